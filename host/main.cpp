@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "host/app_delegate.h"
+
+int main(int argc, char **argv)
+{
+    return mirel::host::runHost(argc, argv);
+}

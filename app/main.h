@@ -1,0 +1,24 @@
+#pragma once
+// The library's entry functions. The host starts each of the four engines by entry name:
+// "main" (the main window), "trayPopoverMain", "recordingPillMain" and
+// "meetingDetectedPopupMain" (the three panels).
+
+#include "engine/engine.h"
+
+#include <qcoro/qcorotask.h>
+#include <functional>
+
+namespace mirel {
+
+void registerAppEntries(engine::EntryTable &entries);
+
+void mainEntry(engine::Engine &engine);
+void trayPopoverMain(engine::Engine &engine);
+void recordingPillMain(engine::Engine &engine);
+void meetingDetectedPopupMain(engine::Engine &engine);
+
+// Runs `body` under the engine's guarded zone: every error it or any work it starts without
+// waiting throws reaches the engine's uncaught-error handler. Returns without waiting for `body`.
+void runMirelZoned(engine::Engine &engine, std::function<QCoro::Task<>()> body);
+
+} // namespace mirel

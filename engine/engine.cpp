@@ -1,0 +1,106 @@
+#include "engine/engine.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace mirel::engine {
+
+Engine::Engine(QString name, QString entryName, const EntryTable &entries, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name))
+    , m_entryName(std::move(entryName))
+    , m_entry(entries.find(m_entryName))
+    , m_qml(std::make_unique<QQmlEngine>())
+    , m_messenger(new Messenger(m_name, this))
+{
+    m_qml->setObjectName(m_name);
+    // Warnings are collected here instead of printed by the default handler.
+    m_qml->setOutputWarningsToStandardError(false);
+    connect(m_qml.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+        for (const auto &w : warnings)
+            qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << w.toString();
+        m_warnings.append(warnings);
+        emit qmlWarningsAdded();
+    });
+}
+
+Engine::~Engine()
+{
+    // The engine's objects may hold channels and QML objects: release them first, the view
+    // (which uses the QML engine) next, the QML engine last.
+    m_objects.clear();
+    if (m_view)
+        delete m_view.data();
+    m_qml.reset();
+}
+
+bool Engine::run()
+{
+    if (!m_entry) {
+        qWarning().noquote() << "[Mirel] engine" << m_name << "has no entry" << m_entryName;
+        return false;
+    }
+    if (m_running)
+        return true;
+    m_running = true;
+    QPointer<Engine> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            try {
+                self->m_entry(*self);
+            } catch (...) {
+                self->reportUncaught(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void Engine::setView(QQuickView *view) { m_view = view; }
+
+bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
+{
+    if (!m_view) {
+        qWarning().noquote() << "[Mirel] engine" << m_name << "has no view to show" << url;
+        return false;
+    }
+    m_view->setInitialProperties(initialProperties);
+    m_view->setSource(url);
+    if (m_view->status() == QQuickView::Error) {
+        for (const auto &e : m_view->errors())
+            m_warnings.append(e);
+        emit qmlWarningsAdded();
+        return false;
+    }
+    return true;
+}
+
+QObject *Engine::rootObject() const { return m_view ? m_view->rootObject() : nullptr; }
+
+void Engine::reportUncaught(std::exception_ptr error) const
+{
+    if (m_uncaught) {
+        try {
+            m_uncaught(error);
+        } catch (...) {
+            qWarning("[Mirel] the uncaught-error handler itself failed");
+        }
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name << ":" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name;
+    }
+}
+
+} // namespace mirel::engine

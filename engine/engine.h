@@ -1,0 +1,94 @@
+#pragma once
+// An engine: one isolated instance of the application logic. It has a name, the name of the
+// entry function it runs, its own QQmlEngine, its own messenger and its own object registry.
+// All engines of the process share the GUI thread (Qt Quick requires it); isolation comes from
+// each engine holding its own objects, never from threads.
+
+#include "engine/method_channel.h"
+#include "engine/object_registry.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlError>
+#include <QStringList>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+#include <QQuickView>
+
+namespace mirel::engine {
+
+class Engine;
+
+using EntryFunction = std::function<void(Engine &)>;
+
+// The entry functions a library offers, by name. The host starts each engine by entry name.
+class EntryTable {
+public:
+    void add(const QString &name, EntryFunction entry) { m_entries.insert(name, std::move(entry)); }
+    EntryFunction find(const QString &name) const { return m_entries.value(name); }
+    bool contains(const QString &name) const { return m_entries.contains(name); }
+    QStringList names() const { return m_entries.keys(); }
+
+private:
+    QHash<QString, EntryFunction> m_entries;
+};
+
+using UncaughtErrorHandler = std::function<void(std::exception_ptr)>;
+
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    Engine(QString name, QString entryName, const EntryTable &entries, QObject *parent = nullptr);
+    ~Engine() override;
+
+    const QString &name() const { return m_name; }
+    const QString &entryName() const { return m_entryName; }
+    QQmlEngine *qmlEngine() const { return m_qml.get(); }
+    Messenger *messenger() const { return m_messenger; }
+    ObjectRegistry &objects() { return m_objects; }
+
+    // Posts the entry function to the event loop and returns: whoever starts the engine finishes
+    // its own set-up (handlers, views) before any of the engine's logic runs. Returns false when
+    // the entry is unknown.
+    bool run();
+    bool isRunning() const { return m_running; }
+
+    // The view that shows this engine's root component; set by the host when it makes the view.
+    void setView(QQuickView *view);
+    QQuickView *view() const { return m_view.data(); }
+
+    // Shows `url` (a QML file of this engine's QML engine) as the root of the engine's view.
+    // Initial properties are set on the root object before it completes.
+    bool attachRoot(const QUrl &url, const QVariantMap &initialProperties = {});
+    QObject *rootObject() const;
+
+    // Every QML warning this engine produced; tests require it to stay empty.
+    const QList<QQmlError> &qmlWarnings() const { return m_warnings; }
+
+    // Where errors of fire-and-forget work go (the guarded zone of the main engine). Defaults to
+    // a logged line.
+    void setUncaughtErrorHandler(UncaughtErrorHandler handler) { m_uncaught = std::move(handler); }
+    void reportUncaught(std::exception_ptr error) const;
+
+signals:
+    void qmlWarningsAdded();
+
+private:
+    QString m_name;
+    QString m_entryName;
+    EntryFunction m_entry;
+    std::unique_ptr<QQmlEngine> m_qml;
+    Messenger *m_messenger;
+    ObjectRegistry m_objects;
+    QPointer<QQuickView> m_view;
+    QList<QQmlError> m_warnings;
+    UncaughtErrorHandler m_uncaught;
+    bool m_running = false;
+};
+
+} // namespace mirel::engine

@@ -1,0 +1,77 @@
+#include "engine/facilities/window_facility.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+namespace mirel::engine {
+
+namespace {
+
+class QtWindowFacility final : public WindowFacility {
+public:
+    explicit QtWindowFacility(QWindow *window) : m_window(window) {}
+
+    void ensureInitialized() override {}
+    void setMinimumSize(QSizeF size) override { if (m_window) m_window->setMinimumSize(size.toSize()); }
+    void setMaximumSize(QSizeF size) override { if (m_window) m_window->setMaximumSize(size.toSize()); }
+    void setSize(QSizeF size) override { if (m_window) m_window->resize(size.toSize()); }
+    void setPosition(QPointF position) override { if (m_window) m_window->setPosition(position.toPoint()); }
+    void setResizable(bool resizable) override
+    {
+        if (!m_window)
+            return;
+        // Qt has no resizable flag of its own: equal minimum and maximum sizes fix the size, and
+        // the window manager is told the same through the fixed-size hint.
+        if (!resizable) {
+            m_window->setMinimumSize(m_window->size());
+            m_window->setMaximumSize(m_window->size());
+        } else {
+            m_window->setMinimumSize(QSize(0, 0));
+            m_window->setMaximumSize(QSize(16777215, 16777215));
+        }
+    }
+    void show() override { if (m_window) m_window->show(); }
+    void hide() override { if (m_window) m_window->hide(); }
+    void focus() override
+    {
+        if (!m_window)
+            return;
+        m_window->raise();
+        m_window->requestActivate();
+    }
+    bool isVisible() const override { return m_window && m_window->isVisible(); }
+
+private:
+    QPointer<QWindow> m_window;
+};
+
+class QtScreenFacility final : public ScreenFacility {
+public:
+    std::optional<DisplayInfo> primaryDisplay() const override
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return std::nullopt;
+        DisplayInfo info;
+        info.size = screen->geometry().size();
+        const QRect available = screen->availableGeometry();
+        if (available.isValid() && !available.isEmpty()) {
+            info.visibleSize = available.size();
+            info.visibleOrigin = available.topLeft();
+        }
+        return info;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<WindowFacility> makeQtWindowFacility(QWindow *window)
+{
+    return std::make_shared<QtWindowFacility>(window);
+}
+
+std::shared_ptr<ScreenFacility> makeQtScreenFacility() { return std::make_shared<QtScreenFacility>(); }
+
+} // namespace mirel::engine

@@ -1,0 +1,53 @@
+#pragma once
+// The window and screen facilities: what the logic asks of its own window and of the displays.
+// Every engine gets the same set, each bound to its own window (the popover engine's window
+// facility acts on the popover panel). Tests put fakes in their place.
+
+#include <QPointF>
+#include <QSizeF>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+namespace mirel::engine {
+
+struct DisplayInfo {
+    QSizeF size;                              // the full size of the display
+    std::optional<QSizeF> visibleSize;        // the area not taken by panels and docks
+    std::optional<QPointF> visibleOrigin;
+};
+
+class ScreenFacility {
+public:
+    virtual ~ScreenFacility() = default;
+    virtual std::optional<DisplayInfo> primaryDisplay() const = 0;
+};
+
+class WindowFacility {
+public:
+    virtual ~WindowFacility() = default;
+    virtual void ensureInitialized() = 0;
+    virtual void setMinimumSize(QSizeF size) = 0;
+    virtual void setMaximumSize(QSizeF size) = 0;
+    virtual void setSize(QSizeF size) = 0;
+    virtual void setPosition(QPointF position) = 0;
+    virtual void setResizable(bool resizable) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void focus() = 0;
+    virtual bool isVisible() const = 0;
+};
+
+// The facility set of one engine, kept in its object registry.
+struct PlatformFacilities {
+    std::shared_ptr<WindowFacility> window;
+    std::shared_ptr<ScreenFacility> screen;
+};
+
+// Qt implementations: the window facility drives one QWindow, the screen facility reads the
+// primary QScreen.
+std::shared_ptr<WindowFacility> makeQtWindowFacility(QWindow *window);
+std::shared_ptr<ScreenFacility> makeQtScreenFacility();
+
+} // namespace mirel::engine

@@ -1,0 +1,51 @@
+#pragma once
+// What every owner of a host channel or panel needs: the library's entry table, the clock and
+// the way platform facilities are registered on an engine.
+
+#include "engine/clock.h"
+#include "engine/engine.h"
+#include "host/panels.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QWindow;
+
+namespace mirel::host {
+
+struct HostContext {
+    const engine::EntryTable *entries = nullptr;
+    Clock *clock = nullptr;
+    // Registers the full facility set on `engine`, bound to `window`. Every engine gets the same set.
+    std::function<void(engine::Engine &, QWindow *)> registerFacilities;
+};
+
+// Registers the Qt facilities (window bound to `window`, primary screen).
+void registerPlatformFacilities(engine::Engine &engine, QWindow *window);
+
+// A panel engine with its panel window, made in the fixed order: the engine, its entry started
+// (queued, so it runs after this set-up), the panel, the facilities.
+template <typename Panel>
+struct PanelEngine {
+    std::unique_ptr<engine::Engine> engine;
+    QPointer<Panel> panel;
+};
+
+template <typename Panel>
+PanelEngine<Panel> makePanelEngine(const HostContext &context, const QString &name,
+                                   const QString &entry)
+{
+    PanelEngine<Panel> made;
+    made.engine = std::make_unique<engine::Engine>(name, entry, *context.entries);
+    made.engine->run();
+    made.panel = new Panel(*made.engine);
+    if (context.registerFacilities)
+        context.registerFacilities(*made.engine, made.panel.data());
+    return made;
+}
+
+// Host log lines begin with "[Mirel] ".
+#define MIREL_HOST_LOG qInfo().noquote() << "[Mirel]"
+
+} // namespace mirel::host

@@ -1,0 +1,77 @@
+#include "host/host_shell.h"
+
+#include "host/audio_capture_service.h"
+#include "host/main_flutter_window.h"
+#include "host/meeting_detected_panel.h"
+#include "host/meeting_process_monitor.h"
+#include "host/recording_pill_controller.h"
+#include "host/tray_popover_controller.h"
+
+namespace mirel::host {
+
+HostShell::HostShell(const engine::EntryTable &entries, Clock &clock,
+                     std::function<void(engine::Engine &, QWindow *)> registerFacilities, QObject *parent)
+    : QObject(parent)
+{
+    m_context.entries = &entries;
+    m_context.clock = &clock;
+    m_context.registerFacilities = registerFacilities ? std::move(registerFacilities)
+                                                      : std::function(registerPlatformFacilities);
+}
+
+HostShell::~HostShell()
+{
+    // Owners hold channels on the main engine: release them first, newest first.
+    while (!m_owners.empty())
+        m_owners.pop_back();
+    delete m_mainWindow.data();
+    m_mainEngine.reset();
+}
+
+void HostShell::start()
+{
+    if (m_mainEngine)
+        return;
+    // The main engine runs the default entry "main" and shows it in the main window.
+    m_mainEngine = std::make_unique<engine::Engine>(QStringLiteral("main"), QStringLiteral("main"),
+                                                    *m_context.entries);
+    m_mainEngine->run();
+    m_mainWindow = new MainFlutterWindow(*m_mainEngine);
+    // The same facility set as every panel engine.
+    m_context.registerFacilities(*m_mainEngine, m_mainWindow.data());
+
+    if (!TrayPopoverController::shared())
+        m_owners.emplace_back(new TrayPopoverController(m_context, *m_mainEngine));
+    if (!RecordingPillController::shared())
+        m_owners.emplace_back(new RecordingPillController(m_context, *m_mainEngine, m_mainWindow.data()));
+    // These are parented to the main engine, so they go with it.
+    AudioCaptureService::registerWith(*m_mainEngine);
+    MeetingProcessMonitor::registerWith(*m_mainEngine);
+    SystemNotifications::registerWith(*m_mainEngine);
+    if (!MeetingDetectedPanel::shared())
+        m_owners.emplace_back(MeetingDetectedPanel::registerWith(m_context, *m_mainEngine));
+
+    m_mainWindow->show();
+}
+
+QList<engine::Engine *> HostShell::engines() const
+{
+    QList<engine::Engine *> list;
+    if (m_mainEngine)
+        list << m_mainEngine.get();
+    if (auto *t = TrayPopoverController::shared())
+        list << t->popoverEngine();
+    if (auto *p = RecordingPillController::shared())
+        list << p->pillEngine();
+    if (auto *m = MeetingDetectedPanel::shared())
+        list << m->popupEngine();
+    return list;
+}
+
+void HostShell::reopen()
+{
+    if (m_mainWindow)
+        m_mainWindow->bringToFront();
+}
+
+} // namespace mirel::host

@@ -1,0 +1,21 @@
+#include "host/panels.h"
+
+namespace mirel::host {
+
+PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
+    : QQuickView(engine.qmlEngine(), nullptr)
+    , m_spec(spec)
+{
+    setObjectName(QString::fromLatin1(spec.className));
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                            | Qt::NoDropShadowWindowHint;
+    if (!spec.takesFocus)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    setFlags(flags);
+    setColor(Qt::transparent);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    resize(spec.size);
+    engine.setView(this);
+}
+
+} // namespace mirel::host

@@ -1,0 +1,121 @@
+#include "host/recording_pill_controller.h"
+
+#include "engine/channel_value.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace mirel::host {
+
+namespace {
+RecordingPillController *g_shared = nullptr;
+}
+
+RecordingPillController *RecordingPillController::shared() { return g_shared; }
+
+RecordingPillController::RecordingPillController(const HostContext &context, engine::Engine &mainEngine,
+                                                 QWindow *mainWindow)
+    : m_pill(makePanelEngine<RecordingPillPanel>(context, QStringLiteral("mirel_recording_pill"),
+                                                 QStringLiteral("recordingPillMain")))
+    , m_nativeChannel(mainEngine.messenger(), QStringLiteral("mirel/recording_pill_native"),
+                      engine::Side::Host)
+    , m_pillChannel(m_pill.engine->messenger(), QStringLiteral("mirel/recording_pill"), engine::Side::Host)
+    , m_mainWindow(mainWindow)
+{
+    g_shared = this;
+    QPointer<RecordingPillController> self(this);
+    m_nativeChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
+        if (self)
+            self->handleNative(c, r);
+    });
+    m_pillChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
+        if (self)
+            self->handlePill(c, r);
+    });
+    if (m_mainWindow) {
+        connect(m_mainWindow, &QWindow::activeChanged, this, &RecordingPillController::updateVisibility);
+        connect(m_mainWindow, &QWindow::visibleChanged, this, &RecordingPillController::updateVisibility);
+    }
+}
+
+RecordingPillController::~RecordingPillController()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+    m_nativeChannel.setMethodCallHandler({});
+}
+
+void RecordingPillController::handleNative(const engine::MethodCall &call, engine::MethodResultPtr result)
+{
+    if (call.method == QLatin1String("pushState")) {
+        if (engine::isStringMap(call.arguments)) {
+            m_lastState = call.arguments.toMap();
+            sendState();
+        }
+        result->success();
+    } else if (call.method == QLatin1String("show")) {
+        m_wanted = true;
+        updateVisibility();
+        result->success();
+    } else if (call.method == QLatin1String("hide")) {
+        m_wanted = false;
+        updateVisibility();
+        result->success();
+    } else {
+        result->notImplemented();
+    }
+}
+
+void RecordingPillController::handlePill(const engine::MethodCall &call, engine::MethodResultPtr result)
+{
+    if (call.method == QLatin1String("ready")) {
+        sendState();
+        result->success();
+    } else if (call.method == QLatin1String("action")) {
+        const engine::ArgReader args(call.arguments);
+        if (const auto key = args.optionalString(QStringLiteral("key")))
+            m_nativeChannel.invokeMethod(QStringLiteral("action"), QVariantMap{{QStringLiteral("key"), *key}});
+        result->success();
+    } else if (call.method == QLatin1String("startDrag")) {
+        if (m_pill.panel && m_pill.panel->isVisible())
+            m_pill.panel->startSystemMove();
+        result->success();
+    } else {
+        result->notImplemented();
+    }
+}
+
+void RecordingPillController::sendState()
+{
+    if (m_lastState)
+        m_pillChannel.invokeMethod(QStringLiteral("setState"), *m_lastState);
+}
+
+bool RecordingPillController::mainWindowInFront() const
+{
+    return m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->isActive();
+}
+
+void RecordingPillController::updateVisibility()
+{
+    auto *panel = m_pill.panel.data();
+    if (!panel)
+        return;
+    const bool show = m_wanted && !mainWindowInFront();
+    if (show && !panel->isVisible()) {
+        if (!m_placed) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                panel->setPosition(area.center().x() - panel->width() / 2, area.top() + 12);
+            }
+            m_placed = true;
+        }
+        panel->show();
+        sendState();
+    } else if (!show && panel->isVisible()) {
+        panel->hide();
+    }
+}
+
+} // namespace mirel::host

@@ -1,0 +1,173 @@
+#include "host/tray_popover_controller.h"
+
+#include "engine/channel_value.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+
+namespace mirel::host {
+
+namespace {
+
+TrayPopoverController *g_shared = nullptr;
+
+QIcon defaultTrayIcon()
+{
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x15, 0x27, 0x2D), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(4, 4, 28, 28));
+    p.setBrush(QColor(0x15, 0x27, 0x2D));
+    p.drawEllipse(QRectF(12, 12, 12, 12));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TrayPopoverController *TrayPopoverController::shared() { return g_shared; }
+
+TrayPopoverController::TrayPopoverController(const HostContext &context, engine::Engine &mainEngine)
+    : m_popover(makePanelEngine<TrayPanel>(context, QStringLiteral("mirel_tray_popover"),
+                                           QStringLiteral("trayPopoverMain")))
+    , m_nativeChannel(mainEngine.messenger(), QStringLiteral("mirel/tray_native"), engine::Side::Host)
+    , m_popoverChannel(m_popover.engine->messenger(), QStringLiteral("mirel/tray_popover"),
+                       engine::Side::Host)
+{
+    g_shared = this;
+    QPointer<TrayPopoverController> self(this);
+    m_nativeChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
+        if (self)
+            self->handleNative(c, r);
+    });
+    m_popoverChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
+        if (self)
+            self->handlePopover(c, r);
+    });
+
+    m_statusItem = new QSystemTrayIcon(defaultTrayIcon(), this);
+    m_menu = new QMenu();
+    m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] { showPopover(); });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Quit Mirel"), qApp, &QCoreApplication::quit);
+    m_statusItem->setContextMenu(m_menu);
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger)
+            togglePopover();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_statusItem->show();
+}
+
+TrayPopoverController::~TrayPopoverController()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+    m_nativeChannel.setMethodCallHandler({});
+    delete m_menu;
+}
+
+void TrayPopoverController::handleNative(const engine::MethodCall &call, engine::MethodResultPtr result)
+{
+    const engine::ArgReader args(call.arguments);
+    if (call.method == QLatin1String("setIcon")) {
+        if (const auto bytes = args.bytes(QStringLiteral("bytes"))) {
+            QImage image;
+            if (image.loadFromData(*bytes))
+                m_statusItem->setIcon(QIcon(QPixmap::fromImage(image)));
+        }
+        result->success();
+    } else if (call.method == QLatin1String("setTitle")) {
+        // The tray of this desktop has no title beside the icon: the title leads the tooltip.
+        m_title = args.string(QStringLiteral("title"));
+        m_statusItem->setToolTip(m_title.isEmpty() ? m_tooltip : m_title);
+        result->success();
+    } else if (call.method == QLatin1String("setTooltip")) {
+        m_tooltip = args.string(QStringLiteral("tooltip"));
+        m_statusItem->setToolTip(m_title.isEmpty() ? m_tooltip : m_title);
+        result->success();
+    } else if (call.method == QLatin1String("pushState")) {
+        if (args.isMap()) {
+            m_lastState = args.map();
+            sendState();
+        }
+        result->success();
+    } else if (call.method == QLatin1String("closePopover")) {
+        hidePopover();
+        result->success();
+    } else {
+        result->notImplemented();
+    }
+}
+
+void TrayPopoverController::handlePopover(const engine::MethodCall &call, engine::MethodResultPtr result)
+{
+    if (call.method == QLatin1String("ready")) {
+        sendState();
+        result->success();
+    } else if (call.method == QLatin1String("action")) {
+        m_nativeChannel.invokeMethod(QStringLiteral("action"), call.arguments);
+        const engine::ArgReader args(call.arguments);
+        // Hides unless the popover asked to stay open with exactly `closePopover: false`.
+        if (args.isMap() && args.optionalBool(QStringLiteral("closePopover")) != std::optional<bool>(false))
+            hidePopover();
+        result->success();
+    } else {
+        result->notImplemented();
+    }
+}
+
+void TrayPopoverController::sendState()
+{
+    if (m_lastState)
+        m_popoverChannel.invokeMethod(QStringLiteral("setState"), *m_lastState);
+}
+
+void TrayPopoverController::showPopover()
+{
+    auto *panel = m_popover.panel.data();
+    if (!panel)
+        return;
+    // Under the status item when its place is known, else at the top right of the screen.
+    QRect anchor = m_statusItem->geometry();
+    const QScreen *screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center())
+                                             : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        int x = anchor.isValid() ? anchor.center().x() - panel->width() / 2 : area.right() - panel->width() - 8;
+        x = std::clamp(x, area.left() + 8, std::max(area.left() + 8, area.right() - panel->width() - 8));
+        const int y = anchor.isValid() && anchor.top() > area.center().y()
+                          ? anchor.top() - panel->height() - 4
+                          : area.top() + 4;
+        panel->setPosition(x, y);
+    }
+    panel->show();
+    panel->raise();
+    panel->requestActivate();
+    sendState();
+}
+
+void TrayPopoverController::hidePopover()
+{
+    if (m_popover.panel)
+        m_popover.panel->hide();
+}
+
+void TrayPopoverController::togglePopover()
+{
+    if (m_popover.panel && m_popover.panel->isVisible())
+        hidePopover();
+    else
+        showPopover();
+}
+
+} // namespace mirel::host

@@ -1,0 +1,54 @@
+#pragma once
+// The status item in the system tray, the tray popover panel with its engine, and the channels
+// "mirel/tray_native" (main engine) and "mirel/tray_popover" (popover engine). The host keeps the
+// last tray state the logic pushed and relays it to the popover unchanged.
+
+#include "engine/method_channel.h"
+#include "host/host_context.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
+#include <optional>
+
+class QMenu;
+
+namespace mirel::host {
+
+class TrayPopoverController : public QObject {
+    Q_OBJECT
+public:
+    TrayPopoverController(const HostContext &context, engine::Engine &mainEngine);
+    ~TrayPopoverController() override;
+
+    static TrayPopoverController *shared();
+
+    engine::Engine *popoverEngine() const { return m_popover.engine.get(); }
+    TrayPanel *panel() const { return m_popover.panel.data(); }
+    const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    QString title() const { return m_title; }
+    QString tooltip() const { return m_tooltip; }
+    QSystemTrayIcon *statusItem() const { return m_statusItem; }
+
+    void showPopover();
+    void hidePopover();
+    void togglePopover();
+
+private:
+    void handleNative(const engine::MethodCall &call, engine::MethodResultPtr result);
+    void handlePopover(const engine::MethodCall &call, engine::MethodResultPtr result);
+    void sendState();
+
+    PanelEngine<TrayPanel> m_popover;
+    engine::MethodChannel m_nativeChannel;
+    engine::MethodChannel m_popoverChannel;
+    QSystemTrayIcon *m_statusItem = nullptr;
+    QMenu *m_menu = nullptr;
+    std::optional<QVariantMap> m_lastState;
+    QString m_title;
+    QString m_tooltip;
+};
+
+} // namespace mirel::host

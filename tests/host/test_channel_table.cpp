@@ -1,0 +1,310 @@
+// The host's side of every channel: results, relays between engines and the meeting panel.
+#include "host/host_shell.h"
+#include "host/meeting_detected_panel.h"
+#include "host/recording_pill_controller.h"
+#include "host/tray_popover_controller.h"
+#include "support/manual_clock.h"
+
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::engine;
+using namespace mirel::host;
+
+namespace {
+const QVariant kNotImplemented = QStringLiteral("<not implemented>");
+
+// Records what the host sends to the logic on each channel of one engine.
+struct LogicSpy {
+    QList<QPair<QString, MethodCall>> calls;
+    void listen(Engine *e, const QString &channel)
+    {
+        e->messenger()->setHandler(Side::Logic, channel, [this, channel](const MethodCall &c, MethodResultPtr r) {
+            calls.append({channel, c});
+            r->success();
+        });
+    }
+    QList<MethodCall> on(const QString &channel, const QString &method) const
+    {
+        QList<MethodCall> out;
+        for (const auto &[ch, c] : calls)
+            if (ch == channel && c.method == method)
+                out << c;
+        return out;
+    }
+};
+} // namespace
+
+class ChannelTableTest : public QObject {
+    Q_OBJECT
+    EntryTable m_entries;
+    test::ManualClock m_clock;
+    std::unique_ptr<HostShell> m_shell;
+    LogicSpy m_spy;
+
+    Engine *engineNamed(const QString &key) const
+    {
+        if (key == "main")
+            return m_shell->mainEngine();
+        if (key == "tray")
+            return TrayPopoverController::shared()->popoverEngine();
+        if (key == "pill")
+            return RecordingPillController::shared()->pillEngine();
+        return MeetingDetectedPanel::shared()->popupEngine();
+    }
+
+    Reply call(const QString &engineKey, const QString &channel, const QString &method, const QVariant &args = {})
+    {
+        std::optional<Reply> got;
+        MethodChannel(engineNamed(engineKey)->messenger(), channel, Side::Logic)
+            .invokeMethod(method, args, [&](const Reply &r) { got = r; });
+        if (!QTest::qWaitFor([&] { return got.has_value(); }, 2000))
+            return Reply::error("timeout");
+        QCoreApplication::processEvents(); // let relays that follow the answer arrive
+        QCoreApplication::processEvents();
+        return *got;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *name : {"main", "trayPopoverMain", "recordingPillMain", "meetingDetectedPopupMain"})
+            m_entries.add(name, [](Engine &) {});
+    }
+    void init()
+    {
+        m_shell = std::make_unique<HostShell>(m_entries, m_clock, [](Engine &, QWindow *) {});
+        m_shell->start();
+        m_spy = {};
+        m_spy.listen(m_shell->mainEngine(), "mirel/tray_native");
+        m_spy.listen(m_shell->mainEngine(), "mirel/recording_pill_native");
+        m_spy.listen(m_shell->mainEngine(), "mirel/system_notifications");
+        m_spy.listen(engineNamed("tray"), "mirel/tray_popover");
+        m_spy.listen(engineNamed("pill"), "mirel/recording_pill");
+        m_spy.listen(engineNamed("popup"), "mirel/meeting_popup");
+    }
+    void cleanup() { m_shell.reset(); }
+
+    void fourEnginesEachOnce()
+    {
+        const auto engines = m_shell->engines();
+        QCOMPARE(engines.size(), 4);
+        QStringList names;
+        for (auto *e : engines)
+            names << e->name() + "/" + e->entryName();
+        QCOMPARE(names, (QStringList{"main/main", "mirel_tray_popover/trayPopoverMain",
+                                     "mirel_recording_pill/recordingPillMain",
+                                     "mirel_meeting_detected_popup/meetingDetectedPopupMain"}));
+        m_shell->start(); // a second start makes nothing new
+        QCOMPARE(m_shell->engines().size(), 4);
+        QCOMPARE(TrayPopoverController::shared()->panel()->size(), QSize(320, 480));
+        QCOMPARE(RecordingPillController::shared()->panel()->size(), QSize(440, 64));
+        QCOMPARE(MeetingDetectedPanel::shared()->panel()->size(), QSize(380, 220));
+        QVERIFY(RecordingPillController::shared()->panel()->flags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(MeetingDetectedPanel::shared()->panel()->flags() & Qt::WindowStaysOnTopHint);
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariant>("args");
+        QTest::addColumn<QVariant>("expected");
+        const QVariantMap ok{{"success", true}};
+        for (auto [e, ch] : {std::pair{"main", "mirel/tray_native"}, {"tray", "mirel/tray_popover"},
+                             {"main", "mirel/recording_pill_native"}, {"pill", "mirel/recording_pill"},
+                             {"popup", "mirel/meeting_popup"}, {"main", "mirel/system_notifications"},
+                             {"main", "mirel/meeting_detection"}, {"main", "mirel/audio_recording"}})
+            QTest::addRow("unknown method on %s", ch) << e << ch << "bogus" << QVariant() << kNotImplemented;
+        QTest::newRow("pushState with a list") << "main" << "mirel/tray_native" << "pushState"
+                                               << QVariant(QVariantList{qint64(1)}) << QVariant();
+        QTest::newRow("requestPermission") << "main" << "mirel/system_notifications" << "requestPermission"
+                                           << QVariant() << QVariant(QVariantMap{{"granted", true}});
+        QTest::newRow("showMeetingDetected, no arguments") << "main" << "mirel/system_notifications"
+                                                           << "showMeetingDetected" << QVariant() << QVariant(ok);
+        QTest::newRow("showPreMeetingAlert, not a map") << "main" << "mirel/system_notifications"
+                                                        << "showPreMeetingAlert" << QVariant(QString("x")) << QVariant(ok);
+        QTest::newRow("dismissAll") << "main" << "mirel/system_notifications" << "dismissAll" << QVariant() << QVariant();
+        QTest::newRow("startMonitoring") << "main" << "mirel/meeting_detection" << "startMonitoring" << QVariant() << QVariant(ok);
+        QTest::newRow("stopMonitoring") << "main" << "mirel/meeting_detection" << "stopMonitoring" << QVariant() << QVariant(ok);
+        QTest::newRow("startRecording without session") << "main" << "mirel/audio_recording" << "startRecording"
+                                                        << QVariant(QVariantMap{{"sessionId", ""}})
+                                                        << QVariant(QVariantMap{{"success", false}, {"message", "sessionId required"}});
+        QTest::newRow("stopRecording idle") << "main" << "mirel/audio_recording" << "stopRecording" << QVariant()
+                                            << QVariant(QVariantMap{{"success", true}, {"message", "not recording"}});
+        QTest::newRow("getServiceState") << "main" << "mirel/audio_recording" << "getServiceState" << QVariant()
+                                         << QVariant(QVariantMap{{"isRunning", false}, {"isPaused", false}, {"sessionId", QVariant()}});
+        QTest::newRow("reportHeight, not a number") << "popup" << "mirel/meeting_popup" << "reportHeight"
+                                                    << QVariant(QVariantMap{{"height", "180"}}) << QVariant();
+    }
+    void results()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, channel);
+        QFETCH(QString, method);
+        QFETCH(QVariant, args);
+        QFETCH(QVariant, expected);
+        const Reply r = call(engine, channel, method, args);
+        if (expected == kNotImplemented) {
+            QCOMPARE(r.kind, Reply::Kind::NotImplemented);
+        } else {
+            QCOMPARE(r.kind, Reply::Kind::Success);
+            QCOMPARE(r.value, expected);
+        }
+    }
+
+    void trayStateIsKeptAndRelayed()
+    {
+        auto *tray = TrayPopoverController::shared();
+        call("main", "mirel/tray_native", "pushState", QVariantList{qint64(1)});
+        QVERIFY(!tray->lastState());
+        QCOMPARE(m_spy.on("mirel/tray_popover", "setState").size(), 0);
+        const QVariantMap state{{"isRecording", true}, {"meetings", QVariantList{QVariantMap{{"id", "m1"}}}}};
+        call("main", "mirel/tray_native", "pushState", state);
+        QTRY_COMPARE(m_spy.on("mirel/tray_popover", "setState").size(), 1);
+        QCOMPARE(m_spy.on("mirel/tray_popover", "setState")[0].arguments, QVariant(state));
+        call("tray", "mirel/tray_popover", "ready");
+        QTRY_COMPARE(m_spy.on("mirel/tray_popover", "setState").size(), 2);
+    }
+
+    void popoverActionRelaysThenClosesUnlessFalse_data()
+    {
+        QTest::addColumn<QVariant>("args");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("false keeps it open") << QVariant(QVariantMap{{"id", "x"}, {"closePopover", false}}) << false;
+        QTest::newRow("true closes") << QVariant(QVariantMap{{"closePopover", true}}) << true;
+        QTest::newRow("missing closes") << QVariant(QVariantMap{{"id", "x"}}) << true;
+        QTest::newRow("not a boolean closes") << QVariant(QVariantMap{{"closePopover", "false"}}) << true;
+        QTest::newRow("not a map: no hiding") << QVariant(QVariantList{}) << false;
+    }
+    void popoverActionRelaysThenClosesUnlessFalse()
+    {
+        QFETCH(QVariant, args);
+        QFETCH(bool, hides);
+        auto *tray = TrayPopoverController::shared();
+        tray->showPopover();
+        QVERIFY(tray->panel()->isVisible());
+        call("tray", "mirel/tray_popover", "action", args);
+        QTRY_COMPARE(m_spy.on("mirel/tray_native", "action").size(), 1);
+        QCOMPARE(m_spy.on("mirel/tray_native", "action")[0].arguments, args);
+        QCOMPARE(tray->panel()->isVisible(), !hides);
+        call("main", "mirel/tray_native", "closePopover");
+        QVERIFY(!tray->panel()->isVisible());
+    }
+
+    void pillActionKeepsOnlyStringKey_data()
+    {
+        QTest::addColumn<QVariant>("args");
+        QTest::addColumn<QVariant>("relayed");
+        QTest::newRow("string key") << QVariant(QVariantMap{{"key", "stop"}, {"extra", qint64(1)}})
+                                    << QVariant(QVariantMap{{"key", "stop"}});
+        QTest::newRow("numeric key") << QVariant(QVariantMap{{"key", qint64(3)}}) << QVariant();
+        QTest::newRow("no key") << QVariant() << QVariant();
+    }
+    void pillActionKeepsOnlyStringKey()
+    {
+        QFETCH(QVariant, args);
+        QFETCH(QVariant, relayed);
+        call("pill", "mirel/recording_pill", "action", args);
+        const auto actions = m_spy.on("mirel/recording_pill_native", "action");
+        QCOMPARE(actions.size(), relayed.isValid() ? 1 : 0);
+        if (relayed.isValid())
+            QCOMPARE(actions[0].arguments, relayed);
+    }
+
+    void pillFollowsWantedState()
+    {
+        auto *pill = RecordingPillController::shared();
+        m_shell->mainWindow()->hide();
+        call("main", "mirel/recording_pill_native", "pushState", QVariantMap{{"elapsed", qint64(5)}});
+        call("main", "mirel/recording_pill_native", "show");
+        QVERIFY(pill->isWanted());
+        QVERIFY(pill->panel()->isVisible());
+        QTRY_VERIFY(m_spy.on("mirel/recording_pill", "setState").size() >= 2); // on push and on show
+        call("main", "mirel/recording_pill_native", "hide");
+        QVERIFY(!pill->panel()->isVisible());
+    }
+
+    void meetingDetectedState()
+    {
+        auto *panel = MeetingDetectedPanel::shared();
+        call("main", "mirel/system_notifications", "showMeetingDetected",
+             QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}});
+        QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
+        QVariantMap state = m_spy.on("mirel/meeting_popup", "setState")[0].arguments.toMap();
+        state.remove("iconPng");
+        QCOMPARE(state, (QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}, {"title", "Meeting Detected"},
+                                     {"subtitle", ""}, {"bigText", "Zoom"}, {"buttonLabel", "Record Audio"},
+                                     {"showButton", true}}));
+        QVERIFY(panel->panel()->isVisible());
+        QCOMPARE(panel->panel()->height(), 220);
+        call("popup", "mirel/meeting_popup", "ready");
+        QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 2);
+
+        call("popup", "mirel/meeting_popup", "action", QVariantMap{{"actionId", "TAKE_NOTES"}});
+        QTRY_COMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction").size(), 1);
+        QCOMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction")[0].arguments,
+                 QVariant(QVariantMap{{"actionId", "TAKE_NOTES"}, {"bundleId", "us.zoom"}, {"appName", "Zoom"},
+                                      {"meetingId", ""}}));
+        QVERIFY(!panel->panel()->isVisible());
+    }
+
+    void preMeetingState()
+    {
+        auto *panel = MeetingDetectedPanel::shared();
+        call("main", "mirel/system_notifications", "showPreMeetingAlert",
+             QVariantMap{{"meetingId", "m1"}, {"meetingLink", "https://meet.example/x"}, {"title", "Standup"},
+                         {"showButton", false}});
+        QCOMPARE(panel->panel()->height(), 150);
+        QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
+        QVariantMap state = m_spy.on("mirel/meeting_popup", "setState")[0].arguments.toMap();
+        state.remove("iconPng");
+        QCOMPARE(state, (QVariantMap{{"bundleId", ""}, {"appName", ""}, {"title", "Standup"}, {"subtitle", ""},
+                                     {"bigText", ""}, {"buttonLabel", ""}, {"showButton", false}}));
+        call("popup", "mirel/meeting_popup", "ready"); // a pre-meeting state is not sent again
+        QCOMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
+
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 120.3}});
+        QCOMPARE(panel->panel()->height(), 120);
+        const int top = panel->panel()->y();
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 120.2}});
+        QCOMPARE(panel->panel()->height(), 120);
+        QCOMPARE(panel->panel()->y(), top);
+
+        call("popup", "mirel/meeting_popup", "action", QVariantMap{{"actionId", "TAKE_NOTES"}});
+        QTRY_COMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction").size(), 1);
+        QCOMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction")[0].arguments,
+                 QVariant(QVariantMap{{"actionId", "PRE_MEETING_TAKE_NOTES"}, {"bundleId", ""}, {"appName", ""},
+                                      {"meetingId", "m1"}, {"meetingLink", "https://meet.example/x"}}));
+        call("popup", "mirel/meeting_popup", "action");
+        QTRY_COMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction").size(), 2);
+        QCOMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction")[1].arguments.toMap()["actionId"],
+                 QVariant("UNKNOWN"));
+    }
+
+    void panelHidesFifteenSecondsAfterTheLastShow()
+    {
+        auto *panel = MeetingDetectedPanel::shared()->panel();
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "A"}});
+        m_clock.advance(std::chrono::seconds(10));
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "B"}});
+        m_clock.advance(std::chrono::seconds(14));
+        QVERIFY(panel->isVisible());
+        m_clock.advance(std::chrono::seconds(1));
+        QVERIFY(!panel->isVisible());
+    }
+
+    void audioInterruptionIsNeverServed()
+    {
+        int received = 0;
+        m_shell->mainEngine()->messenger()->setHandler(Side::Logic, "mirel/audio_interruption",
+                                                       [&](const MethodCall &, MethodResultPtr) { ++received; });
+        const Reply r = call("main", "mirel/audio_interruption", "anything");
+        QCOMPARE(r.kind, Reply::Kind::MissingHandler);
+        QCOMPARE(received, 0);
+    }
+};
+
+QTEST_MAIN(ChannelTableTest)
+#include "test_channel_table.moc"

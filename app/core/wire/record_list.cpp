@@ -5,12 +5,18 @@
 #include "core/wire/record_registry.h"
 
 // Record headers, by family.
+#include "data/models/calendar_meeting_do.h"
 
 namespace mirel::wire {
 
 void registerRecords(RecordRegistry& r) {
     (void)r;
     // ---- Meeting record
+    r.add<CalendarMeetingDo>("CalendarMeetingDo", [](const CalendarMeetingPtr& m) { return m->keptFields(); });
+    r.add<CalendarMeetingDo>("CalendarMeetingDo.local",
+                             [](const CalendarMeetingPtr& m) { return m->toJsonToSaveLocally(std::nullopt); });
+    r.add<SpacesRef>("SpacesRef");
+    r.add<Shared>("Shared");
 
     // ---- Meeting lists, upcoming meetings and search results
 

@@ -6,6 +6,7 @@
 
 // Record headers, by family.
 #include "data/models/auth_models.h"
+#include "data/models/calendar_meeting_do.h"
 #include "data/models/chat_models.h"
 #include "data/models/notification_models.h"
 #include "data/models/profile_models.h"
@@ -14,6 +15,11 @@ namespace mirel::wire {
 
 void registerRecords(RecordRegistry& r) {
     // ---- Meeting record
+    r.add<CalendarMeetingDo>("CalendarMeetingDo", [](const CalendarMeetingPtr& m) { return m->keptFields(); });
+    r.add<CalendarMeetingDo>("CalendarMeetingDo.local",
+                             [](const CalendarMeetingPtr& m) { return m->toJsonToSaveLocally(std::nullopt); });
+    r.add<SpacesRef>("SpacesRef");
+    r.add<Shared>("Shared");
 
     // ---- Meeting lists, upcoming meetings and search results
 

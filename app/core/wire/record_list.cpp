@@ -5,6 +5,10 @@
 #include "core/wire/record_registry.h"
 
 // Record headers, by family.
+#include "data/models/agenda.h"
+#include "data/models/meeting_lists.h"
+#include "data/models/today_models.h"
+#include "data/models/transcript_models.h"
 #include "data/models/auth_models.h"
 #include "data/models/calendar_meeting_do.h"
 #include "data/models/chat_models.h"
@@ -25,10 +29,36 @@ void registerRecords(RecordRegistry& r) {
     r.add<Shared>("Shared");
 
     // ---- Meeting lists, upcoming meetings and search results
+    r.add<Meetings>("Meetings", [](const Meetings& m) {
+        Json list = Json::array();
+        for (const auto& meeting : m.meetings) list.push_back(meeting->keptFields());
+        return JsonWriter().put("meetings", list).put("page", m.page).put("total_pages", m.totalPages).take();
+    });
+    r.add<UpcomingMeetingListResponse>("UpcomingMeetingListResponse");
+    r.add<UpcomingMeetingItem>("UpcomingMeetingItem");
+    r.add<UpcomingMeetingFraming>("UpcomingMeetingFraming");
+    r.add<UpcomingMeetingShared>("UpcomingMeetingShared");
+    r.add<UpcomingMeetingSpaceRef>("UpcomingMeetingSpaceRef");
+    r.add<MeetingSearchResponse>("MeetingSearchResponse", &MeetingSearchResponse::keptFields);
+    r.add<SearchMeetingResponse>("SearchMeetingResponse");
+    r.add<Result>("Result");
 
     // ---- Transcript records
+    r.add<PastTranscriptData>("PastTranscriptData");
+    r.add<Segments>("Segments");
+    r.add<StructuredTemporaryTranscriptData>("StructuredTemporaryTranscriptData");
+    r.add<TemporaryTranscriptSegment>("TemporaryTranscriptSegment");
+    r.add<CalendarTranscriptResponse>("CalendarTranscriptResponse", &CalendarTranscriptResponse::keptFields);
+    r.add<CalTranscriptData>("CalTranscriptData", [](const CalTranscriptData& d) { return d.utterance.keptFields(); });
+    r.add<CalUtterance>("CalUtterance", &CalUtterance::keptFields);
 
     // ---- Agenda, tracker, note and bot-settings records
+    r.add<Agenda>("Agenda");
+    r.add<MeetingAgenda>("MeetingAgenda");
+    r.add<MeetingTracker>("MeetingTracker");
+    r.add<Tracker>("Tracker");
+    r.add<NoteData>("NoteData");
+    r.add<BotSettingsResponse>("BotSettingsResponse");
 
     // ---- Comprehensive insights
     r.add<ComprehensiveInsights>("ComprehensiveInsights");
@@ -76,6 +106,12 @@ void registerRecords(RecordRegistry& r) {
     r.add<SpaceDocumentDeleteResponse>("SpaceDocumentDeleteResponse");
 
     // ---- Today dashboard and momentum
+    r.add<TodayDashboardResponse>("TodayDashboardResponse");
+    r.add<MomentumBar>("MomentumBar");
+    r.add<TodayDashboardItem>("TodayDashboardItem");
+    r.add<MomentumDetailsResponse>("MomentumDetailsResponse");
+    r.add<TodayDashboardDetailsResponse>("TodayDashboardDetailsResponse");
+    r.add<TodayDashboardDetailsMeeting>("TodayDashboardDetailsMeeting");
 
     // ---- Chat
     r.add<ChatsListResponse>("ChatsListResponse");

@@ -100,7 +100,8 @@ void TestTextUtils::conversions() {
     QCOMPARE(toMeetingPlatform(u"google_meet"_qs), MeetingPlatform::unknown);
     QCOMPARE(toMeetingPlatform(u"VoiceNote"_qs), MeetingPlatform::voiceNote);
     QCOMPARE(toMomentumBar(u"ATRISK"_qs), MomentumBarEnum::atRisk);
-    QCOMPARE(toMomentumBar(u"at_risk"_qs), MomentumBarEnum::stable);
+    QCOMPARE(toMomentumBar(u"at_risk"_qs), MomentumBarEnum::atRisk);
+    QCOMPARE(toMomentumBar(u"rocket"_qs), MomentumBarEnum::stable);
     QCOMPARE(toBackendMeetingType(MeetingPlatform::googleMeet), std::optional<QString>(u"googlemeet"_qs));
     QCOMPARE(toBackendMeetingType(MeetingPlatform::voiceNote), std::nullopt);
     QCOMPARE(wire::enumText(MeetingPlatform::teams), u"MeetingPlatform.teams"_qs);

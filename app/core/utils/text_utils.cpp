@@ -20,7 +20,9 @@ QString toSentenceCase(const QString& text) {
 }
 
 MomentumBarEnum toMomentumBar(const QString& text) {
-    return wire::enumFromName<MomentumBarEnum>(text, Qt::CaseInsensitive).value_or(MomentumBarEnum::stable);
+    // The service sends snake case ("at_risk"): underscores are ignored as well as letter case.
+    return wire::enumFromName<MomentumBarEnum>(QString(text).remove(u'_'), Qt::CaseInsensitive)
+        .value_or(MomentumBarEnum::stable);
 }
 
 MeetingPlatform toMeetingPlatform(const QString& text) {

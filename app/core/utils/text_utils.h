@@ -13,7 +13,7 @@ namespace mirel {
 QString generateRandomId();
 // SentenceCase: "hELLO wORLD" -> "Hello world"; a blank text is answered unchanged.
 QString toSentenceCase(const QString& text);
-// MomentumBarParser: stable when no name matches.
+// MomentumBarParser: stable when no name matches; letter case and "_" are ignored.
 MomentumBarEnum toMomentumBar(const QString& text);
 // MeetingPlatformParser: unknown when no name matches ("GOOGLEMEET" -> googleMeet).
 MeetingPlatform toMeetingPlatform(const QString& text);

@@ -1,6 +1,8 @@
 #pragma once
-// The platform of a meeting, with its backend meeting type ("googlemeet", "zoom", "teams"; none
-// for voice notes and unknown meetings). Text form "MeetingPlatform.<name>".
+// The platform a meeting runs on, found from the meeting's type and its join link.
+//
+//   meetingPlatformFrom(link, type): the type decides first, then the link; a meeting without a
+//   link (absent or empty text) is a voice note; anything else is unknown.
 
 #include "core/wire/enum_table.h"
 
@@ -12,16 +14,21 @@ namespace mirel {
 
 enum class MeetingPlatform { googleMeet, zoom, teams, voiceNote, unknown };
 MIREL_ENUM_TABLE(MeetingPlatform,
-                 {MeetingPlatform::googleMeet, "googleMeet", "googlemeet"},
-                 {MeetingPlatform::zoom, "zoom", "zoom"},
-                 {MeetingPlatform::teams, "teams", "teams"},
-                 {MeetingPlatform::voiceNote, "voiceNote", ""},
-                 {MeetingPlatform::unknown, "unknown", ""})
+    {MeetingPlatform::googleMeet, "googleMeet", "googleMeet"},
+    {MeetingPlatform::zoom, "zoom", "zoom"},
+    {MeetingPlatform::teams, "teams", "teams"},
+    {MeetingPlatform::voiceNote, "voiceNote", "voiceNote"},
+    {MeetingPlatform::unknown, "unknown", "unknown"})
 
-inline std::optional<QString> toBackendMeetingType(MeetingPlatform p) {
-    const QString wire = wire::enumWire(p);
-    if (wire.isEmpty()) return std::nullopt;
-    return wire;
-}
+// The meeting type the service expects for a platform: "googlemeet", "zoom", "teams"; none for a
+// voice note or an unknown platform.
+std::optional<QString> toBackendMeetingType(MeetingPlatform platform);
+
+// "MeetingPlatform.googleMeet" and so on.
+QString meetingPlatformText(MeetingPlatform platform);
+
+MeetingPlatform meetingPlatformFromMeetingType(const std::optional<QString>& type);
+MeetingPlatform meetingPlatformFromMeetingLink(const std::optional<QString>& link);
+MeetingPlatform meetingPlatformFrom(const std::optional<QString>& link, const std::optional<QString>& type);
 
 }  // namespace mirel

@@ -5,15 +5,18 @@
 #include "core/wire/record_registry.h"
 
 // Record headers, by family.
-#include "data/models/calendar_meeting_do.h"
 #include "data/models/meeting_lists.h"
 #include "data/models/transcript_models.h"
 #include "data/models/agenda.h"
 #include "data/models/today_models.h"
 #include "data/models/auth_models.h"
+#include "data/models/calendar_meeting_do.h"
 #include "data/models/chat_models.h"
+#include "data/models/comprehensive_insights.h"
+#include "data/models/new_insights.h"
 #include "data/models/notification_models.h"
 #include "data/models/profile_models.h"
+#include "data/models/spaces.h"
 
 namespace mirel::wire {
 
@@ -58,10 +61,49 @@ void registerRecords(RecordRegistry& r) {
     r.add<BotSettingsResponse>("BotSettingsResponse");
 
     // ---- Comprehensive insights
+    r.add<ComprehensiveInsights>("ComprehensiveInsights");
+    r.add<ActionItem>("ActionItem");
+    r.add<Decision>("Decision");
+    r.add<Takeaway>("Takeaway");
+    r.add<Summaries>("Summaries");
+    r.add<FlashSummary>("FlashSummary");
+    r.add<MeetingMinute>("MeetingMinute");
+    r.add<Pulse>("Pulse");
+    r.add<SentimentEntry>("SentimentEntry");
+    r.add<InterruptionEntry>("InterruptionEntry");
+    r.add<ParticipationMetric>("ParticipationMetric");
+    r.add<ParticipantBreakdown>("ParticipantBreakdown");
 
     // ---- New insights layout and derived insight views
+    r.add<FormattedNewInsightsResponse>("FormattedNewInsightsResponse",
+                                        [](const FormattedNewInsightsResponse& f) { return f.toJson(); });
+    r.add<MeetingInsightItem>("MeetingInsightItem");
+    r.add<MeetingInsightContentItem>("MeetingInsightContentItem");
+    r.add<MeetingInsightEvidence>("MeetingInsightEvidence");
+    r.add<MeetingInsightSummary>("MeetingInsightSummary");
+    r.add<MeetingInsightSummaryConfidence>("MeetingInsightSummaryConfidence");
+    r.add<MeetingInsightMetric>("MeetingInsightMetric");
+    r.add<MeetingInsightSection>("MeetingInsightSection");
+    r.add<MeetingInsightSectionItem>("MeetingInsightSectionItem");
+    r.add<MeetingInsightSectionEvidence>("MeetingInsightSectionEvidence");
 
     // ---- Spaces and documents
+    r.add<Space>("Space");
+    r.add<SpacesResponse>("SpacesResponse");
+    r.add<DeleteSpaceResponse>("DeleteSpaceResponse");
+    r.add<SpaceMomentOverview>("SpaceMomentOverview");
+    r.add<SpaceOverviewResponse>("SpaceOverviewResponse", &writeValueClass<SpaceOverviewResponse>);
+    r.add<SpaceOverviewPayload>("SpaceOverviewPayload");
+    r.add<ExecutionBoardItem>("ExecutionBoardItem");
+    r.add<OverviewItem>("OverviewItem");
+    r.add<RiskOpenQuestionItem>("RiskOpenQuestionItem");
+    r.add<RecentMeetingOverview>("RecentMeetingOverview");
+    r.add<SpaceDetailResponse>("SpaceDetailResponse");
+    r.add<SpaceDeleteResponse>("SpaceDeleteResponse", &writeValueClass<SpaceDeleteResponse>);
+    r.add<SpaceDocumentsResponse>("SpaceDocumentsResponse");
+    r.add<SpaceDocument>("SpaceDocument");
+    r.add<SpaceDocumentUploadResponse>("SpaceDocumentUploadResponse");
+    r.add<SpaceDocumentDeleteResponse>("SpaceDocumentDeleteResponse");
 
     // ---- Today dashboard and momentum
     r.add<TodayDashboardResponse>("TodayDashboardResponse");

@@ -35,6 +35,7 @@ void registerRecords(RecordRegistry& r) {
         return JsonWriter().put("meetings", list).put("page", m.page).put("total_pages", m.totalPages).take();
     });
     r.add<UpcomingMeetingListResponse>("UpcomingMeetingListResponse");
+    r.add<MeetingsListResponse>("MeetingsListResponse");
     r.add<UpcomingMeetingItem>("UpcomingMeetingItem");
     r.add<UpcomingMeetingFraming>("UpcomingMeetingFraming");
     r.add<UpcomingMeetingShared>("UpcomingMeetingShared");

@@ -3,7 +3,10 @@
 // conversions and the momentum card. Runs with TZ=Europe/Berlin (see CMakeLists.txt).
 
 #include "data/models/calendar_meeting_do.h"
+#include "data/models/meeting_lists.h"
 #include "data/models/meeting_platform.h"
+#include "data/models/today_models.h"
+#include "data/models/transcript_models.h"
 
 #include <QTest>
 
@@ -39,6 +42,18 @@ private slots:
     void localBotName_data();
     void localBotName();
     void deviceMeetingTimes();
+    void transcriptConversions_data();
+    void transcriptConversions();
+    void calUtteranceWithoutTimestampUsesNow();
+    void surgeCard_data();
+    void surgeCard();
+    void noSurgeCard();
+    void agendaTitleWithTime_data();
+    void agendaTitleWithTime();
+    void noteCreateRequest_data();
+    void noteCreateRequest();
+    void agendaMadeOnDeviceReadsBack();
+    void valueClassEquality();
 };
 
 void MeetingBehaviour::platform_data() {
@@ -226,6 +241,173 @@ void MeetingBehaviour::deviceMeetingTimes() {
     m->startTime = u""_s;  // with an empty start, the end is not looked at
     QVERIFY(wire::tryRead([&] { m->evaluateDisplayTimes(); return true; }));
     QVERIFY(!m->isUpcomingMeeting(QDateTime::fromSecsSinceEpoch(0)));
+}
+
+void MeetingBehaviour::transcriptConversions_data() {
+    QTest::addColumn<QString>("timestamp");  // "<absent>" for none
+    QTest::addColumn<bool>("hasStart");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<QString>("label");
+    // Berlin: UTC+1 in winter, UTC+2 in summer.
+    QTest::newRow("winter instant") << u"2025-01-15T08:30:00Z"_s << true << 1736929800.0 << u"09:30 AM"_s;
+    QTest::newRow("summer instant") << u"2025-07-01T12:05:00Z"_s << true << 1751371500.0 << u"02:05 PM"_s;
+    QTest::newRow("fraction below a millisecond dropped") << u"2025-07-01T12:05:00.1239Z"_s << true << 1751371500.123 << u"02:05 PM"_s;
+    QTest::newRow("offset instant") << u"2025-03-30T02:30:00+00:00"_s << true << 1743301800.0 << u"04:30 AM"_s;
+    QTest::newRow("local text without zone") << u"2025-07-01T09:00:00"_s << true << 1751353200.0 << u"09:00 AM"_s;
+    QTest::newRow("clock time only") << u"00:05"_s << false << 0.0 << u"00:05"_s;
+    QTest::newRow("empty") << u""_s << false << 0.0 << u""_s;
+    QTest::newRow("absent") << u"<absent>"_s << false << 0.0 << u""_s;
+}
+
+void MeetingBehaviour::transcriptConversions() {
+    QFETCH(QString, timestamp);
+    QFETCH(bool, hasStart);
+    QFETCH(double, start);
+    QFETCH(QString, label);
+    Segments s;
+    s.speaker = u"Ann"_s;
+    s.timestamp = optArg(timestamp);
+    const Utterance u = s.toUtterance();
+    QCOMPARE(u.speaker, u"Ann"_s);
+    QCOMPARE(u.text, QString());
+    QCOMPARE(u.start.has_value(), hasStart);
+    if (hasStart) QCOMPARE(*u.start, start);
+    QCOMPARE(u.timeLabel, label);
+    if (s.timestamp) {
+        const CalUtterance c = s.toCalUtterance(QDateTime::fromSecsSinceEpoch(0));
+        QCOMPARE(c.timestamp, timestamp);
+        QCOMPARE(c.timeLabel, label);
+    }
+}
+
+void MeetingBehaviour::calUtteranceWithoutTimestampUsesNow() {
+    Segments s;
+    s.text = u"hello"_s;
+    const QDateTime now(QDate(2025, 7, 1), QTime(12, 5, 7, 250), Qt::UTC);
+    const CalUtterance c = s.toCalUtterance(now);
+    QCOMPARE(c.speaker, QString());
+    QCOMPARE(c.text, u"hello"_s);
+    QCOMPARE(c.timestamp, u"2025-07-01T14:05:07.250"_s);  // local time, no zone designator
+    QCOMPARE(c.timeLabel, u"02:05 PM"_s);
+    QCOMPARE(s.toUtterance().timeLabel, QString());
+}
+
+void MeetingBehaviour::surgeCard_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("percentage");  // INT_MIN for absent
+    QTest::addColumn<double>("fill");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("surge without percentage") << u"surge"_s << INT_MIN << 0.5 << u"Surge"_s << u"0% momentum"_s << QColor(37, 211, 102) << u"rocket_launch"_s;
+    QTest::newRow("at risk far below") << u"at_risk"_s << -250 << 0.0 << u"At risk"_s << u"-250% momentum"_s << QColor(255, 144, 146) << u"warning"_s;
+    QTest::newRow("dropping") << u"dropping"_s << -50 << 0.25 << u"Dropping"_s << u"-50% momentum"_s << QColor(241, 158, 15) << u"trending_down"_s;
+    QTest::newRow("stable") << u"stable"_s << 0 << 0.5 << u"Stable"_s << u"0% momentum"_s << QColor(11, 174, 255) << u"trending_flat"_s;
+    QTest::newRow("rising") << u"rising"_s << 30 << 0.65 << u"Rising"_s << u"30% momentum"_s << QColor(76, 175, 80) << u"trending_up"_s;
+    QTest::newRow("surge above the range") << u"surge"_s << 150 << 1.0 << u"Surge"_s << u"150% momentum"_s << QColor(37, 211, 102) << u"rocket_launch"_s;
+    QTest::newRow("exactly -100") << u"stable"_s << -100 << 0.0 << u"Stable"_s << u"-100% momentum"_s << QColor(11, 174, 255) << u"trending_flat"_s;
+}
+
+void MeetingBehaviour::surgeCard() {
+    QFETCH(QString, status);
+    QFETCH(int, percentage);
+    QFETCH(double, fill);
+    QFETCH(QString, label);
+    QFETCH(QString, subtitle);
+    QFETCH(QColor, color);
+    QFETCH(QString, icon);
+    Json bar = {{"status", status.toStdString()}};
+    if (percentage != INT_MIN) bar["percentage"] = percentage;
+    const auto card = SurgeCardData::fromMomentumBar(MomentumBar::fromJson(bar));
+    QVERIFY(card);
+    QCOMPARE(card->fill, fill);
+    QCOMPARE(card->label, label);
+    QCOMPARE(card->subtitle, subtitle);
+    QCOMPARE(card->color, color);
+    QCOMPARE(card->color.alpha(), 255);
+    QCOMPARE(card->icon, icon);
+}
+
+void MeetingBehaviour::noSurgeCard() {
+    QVERIFY(!SurgeCardData::fromMomentumBar(std::nullopt));
+    // A status in another letter case is no status, so there is no card.
+    QVERIFY(!SurgeCardData::fromMomentumBar(MomentumBar::fromJson({{"status", "Rising"}, {"percentage", 40}})));
+    const auto dashboard = TodayDashboardResponse::fromJson({{"your_next", Json::array()}});
+    QVERIFY(!SurgeCardData::fromMomentumBar(dashboard.momentumBar));
+}
+
+void MeetingBehaviour::agendaTitleWithTime_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("with time") << uR"({"title":"Intro","discussion_prompts":[],"time":15})"_s << u"Intro (15m)"_s;
+    QTest::newRow("zero minutes") << uR"({"title":"Intro","discussion_prompts":[],"time":0})"_s << u"Intro (0m)"_s;
+    QTest::newRow("without time") << uR"({"title":"Intro","discussion_prompts":[]})"_s << u"Intro"_s;
+}
+
+void MeetingBehaviour::agendaTitleWithTime() {
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    QCOMPARE(Agenda::fromJson(Json::parse(json.toStdString())).titleWithTime(), expected);
+}
+
+void MeetingBehaviour::noteCreateRequest_data() {
+    QTest::addColumn<QString>("meetingId");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("padded id is trimmed") << u"  m1 "_s << uR"({"title":"T","description":"D","meeting_id":"m1"})"_s;
+    QTest::newRow("blank id left out") << u"   "_s << uR"({"title":"T","description":"D"})"_s;
+    QTest::newRow("empty id left out") << u""_s << uR"({"title":"T","description":"D"})"_s;
+}
+
+void MeetingBehaviour::noteCreateRequest() {
+    QFETCH(QString, meetingId);
+    QFETCH(QString, expected);
+    const NoteCreateRequest body{u"T"_s, u"D"_s, meetingId};
+    QCOMPARE(QString::fromStdString(body.toJson().dump()), expected);
+    QCOMPARE(QString::fromStdString(NoteUpdateRequest{u"T"_s, u"D"_s}.toJson().dump()), uR"({"title":"T","description":"D"})"_s);
+    QCOMPARE(QString::fromStdString(GenerateAgendaRequest{u"plan the launch"_s}.toJson().dump()), uR"({"agenda":"plan the launch"})"_s);
+}
+
+void MeetingBehaviour::agendaMadeOnDeviceReadsBack() {
+    // An item made on the device without prompts must survive the local cache: it is written
+    // with an empty prompt list, which reads back.
+    auto m = std::make_shared<CalendarMeetingDo>();
+    m->id = u"m1"_s;
+    Agenda item;
+    item.title = u"Intro"_s;
+    m->agenda = QList<Agenda>{item};
+    const Json local = m->toJsonToSaveLocally(u"Ann"_s);
+    QVERIFY(local["agenda"][0]["discussion_prompts"].is_array());
+    const auto back = wire::tryRead([&] { return CalendarMeetingDo::fromJson(local); });
+    QVERIFY(back);
+    QCOMPARE((*back)->agenda->at(0), item);
+    QCOMPARE((*back)->platform(), MeetingPlatform::voiceNote);
+}
+
+void MeetingBehaviour::valueClassEquality() {
+    const char* row = R"({"id":"m1","start_time":"s","end_time":"e","attendees":["a","b"],
+        "spaces":[{"id":"s1","title":"Sales"}],"agenda_quality":{"k":[1,2]},"framing":{"primary_purpose":["p"]}})";
+    const auto a = UpcomingMeetingItem::fromJson(Json::parse(row));
+    const auto b = UpcomingMeetingItem::fromJson(Json::parse(row));
+    QVERIFY(&a.attendees != &b.attendees);
+    QVERIFY(a == b);
+    QCOMPARE(qHash(a), qHash(b));
+    auto c = b;
+    c.attendees = {u"a"_s};
+    QVERIFY(!(a == c));
+    auto d = b;
+    d.framing->specialAttention = {u"x"_s};
+    QVERIFY(!(a == d));
+    QVERIFY2(a.toString().startsWith(u"UpcomingMeetingItem(id: m1, summary: null, description: null, agenda: [], startTime: s, endTime: e, attendees: [a, b]"_s),
+             qPrintable(a.toString()));
+
+    // The meeting record is compared by identity: two reads of the same answer are two meetings.
+    const auto m1 = meetingFrom(R"({"id":"m1"})");
+    const auto m2 = meetingFrom(R"({"id":"m1"})");
+    QVERIFY(m1 != m2);
+    const CalendarMeetingPtr shared = m1;
+    shared->isLoading = true;
+    QVERIFY(m1->isLoading);
 }
 
 QTEST_GUILESS_MAIN(MeetingBehaviour)

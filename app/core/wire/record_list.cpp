@@ -5,10 +5,10 @@
 #include "core/wire/record_registry.h"
 
 // Record headers, by family.
-#include "data/models/agenda.h"
 #include "data/models/meeting_lists.h"
-#include "data/models/today_models.h"
 #include "data/models/transcript_models.h"
+#include "data/models/agenda.h"
+#include "data/models/today_models.h"
 #include "data/models/auth_models.h"
 #include "data/models/calendar_meeting_do.h"
 #include "data/models/chat_models.h"
@@ -35,6 +35,7 @@ void registerRecords(RecordRegistry& r) {
         return JsonWriter().put("meetings", list).put("page", m.page).put("total_pages", m.totalPages).take();
     });
     r.add<UpcomingMeetingListResponse>("UpcomingMeetingListResponse");
+    r.add<MeetingsListResponse>("MeetingsListResponse");
     r.add<UpcomingMeetingItem>("UpcomingMeetingItem");
     r.add<UpcomingMeetingFraming>("UpcomingMeetingFraming");
     r.add<UpcomingMeetingShared>("UpcomingMeetingShared");

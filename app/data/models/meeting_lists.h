@@ -3,12 +3,14 @@
 //
 //   Meetings                     a page of full meeting records (shared CalendarMeetingDo)
 //   UpcomingMeetingListResponse  a page of meeting rows (UpcomingMeetingItem), value class
+//   MeetingsListResponse         a page of a space's meetings (RecentMeetingOverview), value class
 //   MeetingSearchResponse        the search that adds meetings to a space; rows are
 //                                UpcomingMeetingItem, "title" standing in for a missing "summary"
 //   SearchMeetingResponse        the general meeting search; hits are Result, read tolerantly
 
 #include "core/wire/value_class.h"
 #include "data/models/calendar_meeting_do.h"
+#include "data/models/spaces.h"
 
 #include <QDateTime>
 #include <QList>
@@ -128,6 +130,19 @@ struct UpcomingMeetingListResponse {
                       MIREL_FIELD(limit, "limit"), MIREL_FIELD(totalPages, "total_pages"),
                       MIREL_FIELD(totalMeetings, "total_meetings"))
     MIREL_VALUE_JSON(UpcomingMeetingListResponse)
+};
+
+// A page of the meetings of one space; same figures and defaults as UpcomingMeetingListResponse.
+struct MeetingsListResponse {
+    QList<RecentMeetingOverview> meetings;
+    qint64 page = 1;
+    qint64 limit = 20;
+    qint64 totalPages = 1;
+    qint64 totalMeetings = 0;
+    MIREL_VALUE_CLASS(MeetingsListResponse, MIREL_FIELD(meetings, "meetings"), MIREL_FIELD(page, "page"),
+                      MIREL_FIELD(limit, "limit"), MIREL_FIELD(totalPages, "total_pages"),
+                      MIREL_FIELD(totalMeetings, "total_meetings"))
+    MIREL_VALUE_JSON(MeetingsListResponse)
 };
 
 // The search that adds meetings to a space. No writer.

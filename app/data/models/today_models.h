@@ -5,6 +5,7 @@
 #include "core/wire/enum_table.h"
 #include "core/wire/json.h"
 #include "core/wire/reader.h"
+#include "data/models/today_item_type.h"
 
 #include <QColor>
 #include <QList>
@@ -22,16 +23,6 @@ MIREL_ENUM_TABLE(MomentumStatus,
     {MomentumStatus::stable, "stable", "stable"},
     {MomentumStatus::rising, "rising", "rising"},
     {MomentumStatus::surge, "surge", "surge"})
-
-// The kind of a today item; also the kind of items in the insight list sections.
-enum class TodayItemType { red_flag, action, decision, time_sensitive, insight, theme };
-MIREL_ENUM_TABLE(TodayItemType,
-    {TodayItemType::red_flag, "red_flag", "red_flag"},
-    {TodayItemType::action, "action", "action"},
-    {TodayItemType::decision, "decision", "decision"},
-    {TodayItemType::time_sensitive, "time_sensitive", "time_sensitive"},
-    {TodayItemType::insight, "insight", "insight"},
-    {TodayItemType::theme, "theme", "theme"})
 
 // Lenient item type: trimmed and lower-cased; anything unknown (or missing) is an action. A value
 // that is not text fails at its path.

@@ -5,6 +5,8 @@
 #include "core/wire/record_registry.h"
 
 // Record headers, by family.
+#include "data/datasource/local/recording_record_adapters.h"
+#include "data/models/recording_session.h"
 
 namespace mirel::wire {
 
@@ -31,6 +33,17 @@ void registerRecords(RecordRegistry& r) {
     // ---- Notifications
 
     // ---- Recording sessions and chunks
+    // SessionMetadata and ChunkMetadata have no reader in the application: these read the keys
+    // of their toJson maps for checking from outside (mirel-wire read / box-encode).
+    r.add(QStringLiteral("SessionMetadata"),
+          {[](const Json& j) { return sessionMetadataFromToolJson(j).toJson(); },
+           [](const Json& j) { return sessionMetadataFromToolJson(j).toString(); }});
+    r.add(QStringLiteral("ChunkMetadata"),
+          {[](const Json& j) { return chunkMetadataFromToolJson(j).toJson(); },
+           [](const Json& j) { return chunkMetadataFromToolJson(j).toString(); }});
+    r.add<VoiceNoteData>("VoiceNoteData");
+    r.add<OpenAiTextModel>("OpenAiTextModel");
+    r.add<SttTokenResponse>("SttTokenResponse", &SttTokenResponse::redactedJson);
 
     // ---- Authentication, user and linked accounts
 

@@ -47,9 +47,13 @@ void SessionMetadataAdapter::write(BoxWriter& w, const SessionMetadata& s) const
 
 ChunkMetadata ChunkMetadataAdapter::read(BoxReader& reader) const {
     const FieldTable f = readFieldTable(reader);
-    ChunkMetadata c(requiredText(f, 0, "chunkId"), requiredText(f, 1, "sessionId"),
-                    requiredText(f, 2, "filePath"), requiredInteger(f, 3, "sizeBytes"),
-                    requiredDateTime(f, 4, "createdAt"), requiredInteger(f, 5, "retryCount"));
+    ChunkMetadata c;
+    c.chunkId = requiredText(f, 0, "chunkId");
+    c.sessionId = requiredText(f, 1, "sessionId");
+    c.filePath = requiredText(f, 2, "filePath");
+    c.sizeBytes = requiredInteger(f, 3, "sizeBytes");
+    c.createdAt = requiredDateTime(f, 4, "createdAt");
+    c.retryCount = requiredInteger(f, 5, "retryCount");
     const qint64 index = requiredInteger(f, 6, "status");
     const auto status = chunkStatusFromIndex(index);
     if (!status) throw BoxError(QStringLiteral("field 6 (status): index %1 outside 0..3").arg(index));
@@ -79,18 +83,29 @@ void ChunkMetadataAdapter::write(BoxWriter& w, const ChunkMetadata& c) const {
 
 SessionMetadata sessionMetadataFromToolJson(const Json& json) {
     const wire::JsonReader r(json);
-    SessionMetadata s(r.requiredText("sessionId"), r.requiredText("title"), r.requiredDate("createdAt"),
-                      r.requiredInt("totalChunks"), r.requiredBool("endEventSent"),
-                      r.requiredBool("endEventAckReceived"), r.integer("chunksStoredCount", 0),
-                      r.integer("elapsedSeconds", 0), r.optDate("endTime"));
+    SessionMetadata s;
+    s.sessionId = r.requiredText("sessionId");
+    s.title = r.requiredText("title");
+    s.createdAt = r.requiredDate("createdAt");
+    s.endTime = r.optDate("endTime");
+    s.totalChunks = r.requiredInt("totalChunks");
+    s.chunksStoredCount = r.integer("chunksStoredCount", 0);
+    s.endEventSent = r.requiredBool("endEventSent");
+    s.endEventAckReceived = r.requiredBool("endEventAckReceived");
+    s.elapsedSeconds = r.integer("elapsedSeconds", 0);
     (void)r.optDouble("durationSeconds");  // derived; only checked to be a number
     return s;
 }
 
 ChunkMetadata chunkMetadataFromToolJson(const Json& json) {
     const wire::JsonReader r(json);
-    ChunkMetadata c(r.requiredText("chunkId"), r.requiredText("sessionId"), r.requiredText("filePath"),
-                    r.requiredInt("sizeBytes"), r.requiredDate("createdAt"), r.integer("retryCount", 0));
+    ChunkMetadata c;
+    c.chunkId = r.requiredText("chunkId");
+    c.sessionId = r.requiredText("sessionId");
+    c.filePath = r.requiredText("filePath");
+    c.sizeBytes = r.requiredInt("sizeBytes");
+    c.createdAt = r.requiredDate("createdAt");
+    c.retryCount = r.integer("retryCount", 0);
     if (auto v = r.value("status"); v && !v->isNull()) {
         const QString text = v->text();
         const QString prefix = QStringLiteral("ChunkStatus.");

@@ -1,6 +1,7 @@
 #include "data/datasource/local/box/box_store.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QCborStreamReader>
 #include <QDir>
 #include <QSqlDatabase>
@@ -28,7 +29,11 @@ std::shared_ptr<BoxStore> sharedStore;
 
 struct BoxStore::Private {
     QString connectionName;
-    QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
+    bool closed = false;
+    QSqlDatabase db() const {
+        if (closed) throw BoxError("box store: the store is closed");
+        return QSqlDatabase::database(connectionName, false);
+    }
 
     QSqlQuery prepare(const char* sql) const {
         QSqlQuery q(db());
@@ -63,13 +68,30 @@ BoxStore::BoxStore(QString directory) : d(std::make_unique<Private>()), director
     d->connectionName = QStringLiteral("mirel-box-%1").arg(++connectionCounter);
 }
 
-BoxStore::~BoxStore() {
+BoxStore::~BoxStore() { close(); }
+
+void BoxStore::close() {
+    if (d->closed) return;
     {
         QSqlDatabase database = d->db();
         if (database.isOpen()) database.close();
     }
     QSqlDatabase::removeDatabase(d->connectionName);
+    d->closed = true;
 }
+
+bool BoxStore::isClosed() const { return d->closed; }
+
+namespace {
+void closeSharedAtExit() {
+    std::shared_ptr<BoxStore> store;
+    {
+        std::lock_guard lock(sharedMutex);
+        store = std::move(sharedStore);
+    }
+    if (store) store->close();
+}
+}  // namespace
 
 std::shared_ptr<BoxStore> BoxStore::open(const QString& directory) {
     if (directory.isEmpty()) throw BoxError("box store: no directory given");
@@ -118,7 +140,13 @@ void BoxStore::openDatabase() {
 
 std::shared_ptr<BoxStore> BoxStore::initializeShared(const QString& directory) {
     std::lock_guard lock(sharedMutex);
-    if (sharedStore && sharedStore->directory() == QDir(directory).absolutePath()) return sharedStore;
+    if (sharedStore && !sharedStore->isClosed() && sharedStore->directory() == QDir(directory).absolutePath())
+        return sharedStore;
+    static bool exitHookInstalled = false;
+    if (!exitHookInstalled) {
+        qAddPostRoutine(closeSharedAtExit);
+        exitHookInstalled = true;
+    }
     sharedStore = open(directory);
     return sharedStore;
 }
@@ -128,10 +156,7 @@ std::shared_ptr<BoxStore> BoxStore::shared() {
     return sharedStore;
 }
 
-void BoxStore::closeShared() {
-    std::lock_guard lock(sharedMutex);
-    sharedStore.reset();
-}
+void BoxStore::closeShared() { closeSharedAtExit(); }
 
 QString BoxStore::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -57,6 +57,12 @@ public:
 
     Box box(const QString& name);
 
+    // Closes the database connection; later operations throw BoxError. The destructor closes
+    // too; the shared store is also closed when the QCoreApplication ends, before static
+    // destruction takes the SQL driver away.
+    void close();
+    bool isClosed() const;
+
     std::optional<QByteArray> get(const QString& box, const QString& key) const;
     void put(const QString& box, const QString& key, const QByteArray& value);
     void remove(const QString& box, const QString& key);

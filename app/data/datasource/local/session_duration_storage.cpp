@@ -3,6 +3,7 @@
 #include "data/datasource/local/storage_support.h"
 #include "core/wire/json.h"
 
+#include <cmath>
 #include <optional>
 
 namespace mirel {
@@ -13,7 +14,7 @@ std::optional<box::ValueBox> durationBox;
 
 QString keyText(const char* key) { return QString::fromLatin1(key); }
 
-// The map under `key`. Absent: empty. Not decodable: reported, empty (or thrown when `strict`).
+// The map under `key`; absent gives an empty map, one that does not decode throws.
 Json readMap(const char* key) {
     const auto text = SessionDurationStorage::box().getText(keyText(key));  // not initialised: throws
     if (!text) return Json::object();
@@ -36,7 +37,10 @@ Json readMapOrEmpty(const char* key) {
 qint64 totalIn(const Json& map, const QString& sessionId) {
     const auto it = map.find(sessionId.toStdString());
     if (it == map.end() || !it->is_number()) return 0;
-    return it->is_number_integer() ? it->get<qint64>() : qint64(it->get<double>());
+    if (it->is_number_integer()) return it->get<qint64>();
+    const double d = it->get<double>();
+    // A total from an older writer may be a double; anything not finite or out of range counts 0.
+    return std::isfinite(d) && std::abs(d) < 9.0e18 ? qint64(d) : 0;
 }
 
 void addTo(const char* key, Json map, const QString& sessionId, qint64 amount) {

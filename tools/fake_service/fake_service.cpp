@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocketServer>
+#include <nlohmann/json.hpp>
 
 namespace mirel::fake {
 
@@ -50,7 +51,9 @@ FakeService::FakeService(QObject *parent)
         m_requests.append(recorded);
         emit requestReceived(recorded);
 
-        const auto answer = takeAnswer(recorded.method, recorded.path);
+        auto answer = builtIn(recorded);
+        if (!answer)
+            answer = takeAnswer(recorded.method, recorded.path);
         const Answer a = answer.value_or(Answer::failure(404, R"({"detail":"Not Found"})"));
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         auto respond = [shared, a] {
@@ -88,6 +91,63 @@ void FakeService::on(const QByteArray &method, const QString &path, Answer answe
 }
 
 void FakeService::clearAnswers() { m_answers.clear(); }
+
+void FakeService::requireBearer(const QString &accessToken)
+{
+    m_bearer = true;
+    m_accessToken = accessToken;
+}
+
+void FakeService::enableRefresh(const QString &refreshToken, bool rotate, const QString &expiresAt)
+{
+    m_refresh = true;
+    m_rotate = rotate;
+    m_refreshToken = refreshToken;
+    m_expiresAt = expiresAt;
+}
+
+int FakeService::duplicateCount(const QByteArray &method, const QString &path) const
+{
+    int duplicates = 0;
+    QList<QPair<QString, QByteArray>> seen;
+    for (const auto &r : m_requests) {
+        if (r.method != method || r.path != path)
+            continue;
+        const QPair<QString, QByteArray> key{r.query.toString(), r.body};
+        if (seen.contains(key))
+            ++duplicates;
+        else
+            seen.append(key);
+    }
+    return duplicates;
+}
+
+std::optional<Answer> FakeService::builtIn(const RecordedRequest &request)
+{
+    const QString refreshPath = QStringLiteral("/authentication/refresh");
+    if (request.path == refreshPath) {
+        if (!m_refresh || m_answers.contains(routeKey(request.method, request.path)))
+            return std::nullopt;
+        ++m_refreshCount;
+        const auto body = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
+        const bool ok = body.is_object() && body.contains("refresh_token") && body["refresh_token"].is_string()
+            && QString::fromStdString(body["refresh_token"].get<std::string>()) == m_refreshToken;
+        if (!ok)
+            return Answer::failure(401, R"({"detail":"Invalid refresh token"})");
+        m_accessToken = QStringLiteral("access-%1").arg(m_refreshCount);
+        nlohmann::ordered_json answer{{"access_token", m_accessToken.toStdString()}, {"token_type", "bearer"},
+                                      {"access_token_expires_at", m_expiresAt.toStdString()}};
+        if (m_rotate) {
+            m_refreshToken = QStringLiteral("refresh-%1").arg(m_refreshCount);
+            answer["refresh_token"] = m_refreshToken.toStdString();
+        }
+        return Answer::json(QByteArray::fromStdString(answer.dump()));
+    }
+    if (m_bearer && request.path != QLatin1String("/health")
+        && request.header("Authorization") != "Bearer " + m_accessToken.toUtf8())
+        return Answer::failure(401, R"({"detail":"Not authenticated"})");
+    return std::nullopt;
+}
 
 QList<RecordedRequest> FakeService::requestsTo(const QString &path) const
 {

@@ -67,6 +67,19 @@ public:
     void on(const QByteArray &method, const QString &path, Answer answer);
     void clearAnswers();
 
+    // Bearer check: once on, every route except /health and the refresh route answers 401
+    // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
+    void requireBearer(const QString &accessToken);
+    QString accessToken() const { return m_accessToken; }
+    // POST /authentication/refresh: accepts the current refresh token and answers a new access
+    // token (and, with rotation, a new refresh token that replaces the old one). Answers queued
+    // with on() for the route take precedence.
+    void enableRefresh(const QString &refreshToken, bool rotate, const QString &expiresAt = QStringLiteral("2099-01-01T00:00:00"));
+    QString refreshToken() const { return m_refreshToken; }
+    int refreshCount() const { return m_refreshCount; }
+    // How many requests repeated an earlier one exactly (same method, path, query and body).
+    int duplicateCount(const QByteArray &method, const QString &path) const;
+
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
@@ -80,7 +93,15 @@ private:
     std::unique_ptr<QWebSocketServer> m_sockets;
     quint16 m_httpPort = 0;
     quint16 m_socketPort = 0;
+    std::optional<Answer> builtIn(const RecordedRequest &request);
     QHash<QString, QList<Answer>> m_answers;
+    bool m_bearer = false;
+    QString m_accessToken;
+    bool m_refresh = false;
+    bool m_rotate = false;
+    QString m_refreshToken;
+    QString m_expiresAt;
+    int m_refreshCount = 0;
     QList<RecordedRequest> m_requests;
 };
 

@@ -18,21 +18,21 @@ std::optional<QString> arg(const QString& s) {
 
 QDateTime localOrParsed(const QString& s) { return *parseIsoDateTime(s); }
 
-QString call(const QString& fn, const QString& a, const QString& b) {
+QString call(const QString& fn, const QString& a, const QString& b, const QDateTime& now) {
     if (fn == u"getDateOnlyFromUtc") return getDateOnlyFromUtc(arg(a));
     if (fn == u"getMonthTextFromUtc") return getMonthTextFromUtc(arg(a));
-    if (fn == u"formatUtcDate") return formatUtcDate(arg(a), arg(b));
-    if (fn == u"formatUtcDateTimeOrDate") return formatUtcDateTimeOrDate(arg(a));
-    if (fn == u"getCurrentLocalTime") return getCurrentLocalTime();
+    if (fn == u"formatUtcDate") return formatUtcDate(arg(a), arg(b), now);
+    if (fn == u"formatUtcDateTimeOrDate") return formatUtcDateTimeOrDate(arg(a), now);
+    if (fn == u"getCurrentLocalTime") return getCurrentLocalTime(now);
     if (fn == u"timeLabelFromTimestampOrRaw") return timeLabelFromTimestampOrRaw(arg(a));
-    if (fn == u"formatScheduleTime") return formatScheduleTime(QTime::fromString(a, u"HH:mm"));
+    if (fn == u"formatScheduleTime") return formatScheduleTime(QTime::fromString(a, u"HH:mm"), now);
     if (fn == u"formatToUtcIso") return formatToUtcIso(localOrParsed(a));
     if (fn == u"formatSecondsToTime") return formatSecondsToTime(a == u"<none>" ? std::nullopt : std::optional<double>(a.toDouble()));
-    if (fn == u"isFutureDate") return isFutureDate(a) ? u"true"_qs : u"false"_qs;
-    if (fn == u"isToday") return isToday(localOrParsed(a)) ? u"true"_qs : u"false"_qs;
+    if (fn == u"isFutureDate") return isFutureDate(a, now) ? u"true"_qs : u"false"_qs;
+    if (fn == u"isToday") return isToday(localOrParsed(a), now) ? u"true"_qs : u"false"_qs;
     if (fn == u"getLocalStartOfDayUTC") return dayBoundText(getLocalStartOfDayUTC(localOrParsed(a)));
     if (fn == u"getLocalEndOfDayUTC") return dayBoundText(getLocalEndOfDayUTC(localOrParsed(a)));
-    if (fn == u"toFriendlyDate") return toFriendlyDate(a);
+    if (fn == u"toFriendlyDate") return toFriendlyDate(a, now);
     if (fn == u"toTimeRange") return toTimeRange(a, b);
     if (fn == u"durationUntil") return durationUntil(a, b);
     return u"<unknown function>"_qs;
@@ -42,7 +42,6 @@ QString call(const QString& fn, const QString& a, const QString& b) {
 class TestDateUtils : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { DateClock::setNow(std::nullopt); }
     void parsesServiceForms_data();
     void parsesServiceForms();
     void dateTexts_data();
@@ -179,9 +178,8 @@ void TestDateUtils::dateTexts() {
     QFETCH(QString, kolkata);
     const QByteArray tz = qgetenv("TZ");
     QVERIFY2(tz == "America/New_York" || tz == "Asia/Kolkata", "run through CTest (sets TZ)");
-    DateClock::setNow(*parseIsoDateTime(now));
     const QString expected = (inKolkata() && kolkata != u"=") ? kolkata : newYork;
-    QCOMPARE(call(fn, a, b), expected);
+    QCOMPARE(call(fn, a, b, *parseIsoDateTime(now)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDateUtils)

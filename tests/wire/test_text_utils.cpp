@@ -133,7 +133,7 @@ void TestTextUtils::languageNames() {
 void TestTextUtils::shareFallsBackToClipboard() {
     struct Case {
         const char* name;
-        std::optional<ShareSheetOutcome> outcome;  // nullopt: no sheet installed
+        std::optional<ShareSheetOutcome> outcome;  // nullopt: no sheet handed in
         bool throws;
         QString text;
         NativeShareResult expected;
@@ -150,21 +150,19 @@ void TestTextUtils::shareFallsBackToClipboard() {
     for (const Case& c : cases) {
         QGuiApplication::clipboard()->setText(u"-"_qs);
         QString sheetGot;
+        NativeShare::ShareSheet sheet;
         if (c.outcome) {
-            NativeShare::setShareSheet([&, c](QString text, std::optional<QRectF>) -> QCoro::Task<ShareSheetOutcome> {
+            sheet = [&, c](QString text, std::optional<QRectF>) -> QCoro::Task<ShareSheetOutcome> {
                 sheetGot = text;
                 if (c.throws) throw std::runtime_error("no share service");
                 co_return *c.outcome;
-            });
-        } else {
-            NativeShare::setShareSheet({});
+            };
         }
-        const NativeShareResult r = QCoro::waitFor(NativeShare::shareText(c.text, nullptr));
+        const NativeShareResult r = QCoro::waitFor(NativeShare::shareText(c.text, nullptr, sheet));
         QVERIFY2(r == c.expected, c.name);
         QVERIFY2(QGuiApplication::clipboard()->text() == c.clipboard, c.name);
         if (c.outcome && c.expected != NativeShareResult::failed) QVERIFY2(sheetGot == c.text.trimmed(), c.name);
     }
-    NativeShare::setShareSheet({});
 }
 
 void TestTextUtils::appTexts_data() {

@@ -125,7 +125,7 @@ int boxDecode(const QString& hex) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    auto& registry = wire::RecordRegistry::instance();
+    const auto& registry = wire::RecordRegistry::instance();
 
     if (args.size() == 1 && args[0] == u"types") {
         for (const QString& name : registry.names()) std::printf("%s\n", qPrintable(name));

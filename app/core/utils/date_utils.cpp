@@ -10,11 +10,6 @@
 namespace mirel {
 
 namespace {
-std::optional<QDateTime>& fixedNow() {
-    static std::optional<QDateTime> value;
-    return value;
-}
-
 bool blank(const std::optional<QString>& t) { return !t || t->isEmpty(); }
 
 std::optional<QDateTime> parseLocal(const QString& text) {
@@ -26,16 +21,13 @@ std::optional<QDateTime> parseLocal(const QString& text) {
 QString fmt(const QDateTime& d, const QString& pattern) { return dateLocale().toString(d, pattern); }
 
 // The calendar-day difference of a local date-time from today: 0 today, 1 tomorrow, -1 yesterday.
-qint64 dayDifference(const QDateTime& local) {
-    return DateClock::now().toLocalTime().date().daysTo(local.date());
+qint64 dayDifference(const QDateTime& local, const QDateTime& now) {
+    return now.toLocalTime().date().daysTo(local.date());
 }
 
 const QString kJm = QStringLiteral("h:mm AP");
 const QString kDayMonth = QStringLiteral("d MMM");
 }  // namespace
-
-QDateTime DateClock::now() { return fixedNow() ? *fixedNow() : QDateTime::currentDateTime(); }
-void DateClock::setNow(std::optional<QDateTime> fixed) { fixedNow() = std::move(fixed); }
 
 QLocale dateLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 
@@ -51,40 +43,38 @@ QString getMonthTextFromUtc(const std::optional<QString>& text) {
     return d ? fmt(*d, QStringLiteral("MMM")) : QStringLiteral("-");
 }
 
-QString formatUtcDate(const std::optional<QString>& start, const std::optional<QString>& end) {
+QString formatUtcDate(const std::optional<QString>& start, const std::optional<QString>& end, const QDateTime& now) {
     if (blank(start) || blank(end)) return QStringLiteral("-");
     const auto s = parseLocal(*start);
     const auto e = parseLocal(*end);
     if (!s || !e) return QStringLiteral("-");
-    const qint64 startDiff = dayDifference(*s);
-    const qint64 endDiff = dayDifference(*e);
+    const qint64 startDiff = dayDifference(*s, now);
+    const qint64 endDiff = dayDifference(*e, now);
     const QString S = fmt(*s, kJm);
     const QString E = fmt(*e, kJm);
     const QString range = startDiff == endDiff ? S + QStringLiteral(" - ") + E
                                                : S + QStringLiteral(" - ") + fmt(*e, kDayMonth) + QStringLiteral(", ") + E;
     switch (startDiff) {
-    case 0: {
-        const QDateTime now = DateClock::now();
+    case 0:
         if (now > *s && now < *e) return QStringLiteral("Now, ") + range;
         return S;
-    }
     case -1: return QStringLiteral("Yesterday, ") + S;
     case 1: return QStringLiteral("Tomorrow, ") + S;
     default: return fmt(*s, kDayMonth) + u' ' + S;
     }
 }
 
-QString formatUtcDateTimeOrDate(const std::optional<QString>& text) {
+QString formatUtcDateTimeOrDate(const std::optional<QString>& text, const QDateTime& now) {
     if (blank(text)) return QStringLiteral("-");
     const auto d = parseLocal(*text);
     if (!d) return QStringLiteral("-");
     const QString t = fmt(*d, kJm);
-    if (dayDifference(*d) == 0) return t;
+    if (dayDifference(*d, now) == 0) return t;
     return fmt(*d, kDayMonth) + QStringLiteral(", ") + t;
 }
 
-QString getCurrentLocalTime() {
-    return fmt(DateClock::now().toLocalTime(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
+QString getCurrentLocalTime(const QDateTime& now) {
+    return fmt(now.toLocalTime(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
 }
 
 QString timeLabelFromTimestampOrRaw(const std::optional<QString>& text) {
@@ -93,8 +83,8 @@ QString timeLabelFromTimestampOrRaw(const std::optional<QString>& text) {
     return d ? fmt(*d, QStringLiteral("hh:mm AP")) : *text;
 }
 
-QString formatScheduleTime(QTime timeOfDay) {
-    const QDateTime today(DateClock::now().toLocalTime().date(), timeOfDay, Qt::LocalTime);
+QString formatScheduleTime(QTime timeOfDay, const QDateTime& now) {
+    const QDateTime today(now.toLocalTime().date(), timeOfDay, Qt::LocalTime);
     return fmt(today, QStringLiteral("h:mm AP"));
 }
 
@@ -108,12 +98,12 @@ QString formatSecondsToTime(std::optional<double> secondsSinceEpoch) {
     return fmt(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), QStringLiteral("h:mm AP"));
 }
 
-bool isFutureDate(const QString& text) {
+bool isFutureDate(const QString& text, const QDateTime& now) {
     const auto d = parseIsoDateTime(text);
-    return d && *d > DateClock::now();
+    return d && *d > now;
 }
 
-bool isToday(const QDateTime& value) { return value.date() == DateClock::now().toLocalTime().date(); }
+bool isToday(const QDateTime& value, const QDateTime& now) { return value.date() == now.toLocalTime().date(); }
 
 QDateTime getLocalStartOfDayUTC(const QDateTime& value) {
     return QDateTime(value.date(), QTime(0, 0), Qt::LocalTime).toUTC();
@@ -125,10 +115,10 @@ QDateTime getLocalEndOfDayUTC(const QDateTime& value) {
 
 QString dayBoundText(const QDateTime& value) { return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
-QString toFriendlyDate(const QString& text) {
+QString toFriendlyDate(const QString& text, const QDateTime& now) {
     const auto d = parseLocal(text);
     if (!d) return text;
-    const qint64 daysAgo = d->date().daysTo(DateClock::now().toLocalTime().date());
+    const qint64 daysAgo = d->date().daysTo(now.toLocalTime().date());
     if (daysAgo >= 0 && daysAgo <= 6) return fmt(*d, QStringLiteral("ddd"));
     return fmt(*d, QStringLiteral("dd MMM"));
 }

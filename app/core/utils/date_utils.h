@@ -12,7 +12,8 @@
 // timeLabelFromTimestampOrRaw and toFriendlyDate the text unchanged, toTimeRange and
 // durationUntil an empty text.
 //
-// DateClock::setNow() fixes "now" for tests; by default it is the system clock.
+// The functions that depend on the current time take it as `now` (normally the engine clock's
+// now(); tests pass a fixed instant).
 
 #include <QDateTime>
 #include <QString>
@@ -22,25 +23,20 @@
 
 namespace mirel {
 
-namespace DateClock {
-QDateTime now();
-void setNow(std::optional<QDateTime> fixed);
-}  // namespace DateClock
-
 // The en-US locale used for every date text.
 QLocale dateLocale();
 
 QString getDateOnlyFromUtc(const std::optional<QString>& text);         // "dd"
 QString getMonthTextFromUtc(const std::optional<QString>& text);        // "MMM"
-QString formatUtcDate(const std::optional<QString>& start, const std::optional<QString>& end);
-QString formatUtcDateTimeOrDate(const std::optional<QString>& text);
-QString getCurrentLocalTime();                                           // "dd MMM yyyy, hh:mm a"
+QString formatUtcDate(const std::optional<QString>& start, const std::optional<QString>& end, const QDateTime& now);
+QString formatUtcDateTimeOrDate(const std::optional<QString>& text, const QDateTime& now);
+QString getCurrentLocalTime(const QDateTime& now);                       // "dd MMM yyyy, hh:mm a"
 QString timeLabelFromTimestampOrRaw(const std::optional<QString>& text);
-QString formatScheduleTime(QTime timeOfDay);                             // "h:mm a" today
+QString formatScheduleTime(QTime timeOfDay, const QDateTime& now);       // "h:mm a" today
 QString formatToUtcIso(const QDateTime& value);                          // "2025-03-05T14:30:12Z"
 QString formatSecondsToTime(std::optional<double> secondsSinceEpoch);    // "h:mm a"
-bool isFutureDate(const QString& text);
-bool isToday(const QDateTime& value);
+bool isFutureDate(const QString& text, const QDateTime& now);
+bool isToday(const QDateTime& value, const QDateTime& now);
 // The local start (00:00:00.000) or end (23:59:59.999) of the value's calendar day, as a UTC
 // QDateTime: its fields are the UTC wall time of that local instant.
 QDateTime getLocalStartOfDayUTC(const QDateTime& value);
@@ -49,7 +45,7 @@ QDateTime getLocalEndOfDayUTC(const QDateTime& value);
 QString dayBoundText(const QDateTime& value);
 
 // FriendlyDate: weekday ("EEE") within the last seven days (today included), else "dd MMM".
-QString toFriendlyDate(const QString& text);
+QString toFriendlyDate(const QString& text, const QDateTime& now);
 // TimeRangeFormatter: "hh:mm a - hh:mm a".
 QString toTimeRange(const QString& start, const QString& end);
 // HumanDuration: "45 mins", "1 hr", "1 hr 30 mins", "2 hrs", "2 hrs 5 mins" (order of texts free).

@@ -9,15 +9,6 @@
 
 namespace mirel {
 
-namespace {
-NativeShare::ShareSheet& sheetSlot() {
-    static NativeShare::ShareSheet sheet;
-    return sheet;
-}
-}  // namespace
-
-void NativeShare::setShareSheet(ShareSheet sheet) { sheetSlot() = std::move(sheet); }
-
 std::optional<QRectF> NativeShare::originOf(QQuickItem* item) {
     if (!item || !item->window()) return std::nullopt;
     return QRectF(item->mapToGlobal(QPointF(0, 0)), QSizeF(item->width(), item->height()));
@@ -31,11 +22,10 @@ NativeShareResult NativeShare::copyToClipboard(const QString& text) {
     return clipboard->text() == text ? NativeShareResult::copiedToClipboard : NativeShareResult::failed;
 }
 
-QCoro::Task<NativeShareResult> NativeShare::shareText(QString text, QQuickItem* context) {
+QCoro::Task<NativeShareResult> NativeShare::shareText(QString text, QQuickItem* context, ShareSheet sheet) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) co_return NativeShareResult::failed;
     const std::optional<QRectF> origin = originOf(context);
-    const ShareSheet sheet = sheetSlot();
     if (!sheet) co_return copyToClipboard(trimmed);
     ShareSheetOutcome outcome;
     try {

@@ -2,8 +2,9 @@
 
 namespace mirel::wire {
 
-RecordRegistry& RecordRegistry::instance() {
-    static RecordRegistry* registry = [] {
+const RecordRegistry& RecordRegistry::instance() {
+    // A constant table: built once, never changed afterwards.
+    static const RecordRegistry* const registry = [] {
         auto* r = new RecordRegistry;
         registerRecords(*r);
         return r;

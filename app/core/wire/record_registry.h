@@ -35,7 +35,8 @@ public:
         std::function<QString(const Json&)> textForm;  // empty when the record has none
     };
 
-    static RecordRegistry& instance();
+    // The table of every record, filled once from registerRecords on first use; read-only after.
+    static const RecordRegistry& instance();
 
     void add(const QString& name, Entry entry);
 

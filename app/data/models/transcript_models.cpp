@@ -52,8 +52,6 @@ CalUtterance Segments::toCalUtterance(const QDateTime& now) const {
     return u;
 }
 
-CalUtterance Segments::toCalUtterance() const { return toCalUtterance(DateClock::now()); }
-
 Utterance Segments::toUtterance() const {
     Utterance u;
     u.speaker = speaker.value_or(QString());

@@ -4,6 +4,7 @@
 
 #include "core/wire/json.h"
 #include "core/wire/reader.h"
+#include "engine/clock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -50,7 +51,7 @@ struct Segments {
 
     // A segment without timestamp is stamped with `now` (local time, ISO text without zone).
     CalUtterance toCalUtterance(const QDateTime& now) const;
-    CalUtterance toCalUtterance() const;
+    CalUtterance toCalUtterance(const Clock& clock) const { return toCalUtterance(clock.now()); }
     Utterance toUtterance() const;
 };
 

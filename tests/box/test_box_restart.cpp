@@ -2,8 +2,7 @@
 // process that opens the same directory, with its millisecond time and UTC flag intact.
 
 #include "core/utils/iso_date_time.h"
-#include "data/datasource/local/session_metadata_storage.h"
-#include "data/datasource/local/upload_queue_storage.h"
+#include "data/datasource/local/recording_stores.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,9 +33,11 @@ private slots:
         QVERIFY(first.waitForFinished(15000));
         QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
-        UploadQueueStorage::initialize(dir.path());
-        SessionMetadataStorage::initialize();
-        const auto active = SessionMetadataStorage::getActiveSession();
+        RecordingStores stores;
+        stores.uploadQueue().initialize(dir.path());
+        auto& sessions = stores.sessionMetadata();
+        sessions.initialize();
+        const auto active = sessions.getActiveSession();
         QVERIFY(active);
         QCOMPARE(active->sessionId, u"65f0c0ffee0123456789abcd"_qs);
         QCOMPARE(active->createdAt.toMSecsSinceEpoch(), 1741185012345);
@@ -44,7 +45,7 @@ private slots:
         QCOMPARE(active->elapsedSeconds, 61);
         QVERIFY(!active->endTime);
 
-        const auto older = SessionMetadataStorage::getSession(QStringLiteral("older"));
+        const auto older = sessions.getSession(QStringLiteral("older"));
         QVERIFY(older);
         QCOMPARE(older->createdAt.timeSpec(), Qt::LocalTime);
         QCOMPARE(older->createdAt, *parseIsoDateTime(u"2025-03-05T09:15:00.007"));

@@ -3,11 +3,8 @@
 #include "core/utils/iso_date_time.h"
 #include "data/datasource/local/box/box_store.h"
 #include "data/datasource/local/recording_record_adapters.h"
-#include "data/datasource/local/session_duration_storage.h"
-#include "data/datasource/local/session_metadata_storage.h"
+#include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/storage_support.h"
-#include "data/datasource/local/upload_queue_storage.h"
-#include "data/datasource/local/voice_note_data_storage.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -33,34 +30,33 @@ ChunkMetadata chunk(const char* id, const char* sessionId) {
                          at("2025-03-05T14:30:00Z"));
 }
 
-void closeStores() {
-    UploadQueueStorage::close();
-    SessionMetadataStorage::close();
-    VoiceNoteDataStorage::close();
-    SessionDurationStorage::close();
-    box::BoxStore::closeShared();
-}
-
-void openStores(const QString& dir) {
-    UploadQueueStorage::initialize(dir);
-    SessionMetadataStorage::initialize();
-    VoiceNoteDataStorage::initialize();
-    SessionDurationStorage::initialize();
-}
-
 }  // namespace
 
 class TestBoxStore : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<RecordingStores> stores;  // fresh for each test, as an engine would have them
+
+    UploadQueueStorage& queue() { return stores->uploadQueue(); }
+    SessionMetadataStorage& sessions() { return stores->sessionMetadata(); }
+    VoiceNoteDataStorage& voiceNotes() { return stores->voiceNoteData(); }
+    SessionDurationStorage& durations() { return stores->sessionDurations(); }
+
+    void openStores(const QString& path) {
+        queue().initialize(path);
+        sessions().initialize();
+        voiceNotes().initialize();
+        durations().initialize();
+    }
 
 private slots:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
+        stores = std::make_unique<RecordingStores>();
     }
-    void cleanup() { closeStores(); }
+    void cleanup() { stores.reset(); }
 
     // ---- the store
 
@@ -118,6 +114,39 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(box::BoxError, values.getText("n"));
     }
 
+    void initializeReopensOnlyInAnotherDirectory() {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        box::BoxStore store;
+        QVERIFY(store.isClosed());
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, store.box("a").get("k"));  // not opened yet
+
+        store.initialize(dir->path());
+        store.box("a").put("k", "first");
+        store.initialize(dir->path() + "/.");  // the same directory: the connection stays
+        QCOMPARE(*store.box("a").get("k"), QByteArray("first"));
+
+        store.initialize(other.path());
+        QCOMPARE(store.directory(), QDir(other.path()).absolutePath());
+        QVERIFY(!store.box("a").get("k"));
+
+        // A directory that cannot be opened leaves the store where it was.
+        box::BoxStore::open(dir->path());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "schema-bump-2");
+            db.setDatabaseName(QDir(dir->path()).filePath(box::BoxStore::kFileName));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("PRAGMA user_version = 2"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("schema-bump-2");
+        store.box("a").put("k", "second");
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, store.initialize(dir->path()));
+        QCOMPARE(store.directory(), QDir(other.path()).absolutePath());
+        QCOMPARE(*store.box("a").get("k"), QByteArray("second"));
+    }
+
     // ---- facades
 
     void useBeforeInitializeNamesTheStore_data() {
@@ -132,10 +161,10 @@ private slots:
         QFETCH(int, op);
         QFETCH(QString, message);
         const std::function<void()> writes[] = {
-            [] { SessionMetadataStorage::saveSession(session("s", "2025-03-05T14:30:00Z")); },
-            [] { UploadQueueStorage::box(); },
-            [] { VoiceNoteDataStorage::saveNotes("s", "n"); },
-            [] { SessionDurationStorage::saveDuration("s", 1); },
+            [this] { sessions().saveSession(session("s", "2025-03-05T14:30:00Z")); },
+            [this] { queue().box(); },
+            [this] { voiceNotes().saveNotes("s", "n"); },
+            [this] { durations().saveDuration("s", 1); },
         };
         if (op != 1) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("❌"));  // writes report, then throw
         try {
@@ -150,138 +179,138 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not initialized"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not initialized"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not initialized"));
-        QVERIFY(!SessionMetadataStorage::getActiveSession());
-        QVERIFY(UploadQueueStorage::getChunksForSession("s").isEmpty());
-        QCOMPARE(SessionDurationStorage::getSessionDuration("s"), 0);
+        QVERIFY(!sessions().getActiveSession());
+        QVERIFY(queue().getChunksForSession("s").isEmpty());
+        QCOMPARE(durations().getSessionDuration("s"), 0);
     }
 
     void otherStoresNeedTheBoxStore() {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error initializing session metadata storage: the box store is not initialized"));
-        QVERIFY_THROWS_EXCEPTION(box::BoxError, SessionMetadataStorage::initialize());
-        QVERIFY(!SessionMetadataStorage::isInitialized());
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, sessions().initialize());
+        QVERIFY(!sessions().isInitialized());
     }
 
     void activeSessionIsTheNewestUnfinished() {
         openStores(dir->path());
         SessionMetadata acked = session("c-newest-acked", "2025-03-05T16:00:00Z");
         acked.endEventAckReceived = true;  // plays no part
-        SessionMetadataStorage::saveSession(session("a-older", "2025-03-05T14:00:00Z"));
-        SessionMetadataStorage::saveSession(session("b-ended", "2025-03-05T17:00:00Z", true));
-        SessionMetadataStorage::saveSession(acked);
-        QCOMPARE(SessionMetadataStorage::getActiveSession()->sessionId, u"c-newest-acked"_qs);
+        sessions().saveSession(session("a-older", "2025-03-05T14:00:00Z"));
+        sessions().saveSession(session("b-ended", "2025-03-05T17:00:00Z", true));
+        sessions().saveSession(acked);
+        QCOMPARE(sessions().getActiveSession()->sessionId, u"c-newest-acked"_qs);
 
-        SessionMetadataStorage::markEndEventSent("c-newest-acked");
-        QCOMPARE(SessionMetadataStorage::getActiveSession()->sessionId, u"a-older"_qs);
-        SessionMetadataStorage::removeSession("a-older");
-        QVERIFY(!SessionMetadataStorage::getActiveSession());
+        sessions().markEndEventSent("c-newest-acked");
+        QCOMPARE(sessions().getActiveSession()->sessionId, u"a-older"_qs);
+        sessions().removeSession("a-older");
+        QVERIFY(!sessions().getActiveSession());
     }
 
     void updatesAreStoredAndSurviveReopening() {
         openStores(dir->path());
-        SessionMetadataStorage::saveSession(session("s1", "2025-03-05T14:00:00Z"));
-        SessionMetadataStorage::updateElapsedSeconds("s1", 95);
-        SessionMetadataStorage::updateEndTime("s1", at("2025-03-05T14:01:35.250"));
-        SessionMetadataStorage::updateElapsedSeconds("unknown", 5);  // nothing happens
-        SessionMetadataStorage::markEndEventSent("unknown");
+        sessions().saveSession(session("s1", "2025-03-05T14:00:00Z"));
+        sessions().updateElapsedSeconds("s1", 95);
+        sessions().updateEndTime("s1", at("2025-03-05T14:01:35.250"));
+        sessions().updateElapsedSeconds("unknown", 5);  // nothing happens
+        sessions().markEndEventSent("unknown");
 
-        closeStores();
+        stores->close();
         openStores(dir->path());
-        QCOMPARE(SessionMetadataStorage::box().raw().keys(), QStringList{"s1"});
-        const SessionMetadata s = *SessionMetadataStorage::getSession("s1");
+        QCOMPARE(sessions().box().raw().keys(), QStringList{"s1"});
+        const SessionMetadata s = *sessions().getSession("s1");
         QCOMPARE(s.elapsedSeconds, 95);
         QCOMPARE(*s.endTime, at("2025-03-05T14:01:35.250"));
         QCOMPARE(s.endTime->timeSpec(), Qt::LocalTime);
         QVERIFY(!s.endEventSent);
-        SessionMetadataStorage::clearAll();
-        QVERIFY(!SessionMetadataStorage::getSession("s1"));
+        sessions().clearAll();
+        QVERIFY(!sessions().getSession("s1"));
     }
 
     void unreadableRecordsAreSkippedWithAnError() {
         openStores(dir->path());
-        auto& queue = UploadQueueStorage::box();
-        queue.put("c1", chunk("c1", "s1"));
+        auto& queueBox = queue().box();
+        queueBox.put("c1", chunk("c1", "s1"));
         ChunkMetadata bad = chunk("c2", "s1");
-        QByteArray badBytes = box::AdapterRegistry::shared().encode(bad);
+        QByteArray badBytes = stores->boxStore().adapters().encode(bad);
         badBytes.replace(badBytes.size() - 8, 8, QByteArray::fromHex("0000000000002240"));  // status 9.0
-        queue.raw().put("c2", badBytes);
-        queue.raw().put("c3", QByteArray::fromHex("2007"));  // truncated
+        queueBox.raw().put("c2", badBytes);
+        queueBox.raw().put("c3", QByteArray::fromHex("2007"));  // truncated
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"c2\" in box \"upload_queue\": .*index 9"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"c3\" in box \"upload_queue\""));
-        const auto chunks = UploadQueueStorage::getChunksForSession("s1");
+        const auto chunks = queue().getChunksForSession("s1");
         QCOMPARE(chunks.size(), 1);
         QCOMPARE(chunks[0].chunkId, u"c1"_qs);
 
-        SessionMetadataStorage::saveSession(session("good", "2025-03-05T14:00:00Z"));
-        SessionMetadataStorage::box().raw().put("broken", QByteArray::fromHex("2109"));
+        sessions().saveSession(session("good", "2025-03-05T14:00:00Z"));
+        sessions().box().raw().put("broken", QByteArray::fromHex("2109"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"broken\" in box \"session_metadata\""));
-        QCOMPARE(SessionMetadataStorage::getActiveSession()->sessionId, u"good"_qs);
+        QCOMPARE(sessions().getActiveSession()->sessionId, u"good"_qs);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"broken\" in box \"session_metadata\""));
-        QVERIFY(!SessionMetadataStorage::getSession("broken"));
+        QVERIFY(!sessions().getSession("broken"));
     }
 
     void uploadQueueRemovesOneSession() {
         openStores(dir->path());
-        auto& queue = UploadQueueStorage::box();
-        queue.put("c1", chunk("c1", "s1"));
-        queue.put("c2", chunk("c2", "s2"));
-        queue.put("c3", chunk("c3", "s1"));
-        QCOMPARE(UploadQueueStorage::getChunksForSession("s1").size(), 2);
-        UploadQueueStorage::removeChunksForSession("s1");
-        QCOMPARE(queue.raw().keys(), QStringList{"c2"});
-        UploadQueueStorage::clearAll();
-        QCOMPARE(queue.raw().count(), 0);
+        auto& queueBox = queue().box();
+        queueBox.put("c1", chunk("c1", "s1"));
+        queueBox.put("c2", chunk("c2", "s2"));
+        queueBox.put("c3", chunk("c3", "s1"));
+        QCOMPARE(queue().getChunksForSession("s1").size(), 2);
+        queue().removeChunksForSession("s1");
+        QCOMPARE(queueBox.raw().keys(), QStringList{"c2"});
+        queue().clearAll();
+        QCOMPARE(queueBox.raw().count(), 0);
     }
 
     void voiceNoteDataKeepsTranscriptsAndNotes() {
         openStores(dir->path());
-        QCOMPARE(VoiceNoteDataStorage::getNotes("s1"), u""_qs);
-        VoiceNoteDataStorage::saveNotes("s1", "first notes");
-        QCOMPARE(*VoiceNoteDataStorage::box().getText("s1"), uR"({"notes":"first notes"})"_qs);
+        QCOMPARE(voiceNotes().getNotes("s1"), u""_qs);
+        voiceNotes().saveNotes("s1", "first notes");
+        QCOMPARE(*voiceNotes().box().getText("s1"), uR"({"notes":"first notes"})"_qs);
 
         OpenAiTextModel item{"i1", "hello", "hallo", "00:05", std::nullopt};
-        VoiceNoteDataStorage::saveTranscripts("s1", {item, item.copyWith("bye", "tschüss", "00:09", "t9")});
-        QCOMPARE(VoiceNoteDataStorage::getNotes("s1"), u"first notes"_qs);
-        const auto items = VoiceNoteDataStorage::getTranscripts("s1");
+        voiceNotes().saveTranscripts("s1", {item, item.copyWith("bye", "tschüss", "00:09", "t9")});
+        QCOMPARE(voiceNotes().getNotes("s1"), u"first notes"_qs);
+        const auto items = voiceNotes().getTranscripts("s1");
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[0], item);
         QCOMPARE(items[1].timestamp, u"t9"_qs);
 
         // Items written by an older build without some keys read with "".
-        VoiceNoteDataStorage::box().put("s2", QCborValue(QStringLiteral(R"({"transcripts":[{"itemId":"x"}]})")));
-        QCOMPARE(VoiceNoteDataStorage::getTranscripts("s2").value(0).actualText, u""_qs);
+        voiceNotes().box().put("s2", QCborValue(QStringLiteral(R"({"transcripts":[{"itemId":"x"}]})")));
+        QCOMPARE(voiceNotes().getTranscripts("s2").value(0).actualText, u""_qs);
 
-        VoiceNoteDataStorage::box().put("s3", QCborValue(QStringLiteral("not json")));
+        voiceNotes().box().put("s3", QCborValue(QStringLiteral("not json")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error decoding voice note data of session s3"));
-        QVERIFY(VoiceNoteDataStorage::getTranscripts("s3").isEmpty());
+        QVERIFY(voiceNotes().getTranscripts("s3").isEmpty());
 
-        VoiceNoteDataStorage::deleteSessionData("s1");
-        QVERIFY(VoiceNoteDataStorage::getTranscripts("s1").isEmpty());
-        VoiceNoteDataStorage::clearAll();
-        QCOMPARE(VoiceNoteDataStorage::box().raw().count(), 0);
+        voiceNotes().deleteSessionData("s1");
+        QVERIFY(voiceNotes().getTranscripts("s1").isEmpty());
+        voiceNotes().clearAll();
+        QCOMPARE(voiceNotes().box().raw().count(), 0);
     }
 
     void durationMapsKeepOnlyTheCurrentSession() {
         openStores(dir->path());
-        SessionDurationStorage::saveDuration("A", 30);
-        SessionDurationStorage::saveDuration("A", 12);
-        SessionDurationStorage::saveTranslationCharacters("A", 100);
-        QCOMPARE(SessionDurationStorage::getSessionDuration("A"), 42);
-        QCOMPARE(SessionDurationStorage::getSessionTranslationCharacters("A"), 100);
+        durations().saveDuration("A", 30);
+        durations().saveDuration("A", 12);
+        durations().saveTranslationCharacters("A", 100);
+        QCOMPARE(durations().getSessionDuration("A"), 42);
+        QCOMPARE(durations().getSessionTranslationCharacters("A"), 100);
 
         // Counting B's translation while "durations" still holds only A starts a fresh map.
-        SessionDurationStorage::saveTranslationCharacters("B", 7);
-        QCOMPARE(*SessionDurationStorage::box().getText("translation_characters"), uR"({"B":7})"_qs);
-        SessionDurationStorage::saveDuration("B", 5);
-        QCOMPARE(*SessionDurationStorage::box().getText("durations"), uR"({"B":5})"_qs);
-        QCOMPARE(SessionDurationStorage::getSessionDuration("A"), 0);
+        durations().saveTranslationCharacters("B", 7);
+        QCOMPARE(*durations().box().getText("translation_characters"), uR"({"B":7})"_qs);
+        durations().saveDuration("B", 5);
+        QCOMPARE(*durations().box().getText("durations"), uR"({"B":5})"_qs);
+        QCOMPARE(durations().getSessionDuration("A"), 0);
 
-        SessionDurationStorage::box().put("durations", QCborValue(QStringLiteral("{broken")));
+        durations().box().put("durations", QCborValue(QStringLiteral("{broken")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error decoding session durations"));
-        SessionDurationStorage::saveDuration("B", 1);
-        QCOMPARE(SessionDurationStorage::getSessionDuration("B"), 1);
-        SessionDurationStorage::clearAll();
-        QCOMPARE(SessionDurationStorage::box().raw().count(), 0);
+        durations().saveDuration("B", 1);
+        QCOMPARE(durations().getSessionDuration("B"), 1);
+        durations().clearAll();
+        QCOMPARE(durations().box().raw().count(), 0);
     }
 };
 

@@ -4,28 +4,25 @@
 #include "core/wire/json.h"
 
 #include <cmath>
-#include <optional>
 
 namespace mirel {
 
 namespace {
 
-std::optional<box::ValueBox> durationBox;
-
 QString keyText(const char* key) { return QString::fromLatin1(key); }
 
 // The map under `key`; absent gives an empty map, one that does not decode throws.
-Json readMap(const char* key) {
-    const auto text = SessionDurationStorage::box().getText(keyText(key));  // not initialised: throws
+Json readMap(box::ValueBox& durations, const char* key) {
+    const auto text = durations.getText(keyText(key));  // not initialised: throws
     if (!text) return Json::object();
     Json j = wire::parseJson(text->toUtf8());
     if (!j.is_object()) throw box::BoxError(QStringLiteral("\"%1\" is not a JSON object").arg(keyText(key)));
     return j;
 }
 
-Json readMapOrEmpty(const char* key) {
+Json readMapOrEmpty(SessionDurationStorage& storage, const char* key) {
     try {
-        return readMap(key);
+        return readMap(storage.box(), key);
     } catch (const StorageNotInitialized&) {
         throw;
     } catch (const std::exception& e) {
@@ -43,41 +40,36 @@ qint64 totalIn(const Json& map, const QString& sessionId) {
     return std::isfinite(d) && std::abs(d) < 9.0e18 ? qint64(d) : 0;
 }
 
-void addTo(const char* key, Json map, const QString& sessionId, qint64 amount) {
+void addTo(box::ValueBox& durations, const char* key, Json map, const QString& sessionId, qint64 amount) {
     const std::string id = sessionId.toStdString();
     map[id] = totalIn(map, sessionId) + amount;
-    SessionDurationStorage::box().put(keyText(key), QCborValue(QString::fromStdString(map.dump())));
+    durations.put(keyText(key), QCborValue(QString::fromStdString(map.dump())));
 }
 
 }  // namespace
 
 void SessionDurationStorage::initialize() {
     try {
-        auto store = box::BoxStore::shared();
-        if (!store) throw box::BoxError("the box store is not initialized (initialize the upload queue storage first)");
-        durationBox.emplace(store->box(QString::fromLatin1(kBoxName)));
+        if (store_.isClosed()) throw box::BoxError("the box store is not initialized (initialize the upload queue storage first)");
+        box_.emplace(store_.box(QString::fromLatin1(kBoxName)));
         qDebug().noquote() << QStringLiteral("✅ Session duration storage initialized");
     } catch (const std::exception& e) {
-        durationBox.reset();
+        box_.reset();
         reportStorageError(QStringLiteral("❌ Error initializing session duration storage: "), e);
         throw;
     }
 }
 
-bool SessionDurationStorage::isInitialized() { return durationBox.has_value(); }
-
 box::ValueBox& SessionDurationStorage::box() {
-    if (!durationBox) throw StorageNotInitialized("Session duration storage not initialized. Call initialize() first.");
-    return *durationBox;
+    if (!box_) throw StorageNotInitialized("Session duration storage not initialized. Call initialize() first.");
+    return *box_;
 }
-
-void SessionDurationStorage::close() { durationBox.reset(); }
 
 void SessionDurationStorage::saveDuration(const QString& sessionId, qint64 seconds) {
     try {
-        Json map = readMapOrEmpty(kDurationsKey);
+        Json map = readMapOrEmpty(*this, kDurationsKey);
         if (!map.empty() && !map.contains(sessionId.toStdString())) map = Json::object();
-        addTo(kDurationsKey, std::move(map), sessionId, seconds);
+        addTo(box(), kDurationsKey, std::move(map), sessionId, seconds);
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error saving duration of session %1: ").arg(sessionId), e);
         throw;
@@ -86,16 +78,16 @@ void SessionDurationStorage::saveDuration(const QString& sessionId, qint64 secon
 
 void SessionDurationStorage::saveTranslationCharacters(const QString& sessionId, qint64 characters) {
     try {
-        Json map = readMapOrEmpty(kTranslationCharactersKey);
+        Json map = readMapOrEmpty(*this, kTranslationCharactersKey);
         try {
-            const Json durations = readMap(kDurationsKey);
+            const Json durations = readMap(box(), kDurationsKey);
             if (!durations.empty() && !durations.contains(sessionId.toStdString())) map = Json::object();
         } catch (const StorageNotInitialized&) {
             throw;
         } catch (const std::exception& e) {
             reportStorageError(QStringLiteral("❌ Error reading session durations: "), e);
         }
-        addTo(kTranslationCharactersKey, std::move(map), sessionId, characters);
+        addTo(box(), kTranslationCharactersKey, std::move(map), sessionId, characters);
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error saving translation characters of session %1: ").arg(sessionId), e);
         throw;
@@ -104,7 +96,7 @@ void SessionDurationStorage::saveTranslationCharacters(const QString& sessionId,
 
 qint64 SessionDurationStorage::getSessionDuration(const QString& sessionId) {
     try {
-        return totalIn(readMap(kDurationsKey), sessionId);
+        return totalIn(readMap(box(), kDurationsKey), sessionId);
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error reading duration of session %1: ").arg(sessionId), e);
         return 0;
@@ -113,7 +105,7 @@ qint64 SessionDurationStorage::getSessionDuration(const QString& sessionId) {
 
 qint64 SessionDurationStorage::getSessionTranslationCharacters(const QString& sessionId) {
     try {
-        return totalIn(readMap(kTranslationCharactersKey), sessionId);
+        return totalIn(readMap(box(), kTranslationCharactersKey), sessionId);
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error reading translation characters of session %1: ").arg(sessionId), e);
         return 0;

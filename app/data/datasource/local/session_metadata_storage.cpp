@@ -10,11 +10,10 @@ namespace mirel {
 
 namespace {
 
-std::optional<box::TypedBox<SessionMetadata>> sessionBox;
-
-void updateStored(const QString& sessionId, const char* what, const std::function<void(SessionMetadata&)>& change) {
+void updateStored(SessionMetadataStorage& storage, const QString& sessionId, const char* what,
+                  const std::function<void(SessionMetadata&)>& change) {
     try {
-        auto& b = SessionMetadataStorage::box();
+        auto& b = storage.box();
         auto session = b.get(sessionId);
         if (!session) return;
         change(*session);
@@ -28,28 +27,23 @@ void updateStored(const QString& sessionId, const char* what, const std::functio
 
 void SessionMetadataStorage::initialize() {
     try {
-        auto store = box::BoxStore::shared();
-        if (!store) throw box::BoxError("the box store is not initialized (initialize the upload queue storage first)");
-        auto& registry = box::AdapterRegistry::shared();
+        if (store_.isClosed()) throw box::BoxError("the box store is not initialized (initialize the upload queue storage first)");
+        auto& registry = store_.adapters();
         if (!registry.isAdapterRegistered(SessionMetadataAdapter::kTypeId))
             registry.registerAdapter(std::make_shared<SessionMetadataAdapter>());
-        sessionBox.emplace(store->box(QString::fromLatin1(kBoxName)), registry);
-        qDebug().noquote() << QStringLiteral("✅ Session metadata storage initialized (%1 sessions)").arg(sessionBox->raw().count());
+        box_.emplace(store_.box(QString::fromLatin1(kBoxName)), registry);
+        qDebug().noquote() << QStringLiteral("✅ Session metadata storage initialized (%1 sessions)").arg(box_->raw().count());
     } catch (const std::exception& e) {
-        sessionBox.reset();
+        box_.reset();
         reportStorageError(QStringLiteral("❌ Error initializing session metadata storage: "), e);
         throw;
     }
 }
 
-bool SessionMetadataStorage::isInitialized() { return sessionBox.has_value(); }
-
 box::TypedBox<SessionMetadata>& SessionMetadataStorage::box() {
-    if (!sessionBox) throw StorageNotInitialized("Session metadata storage not initialized. Call initialize() first.");
-    return *sessionBox;
+    if (!box_) throw StorageNotInitialized("Session metadata storage not initialized. Call initialize() first.");
+    return *box_;
 }
-
-void SessionMetadataStorage::close() { sessionBox.reset(); }
 
 void SessionMetadataStorage::saveSession(const SessionMetadata& session) {
     try {
@@ -84,15 +78,15 @@ std::optional<SessionMetadata> SessionMetadataStorage::getActiveSession() {
 }
 
 void SessionMetadataStorage::markEndEventSent(const QString& sessionId) {
-    updateStored(sessionId, "end event flag", [](SessionMetadata& s) { s.endEventSent = true; });
+    updateStored(*this, sessionId, "end event flag", [](SessionMetadata& s) { s.endEventSent = true; });
 }
 
 void SessionMetadataStorage::updateElapsedSeconds(const QString& sessionId, qint64 seconds) {
-    updateStored(sessionId, "elapsed seconds", [seconds](SessionMetadata& s) { s.elapsedSeconds = seconds; });
+    updateStored(*this, sessionId, "elapsed seconds", [seconds](SessionMetadata& s) { s.elapsedSeconds = seconds; });
 }
 
 void SessionMetadataStorage::updateEndTime(const QString& sessionId, const QDateTime& endTime) {
-    updateStored(sessionId, "end time", [&endTime](SessionMetadata& s) { s.endTime = endTime; });
+    updateStored(*this, sessionId, "end time", [&endTime](SessionMetadata& s) { s.endTime = endTime; });
 }
 
 void SessionMetadataStorage::removeSession(const QString& sessionId) {

@@ -4,37 +4,28 @@
 #include "data/datasource/local/storage_support.h"
 
 #include <memory>
-#include <optional>
 
 namespace mirel {
 
-namespace {
-std::optional<box::TypedBox<ChunkMetadata>> queueBox;
-}
-
 void UploadQueueStorage::initialize(const QString& storageDirectory) {
     try {
-        auto store = box::BoxStore::initializeShared(storageDirectory);
-        auto& registry = box::AdapterRegistry::shared();
+        store_.initialize(storageDirectory);
+        auto& registry = store_.adapters();
         if (!registry.isAdapterRegistered(ChunkMetadataAdapter::kTypeId))
             registry.registerAdapter(std::make_shared<ChunkMetadataAdapter>());
-        queueBox.emplace(store->box(QString::fromLatin1(kBoxName)), registry);
-        qDebug().noquote() << QStringLiteral("✅ Upload queue storage initialized (%1 items)").arg(queueBox->raw().count());
+        box_.emplace(store_.box(QString::fromLatin1(kBoxName)), registry);
+        qDebug().noquote() << QStringLiteral("✅ Upload queue storage initialized (%1 items)").arg(box_->raw().count());
     } catch (const std::exception& e) {
-        queueBox.reset();
+        box_.reset();
         reportStorageError(QStringLiteral("❌ Error initializing upload queue storage: "), e);
         throw;
     }
 }
 
-bool UploadQueueStorage::isInitialized() { return queueBox.has_value(); }
-
 box::TypedBox<ChunkMetadata>& UploadQueueStorage::box() {
-    if (!queueBox) throw StorageNotInitialized("Upload queue storage not initialized. Call initialize() first.");
-    return *queueBox;
+    if (!box_) throw StorageNotInitialized("Upload queue storage not initialized. Call initialize() first.");
+    return *box_;
 }
-
-void UploadQueueStorage::close() { queueBox.reset(); }
 
 QList<ChunkMetadata> UploadQueueStorage::getChunksForSession(const QString& sessionId) {
     try {

@@ -1,7 +1,7 @@
 #pragma once
 // The upload queue: ChunkMetadata records in the box "upload_queue", one key per chunk record.
-// Its initialize() also initialises the application's box store, so it runs before the other
-// recording stores.
+// Its initialize() also opens the box store it is given, so it runs before the other recording
+// stores over that store. An engine's instance: RecordingStores::of(engine).uploadQueue().
 
 #include "data/datasource/local/box/box_store.h"
 #include "data/models/recording_session.h"
@@ -9,27 +9,39 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace mirel {
 
 class UploadQueueStorage {
 public:
     static constexpr const char* kBoxName = "upload_queue";
 
-    // Initialises the box store in `storageDirectory`, registers ChunkMetadataAdapter (type id 0)
-    // unless an adapter holds that id, opens the box. Failures are printed and thrown.
-    static void initialize(const QString& storageDirectory = box::BoxStore::defaultDirectory());
-    static bool isInitialized();
+    // `store` must outlive this object.
+    explicit UploadQueueStorage(box::BoxStore& store) : store_(store) {}
+    UploadQueueStorage(const UploadQueueStorage&) = delete;
+    UploadQueueStorage& operator=(const UploadQueueStorage&) = delete;
+
+    // Opens the box store in `storageDirectory` (box::BoxStore::initialize), registers
+    // ChunkMetadataAdapter (type id 0) unless an adapter holds that id, opens the box. Failures
+    // are printed and thrown.
+    void initialize(const QString& storageDirectory = box::BoxStore::defaultDirectory());
+    bool isInitialized() const { return box_.has_value(); }
     // Throws StorageNotInitialized before initialize().
-    static box::TypedBox<ChunkMetadata>& box();
-    // Releases the box (and with the other stores closed, the store file).
-    static void close();
+    box::TypedBox<ChunkMetadata>& box();
+    // Releases the box; the box store stays open.
+    void close() { box_.reset(); }
 
     // Every record of the session, in key order; an error gives an empty list.
-    static QList<ChunkMetadata> getChunksForSession(const QString& sessionId);
+    QList<ChunkMetadata> getChunksForSession(const QString& sessionId);
     // Deletes every record of the session in one transaction; errors are printed only.
-    static void removeChunksForSession(const QString& sessionId);
+    void removeChunksForSession(const QString& sessionId);
     // Empties the box; errors are printed only.
-    static void clearAll();
+    void clearAll();
+
+private:
+    box::BoxStore& store_;
+    std::optional<box::TypedBox<ChunkMetadata>> box_;
 };
 
 }  // namespace mirel

@@ -2,17 +2,13 @@
 
 #include "data/datasource/local/storage_support.h"
 
-#include <optional>
-
 namespace mirel {
 
 namespace {
 
-std::optional<box::ValueBox> voiceNoteBox;
-
 // The session's stored object; no entry or one that does not decode gives an empty object.
-Json readSessionObject(const QString& sessionId) {
-    const auto text = VoiceNoteDataStorage::box().getText(sessionId);  // not initialised: throws
+Json readSessionObject(VoiceNoteDataStorage& storage, const QString& sessionId) {
+    const auto text = storage.box().getText(sessionId);  // not initialised: throws
     if (!text) return Json::object();
     try {
         Json j = wire::parseJson(text->toUtf8());
@@ -24,37 +20,32 @@ Json readSessionObject(const QString& sessionId) {
     return Json::object();
 }
 
-void writeSessionObject(const QString& sessionId, const Json& object) {
-    VoiceNoteDataStorage::box().put(sessionId, QCborValue(QString::fromStdString(object.dump())));
+void writeSessionObject(VoiceNoteDataStorage& storage, const QString& sessionId, const Json& object) {
+    storage.box().put(sessionId, QCborValue(QString::fromStdString(object.dump())));
 }
 
 }  // namespace
 
 void VoiceNoteDataStorage::initialize() {
     try {
-        auto store = box::BoxStore::shared();
-        if (!store) throw box::BoxError("the box store is not initialized (initialize the upload queue storage first)");
-        voiceNoteBox.emplace(store->box(QString::fromLatin1(kBoxName)));
-        qDebug().noquote() << QStringLiteral("✅ Voice note data storage initialized (%1 sessions)").arg(voiceNoteBox->raw().count());
+        if (store_.isClosed()) throw box::BoxError("the box store is not initialized (initialize the upload queue storage first)");
+        box_.emplace(store_.box(QString::fromLatin1(kBoxName)));
+        qDebug().noquote() << QStringLiteral("✅ Voice note data storage initialized (%1 sessions)").arg(box_->raw().count());
     } catch (const std::exception& e) {
-        voiceNoteBox.reset();
+        box_.reset();
         reportStorageError(QStringLiteral("❌ Error initializing voice note data storage: "), e);
         throw;
     }
 }
 
-bool VoiceNoteDataStorage::isInitialized() { return voiceNoteBox.has_value(); }
-
 box::ValueBox& VoiceNoteDataStorage::box() {
-    if (!voiceNoteBox) throw StorageNotInitialized("Voice note data storage not initialized. Call initialize() first.");
-    return *voiceNoteBox;
+    if (!box_) throw StorageNotInitialized("Voice note data storage not initialized. Call initialize() first.");
+    return *box_;
 }
-
-void VoiceNoteDataStorage::close() { voiceNoteBox.reset(); }
 
 QList<OpenAiTextModel> VoiceNoteDataStorage::getTranscripts(const QString& sessionId) {
     try {
-        const Json object = readSessionObject(sessionId);
+        const Json object = readSessionObject(*this, sessionId);
         const wire::JsonReader r(object);
         return r.objects("transcripts", &OpenAiTextModel::read);
     } catch (const std::exception& e) {
@@ -65,11 +56,11 @@ QList<OpenAiTextModel> VoiceNoteDataStorage::getTranscripts(const QString& sessi
 
 void VoiceNoteDataStorage::saveTranscripts(const QString& sessionId, const QList<OpenAiTextModel>& items) {
     try {
-        Json object = readSessionObject(sessionId);
+        Json object = readSessionObject(*this, sessionId);
         Json list = Json::array();
         for (const auto& item : items) list.push_back(item.toJson());
         object["transcripts"] = std::move(list);
-        writeSessionObject(sessionId, object);
+        writeSessionObject(*this, sessionId, object);
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error saving transcripts of session %1: ").arg(sessionId), e);
         throw;
@@ -78,7 +69,7 @@ void VoiceNoteDataStorage::saveTranscripts(const QString& sessionId, const QList
 
 QString VoiceNoteDataStorage::getNotes(const QString& sessionId) {
     try {
-        const Json object = readSessionObject(sessionId);
+        const Json object = readSessionObject(*this, sessionId);
         return wire::JsonReader(object).text("notes", QString(""));
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error reading notes of session %1: ").arg(sessionId), e);
@@ -88,9 +79,9 @@ QString VoiceNoteDataStorage::getNotes(const QString& sessionId) {
 
 void VoiceNoteDataStorage::saveNotes(const QString& sessionId, const QString& notes) {
     try {
-        Json object = readSessionObject(sessionId);
+        Json object = readSessionObject(*this, sessionId);
         object["notes"] = notes.toStdString();
-        writeSessionObject(sessionId, object);
+        writeSessionObject(*this, sessionId, object);
     } catch (const std::exception& e) {
         reportStorageError(QStringLiteral("❌ Error saving notes of session %1: ").arg(sessionId), e);
         throw;

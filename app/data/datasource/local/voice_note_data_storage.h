@@ -1,6 +1,7 @@
 #pragma once
 // Live captions and notes of a recording session, in the box "voice_note_data": per session id a
-// JSON object {"transcripts": [caption items], "notes": text}, stored as CBOR text.
+// JSON object {"transcripts": [caption items], "notes": text}, stored as CBOR text. An engine's
+// instance: RecordingStores::of(engine).voiceNoteData().
 
 #include "data/datasource/local/box/box_store.h"
 #include "data/models/recording_session.h"
@@ -8,30 +9,42 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace mirel {
 
 class VoiceNoteDataStorage {
 public:
     static constexpr const char* kBoxName = "voice_note_data";
 
-    // Opens the box of the application's box store; failures are printed and thrown.
-    static void initialize();
-    static bool isInitialized();
+    // `store` must outlive this object.
+    explicit VoiceNoteDataStorage(box::BoxStore& store) : store_(store) {}
+    VoiceNoteDataStorage(const VoiceNoteDataStorage&) = delete;
+    VoiceNoteDataStorage& operator=(const VoiceNoteDataStorage&) = delete;
+
+    // Opens the box of the box store (UploadQueueStorage::initialize opens the store); failures
+    // are printed and thrown.
+    void initialize();
+    bool isInitialized() const { return box_.has_value(); }
     // Throws StorageNotInitialized before initialize().
-    static box::ValueBox& box();
-    static void close();
+    box::ValueBox& box();
+    void close() { box_.reset(); }
 
     // The saved caption items; empty when nothing is stored or on any error.
-    static QList<OpenAiTextModel> getTranscripts(const QString& sessionId);
+    QList<OpenAiTextModel> getTranscripts(const QString& sessionId);
     // Replaces "transcripts", keeps "notes"; errors printed and thrown.
-    static void saveTranscripts(const QString& sessionId, const QList<OpenAiTextModel>& items);
+    void saveTranscripts(const QString& sessionId, const QList<OpenAiTextModel>& items);
     // The "notes" text; "" when absent or on any error.
-    static QString getNotes(const QString& sessionId);
+    QString getNotes(const QString& sessionId);
     // Replaces "notes", keeps "transcripts"; errors printed and thrown.
-    static void saveNotes(const QString& sessionId, const QString& notes);
+    void saveNotes(const QString& sessionId, const QString& notes);
     // Errors printed only.
-    static void deleteSessionData(const QString& sessionId);
-    static void clearAll();
+    void deleteSessionData(const QString& sessionId);
+    void clearAll();
+
+private:
+    box::BoxStore& store_;
+    std::optional<box::ValueBox> box_;
 };
 
 }  // namespace mirel

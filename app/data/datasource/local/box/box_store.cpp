@@ -1,7 +1,5 @@
 #include "data/datasource/local/box/box_store.h"
 
-#include <QAtomicInteger>
-#include <QCoreApplication>
 #include <QCborStreamReader>
 #include <QDir>
 #include <QSqlDatabase>
@@ -10,16 +8,9 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include <mutex>
-
 namespace mirel::box {
 
 namespace {
-
-QAtomicInteger<quint64> connectionCounter;
-
-std::mutex sharedMutex;
-std::shared_ptr<BoxStore> sharedStore;
 
 [[noreturn]] void sqlFailure(const char* what, const QSqlError& error) {
     throw BoxError(QStringLiteral("box store: %1 failed: %2").arg(QLatin1String(what), error.text()));
@@ -29,7 +20,7 @@ std::shared_ptr<BoxStore> sharedStore;
 
 struct BoxStore::Private {
     QString connectionName;
-    bool closed = false;
+    bool closed = true;
     QSqlDatabase db() const {
         if (closed) throw BoxError("box store: the store is closed");
         return QSqlDatabase::database(connectionName, false);
@@ -42,6 +33,21 @@ struct BoxStore::Private {
     }
     static void exec(QSqlQuery& q, const char* what) {
         if (!q.exec()) sqlFailure(what, q.lastError());
+    }
+
+    // Opens the connection on the file and prepares the schema; throws BoxError, leaving the
+    // connection for end().
+    void open(const QString& filePath);
+
+    // Closes the connection and removes it from Qt's connection list.
+    void end() {
+        if (closed) return;
+        {
+            QSqlDatabase database = db();
+            if (database.isOpen()) database.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+        closed = true;
     }
 
     // Runs `body` in one transaction, committed before returning; rolled back on failure.
@@ -63,47 +69,46 @@ struct BoxStore::Private {
     }
 };
 
-BoxStore::BoxStore(QString directory) : d(std::make_unique<Private>()), directory_(std::move(directory)) {
-    filePath_ = QDir(directory_).filePath(QString::fromLatin1(kFileName));
-    d->connectionName = QStringLiteral("mirel-box-%1").arg(++connectionCounter);
-}
+BoxStore::BoxStore() : d(std::make_unique<Private>()) {}
 
 BoxStore::~BoxStore() { close(); }
 
-void BoxStore::close() {
-    if (d->closed) return;
-    {
-        QSqlDatabase database = d->db();
-        if (database.isOpen()) database.close();
-    }
-    QSqlDatabase::removeDatabase(d->connectionName);
-    d->closed = true;
-}
+void BoxStore::close() { d->end(); }
 
 bool BoxStore::isClosed() const { return d->closed; }
 
-namespace {
-void closeSharedAtExit() {
-    std::shared_ptr<BoxStore> store;
-    {
-        std::lock_guard lock(sharedMutex);
-        store = std::move(sharedStore);
-    }
-    if (store) store->close();
-}
-}  // namespace
-
-std::shared_ptr<BoxStore> BoxStore::open(const QString& directory) {
-    if (directory.isEmpty()) throw BoxError("box store: no directory given");
-    if (!QDir().mkpath(directory)) throw BoxError(QStringLiteral("box store: cannot create %1").arg(directory));
-    std::shared_ptr<BoxStore> store(new BoxStore(QDir(directory).absolutePath()));
-    store->openDatabase();
+std::unique_ptr<BoxStore> BoxStore::open(const QString& directory) {
+    auto store = std::make_unique<BoxStore>();
+    store->initialize(directory);
     return store;
 }
 
-void BoxStore::openDatabase() {
-    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connectionName);
-    database.setDatabaseName(filePath_);
+void BoxStore::initialize(const QString& directory) {
+    if (directory.isEmpty()) throw BoxError("box store: no directory given");
+    if (!QDir().mkpath(directory)) throw BoxError(QStringLiteral("box store: cannot create %1").arg(directory));
+    const QString absolute = QDir(directory).absolutePath();
+    if (!isClosed() && absolute == directory_) return;
+
+    // Qt names connections process-wide: this store's address and its own count keep them apart.
+    auto fresh = std::make_unique<Private>();
+    fresh->connectionName = QStringLiteral("mirel-box-%1-%2").arg(quintptr(this), 0, 16).arg(++opened_);
+    const QString filePath = QDir(absolute).filePath(QString::fromLatin1(kFileName));
+    try {
+        fresh->open(filePath);
+    } catch (...) {
+        fresh->end();
+        throw;
+    }
+    close();
+    d = std::move(fresh);
+    directory_ = absolute;
+    filePath_ = filePath;
+}
+
+void BoxStore::Private::open(const QString& filePath) {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    closed = false;
+    database.setDatabaseName(filePath);
     if (!database.open()) sqlFailure("open", database.lastError());
 
     auto run = [&](const char* sql) {
@@ -125,9 +130,9 @@ void BoxStore::openDatabase() {
     v.finish();
     if (version > kSchemaVersion)
         throw BoxError(QStringLiteral("box store: %1 has schema version %2; this build reads up to %3")
-                           .arg(filePath_).arg(version).arg(kSchemaVersion));
+                           .arg(filePath).arg(version).arg(kSchemaVersion));
     if (version < kSchemaVersion) {
-        d->write("create schema", [&] {
+        write("create schema", [&] {
             run("CREATE TABLE IF NOT EXISTS box_entries ("
                 " box TEXT NOT NULL,"
                 " key TEXT NOT NULL,"
@@ -138,31 +143,11 @@ void BoxStore::openDatabase() {
     }
 }
 
-std::shared_ptr<BoxStore> BoxStore::initializeShared(const QString& directory) {
-    std::lock_guard lock(sharedMutex);
-    if (sharedStore && !sharedStore->isClosed() && sharedStore->directory() == QDir(directory).absolutePath())
-        return sharedStore;
-    static bool exitHookInstalled = false;
-    if (!exitHookInstalled) {
-        qAddPostRoutine(closeSharedAtExit);
-        exitHookInstalled = true;
-    }
-    sharedStore = open(directory);
-    return sharedStore;
-}
-
-std::shared_ptr<BoxStore> BoxStore::shared() {
-    std::lock_guard lock(sharedMutex);
-    return sharedStore;
-}
-
-void BoxStore::closeShared() { closeSharedAtExit(); }
-
 QString BoxStore::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-Box BoxStore::box(const QString& name) { return Box(shared_from_this(), name); }
+Box BoxStore::box(const QString& name) { return Box(*this, name); }
 
 std::optional<QByteArray> BoxStore::get(const QString& box, const QString& key) const {
     QSqlQuery q = d->prepare("SELECT value FROM box_entries WHERE box = ? AND key = ?");

@@ -3,8 +3,12 @@
 //
 //   auto store = box::BoxStore::open(dir);             // <dir>/boxes.sqlite, created on demand
 //   box::Box raw = store->box("session_metadata");
-//   box::TypedBox<SessionMetadata> sessions(raw);       // values are adapter bytes (record_adapter.h)
-//   box::ValueBox durations(store->box("session_durations"));   // values are CBOR
+//   box::TypedBox<SessionMetadata> sessions(raw, store->adapters());   // adapter bytes (record_adapter.h)
+//   box::ValueBox durations(store->box("session_durations"));          // values are CBOR
+//
+// A store is an object of its owner (each engine has one, see recording_stores.h), with its own
+// adapter registry; nothing about it is process-wide. A store made with the default constructor
+// is closed until initialize(directory) opens it.
 //
 // One table (box, key, value) in WAL mode with synchronous=FULL; every write is one transaction
 // and is committed to disk before the call returns, so what a caller has written survives a
@@ -32,34 +36,41 @@ namespace mirel::box {
 
 class Box;
 
-class BoxStore : public std::enable_shared_from_this<BoxStore> {
+class BoxStore {
 public:
     static constexpr int kSchemaVersion = 1;
     static constexpr const char* kFileName = "boxes.sqlite";
 
-    // Opens (creating when needed) the store in `directory`; throws BoxError.
-    static std::shared_ptr<BoxStore> open(const QString& directory);
-
-    // The application's store. initializeShared opens it once (later calls with the same
-    // directory do nothing; another directory reopens there). shared() is null before.
-    static std::shared_ptr<BoxStore> initializeShared(const QString& directory);
-    static std::shared_ptr<BoxStore> shared();
-    static void closeShared();
+    // A closed store; initialize() opens it.
+    BoxStore();
+    // Opens (creating when needed) a store in `directory`; throws BoxError.
+    static std::unique_ptr<BoxStore> open(const QString& directory);
     // Where the application keeps its boxes: the application data location.
     static QString defaultDirectory();
+
+    // Opens the store in `directory` (created when needed). When it is open there already nothing
+    // happens; when it is open elsewhere it reopens there. Throws BoxError (the store is left as
+    // it was).
+    void initialize(const QString& directory);
 
     ~BoxStore();
     BoxStore(const BoxStore&) = delete;
     BoxStore& operator=(const BoxStore&) = delete;
 
+    // Empty until the store is first opened.
     const QString& directory() const { return directory_; }
     const QString& filePath() const { return filePath_; }
 
+    // The adapters of the typed records kept in this store.
+    AdapterRegistry& adapters() { return adapters_; }
+    const AdapterRegistry& adapters() const { return adapters_; }
+
+    // A handle on one box; valid while the store object lives.
     Box box(const QString& name);
 
     // Closes the database connection; later operations throw BoxError. The destructor closes
-    // too; the shared store is also closed when the QCoreApplication ends, before static
-    // destruction takes the SQL driver away.
+    // too, so whoever owns the store (normally an engine's registry) must end it while the
+    // application object, and with it Qt's SQL driver, is still there.
     void close();
     bool isClosed() const;
 
@@ -74,17 +85,17 @@ public:
 
 private:
     struct Private;
-    explicit BoxStore(QString directory);
-    void openDatabase();
     std::unique_ptr<Private> d;
     QString directory_;
     QString filePath_;
+    quint64 opened_ = 0;  // connections made so far, for unique connection names
+    AdapterRegistry adapters_;
 };
 
-// A handle on one box of a store.
+// A handle on one box of a store; valid while the store object lives.
 class Box {
 public:
-    Box(std::shared_ptr<BoxStore> store, QString name) : store_(std::move(store)), name_(std::move(name)) {}
+    Box(BoxStore& store, QString name) : store_(&store), name_(std::move(name)) {}
 
     const QString& name() const { return name_; }
     BoxStore& store() const { return *store_; }
@@ -100,7 +111,7 @@ public:
     bool containsKey(const QString& key) const { return get(key).has_value(); }
 
 private:
-    std::shared_ptr<BoxStore> store_;
+    BoxStore* store_;
     QString name_;
 };
 
@@ -111,8 +122,8 @@ void logUndecodable(const QString& box, const QString& key, const BoxError& erro
 template <class T>
 class TypedBox {
 public:
-    explicit TypedBox(Box box, const AdapterRegistry& registry = AdapterRegistry::shared())
-        : box_(std::move(box)), registry_(&registry) {}
+    // `registry` must outlive the box; normally it is the store's own (BoxStore::adapters()).
+    TypedBox(Box box, const AdapterRegistry& registry) : box_(std::move(box)), registry_(&registry) {}
 
     Box& raw() { return box_; }
     const Box& raw() const { return box_; }

@@ -7,11 +7,6 @@ RecordAdapterBase::RecordAdapterBase(int typeId) : typeId_(typeId) {
         throw BoxError(QStringLiteral("type id %1 outside 0..%2").arg(typeId).arg(kMaxTypeId));
 }
 
-AdapterRegistry& AdapterRegistry::shared() {
-    static AdapterRegistry registry;
-    return registry;
-}
-
 void AdapterRegistry::registerAdapter(std::shared_ptr<const RecordAdapterBase> adapter) {
     if (!adapter) throw BoxError("no adapter given");
     std::lock_guard lock(mutex_);

@@ -2,7 +2,7 @@
 // Record adapters: the byte form of a typed record, and the registry that maps type ids to them.
 //
 //   class ChunkMetadataAdapter : public box::RecordAdapter<ChunkMetadata> { ... };   // type id 0
-//   box::AdapterRegistry::shared().registerAdapter(std::make_shared<ChunkMetadataAdapter>());
+//   store.adapters().registerAdapter(std::make_shared<ChunkMetadataAdapter>());   // each store has its own
 //   QByteArray bytes = registry.encode(chunk);          // tag (type id + 32), then the adapter's output
 //   ChunkMetadata back = registry.decode<ChunkMetadata>(bytes);   // throws box::BoxError
 //
@@ -56,9 +56,6 @@ public:
 
 class AdapterRegistry {
 public:
-    // The application's registry (the stores register into it).
-    static AdapterRegistry& shared();
-
     // Throws BoxError for a type id outside 0..223 or one taken by a different adapter.
     void registerAdapter(std::shared_ptr<const RecordAdapterBase> adapter);
     bool isAdapterRegistered(int typeId) const;

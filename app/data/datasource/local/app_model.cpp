@@ -283,11 +283,17 @@ QCoro::Task<> AppModel::updateMeetingsAgendaList(std::optional<QString> id, Json
 
 QCoro::Task<> AppModel::updateCalendarEventMeeting(Json meeting)
 {
+    replaceLastMeeting(meeting);
+    co_return;
+}
+
+void AppModel::replaceLastMeeting(const Json &meeting)
+{
     QList<Json> meetings = parseObjects(textList(kCalendarEvents));
     const auto id = meetingId(meeting);
     for (qsizetype i = meetings.size() - 1; i >= 0; --i) {
         if (meetingId(meetings[i]) == id) {
-            meetings[i] = std::move(meeting);
+            meetings[i] = meeting;
             break;
         }
     }

@@ -104,6 +104,7 @@ signals:
 
 private:
     void requireOpen() const;
+    void replaceLastMeeting(const Json &meeting);
     std::optional<QString> text(const QString &key) const;
     QStringList textList(const QString &key) const;
     void writePlain(const QString &key, const QVariant &value);

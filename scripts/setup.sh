@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libpulse-dev
-  fonts-inter
+  fonts-inter tzdata
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
 )
 

@@ -5,29 +5,114 @@
 #include "core/wire/record_registry.h"
 
 // Record headers, by family.
+#include "data/models/meeting_lists.h"
+#include "data/models/transcript_models.h"
+#include "data/models/agenda.h"
+#include "data/models/today_models.h"
 #include "data/models/auth_models.h"
+#include "data/models/calendar_meeting_do.h"
 #include "data/models/chat_models.h"
+#include "data/models/comprehensive_insights.h"
+#include "data/models/new_insights.h"
 #include "data/models/notification_models.h"
 #include "data/models/profile_models.h"
+#include "data/models/spaces.h"
 
 namespace mirel::wire {
 
 void registerRecords(RecordRegistry& r) {
     // ---- Meeting record
+    r.add<CalendarMeetingDo>("CalendarMeetingDo", [](const CalendarMeetingPtr& m) { return m->keptFields(); });
+    r.add<CalendarMeetingDo>("CalendarMeetingDo.local",
+                             [](const CalendarMeetingPtr& m) { return m->toJsonToSaveLocally(std::nullopt); });
+    r.add<SpacesRef>("SpacesRef");
+    r.add<Shared>("Shared");
 
     // ---- Meeting lists, upcoming meetings and search results
+    r.add<Meetings>("Meetings", [](const Meetings& m) {
+        Json list = Json::array();
+        for (const auto& meeting : m.meetings) list.push_back(meeting->keptFields());
+        return JsonWriter().put("meetings", list).put("page", m.page).put("total_pages", m.totalPages).take();
+    });
+    r.add<UpcomingMeetingListResponse>("UpcomingMeetingListResponse");
+    r.add<MeetingsListResponse>("MeetingsListResponse");
+    r.add<UpcomingMeetingItem>("UpcomingMeetingItem");
+    r.add<UpcomingMeetingFraming>("UpcomingMeetingFraming");
+    r.add<UpcomingMeetingShared>("UpcomingMeetingShared");
+    r.add<UpcomingMeetingSpaceRef>("UpcomingMeetingSpaceRef");
+    r.add<MeetingSearchResponse>("MeetingSearchResponse", &MeetingSearchResponse::keptFields);
+    r.add<SearchMeetingResponse>("SearchMeetingResponse");
+    r.add<Result>("Result");
 
     // ---- Transcript records
+    r.add<PastTranscriptData>("PastTranscriptData");
+    r.add<Segments>("Segments");
+    r.add<StructuredTemporaryTranscriptData>("StructuredTemporaryTranscriptData");
+    r.add<TemporaryTranscriptSegment>("TemporaryTranscriptSegment");
+    r.add<CalendarTranscriptResponse>("CalendarTranscriptResponse", &CalendarTranscriptResponse::keptFields);
+    r.add<CalTranscriptData>("CalTranscriptData", [](const CalTranscriptData& d) { return d.utterance.keptFields(); });
+    r.add<CalUtterance>("CalUtterance", &CalUtterance::keptFields);
 
     // ---- Agenda, tracker, note and bot-settings records
+    r.add<Agenda>("Agenda");
+    r.add<MeetingAgenda>("MeetingAgenda");
+    r.add<MeetingTracker>("MeetingTracker");
+    r.add<Tracker>("Tracker");
+    r.add<NoteData>("NoteData");
+    r.add<BotSettingsResponse>("BotSettingsResponse");
 
     // ---- Comprehensive insights
+    r.add<ComprehensiveInsights>("ComprehensiveInsights");
+    r.add<ActionItem>("ActionItem");
+    r.add<Decision>("Decision");
+    r.add<Takeaway>("Takeaway");
+    r.add<Summaries>("Summaries");
+    r.add<FlashSummary>("FlashSummary");
+    r.add<MeetingMinute>("MeetingMinute");
+    r.add<Pulse>("Pulse");
+    r.add<SentimentEntry>("SentimentEntry");
+    r.add<InterruptionEntry>("InterruptionEntry");
+    r.add<ParticipationMetric>("ParticipationMetric");
+    r.add<ParticipantBreakdown>("ParticipantBreakdown");
 
     // ---- New insights layout and derived insight views
+    r.add<FormattedNewInsightsResponse>("FormattedNewInsightsResponse",
+                                        [](const FormattedNewInsightsResponse& f) { return f.toJson(); });
+    r.add<MeetingInsightItem>("MeetingInsightItem");
+    r.add<MeetingInsightContentItem>("MeetingInsightContentItem");
+    r.add<MeetingInsightEvidence>("MeetingInsightEvidence");
+    r.add<MeetingInsightSummary>("MeetingInsightSummary");
+    r.add<MeetingInsightSummaryConfidence>("MeetingInsightSummaryConfidence");
+    r.add<MeetingInsightMetric>("MeetingInsightMetric");
+    r.add<MeetingInsightSection>("MeetingInsightSection");
+    r.add<MeetingInsightSectionItem>("MeetingInsightSectionItem");
+    r.add<MeetingInsightSectionEvidence>("MeetingInsightSectionEvidence");
 
     // ---- Spaces and documents
+    r.add<Space>("Space");
+    r.add<SpacesResponse>("SpacesResponse");
+    r.add<DeleteSpaceResponse>("DeleteSpaceResponse");
+    r.add<SpaceMomentOverview>("SpaceMomentOverview");
+    r.add<SpaceOverviewResponse>("SpaceOverviewResponse", &writeValueClass<SpaceOverviewResponse>);
+    r.add<SpaceOverviewPayload>("SpaceOverviewPayload");
+    r.add<ExecutionBoardItem>("ExecutionBoardItem");
+    r.add<OverviewItem>("OverviewItem");
+    r.add<RiskOpenQuestionItem>("RiskOpenQuestionItem");
+    r.add<RecentMeetingOverview>("RecentMeetingOverview");
+    r.add<SpaceDetailResponse>("SpaceDetailResponse");
+    r.add<SpaceDeleteResponse>("SpaceDeleteResponse", &writeValueClass<SpaceDeleteResponse>);
+    r.add<SpaceDocumentsResponse>("SpaceDocumentsResponse");
+    r.add<SpaceDocument>("SpaceDocument");
+    r.add<SpaceDocumentUploadResponse>("SpaceDocumentUploadResponse");
+    r.add<SpaceDocumentDeleteResponse>("SpaceDocumentDeleteResponse");
 
     // ---- Today dashboard and momentum
+    r.add<TodayDashboardResponse>("TodayDashboardResponse");
+    r.add<MomentumBar>("MomentumBar");
+    r.add<TodayDashboardItem>("TodayDashboardItem");
+    r.add<MomentumDetailsResponse>("MomentumDetailsResponse");
+    r.add<TodayDashboardDetailsResponse>("TodayDashboardDetailsResponse");
+    r.add<TodayDashboardDetailsMeeting>("TodayDashboardDetailsMeeting");
 
     // ---- Chat
     r.add<ChatsListResponse>("ChatsListResponse");

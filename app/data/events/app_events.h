@@ -1,8 +1,11 @@
 #pragma once
 // The events carried over the event bus. Plain immutable values: fields are set by construction.
 
+#include "data/models/calendar_meeting_do.h"
 #include "data/models/notification_models.h"
+#include "data/models/transcript_models.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -37,6 +40,20 @@ struct MeetingStateChangeEvent {
         : type(type), meetingId(std::move(meetingId)) {}
     const NotificationType type;
     const std::optional<QString> meetingId;
+};
+
+// The meeting lists finished loading: the ongoing meetings and the first page of upcoming ones.
+struct MeetingsLoadedEvent {
+    MeetingsLoadedEvent(QList<CalendarMeetingPtr> ongoingMeetings, QList<CalendarMeetingPtr> upcomingMeetings)
+        : ongoingMeetings(std::move(ongoingMeetings)), upcomingMeetings(std::move(upcomingMeetings)) {}
+    const QList<CalendarMeetingPtr> ongoingMeetings;
+    const QList<CalendarMeetingPtr> upcomingMeetings;
+};
+
+// One message of the live-transcript socket of a running meeting, or its synthetic disconnect.
+struct LiveCalendarTranscriptEvent {
+    explicit LiveCalendarTranscriptEvent(CalendarTranscriptResponse response) : response(std::move(response)) {}
+    const CalendarTranscriptResponse response;
 };
 
 } // namespace mirel

@@ -46,9 +46,21 @@ Json voiceNote(const char *id, const char *title)
     return j;
 }
 
-Json meeting(const char *id, const char *summary)
+CalendarMeetingPtr meeting(const char *id, const char *summary)
 {
-    return Json{{"summary", summary}, {"agenda", Json::array()}, {"id", id}};
+    auto m = std::make_shared<CalendarMeetingDo>();
+    m->id = QString(id);
+    m->summary = QString(summary);
+    m->agenda = QList<Agenda>();
+    return m;
+}
+
+QStringList summaries(const QList<CalendarMeetingPtr> &meetings)
+{
+    QStringList out;
+    for (const auto &m : meetings)
+        out << m->summary.value_or("?");
+    return out;
 }
 
 QStringList ids(const QList<Json> &objects, const char *key = "id")
@@ -167,7 +179,7 @@ private slots:
                 run(first->saveUpdateVoiceNote(voiceNote("v1", "Standup")));
             else if (key == AppModel::kCalendarEvents)
             {
-                const QList<Json> list{meeting("m1", "Sync"), meeting("m2", "Review")};
+                const QList<CalendarMeetingPtr> list{meeting("m1", "Sync"), meeting("m2", "Review")};
                 run(first->saveCalendarEventList(list));
             }
             else
@@ -186,7 +198,7 @@ private slots:
         else if (key == AppModel::kVoiceNotes)
             QCOMPARE(run(second->getVoiceNotes()), QList<Json>{voiceNote("v1", "Standup")});
         else if (key == AppModel::kCalendarEvents)
-            QCOMPARE(ids(run(second->getCalendarEventList())), (QStringList{"m1", "m2"}));
+            QCOMPARE(summaries(run(second->getCalendarEventList())), (QStringList{"Sync", "Review"}));
         else
             QCOMPARE(second->getTranscriptionLanguageCode(), QString("de"));
 
@@ -265,26 +277,28 @@ private slots:
     {
         Device device;
         auto model = device.start();
-        const QList<Json> list{meeting("m1", "First"), meeting("m2", "Second"), meeting("m1", "Third")};
+        const QList<CalendarMeetingPtr> list{meeting("m1", "First"), meeting("m2", "Second"),
+                                             meeting("m1", "Third")};
         run(model->saveCalendarEventList(list));
 
         // Not in the list: written back unchanged.
         run(model->updateCalendarEventMeeting(meeting("zz", "Other")));
-        QCOMPARE(ids(run(model->getCalendarEventList()), "summary"), (QStringList{"First", "Second", "Third"}));
+        QCOMPARE(summaries(run(model->getCalendarEventList())), (QStringList{"First", "Second", "Third"}));
 
         // Two entries with that id: only the later one is replaced, in place.
         run(model->updateCalendarEventMeeting(meeting("m1", "Renamed")));
-        QCOMPARE(ids(run(model->getCalendarEventList()), "summary"), (QStringList{"First", "Second", "Renamed"}));
+        QCOMPARE(summaries(run(model->getCalendarEventList())), (QStringList{"First", "Second", "Renamed"}));
 
         // The agenda goes to every meeting with that id; no id changes nothing.
-        const Json agenda = Json::array({Json{{"title", "Intro"}}});
+        QList<Agenda> agenda{Agenda{}};
+        agenda[0].title = "Intro";
+        agenda[0].time = 15;
         run(model->updateMeetingsAgendaList(QString("m1"), agenda));
-        const Json other = Json::array({Json{{"title", "X"}}});
-        run(model->updateMeetingsAgendaList(std::nullopt, other));
+        run(model->updateMeetingsAgendaList(std::nullopt, QList<Agenda>{Agenda{}}));
         const auto after = run(device.start()->getCalendarEventList());
-        QCOMPARE(after[0]["agenda"], agenda);
-        QCOMPARE(after[1]["agenda"], Json::array());
-        QCOMPARE(after[2]["agenda"], agenda);
+        QCOMPARE(after[0]->agenda, std::optional<QList<Agenda>>(agenda));
+        QCOMPARE(after[1]->agenda, std::optional<QList<Agenda>>(QList<Agenda>()));
+        QCOMPARE(after[2]->agenda, std::optional<QList<Agenda>>(agenda));
     }
 
     void clearAllDataForgetsEverything()
@@ -297,7 +311,7 @@ private slots:
         run(model->saveServerAuthCode("code"));
         run(model->saveTranscriptionLanguageCode("fr"));
         run(model->saveUpdateVoiceNote(voiceNote("a", "A")));
-        const QList<Json> list{meeting("m1", "x")};
+        const QList<CalendarMeetingPtr> list{meeting("m1", "x")};
         run(model->saveCalendarEventList(list));
         run(model->setInsightsVersion(AppModel::InsightsVersion::v3));
         QSignalSpy loggedIn(model.get(), &AppModel::isLoggedInChanged);

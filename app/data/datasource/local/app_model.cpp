@@ -23,8 +23,6 @@ std::optional<QString> idOf(const Json &object, std::initializer_list<const char
 }
 
 std::optional<QString> voiceNoteId(const Json &note) { return idOf(note, {"id"}); }
-// A meeting's identifier: "id", or "meeting_id" when "id" is missing or null.
-std::optional<QString> meetingId(const Json &meeting) { return idOf(meeting, {"id", "meeting_id"}); }
 
 Json parseObject(const QString &text)
 {
@@ -217,9 +215,15 @@ QCoro::Task<QList<Json>> AppModel::getVoiceNotes()
 
 QCoro::Task<> AppModel::saveUpdateVoiceNote(Json note)
 {
+    updateOrAddVoiceNote(note);
+    co_return;
+}
+
+void AppModel::updateOrAddVoiceNote(const Json &note)
+{
     const auto id = voiceNoteId(note);
     if (!id)
-        co_return;
+        return;
     QList<Json> notes = parseObjects(textList(kVoiceNotes));
     bool updated = false;
     for (Json &entry : notes) {
@@ -259,45 +263,72 @@ QCoro::Task<> AppModel::clearVoiceNotes()
 
 // --- meeting list ---------------------------------------------------------------------------
 
-QCoro::Task<QList<Json>> AppModel::getCalendarEventList()
+QList<CalendarMeetingPtr> AppModel::readMeetings() const
 {
-    co_return parseObjects(textList(kCalendarEvents));
+    QList<CalendarMeetingPtr> out;
+    for (const QString &t : textList(kCalendarEvents))
+        out << CalendarMeetingDo::fromJson(wire::parseJson(t.toUtf8()));
+    return out;
 }
 
-QCoro::Task<> AppModel::saveCalendarEventList(QList<Json> meetings)
+void AppModel::writeMeetings(const QList<CalendarMeetingPtr> &meetings)
 {
-    writePlain(kCalendarEvents, encode(meetings));
+    // The local form names the bot after the signed-in user; an unreadable user counts as none.
+    std::optional<QString> userName;
+    try {
+        if (auto user = getUser())
+            userName = user->name;
+    } catch (const wire::WireError &) {
+    }
+    QStringList texts;
+    for (const auto &m : meetings)
+        texts << jsonText(m->toJsonToSaveLocally(userName));
+    writePlain(kCalendarEvents, texts);
+}
+
+QCoro::Task<QList<CalendarMeetingPtr>> AppModel::getCalendarEventList()
+{
+    co_return readMeetings();
+}
+
+QCoro::Task<> AppModel::saveCalendarEventList(QList<CalendarMeetingPtr> meetings)
+{
+    writeMeetings(meetings);
     co_return;
 }
 
-QCoro::Task<> AppModel::updateMeetingsAgendaList(std::optional<QString> id, Json agenda)
+QCoro::Task<> AppModel::updateMeetingsAgendaList(std::optional<QString> id, QList<Agenda> agenda)
 {
-    if (!id)
-        co_return;
-    QList<Json> meetings = parseObjects(textList(kCalendarEvents));
-    for (Json &meeting : meetings)
-        if (meetingId(meeting) == id)
-            meeting["agenda"] = agenda.is_array() ? agenda : Json::array();
-    writePlain(kCalendarEvents, encode(meetings));
+    if (id)
+        setAgenda(*id, agenda);
+    co_return;
 }
 
-QCoro::Task<> AppModel::updateCalendarEventMeeting(Json meeting)
+void AppModel::setAgenda(const QString &meetingId, const QList<Agenda> &agenda)
+{
+    const QList<CalendarMeetingPtr> meetings = readMeetings();
+    for (const auto &m : meetings)
+        if (m->id == meetingId)
+            m->agenda = agenda;
+    writeMeetings(meetings);
+}
+
+QCoro::Task<> AppModel::updateCalendarEventMeeting(CalendarMeetingPtr meeting)
 {
     replaceLastMeeting(meeting);
     co_return;
 }
 
-void AppModel::replaceLastMeeting(const Json &meeting)
+void AppModel::replaceLastMeeting(const CalendarMeetingPtr &meeting)
 {
-    QList<Json> meetings = parseObjects(textList(kCalendarEvents));
-    const auto id = meetingId(meeting);
+    QList<CalendarMeetingPtr> meetings = readMeetings();
     for (qsizetype i = meetings.size() - 1; i >= 0; --i) {
-        if (meetingId(meetings[i]) == id) {
+        if (meetings[i]->id == meeting->id) {
             meetings[i] = meeting;
             break;
         }
     }
-    writePlain(kCalendarEvents, encode(meetings));
+    writeMeetings(meetings);
 }
 
 // --- small values ---------------------------------------------------------------------------

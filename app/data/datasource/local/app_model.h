@@ -9,13 +9,15 @@
 // no keyring service answers, secrets stay in memory for this run only (never in a plain file) and
 // secureStorageNotice tells the user once that they will have to sign in again next time.
 //
-// Voice notes and meetings are handled as the JSON objects their records write ("id", "title",
-// "localTime", "createdAt" for a voice note; the local form of a meeting with "id" and "agenda").
+// Voice notes are handled as the JSON objects their record writes ("id", "title", "localTime",
+// "createdAt").
 
 #include "core/wire/json.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
+#include "data/models/agenda.h"
 #include "data/models/auth_models.h"
+#include "data/models/calendar_meeting_do.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>
@@ -73,11 +75,11 @@ public:
     QCoro::Task<> deleteVoiceNote(std::optional<QString> id);
     QCoro::Task<> clearVoiceNotes();
 
-    QCoro::Task<QList<Json>> getCalendarEventList();
-    QCoro::Task<> saveCalendarEventList(QList<Json> meetings);
-    // `agenda` is the list of agenda items as JSON objects.
-    QCoro::Task<> updateMeetingsAgendaList(std::optional<QString> meetingId, Json agenda);
-    QCoro::Task<> updateCalendarEventMeeting(Json meeting);
+    // Meetings are kept in their local form (CalendarMeetingDo::toJsonToSaveLocally).
+    QCoro::Task<QList<CalendarMeetingPtr>> getCalendarEventList();
+    QCoro::Task<> saveCalendarEventList(QList<CalendarMeetingPtr> meetings);
+    QCoro::Task<> updateMeetingsAgendaList(std::optional<QString> meetingId, QList<Agenda> agenda);
+    QCoro::Task<> updateCalendarEventMeeting(CalendarMeetingPtr meeting);
 
     QCoro::Task<> saveTranscriptionLanguageCode(QString code);
     QString getTranscriptionLanguageCode() const;
@@ -104,7 +106,11 @@ signals:
 
 private:
     void requireOpen() const;
-    void replaceLastMeeting(const Json &meeting);
+    void updateOrAddVoiceNote(const Json &note);
+    QList<CalendarMeetingPtr> readMeetings() const;
+    void writeMeetings(const QList<CalendarMeetingPtr> &meetings);
+    void setAgenda(const QString &meetingId, const QList<Agenda> &agenda);
+    void replaceLastMeeting(const CalendarMeetingPtr &meeting);
     std::optional<QString> text(const QString &key) const;
     QStringList textList(const QString &key) const;
     void writePlain(const QString &key, const QVariant &value);

@@ -35,9 +35,12 @@ QCoro::Task<> MemorySecretStore::remove(QString key)
 
 namespace {
 
+// No usable keyring: no backend, no session bus, no Secret Service or no collection to write to
+// (QtKeychain reports the last ones as OtherError). A refusal by the user or the keyring is not.
 bool isUnavailable(QKeychain::Error error)
 {
-    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented;
+    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented
+           || error == QKeychain::OtherError;
 }
 
 // Starts `job` and waits until it finishes. The caller owns the job.

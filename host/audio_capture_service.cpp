@@ -28,11 +28,7 @@ AudioCaptureService::AudioCaptureService(engine::Engine &mainEngine)
     : QObject(&mainEngine)
     , m_channel(mainEngine.messenger(), QStringLiteral("mirel/audio_recording"), engine::Side::Host)
 {
-    QPointer<AudioCaptureService> self(this);
-    m_channel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handle(c, r);
-    });
+    serveChannel(m_channel, this, &AudioCaptureService::handle);
 }
 
 AudioCaptureService::~AudioCaptureService()

@@ -45,6 +45,19 @@ PanelEngine<Panel> makePanelEngine(const HostContext &context, const QString &na
     return made;
 }
 
+// Serves `channel` with `owner`'s member `handle`; the handler holds its owner weakly, so a call
+// that arrives after the owner is gone is dropped (and answered null by the reply handle).
+template <typename Owner>
+void serveChannel(engine::MethodChannel &channel, Owner *owner,
+                  void (Owner::*handle)(const engine::MethodCall &, engine::MethodResultPtr))
+{
+    QPointer<Owner> weak(owner);
+    channel.setMethodCallHandler([weak, handle](const engine::MethodCall &call, engine::MethodResultPtr result) {
+        if (weak)
+            (weak.data()->*handle)(call, result);
+    });
+}
+
 // Host log lines begin with "[Mirel] ".
 #define MIREL_HOST_LOG qInfo().noquote() << "[Mirel]"
 

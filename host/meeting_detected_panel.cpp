@@ -35,11 +35,7 @@ SystemNotifications::SystemNotifications(engine::Engine &mainEngine)
     : QObject(&mainEngine)
     , m_channel(mainEngine.messenger(), QStringLiteral("mirel/system_notifications"), engine::Side::Host)
 {
-    QPointer<SystemNotifications> self(this);
-    m_channel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handle(c, r);
-    });
+    serveChannel(m_channel, this, &SystemNotifications::handle);
 }
 
 SystemNotifications::~SystemNotifications()
@@ -106,11 +102,7 @@ MeetingDetectedPanel::MeetingDetectedPanel(const HostContext &context)
           context, QStringLiteral("mirel_meeting_detected_popup"), QStringLiteral("meetingDetectedPopupMain")))
     , m_popupChannel(m_popup.engine->messenger(), QStringLiteral("mirel/meeting_popup"), engine::Side::Host)
 {
-    QPointer<MeetingDetectedPanel> self(this);
-    m_popupChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handlePopupCall(c, r);
-    });
+    serveChannel(m_popupChannel, this, &MeetingDetectedPanel::handlePopupCall);
     MIREL_HOST_LOG << "MeetingDetectedPanel initialized";
 }
 

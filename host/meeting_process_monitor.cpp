@@ -24,11 +24,7 @@ MeetingProcessMonitor::MeetingProcessMonitor(engine::Engine &mainEngine)
     : QObject(&mainEngine)
     , m_channel(mainEngine.messenger(), QStringLiteral("mirel/meeting_detection"), engine::Side::Host)
 {
-    QPointer<MeetingProcessMonitor> self(this);
-    m_channel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handle(c, r);
-    });
+    serveChannel(m_channel, this, &MeetingProcessMonitor::handle);
 }
 
 MeetingProcessMonitor::~MeetingProcessMonitor()

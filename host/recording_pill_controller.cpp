@@ -24,15 +24,8 @@ RecordingPillController::RecordingPillController(const HostContext &context, eng
     , m_mainWindow(mainWindow)
 {
     g_shared = this;
-    QPointer<RecordingPillController> self(this);
-    m_nativeChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handleNative(c, r);
-    });
-    m_pillChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handlePill(c, r);
-    });
+    serveChannel(m_nativeChannel, this, &RecordingPillController::handleNative);
+    serveChannel(m_pillChannel, this, &RecordingPillController::handlePill);
     if (m_mainWindow) {
         connect(m_mainWindow, &QWindow::activeChanged, this, &RecordingPillController::updateVisibility);
         connect(m_mainWindow, &QWindow::visibleChanged, this, &RecordingPillController::updateVisibility);

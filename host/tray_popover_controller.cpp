@@ -42,15 +42,8 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
                        engine::Side::Host)
 {
     g_shared = this;
-    QPointer<TrayPopoverController> self(this);
-    m_nativeChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handleNative(c, r);
-    });
-    m_popoverChannel.setMethodCallHandler([self](const engine::MethodCall &c, engine::MethodResultPtr r) {
-        if (self)
-            self->handlePopover(c, r);
-    });
+    serveChannel(m_nativeChannel, this, &TrayPopoverController::handleNative);
+    serveChannel(m_popoverChannel, this, &TrayPopoverController::handlePopover);
 
     m_statusItem = new QSystemTrayIcon(defaultTrayIcon(), this);
     m_menu = new QMenu();

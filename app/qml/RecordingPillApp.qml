@@ -4,15 +4,16 @@ import QtQuick
 Rectangle {
     id: root
     required property QtObject panel
-    color: "#FFFFFF"
+    color: "#15272D"
     radius: 32
-    border.width: 0
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, 0.08)
 
     Text {
         anchors.centerIn: parent
         text: "Recording"
         textFormat: Text.PlainText
         font.pixelSize: 14
-        color: "#15272D"
+        color: "#FFFFFF"
     }
 }

@@ -1,5 +1,6 @@
 // The host's side of every channel: results, relays between engines and the meeting panel.
 #include "host/host_shell.h"
+#include "host/main_flutter_window.h"
 #include "host/meeting_detected_panel.h"
 #include "host/recording_pill_controller.h"
 #include "host/tray_popover_controller.h"
@@ -293,6 +294,19 @@ private slots:
         QVERIFY(panel->isVisible());
         m_clock.advance(std::chrono::seconds(1));
         QVERIFY(!panel->isVisible());
+    }
+
+    void closingTheMainWindowOnlyHidesIt()
+    {
+        auto *window = m_shell->mainWindow();
+        window->show();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->close() || !window->isVisible()); // the close is turned into a hide
+        QVERIFY(!window->isVisible());
+        QVERIFY(m_shell->mainWindow());
+        QCOMPARE(m_shell->engines().size(), 4);
+        m_shell->reopen();
+        QVERIFY(window->isVisible());
     }
 
     void audioInterruptionIsNeverServed()

@@ -1,7 +1,7 @@
 // The insights records beyond what the fixture cases show: scores in their extended forms, the
 // recording rule, the new layout's helpers and derived views, spaces held by shared pointer and
 // the momentum state parsing.
-#include "core/utils/momentum_bar.h"
+#include "core/utils/text_utils.h"
 #include "core/wire/reader.h"
 #include "data/models/comprehensive_insights.h"
 #include "data/models/new_insights.h"

@@ -1,7 +1,7 @@
 // Fixture cases of the meeting, meeting-list, transcript, agenda and today records
 // (tests/meeting/fixtures/*.json).
 
-#include "fixture_runner.h"
+#include "support/wire_fixtures.h"
 
 #include <QTest>
 

@@ -55,6 +55,9 @@ private slots:
     void aliasesReadSecondOnlyWhenFirstAbsentOrNull();
     void tolerantValues_data();
     void tolerantValues();
+    void extendedJson_data();
+    void extendedJson();
+    void lenientReadsNeverFail();
     void writerKeepsOrderAndNullPolicy();
     void valueClassEqualityHashText();
     void valueClassReadsDefaultsAndTruncates();
@@ -127,6 +130,47 @@ void TestWireKit::tolerantValues() {
     const auto b = r.looseBool("v");
     QCOMPARE(b ? (*b ? u"true"_qs : u"false"_qs) : u"absent"_qs, looseBool);
     QCOMPARE(r.anyText("v"), std::optional<QString>(textForm));
+}
+
+void TestWireKit::extendedJson_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("oid");     // "<none>" or the text
+    QTest::addColumn<QString>("number");  // the number as doubleText, or "<fails>"
+    QTest::newRow("oid object") << R"({"$oid": "abc"})" << "abc" << "<fails>";
+    QTest::newRow("id inside object") << R"({"id": 7})" << "7" << "<fails>";
+    QTest::newRow("object with neither") << R"({"x": 1})" << "<none>" << "<fails>";
+    QTest::newRow("plain number") << "42" << "42" << "42.0";
+    QTest::newRow("numberDouble text") << R"({"$numberDouble": "8.25"})" << "<none>" << "8.25";
+    QTest::newRow("numberDouble not a number") << R"({"$numberDouble": "abc"})" << "<none>" << "<fails>";
+    QTest::newRow("text") << R"("8.25")" << "8.25" << "<fails>";
+}
+
+void TestWireKit::extendedJson() {
+    QFETCH(QString, json);
+    QFETCH(QString, oid);
+    QFETCH(QString, number);
+    const Json j = Json::object({{"v", parseJson(json.toUtf8())}});
+    JsonReader r(j);
+    QCOMPARE(r.oidText("v").value_or(u"<none>"_qs), oid);
+    QString got;
+    try {
+        got = doubleText(*r.extDouble("v"));
+    } catch (const WireError& e) {
+        QVERIFY(QString::fromStdString(e.path()).startsWith(u"$.v"));
+        got = u"<fails>"_qs;
+    }
+    QCOMPARE(got, number);
+}
+
+void TestWireKit::lenientReadsNeverFail() {
+    const Json j = parseJson(R"({"a": 3.9, "b": "3", "c": [1], "d": "2025-13-01", "e": 20250301})");
+    JsonReader r(j);
+    QCOMPARE(r.lenient("a", &JsonValue::truncatedInteger), std::optional<qint64>(3));
+    QCOMPARE(r.lenient("b", &JsonValue::truncatedInteger), std::nullopt);
+    QCOMPARE(r.lenient("c", &JsonValue::text), std::nullopt);
+    QCOMPARE(r.lenientDate("d"), std::nullopt);
+    QCOMPARE(r.lenientDate("e"), std::nullopt);
+    QCOMPARE(r.lenientDate("missing"), std::nullopt);
 }
 
 void TestWireKit::writerKeepsOrderAndNullPolicy() {

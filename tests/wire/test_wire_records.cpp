@@ -1,8 +1,8 @@
-// Data-driven runner over tests/wire/fixtures/*.json: each case reads "input" as "record" through
-// the record registry and expects the written JSON ("output", key order included), the failing
-// JSON path ("error") and/or the text form ("text").
+// The fixture cases of tests/wire/fixtures/*.json (see support/wire_fixtures.h), and mirel-wire
+// run as a program.
 #include "core/wire/reader.h"
 #include "core/wire/record_registry.h"
+#include "support/wire_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,6 @@
 #include <QtTest>
 
 using namespace mirel;
-
-Q_DECLARE_METATYPE(mirel::Json)
 
 class TestWireRecords : public QObject {
     Q_OBJECT
@@ -22,51 +20,10 @@ private slots:
 };
 
 void TestWireRecords::fixtures_data() {
-    QTest::addColumn<Json>("testCase");
-    const QDir dir(QStringLiteral(MIREL_TEST_DATA_DIR "/wire/fixtures"));
-    const auto files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    QVERIFY(!files.isEmpty());
-    for (const QString& name : files) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const Json cases = wire::parseJson(f.readAll());
-        QVERIFY2(cases.is_array(), qPrintable(name));
-        for (const Json& c : cases) {
-            const QString row = QFileInfo(name).baseName() + u'/' + QString::fromStdString(c.at("name").get<std::string>());
-            QTest::newRow(qPrintable(row)) << c;
-        }
-    }
+    test::addFixtureRows(QStringLiteral(MIREL_TEST_DATA_DIR "/wire/fixtures"));
 }
 
-void TestWireRecords::fixtures() {
-    QFETCH(Json, testCase);
-    const QString record = QString::fromStdString(testCase.at("record").get<std::string>());
-    const auto* entry = wire::RecordRegistry::instance().find(record);
-    QVERIFY2(entry, qPrintable(u"not registered: "_qs + record));
-    const Json& input = testCase.at("input");
-
-    if (testCase.contains("error")) {
-        try {
-            const Json back = entry->readBack(input);
-            QFAIL(qPrintable(u"read succeeded: "_qs + QString::fromStdString(back.dump())));
-        } catch (const wire::WireError& e) {
-            QCOMPARE(QString::fromStdString(e.path()), QString::fromStdString(testCase.at("error").get<std::string>()));
-        }
-        return;
-    }
-    Json back;
-    try {
-        back = entry->readBack(input);
-    } catch (const wire::WireError& e) {
-        QFAIL(e.what());
-    }
-    if (testCase.contains("output"))
-        QCOMPARE(QString::fromStdString(back.dump()), QString::fromStdString(testCase.at("output").dump()));
-    if (testCase.contains("text")) {
-        QVERIFY2(entry->textForm, "record has no text form");
-        QCOMPARE(entry->textForm(input), QString::fromStdString(testCase.at("text").get<std::string>()));
-    }
-}
+void TestWireRecords::fixtures() { test::runFixtureRow(); }
 
 void TestWireRecords::toolReadsAndReportsErrors() {
     const QString tool = QStringLiteral(MIREL_WIRE_TOOL);

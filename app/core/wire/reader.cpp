@@ -115,13 +115,13 @@ std::optional<bool> JsonValue::looseBool() const {
     return std::nullopt;
 }
 
-QString JsonValue::oidText() const {
+std::optional<QString> JsonValue::oidText() const {
     if (value_->is_object()) {
         for (const char* key : {"$oid", "id"}) {
             auto it = value_->find(key);
-            if (it != value_->end()) return jsonTextForm(*it);
+            if (it != value_->end() && !it->is_null()) return jsonTextForm(*it);
         }
-        fail("extended-JSON identifier without \"$oid\"");
+        return std::nullopt;
     }
     return jsonTextForm(*value_);
 }
@@ -183,6 +183,11 @@ std::optional<QDateTime> JsonReader::lenientDate(Keys k) const {
 
 std::optional<bool> JsonReader::looseBool(Keys k) const {
     if (auto v = value(k)) return v->looseBool();
+    return std::nullopt;
+}
+
+std::optional<QString> JsonReader::oidText(Keys k) const {
+    if (auto v = value(k)) return v->oidText();
     return std::nullopt;
 }
 

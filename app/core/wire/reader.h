@@ -27,10 +27,12 @@
 //   LooseBool     boolean; number (0 false, else true); text "true"/"1"/"false"/"0" (trimmed,
 //                 any case); other text, lists and objects give nullopt
 //   AnyText       the text form of any non-null value (jsonTextForm)
-//   OidText       {"$oid": x} (or {"id": x}) gives the text form of x; other values their text form
+//   OidText       {"$oid": x} (or {"id": x} when "$oid" is absent) gives the text form of x, an
+//                 object with neither gives nullopt; other values give their text form
 //   ExtDouble     a number, or {"$numberDouble": "8.25"}; other shapes or non-numeric text fail
 //   LenientDate   an ISO-8601 text gives a date; anything else (bad text, numbers, ...) nullopt
 //   optRaw        the value itself (a copy), for records that keep raw JSON
+//   lenient(k, f) any JsonValue reader, with a rejected value read as nullopt instead of failing
 //
 // A record reads itself from a JsonReader so nested failures keep the full path:
 //   static Chat read(const wire::JsonReader& r) {
@@ -124,7 +126,7 @@ public:
     // tolerant
     std::optional<bool> looseBool() const;
     QString textForm() const { return jsonTextForm(*value_); }
-    QString oidText() const;
+    std::optional<QString> oidText() const;
     double extendedNumber() const;
     std::optional<QDateTime> lenientDate() const;
 
@@ -159,6 +161,20 @@ public:
     template <class F>
     auto required(Keys keys, F&& f) const {
         return std::invoke(f, requiredValue(keys));
+    }
+    // Like opt(), but a value that f rejects (WireError) also gives nullopt: for members that
+    // must never fail the read ("a count given as text reads absent").
+    //   r.lenient("count", &JsonValue::truncatedInteger)
+    template <class F>
+    auto lenient(Keys keys, F&& f) const
+        -> std::optional<std::decay_t<std::invoke_result_t<F&, const JsonValue&>>> {
+        if (auto v = value(keys)) {
+            try {
+                return std::invoke(f, *v);
+            } catch (const WireError&) {
+            }
+        }
+        return std::nullopt;
     }
 
     // text
@@ -216,7 +232,7 @@ public:
     // tolerant
     std::optional<bool> looseBool(Keys k) const;
     std::optional<QString> anyText(Keys k) const { return opt(k, &JsonValue::textForm); }
-    std::optional<QString> oidText(Keys k) const { return opt(k, &JsonValue::oidText); }
+    std::optional<QString> oidText(Keys k) const;
     std::optional<double> extDouble(Keys k) const { return opt(k, &JsonValue::extendedNumber); }
     std::optional<Json> optRaw(Keys k) const;
 

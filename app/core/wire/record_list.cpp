@@ -17,6 +17,8 @@
 #include "data/models/notification_models.h"
 #include "data/models/profile_models.h"
 #include "data/models/spaces.h"
+#include "data/datasource/local/recording_record_adapters.h"
+#include "data/models/recording_session.h"
 
 namespace mirel::wire {
 
@@ -128,6 +130,17 @@ void registerRecords(RecordRegistry& r) {
     r.add<ActivateNotificationResponse>("ActivateNotificationResponse");
 
     // ---- Recording sessions and chunks
+    // SessionMetadata and ChunkMetadata have no reader in the application: these read the keys
+    // of their toJson maps for checking from outside (mirel-wire read / box-encode).
+    r.add(QStringLiteral("SessionMetadata"),
+          {[](const Json& j) { return sessionMetadataFromToolJson(j).toJson(); },
+           [](const Json& j) { return sessionMetadataFromToolJson(j).toString(); }});
+    r.add(QStringLiteral("ChunkMetadata"),
+          {[](const Json& j) { return chunkMetadataFromToolJson(j).toJson(); },
+           [](const Json& j) { return chunkMetadataFromToolJson(j).toString(); }});
+    r.add<VoiceNoteData>("VoiceNoteData");
+    r.add<OpenAiTextModel>("OpenAiTextModel");
+    r.add<SttTokenResponse>("SttTokenResponse", &SttTokenResponse::redactedJson);
 
     // ---- Authentication, user and linked accounts
     r.add<AppToken>("AppToken");

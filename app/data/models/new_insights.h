@@ -15,7 +15,7 @@
 #include "core/wire/value_class.h"
 #include "data/models/calendar_meeting_do.h"
 #include "data/models/meeting_platform.h"
-#include "data/models/today_item_type.h"
+#include "data/models/today_models.h"
 
 #include <QList>
 #include <QSet>

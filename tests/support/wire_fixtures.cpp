@@ -1,4 +1,4 @@
-#include "fixture_runner.h"
+#include "support/wire_fixtures.h"
 
 #include "core/wire/reader.h"
 #include "core/wire/record_registry.h"

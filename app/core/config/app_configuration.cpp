@@ -1,0 +1,106 @@
+#include "core/config/app_configuration.h"
+
+#include <QHostAddress>
+#include <QSettings>
+#include <QtGlobal>
+#include <stdexcept>
+
+namespace mirel {
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+std::optional<QString> checkAddress(const QUrl &url, bool socket)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("not a valid address: %1").arg(url.toString());
+    const QString scheme = url.scheme().toLower();
+    const QString secure = socket ? QStringLiteral("wss") : QStringLiteral("https");
+    const QString plain = socket ? QStringLiteral("ws") : QStringLiteral("http");
+    if (scheme == secure)
+        return std::nullopt;
+    if (scheme == plain && isLoopbackHost(url.host()))
+        return std::nullopt;
+    return QStringLiteral("%1 must use %2 (plain %3 only on this machine): %4")
+        .arg(socket ? QStringLiteral("socket address") : QStringLiteral("address"), secure, plain,
+             url.toString());
+}
+
+namespace {
+QUrl rootOf(const QString &text)
+{
+    QUrl url(text.trimmed(), QUrl::StrictMode);
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QUrl checked(const QUrl &url, bool socket)
+{
+    if (auto error = checkAddress(url, socket))
+        throw std::invalid_argument(error->toStdString());
+    return url;
+}
+
+QString pick(const char *env, const QSettings *settings, const char *key)
+{
+    const QString fromEnv = qEnvironmentVariable(env);
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (settings)
+        return settings->value(QLatin1String(key)).toString();
+    return {};
+}
+} // namespace
+
+AppConfiguration AppConfiguration::fromValues(const QString &apiRoot, const QString &probe,
+                                              const QString &chatRoot, const QString &socketRoot)
+{
+    AppConfiguration c;
+    c.apiRoot = checked(rootOf(apiRoot.isEmpty() ? QLatin1String(kDefaultApiRoot) : apiRoot), false);
+    c.onlineProbeUrl = checked(QUrl(probe.isEmpty() ? QLatin1String(kDefaultOnlineProbe) : probe), false);
+    c.chatRoot = checked(chatRoot.isEmpty() ? c.apiRoot : rootOf(chatRoot), false);
+    QUrl socket;
+    if (socketRoot.isEmpty()) {
+        socket = c.apiRoot;
+        socket.setScheme(c.apiRoot.scheme() == QLatin1String("https") ? QStringLiteral("wss")
+                                                                       : QStringLiteral("ws"));
+    } else {
+        socket = rootOf(socketRoot);
+    }
+    c.socketRoot = checked(socket, true);
+    return c;
+}
+
+AppConfiguration AppConfiguration::load(const QSettings *settings)
+{
+    return fromValues(pick("MIREL_API_ROOT", settings, "network/apiRoot"),
+                      pick("MIREL_ONLINE_PROBE_URL", settings, "network/onlineProbeUrl"),
+                      pick("MIREL_CHAT_ROOT", settings, "network/chatRoot"),
+                      pick("MIREL_SOCKET_ROOT", settings, "network/socketRoot"));
+}
+
+QUrl AppConfiguration::apiUrl(const QString &pathAndQuery) const
+{
+    QString rest = pathAndQuery;
+    while (rest.startsWith(QLatin1Char('/')))
+        rest.remove(0, 1);
+    // Collapse doubled slashes in the path part only; the query is left as written.
+    const qsizetype q = rest.indexOf(QLatin1Char('?'));
+    QString path = q < 0 ? rest : rest.left(q);
+    const QString query = q < 0 ? QString() : rest.mid(q);
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return QUrl::fromEncoded(apiRoot.toEncoded() + path.toUtf8() + query.toUtf8(), QUrl::TolerantMode);
+}
+
+} // namespace mirel

@@ -1,0 +1,42 @@
+#pragma once
+// Where the service lives. One object per engine, read from the environment or the settings file;
+// plain http/ws are accepted only for loopback hosts.
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QSettings;
+
+namespace mirel {
+
+struct AppConfiguration {
+    QUrl apiRoot;          // scheme and host (and port) of the REST API, path "/"
+    QUrl onlineProbeUrl;   // the public address the second connectivity probe asks
+    QUrl chatRoot;         // root of the chat answer stream
+    QUrl socketRoot;       // root of the sockets (wss, or ws on loopback)
+
+    static constexpr const char *kDefaultApiRoot = "https://api.mirel.example/";
+    static constexpr const char *kDefaultOnlineProbe = "https://example.com/";
+
+    // Environment first (MIREL_API_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_CHAT_ROOT,
+    // MIREL_SOCKET_ROOT), then the settings file (keys "network/apiRoot", ...), then defaults.
+    // Chat and socket roots default to the API host. Throws std::invalid_argument on an address
+    // that is not allowed.
+    static AppConfiguration load(const QSettings *settings = nullptr);
+
+    // The same rules over explicit values (empty: default).
+    static AppConfiguration fromValues(const QString &apiRoot, const QString &probe = {},
+                                       const QString &chatRoot = {}, const QString &socketRoot = {});
+
+    // The API root with `path` appended as text (a leading "/" is optional, a doubled "/" collapses).
+    QUrl apiUrl(const QString &pathAndQuery) const;
+};
+
+// True for a host that names this machine (127.0.0.0/8, ::1, localhost).
+bool isLoopbackHost(const QString &host);
+
+// Checks the scheme rule: https/wss anywhere, http/ws only on loopback. Returns an error text.
+std::optional<QString> checkAddress(const QUrl &url, bool socket);
+
+} // namespace mirel

@@ -1,0 +1,50 @@
+#include "core/utils/native_share.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <exception>
+
+namespace mirel {
+
+namespace {
+NativeShare::ShareSheet& sheetSlot() {
+    static NativeShare::ShareSheet sheet;
+    return sheet;
+}
+}  // namespace
+
+void NativeShare::setShareSheet(ShareSheet sheet) { sheetSlot() = std::move(sheet); }
+
+std::optional<QRectF> NativeShare::originOf(QQuickItem* item) {
+    if (!item || !item->window()) return std::nullopt;
+    return QRectF(item->mapToGlobal(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+}
+
+NativeShareResult NativeShare::copyToClipboard(const QString& text) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return NativeShareResult::failed;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return NativeShareResult::failed;
+    clipboard->setText(text);
+    return clipboard->text() == text ? NativeShareResult::copiedToClipboard : NativeShareResult::failed;
+}
+
+QCoro::Task<NativeShareResult> NativeShare::shareText(QString text, QQuickItem* context) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) co_return NativeShareResult::failed;
+    const std::optional<QRectF> origin = originOf(context);
+    const ShareSheet sheet = sheetSlot();
+    if (!sheet) co_return copyToClipboard(trimmed);
+    ShareSheetOutcome outcome;
+    try {
+        outcome = co_await sheet(trimmed, origin);
+    } catch (const std::exception&) {
+        co_return copyToClipboard(trimmed);
+    }
+    if (outcome == ShareSheetOutcome::unavailable) co_return copyToClipboard(trimmed);
+    co_return NativeShareResult::shared;
+}
+
+}  // namespace mirel

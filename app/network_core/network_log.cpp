@@ -1,0 +1,48 @@
+#include "network_core/network_log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+Q_LOGGING_CATEGORY(lcMirelNetwork, "mirel.network")
+Q_LOGGING_CATEGORY(lcMirelNetworkBody, "mirel.network.body", QtWarningMsg)
+
+namespace mirel {
+
+bool isSensitiveKey(std::string_view key)
+{
+    std::string lower(key);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char *word : {"token", "secret", "password", "authorization"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    if (lower == "status_code" || lower == "statuscode" || lower == "error_code")
+        return false;
+    return lower == "code" || lower.ends_with("_code");
+}
+
+nlohmann::ordered_json redacted(const nlohmann::ordered_json &value)
+{
+    if (value.is_object()) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = isSensitiveKey(it.key()) ? nlohmann::ordered_json("<redacted>") : redacted(it.value());
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const auto &v : value)
+            out.push_back(redacted(v));
+        return out;
+    }
+    return value;
+}
+
+QString bodyForLog(const nlohmann::ordered_json &value, bool isText)
+{
+    if (isText)
+        return QStringLiteral("<text, %1 characters>").arg(QString::fromStdString(value.get<std::string>()).size());
+    return QString::fromStdString(redacted(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+} // namespace mirel

@@ -1,0 +1,112 @@
+// The library's entries: the main window's size and place, and all four engines started by the
+// real host shell, showing their QML without a warning.
+#include "core/desktop/panel_app.h"
+#include "core/startup/window_placement.h"
+#include "host/host_shell.h"
+#include "host/main_flutter_window.h"
+#include "host/tray_popover_controller.h"
+#include "main.h"
+#include "support/manual_clock.h"
+
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::engine;
+
+namespace {
+// Records the window calls in order.
+struct FakeWindow final : WindowFacility {
+    QStringList calls;
+    void ensureInitialized() override { calls << "init"; }
+    void setMinimumSize(QSizeF s) override { calls << QStringLiteral("min %1x%2").arg(s.width()).arg(s.height()); }
+    void setMaximumSize(QSizeF s) override { calls << QStringLiteral("max %1x%2").arg(s.width()).arg(s.height()); }
+    void setSize(QSizeF s) override { calls << QStringLiteral("size %1x%2").arg(s.width()).arg(s.height()); }
+    void setPosition(QPointF p) override { calls << QStringLiteral("pos %1,%2").arg(p.x()).arg(p.y()); }
+    void setResizable(bool r) override { calls << QStringLiteral("resizable %1").arg(r); }
+    void show() override {}
+    void hide() override {}
+    void focus() override {}
+    bool isVisible() const override { return true; }
+};
+struct FakeScreen final : ScreenFacility {
+    std::optional<DisplayInfo> display;
+    std::optional<DisplayInfo> primaryDisplay() const override { return display; }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QSizeF>)
+Q_DECLARE_METATYPE(std::optional<QPointF>)
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mainWindowPlacement_data()
+    {
+        QTest::addColumn<QSizeF>("full");
+        QTest::addColumn<std::optional<QSizeF>>("visible");
+        QTest::addColumn<std::optional<QPointF>>("origin");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("visible area at the origin")
+            << QSizeF(1920, 1080) << std::optional(QSizeF(1920, 1050)) << std::optional(QPointF(0, 0))
+            << QStringList{"init", "min 480x1050", "max 480x1050", "size 480x1050", "pos 1440,0", "resizable 0"};
+        QTest::newRow("visible area offset by a top bar and a second screen")
+            << QSizeF(2560, 1440) << std::optional(QSizeF(2560, 1412)) << std::optional(QPointF(1920, 28))
+            << QStringList{"init", "min 480x1412", "max 480x1412", "size 480x1412", "pos 4000,28", "resizable 0"};
+        QTest::newRow("no visible area reported: the full display")
+            << QSizeF(1280, 800) << std::optional<QSizeF>() << std::optional<QPointF>()
+            << QStringList{"init", "min 480x800", "max 480x800", "size 480x800", "pos 800,0", "resizable 0"};
+    }
+    void mainWindowPlacement()
+    {
+        QFETCH(QSizeF, full);
+        QFETCH(std::optional<QSizeF>, visible);
+        QFETCH(std::optional<QPointF>, origin);
+        QFETCH(QStringList, calls);
+        FakeWindow window;
+        FakeScreen screen;
+        screen.display = DisplayInfo{full, visible, origin};
+        placeMainWindow(window, screen);
+        QCOMPARE(window.calls, calls);
+    }
+
+    void noPrimaryDisplayChangesNothing()
+    {
+        FakeWindow window;
+        FakeScreen screen;
+        placeMainWindow(window, screen);
+        QCOMPARE(window.calls, QStringList{"init"});
+    }
+
+    void fourEnginesStartWithoutQmlWarnings()
+    {
+        EntryTable entries;
+        registerAppEntries(entries);
+        test::ManualClock clock;
+        host::HostShell shell(entries, clock);
+        shell.start();
+        const auto engines = shell.engines();
+        QCOMPARE(engines.size(), 4);
+        QTRY_VERIFY(std::all_of(engines.begin(), engines.end(), [](Engine *e) { return e->rootObject(); }));
+        for (auto *e : engines)
+            QVERIFY2(e->qmlWarnings().isEmpty(), qPrintable(e->qmlWarnings().value(0).toString()));
+
+        // The main window is a fixed 480-wide column at the right edge of the available area.
+        auto *window = shell.mainWindow();
+        const QRect area = window->screen()->availableGeometry();
+        QTRY_COMPARE(window->width(), 480);
+        QCOMPARE(window->height(), area.height());
+        QCOMPARE(window->x(), area.x() + area.width() - 480);
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+
+        // The popover's logic reported ready and so receives the state pushed before it listened.
+        MethodChannel native(shell.mainEngine()->messenger(), "mirel/tray_native", Side::Logic);
+        native.invokeMethod("pushState", QVariantMap{{"title", "Standup"}});
+        auto *popover = host::TrayPopoverController::shared()->popoverEngine();
+        auto *app = popover->objects().find<PanelApp>();
+        QVERIFY(app);
+        QTRY_COMPARE(app->state().value("title").toString(), QString("Standup"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_startup.moc"

@@ -1,0 +1,175 @@
+#include "fake_service.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocketServer>
+#include <nlohmann/json.hpp>
+
+namespace mirel::fake {
+
+namespace {
+QByteArray methodName(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+QString routeKey(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + path;
+}
+} // namespace
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+FakeService::FakeService(QObject *parent)
+    : QObject(parent)
+    , m_http(std::make_unique<QHttpServer>())
+    , m_sockets(std::make_unique<QWebSocketServer>(QStringLiteral("mirel-fake"), QWebSocketServer::NonSecureMode))
+{
+    on("GET", QStringLiteral("/health"), Answer::json(R"({"status":"ok"})"));
+    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        RecordedRequest recorded{methodName(request.method()), request.url().path(), request.query(),
+                                 request.headers(), request.body()};
+        m_requests.append(recorded);
+        emit requestReceived(recorded);
+
+        auto answer = builtIn(recorded);
+        if (!answer)
+            answer = takeAnswer(recorded.method, recorded.path);
+        const Answer a = answer.value_or(Answer::failure(404, R"({"detail":"Not Found"})"));
+        auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
+        auto respond = [shared, a] {
+            if (a.drop) {
+                if (auto *socket = shared->socket())
+                    socket->abort();
+                return;
+            }
+            shared->write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));
+        };
+        if (a.delay.count() > 0)
+            QTimer::singleShot(a.delay, this, respond);
+        else
+            respond();
+    });
+}
+
+FakeService::~FakeService() = default;
+
+bool FakeService::start()
+{
+    m_httpPort = m_http->listen(QHostAddress::LocalHost, 0);
+    if (!m_sockets->listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_socketPort = m_sockets->serverPort();
+    return m_httpPort != 0;
+}
+
+QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort)); }
+QUrl FakeService::socketUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_socketPort)); }
+
+void FakeService::on(const QByteArray &method, const QString &path, Answer answer)
+{
+    m_answers[routeKey(method, path)].append(std::move(answer));
+}
+
+void FakeService::clearAnswers() { m_answers.clear(); }
+
+void FakeService::requireBearer(const QString &accessToken)
+{
+    m_bearer = true;
+    m_accessToken = accessToken;
+}
+
+void FakeService::enableRefresh(const QString &refreshToken, bool rotate, const QString &expiresAt)
+{
+    m_refresh = true;
+    m_rotate = rotate;
+    m_refreshToken = refreshToken;
+    m_expiresAt = expiresAt;
+}
+
+int FakeService::duplicateCount(const QByteArray &method, const QString &path) const
+{
+    int duplicates = 0;
+    QList<QPair<QString, QByteArray>> seen;
+    for (const auto &r : m_requests) {
+        if (r.method != method || r.path != path)
+            continue;
+        const QPair<QString, QByteArray> key{r.query.toString(), r.body};
+        if (seen.contains(key))
+            ++duplicates;
+        else
+            seen.append(key);
+    }
+    return duplicates;
+}
+
+std::optional<Answer> FakeService::builtIn(const RecordedRequest &request)
+{
+    const QString refreshPath = QStringLiteral("/authentication/refresh");
+    if (request.path == refreshPath) {
+        if (!m_refresh || m_answers.contains(routeKey(request.method, request.path)))
+            return std::nullopt;
+        ++m_refreshCount;
+        const auto body = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
+        const bool ok = body.is_object() && body.contains("refresh_token") && body["refresh_token"].is_string()
+            && QString::fromStdString(body["refresh_token"].get<std::string>()) == m_refreshToken;
+        if (!ok)
+            return Answer::failure(401, R"({"detail":"Invalid refresh token"})");
+        m_accessToken = QStringLiteral("access-%1").arg(m_refreshCount);
+        nlohmann::ordered_json answer{{"access_token", m_accessToken.toStdString()}, {"token_type", "bearer"},
+                                      {"access_token_expires_at", m_expiresAt.toStdString()}};
+        if (m_rotate) {
+            m_refreshToken = QStringLiteral("refresh-%1").arg(m_refreshCount);
+            answer["refresh_token"] = m_refreshToken.toStdString();
+        }
+        return Answer::json(QByteArray::fromStdString(answer.dump()));
+    }
+    if (m_bearer && request.path != QLatin1String("/health")
+        && request.header("Authorization") != "Bearer " + m_accessToken.toUtf8())
+        return Answer::failure(401, R"({"detail":"Not authenticated"})");
+    return std::nullopt;
+}
+
+QList<RecordedRequest> FakeService::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> out;
+    for (const auto &r : m_requests)
+        if (r.path == path)
+            out << r;
+    return out;
+}
+
+std::optional<Answer> FakeService::takeAnswer(const QByteArray &method, const QString &path)
+{
+    auto it = m_answers.find(routeKey(method, path));
+    if (it == m_answers.end() || it->isEmpty())
+        return std::nullopt;
+    Answer &front = it->first();
+    const Answer answer = front;
+    if (front.times > 0 && --front.times == 0)
+        it->removeFirst();
+    else if (front.times < 0 && it->size() > 1)
+        it->removeFirst();
+    return answer;
+}
+
+} // namespace mirel::fake

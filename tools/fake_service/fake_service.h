@@ -1,0 +1,108 @@
+#pragma once
+// A fake of the meeting-intelligence service for integration tests, on loopback only.
+//
+// REST goes through Qt's HTTP server: every request is recorded (method, path, query, headers,
+// body) and answered from a table of canned answers keyed by method and path; unknown routes
+// answer 404. Each answer can be told to fail (any status), to be delayed, or to be dropped (the
+// connection is closed without an answer). Sockets go through a QWebSocketServer on its own
+// port; their behaviour is added by the tests that need it.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QUrlQuery>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QWebSocketServer;
+
+namespace mirel::fake {
+
+struct RecordedRequest {
+    QByteArray method;   // "GET", "POST", ...
+    QString path;        // without the query
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+};
+
+struct Answer {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    std::chrono::milliseconds delay{0};
+    bool drop = false; // close the connection without answering
+    int times = -1;    // how many requests it answers before the next answer for the route; -1: always
+
+    static Answer json(const QByteArray &body, int status = 200) { return Answer{status, body}; }
+    static Answer failure(int status, const QByteArray &body = "{}") { return Answer{status, body}; }
+    static Answer dropped() { Answer a; a.drop = true; return a; }
+};
+
+class FakeService : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    // Listens on 127.0.0.1 with ports chosen by the system. False when either server fails.
+    bool start();
+    quint16 httpPort() const { return m_httpPort; }
+    quint16 socketPort() const { return m_socketPort; }
+    QUrl baseUrl() const;       // http://127.0.0.1:<port>
+    QUrl socketUrl() const;     // ws://127.0.0.1:<port>
+    QWebSocketServer *socketServer() const { return m_sockets.get(); }
+
+    // Queues `answer` for `method` and `path`. Answers queued for one route are used in order;
+    // the last one keeps answering unless its `times` ran out.
+    void on(const QByteArray &method, const QString &path, Answer answer);
+    void clearAnswers();
+
+    // Bearer check: once on, every route except /health and the refresh route answers 401
+    // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
+    void requireBearer(const QString &accessToken);
+    QString accessToken() const { return m_accessToken; }
+    // POST /authentication/refresh: accepts the current refresh token and answers a new access
+    // token (and, with rotation, a new refresh token that replaces the old one). Answers queued
+    // with on() for the route take precedence.
+    void enableRefresh(const QString &refreshToken, bool rotate, const QString &expiresAt = QStringLiteral("2099-01-01T00:00:00"));
+    QString refreshToken() const { return m_refreshToken; }
+    int refreshCount() const { return m_refreshCount; }
+    // How many requests repeated an earlier one exactly (same method, path, query and body).
+    int duplicateCount(const QByteArray &method, const QString &path) const;
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const mirel::fake::RecordedRequest &request);
+
+private:
+    std::optional<Answer> takeAnswer(const QByteArray &method, const QString &path);
+    std::unique_ptr<QHttpServer> m_http;
+    std::unique_ptr<QWebSocketServer> m_sockets;
+    quint16 m_httpPort = 0;
+    quint16 m_socketPort = 0;
+    std::optional<Answer> builtIn(const RecordedRequest &request);
+    QHash<QString, QList<Answer>> m_answers;
+    bool m_bearer = false;
+    QString m_accessToken;
+    bool m_refresh = false;
+    bool m_rotate = false;
+    QString m_refreshToken;
+    QString m_expiresAt;
+    int m_refreshCount = 0;
+    QList<RecordedRequest> m_requests;
+};
+
+} // namespace mirel::fake

@@ -1,0 +1,19 @@
+// Runs the fake service by hand: prints its addresses and serves until stopped.
+#include "fake_service.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    mirel::fake::FakeService service;
+    if (!service.start()) {
+        std::fprintf(stderr, "mirel-fake-service: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    std::printf("http %s\nws %s\n", qPrintable(service.baseUrl().toString()),
+                qPrintable(service.socketUrl().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}

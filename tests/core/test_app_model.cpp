@@ -39,11 +39,30 @@ UserDo sampleUser()
     return u;
 }
 
-Json voiceNote(const char *id, const char *title)
+VoiceNoteData voiceNote(const char *id, const char *title)
 {
-    Json j = {{"id", id ? Json(id) : Json(nullptr)}, {"title", title}, {"localTime", "10:00 AM"},
-              {"createdAt", "2026-01-05T09:00:00.000"}};
-    return j;
+    VoiceNoteData n;
+    n.id = id ? std::optional<QString>(id) : std::nullopt;
+    n.title = QString(title);
+    n.localTime = "10:00 AM";
+    n.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+    return n;
+}
+
+QStringList ids(const QList<VoiceNoteData> &notes)
+{
+    QStringList out;
+    for (const auto &n : notes)
+        out << n.id.value_or("?");
+    return out;
+}
+
+QStringList titles(const QList<VoiceNoteData> &notes)
+{
+    QStringList out;
+    for (const auto &n : notes)
+        out << n.title.value_or("?");
+    return out;
 }
 
 CalendarMeetingPtr meeting(const char *id, const char *summary)
@@ -60,14 +79,6 @@ QStringList summaries(const QList<CalendarMeetingPtr> &meetings)
     QStringList out;
     for (const auto &m : meetings)
         out << m->summary.value_or("?");
-    return out;
-}
-
-QStringList ids(const QList<Json> &objects, const char *key = "id")
-{
-    QStringList out;
-    for (const Json &o : objects)
-        out << QString::fromStdString(o.value(key, std::string("?")));
     return out;
 }
 
@@ -196,7 +207,7 @@ private slots:
         else if (key == AppModel::kServerAuthCode)
             QCOMPARE(second->getServerAuthCode(), std::optional<QString>("code-1"));
         else if (key == AppModel::kVoiceNotes)
-            QCOMPARE(run(second->getVoiceNotes()), QList<Json>{voiceNote("v1", "Standup")});
+            QCOMPARE(run(second->getVoiceNotes()), QList<VoiceNoteData>{voiceNote("v1", "Standup")});
         else if (key == AppModel::kCalendarEvents)
             QCOMPARE(summaries(run(second->getCalendarEventList())), (QStringList{"Sync", "Review"}));
         else
@@ -255,10 +266,9 @@ private slots:
             run(model->deleteVoiceNote(std::nullopt));
         else
             run(model->deleteVoiceNote(QString("x")));
-        const auto notes = device.start()->getVoiceNotes();
-        const auto stored = run(std::move(const_cast<QCoro::Task<QList<Json>> &>(notes)));
+        const auto stored = run(device.start()->getVoiceNotes());
         QCOMPARE(ids(stored), expectedIds);
-        QCOMPARE(ids(stored, "title"), expectedTitles);
+        QCOMPARE(titles(stored), expectedTitles);
     }
 
     void deletingTheLastVoiceNoteLeavesAnEmptyList()

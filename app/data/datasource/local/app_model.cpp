@@ -8,48 +8,6 @@ namespace mirel {
 
 namespace {
 
-std::optional<QString> idOf(const Json &object, std::initializer_list<const char *> keys)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    for (const char *key : keys) {
-        const auto it = object.find(key);
-        if (it != object.end() && it->is_string())
-            return QString::fromStdString(it->get<std::string>());
-        if (it != object.end() && !it->is_null())
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> voiceNoteId(const Json &note) { return idOf(note, {"id"}); }
-
-Json parseObject(const QString &text)
-{
-    Json value = wire::parseJson(text.toUtf8());
-    if (!value.is_object())
-        throw wire::WireError("$", std::string("expected object, found ") + wire::kindName(value));
-    return value;
-}
-
-QList<Json> parseObjects(const QStringList &texts)
-{
-    QList<Json> out;
-    out.reserve(texts.size());
-    for (const QString &t : texts)
-        out << parseObject(t);
-    return out;
-}
-
-QStringList encode(const QList<Json> &objects)
-{
-    QStringList out;
-    out.reserve(objects.size());
-    for (const Json &o : objects)
-        out << QString::fromStdString(o.dump());
-    return out;
-}
-
 QString jsonText(const Json &j) { return QString::fromStdString(j.dump()); }
 
 } // namespace
@@ -208,51 +166,67 @@ std::optional<UserDo> AppModel::getUser() const
 
 // --- voice notes ----------------------------------------------------------------------------
 
-QCoro::Task<QList<Json>> AppModel::getVoiceNotes()
+QList<VoiceNoteData> AppModel::readVoiceNotes() const
 {
-    co_return parseObjects(textList(kVoiceNotes));
+    QList<VoiceNoteData> out;
+    for (const QString &t : textList(kVoiceNotes))
+        out << VoiceNoteData::fromJson(wire::parseJson(t.toUtf8()));
+    return out;
 }
 
-QCoro::Task<> AppModel::saveUpdateVoiceNote(Json note)
+void AppModel::writeVoiceNotes(const QList<VoiceNoteData> &notes)
+{
+    QStringList texts;
+    for (const auto &n : notes)
+        texts << jsonText(n.toJson());
+    writePlain(kVoiceNotes, texts);
+}
+
+QCoro::Task<QList<VoiceNoteData>> AppModel::getVoiceNotes()
+{
+    co_return readVoiceNotes();
+}
+
+QCoro::Task<> AppModel::saveUpdateVoiceNote(VoiceNoteData note)
 {
     updateOrAddVoiceNote(note);
     co_return;
 }
 
-void AppModel::updateOrAddVoiceNote(const Json &note)
+void AppModel::updateOrAddVoiceNote(const VoiceNoteData &note)
 {
-    const auto id = voiceNoteId(note);
-    if (!id)
+    if (!note.id)
         return;
-    QList<Json> notes = parseObjects(textList(kVoiceNotes));
+    QList<VoiceNoteData> notes = readVoiceNotes();
     bool updated = false;
-    for (Json &entry : notes) {
-        if (voiceNoteId(entry) == id) {
-            // Same note: take the new title and times, keep its identifier and position.
-            for (const char *key : {"title", "localTime", "createdAt"})
-                entry[key] = note.contains(key) ? note[key] : Json(nullptr);
+    for (VoiceNoteData &entry : notes) {
+        if (entry.id == note.id) {
+            entry.clone(note); // new title and times; identifier and position stay
             updated = true;
             break;
         }
     }
     if (!updated) {
-        qDebug().noquote() << "📌 New voice note added: " + *id;
+        qDebug().noquote() << "📌 New voice note added: " + *note.id;
         notes << note;
     }
-    writePlain(kVoiceNotes, encode(notes));
+    writeVoiceNotes(notes);
 }
 
 QCoro::Task<> AppModel::deleteVoiceNote(std::optional<QString> id)
 {
-    if (!id)
-        co_return;
-    QList<Json> notes = parseObjects(textList(kVoiceNotes));
+    if (id)
+        removeVoiceNotes(*id);
+    co_return;
+}
+
+void AppModel::removeVoiceNotes(const QString &id)
+{
+    QList<VoiceNoteData> notes = readVoiceNotes();
     qDebug().noquote() << "📦 Voice notes before deletion: " + QString::number(notes.size());
-    notes.removeIf([&](const Json &entry) { return voiceNoteId(entry) == id; });
-    if (notes.isEmpty())
-        co_await clearVoiceNotes();
-    else
-        writePlain(kVoiceNotes, encode(notes));
+    notes.removeIf([&](const VoiceNoteData &entry) { return entry.id == id; });
+    // An emptied list is stored as an empty list, not removed.
+    writeVoiceNotes(notes);
 }
 
 QCoro::Task<> AppModel::clearVoiceNotes()

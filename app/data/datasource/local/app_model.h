@@ -8,9 +8,7 @@
 // the desktop keyring under their key names; everything else in a private preferences file. When
 // no keyring service answers, secrets stay in memory for this run only (never in a plain file) and
 // secureStorageNotice tells the user once that they will have to sign in again next time.
-//
-// Voice notes are handled as the JSON objects their record writes ("id", "title", "localTime",
-// "createdAt").
+
 
 #include "core/wire/json.h"
 #include "data/datasource/local/key_value_store.h"
@@ -18,6 +16,7 @@
 #include "data/models/agenda.h"
 #include "data/models/auth_models.h"
 #include "data/models/calendar_meeting_do.h"
+#include "data/models/recording_session.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>
@@ -70,8 +69,8 @@ public:
     QCoro::Task<> saveUser(UserDo user);
     std::optional<UserDo> getUser() const;
 
-    QCoro::Task<QList<Json>> getVoiceNotes();
-    QCoro::Task<> saveUpdateVoiceNote(Json note);
+    QCoro::Task<QList<VoiceNoteData>> getVoiceNotes();
+    QCoro::Task<> saveUpdateVoiceNote(VoiceNoteData note);
     QCoro::Task<> deleteVoiceNote(std::optional<QString> id);
     QCoro::Task<> clearVoiceNotes();
 
@@ -106,7 +105,10 @@ signals:
 
 private:
     void requireOpen() const;
-    void updateOrAddVoiceNote(const Json &note);
+    QList<VoiceNoteData> readVoiceNotes() const;
+    void writeVoiceNotes(const QList<VoiceNoteData> &notes);
+    void updateOrAddVoiceNote(const VoiceNoteData &note);
+    void removeVoiceNotes(const QString &id);
     QList<CalendarMeetingPtr> readMeetings() const;
     void writeMeetings(const QList<CalendarMeetingPtr> &meetings);
     void setAgenda(const QString &meetingId, const QList<Agenda> &agenda);

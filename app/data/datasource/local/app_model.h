@@ -9,7 +9,6 @@
 // no keyring service answers, secrets stay in memory for this run only (never in a plain file) and
 // secureStorageNotice tells the user once that they will have to sign in again next time.
 
-
 #include "core/wire/json.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"

@@ -54,6 +54,8 @@ FakeService::FakeService(QObject *parent)
         auto answer = builtIn(recorded);
         if (!answer)
             answer = takeAnswer(recorded.method, recorded.path);
+        if (!answer && m_router)
+            answer = m_router(recorded);
         const Answer a = answer.value_or(Answer::failure(404, R"({"detail":"Not Found"})"));
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         auto respond = [shared, a] {

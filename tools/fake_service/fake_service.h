@@ -66,6 +66,10 @@ public:
     // the last one keeps answering unless its `times` ran out.
     void on(const QByteArray &method, const QString &path, Answer answer);
     void clearAnswers();
+    // Answers computed from the request, asked when no canned answer is queued for the route
+    // (before the 404). Nothing from the router means 404.
+    using Router = std::function<std::optional<Answer>(const RecordedRequest &request)>;
+    void setRouter(Router router) { m_router = std::move(router); }
 
     // Bearer check: once on, every route except /health and the refresh route answers 401
     // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
@@ -95,6 +99,7 @@ private:
     quint16 m_socketPort = 0;
     std::optional<Answer> builtIn(const RecordedRequest &request);
     QHash<QString, QList<Answer>> m_answers;
+    Router m_router;
     bool m_bearer = false;
     QString m_accessToken;
     bool m_refresh = false;

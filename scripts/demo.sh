@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Demo mode: builds, starts the fake service with a demo user and demo data on 127.0.0.1 and
+# starts Mirel pointed at it, so the app can be tried without an account. Stopping Mirel (or
+# Ctrl-C) stops the fake service too. Arguments are passed on to Mirel.
+#
+# MIREL_BUILD_DIR picks the build folder (default build/); MIREL_DEMO_SKIP_BUILD=1 uses it as is.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${MIREL_BUILD_DIR:-$root/build}"
+
+if [ "${MIREL_DEMO_SKIP_BUILD:-0}" != "1" ]; then
+  "$root/scripts/setup.sh"
+  MIREL_BUILD_DIR="$build" "$root/scripts/build.sh"
+fi
+
+addresses="$(mktemp)"
+"$build/tools/fake_service/mirel-demo-service" >"$addresses" &
+service=$!
+trap 'kill "$service" 2>/dev/null || true; rm -f "$addresses"' EXIT INT TERM
+
+for _ in $(seq 1 50); do
+  grep -q '^ws ' "$addresses" && break
+  kill -0 "$service" 2>/dev/null || { echo "demo: the fake service did not start" >&2; exit 1; }
+  sleep 0.1
+done
+api_root="$(sed -n 's/^http //p' "$addresses")"
+socket_root="$(sed -n 's/^ws //p' "$addresses")"
+[ -n "$api_root" ] || { echo "demo: the fake service gave no address" >&2; exit 1; }
+
+export MIREL_API_ROOT="$api_root/"
+export MIREL_CHAT_ROOT="$api_root/"
+export MIREL_SOCKET_ROOT="$socket_root/"
+echo "demo: fake service at $MIREL_API_ROOT (demo user dana@demo.mirel.example)"
+echo "demo: try  MIREL_API_ROOT=$MIREL_API_ROOT MIREL_TOKEN_JSON='{\"access_token\":\"demo-access-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}' $build/tools/mirel_api/mirel-api requestRecentMeetingsPage '{\"page\":1}'"
+
+"$build/host/Mirel" "$@" &
+app=$!
+trap 'kill "$app" "$service" 2>/dev/null || true; rm -f "$addresses"' EXIT INT TERM
+wait "$app"

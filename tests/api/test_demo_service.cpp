@@ -1,0 +1,159 @@
+// The demo data of the fake service: every route answers with a body that mirel-wire reads as its
+// record (so the client's records and the fake cannot drift apart), and the state that flows need.
+#include "api_rig.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+using namespace mirel;
+using namespace mirel::test;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+Reply send(fake::FakeService &service, const QByteArray &method, const QString &path, const QString &query,
+           const QByteArray &body = "{}")
+{
+    QNetworkAccessManager network;
+    QUrl url = service.baseUrl();
+    url.setPath(path);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + fake::kDemoAccessToken);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *reply = method == "GET" ? network.get(request) : network.sendCustomRequest(request, method, body);
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+        qFatal("no answer");
+    Reply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return out;
+}
+
+// Runs `mirel-wire read <record> -` on `json`; answers its stderr, empty when the read succeeded.
+QString wireRead(const QString &record, const Json &json)
+{
+    QProcess p;
+    p.start(QStringLiteral(MIREL_WIRE_TOOL), {"read", record, "-"});
+    p.write(QByteArray::fromStdString(json.dump()));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(10000))
+        return "mirel-wire did not finish";
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError()) + " (exit " + QString::number(p.exitCode()) + ")";
+}
+
+QStringList ids(const Json &list)
+{
+    QStringList out;
+    for (const auto &m : list)
+        out << QString::fromStdString(m.value("id", std::string()));
+    return out;
+}
+
+} // namespace
+
+class DemoServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyRouteReadsAsItsRecord_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("record");
+        for (const auto &route : fake::demoRoutes())
+            QTest::newRow(qPrintable(route.method + ' ' + route.pattern + (route.sampleQuery.isEmpty() ? "" : "?" + route.sampleQuery)))
+                << route.method << route.samplePath << route.sampleQuery << route.record;
+    }
+    void everyRouteReadsAsItsRecord()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, query);
+        QFETCH(QString, record);
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Reply reply = send(service, method, path, query, R"({"title":"T","name":"N","query":"q"})");
+        QVERIFY2(reply.status >= 200 && reply.status <= 299, qPrintable(QString::number(reply.status) + reply.body));
+        if (record.isEmpty()) {
+            // Plain JSON, or one JSON object per line for the chat stream.
+            for (const QByteArray &line : reply.body.split('\n'))
+                if (!line.trimmed().isEmpty() || !path.endsWith("/stream"))
+                    QVERIFY2(!Json::parse(line.toStdString(), nullptr, false).is_discarded(), line.constData());
+            return;
+        }
+        const Json body = Json::parse(reply.body.toStdString());
+        const qsizetype at = record.indexOf('@');
+        if (at < 0) {
+            const QString error = wireRead(record, body);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            return;
+        }
+        const std::string key = record.mid(at + 1).toStdString();
+        QVERIFY(body.contains(key));
+        if (record.left(at).endsWith("[]")) {
+            QVERIFY(!body[key].empty());
+            for (const Json &element : body[key]) {
+                const QString error = wireRead(record.left(at - 2), element);
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+            }
+        } else {
+            const QString error = wireRead(record.left(at), body[key]);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+    }
+
+    void errorBodiesAreJsonOrText()
+    {
+        for (const char *name : {"detail_text", "detail_array", "message_number", "message_blank", "no_known_key"})
+            QVERIFY(Json::parse(fake::demoErrorBody(name).toStdString()).is_object());
+        QCOMPARE(fake::demoErrorBody("plain_text"), QByteArray("Service temporarily unavailable"));
+    }
+
+    void bearerIsRequired()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        QNetworkAccessManager network;
+        QNetworkReply *reply = network.get(QNetworkRequest(service.baseUrl().resolved(QUrl("/meetings/ongoing"))));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+        delete reply;
+    }
+
+    void deletedMeetingLeavesTheLists()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        QCOMPARE(send(service, "DELETE", "/meetings/demo-meeting-2", {}).status, 200);
+        QCOMPARE(send(service, "GET", "/meetings/demo-meeting-2", {}).status, 404);
+        QCOMPARE(send(service, "DELETE", "/meetings/demo-meeting-2", {}).status, 404);
+        const Json recent = Json::parse(send(service, "GET", "/meetings/recent", "page=1&limit=20").body.toStdString());
+        QCOMPARE(ids(recent["meetings"]), QStringList({"demo-meeting-1", "demo-meeting-3"}));
+        const Json inSpace = Json::parse(send(service, "GET", "/spaces/demo-space-2/meetings", {}).body.toStdString());
+        QVERIFY(inSpace["meetings"].empty());
+    }
+
+    void endedRecordingBecomesAMeeting()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Json ended = Json::parse(send(service, "POST", "/audio/end", {}, R"({"session_id":"s-9"})").body.toStdString());
+        const QString id = QString::fromStdString(ended["meeting_id"].get<std::string>());
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(send(service, "GET", "/meetings/" + id, {}).status, 200);
+        QCOMPARE(send(service, "GET", "/meetings/" + id + "/transcripts", {}).status, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(DemoServiceTest)
+#include "test_demo_service.moc"

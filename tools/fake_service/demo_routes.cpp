@@ -1,0 +1,581 @@
+#include "demo_routes.h"
+
+#include <QFile>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+namespace mirel::fake {
+
+namespace {
+using OJson = nlohmann::ordered_json;
+using Vars = QHash<QString, QString>;
+
+std::string s(const QString &text) { return text.toStdString(); }
+QString q(const OJson &value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
+
+Answer ok(const OJson &body) { return Answer::json(QByteArray::fromStdString(body.dump())); }
+Answer notFound(const char *what) { return Answer::failure(404, QByteArray::fromStdString(OJson{{"detail", what}}.dump())); }
+Answer done(const char *message) { return ok(OJson{{"success", true}, {"message", message}}); }
+
+OJson bodyOf(const RecordedRequest &r)
+{
+    OJson body = OJson::parse(r.body.toStdString(), nullptr, false);
+    return body.is_discarded() ? OJson::object() : body;
+}
+
+int queryInt(const RecordedRequest &r, const char *key, int fallback)
+{
+    bool okNumber = false;
+    const int value = r.query.queryItemValue(QString::fromLatin1(key)).toInt(&okNumber);
+    return okNumber ? value : fallback;
+}
+
+// The state of one demo service.
+class DemoState : public QObject {
+public:
+    explicit DemoState(QObject *parent) : QObject(parent), data(demoData())
+    {
+        meetings = data["meetings"];
+        ongoing = data["ongoing"];
+        upcoming = data["upcoming"];
+        spaces = data["spaces"];
+        notifications = data["notifications"];
+    }
+
+    OJson data;
+    OJson meetings, ongoing, upcoming, spaces, notifications;
+    int counter = 0;
+
+    QString nextId(const char *prefix) { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++counter); }
+
+    OJson *findIn(OJson &list, const QString &id)
+    {
+        for (auto &item : list)
+            if (q(item.value("id", OJson())) == id)
+                return &item;
+        return nullptr;
+    }
+    OJson *meeting(const QString &id)
+    {
+        for (OJson *list : {&meetings, &ongoing, &upcoming})
+            if (OJson *m = findIn(*list, id))
+                return m;
+        return nullptr;
+    }
+    bool removeMeeting(const QString &id)
+    {
+        bool removed = false;
+        for (OJson *list : {&meetings, &ongoing, &upcoming}) {
+            OJson kept = OJson::array();
+            for (auto &m : *list) {
+                if (q(m.value("id", OJson())) == id)
+                    removed = true;
+                else
+                    kept.push_back(m);
+            }
+            *list = std::move(kept);
+        }
+        for (auto &space : spaces) {
+            OJson ids = OJson::array();
+            for (auto &m : space.value("meeting_ids", OJson::array()))
+                if (q(m) != id)
+                    ids.push_back(m);
+            space["meeting_count"] = ids.size();
+            space["meetings_count"] = ids.size();
+            space["meeting_ids"] = std::move(ids);
+        }
+        return removed;
+    }
+    // A meeting as the detail answer sends it: always with an agenda list.
+    static OJson detail(OJson m)
+    {
+        if (!m.contains("agenda") || m["agenda"].is_null())
+            m["agenda"] = OJson::array();
+        return m;
+    }
+    static OJson page(const OJson &list, const RecordedRequest &r)
+    {
+        const int limit = std::max(1, queryInt(r, "limit", 20));
+        const int page = std::max(1, queryInt(r, "page", 1));
+        OJson rows = OJson::array();
+        for (std::size_t i = std::size_t(page - 1) * limit; i < list.size() && rows.size() < std::size_t(limit); ++i)
+            rows.push_back(list[i]);
+        const int total = int(list.size());
+        return OJson{{"meetings", rows}, {"page", page}, {"limit", limit},
+                     {"total_pages", std::max(1, (total + limit - 1) / limit)}, {"total_meetings", total}};
+    }
+    static OJson overviewRow(const OJson &m)
+    {
+        return OJson{{"id", m.value("id", OJson())}, {"title", m.value("summary", OJson())},
+                     {"start_time", m.value("start_time", OJson())}, {"end_time", m.value("end_time", OJson())},
+                     {"attendees", m.value("attendees", OJson::array())}, {"meeting_type", m.value("meeting_type", OJson())},
+                     {"tldr", m.value("overall_reason", OJson())}};
+    }
+    QList<OJson> meetingsOfSpace(const QString &spaceId)
+    {
+        QList<OJson> out;
+        if (OJson *space = findIn(spaces, spaceId))
+            for (auto &id : space->value("meeting_ids", OJson::array()))
+                if (OJson *m = meeting(q(id)))
+                    out.append(*m);
+        return out;
+    }
+};
+
+using Handler = std::function<Answer(DemoState &, const RecordedRequest &, const Vars &)>;
+
+struct Route {
+    DemoRoute info;
+    QString requiredQueryKey; // the route matches only when the query has this key
+    Handler handler;
+};
+
+Answer streamAnswer(const RecordedRequest &r)
+{
+    const OJson body = bodyOf(r);
+    const std::string question = body.value("query", std::string("your question"));
+    QByteArray lines;
+    for (const OJson &line : {OJson{{"progress", "Reading your meetings"}},
+                              OJson{{"answer", "Here is what I found about \"" + question + "\": "}},
+                              OJson{{"answer", "the team agreed on the launch checklist and Sam owns the press kit."}},
+                              OJson{{"actionable", {"Draft a follow-up e-mail", "Show open action items"}}}})
+        lines += QByteArray::fromStdString(line.dump()) + '\n';
+    Answer a = Answer::json(lines);
+    a.contentType = "application/x-ndjson";
+    return a;
+}
+
+QList<Route> routeTable()
+{
+    const QString m1 = QStringLiteral("demo-meeting-1");
+    const QString s1 = QStringLiteral("demo-space-1");
+    QList<Route> routes;
+    auto add = [&](const char *method, const char *pattern, const char *record, QString sample, QString query,
+                   Handler handler, QString requiredKey = {}) {
+        routes.append(Route{DemoRoute{method, QString::fromLatin1(pattern), QString::fromLatin1(record), std::move(sample),
+                                      std::move(query)},
+                            std::move(requiredKey), std::move(handler)});
+    };
+    auto fixed = [](const char *key) {
+        return [key](DemoState &st, const RecordedRequest &, const Vars &) { return ok(st.data[key]); };
+    };
+    auto meetingOr404 = [](auto produce) {
+        return [produce](DemoState &st, const RecordedRequest &r, const Vars &v) {
+            OJson *m = st.meeting(v.value("meeting_id"));
+            return m ? produce(st, *m, r) : notFound("Meeting not found");
+        };
+    };
+
+    // ---- account ----
+    add("PUT", "/authentication/update", "UpdateUserResponse", "/authentication/update", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const OJson body = bodyOf(r);
+            if (body.contains("onboardingCompleted"))
+                st.data["user"]["onboardingCompleted"] = body["onboardingCompleted"];
+            return ok(OJson{{"message", "Profile updated"}});
+        });
+    add("GET", "/authentication/me", "UserDo", "/authentication/me", {}, fixed("user"));
+    add("GET", "/authentication/profile", "", "/authentication/profile", {}, fixed("profile"));
+    add("GET", "/authentication/accounts", "LinkedAccountsResponse", "/authentication/accounts", {}, fixed("linked_accounts"));
+    add("POST", "/authentication/logout", "", "/authentication/logout", {},
+        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Logged out"); });
+    add("DELETE", "/authentication/disconnect", "", "/authentication/disconnect", "service=slack",
+        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Integration disconnected"); });
+    add("GET", "/authentication/onboarding-languages", "", "/authentication/onboarding-languages", {},
+        fixed("onboarding_languages"));
+    add("GET", "/auth/voice-sample-prompts", "", "/auth/voice-sample-prompts", {}, fixed("voice_prompts"));
+
+    // ---- meetings ----
+    add("GET", "/meetings/", "Meetings", "/meetings/", "order=desc",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.meetings, r)); });
+    add("POST", "/meetings/", "CalendarMeetingDo", "/meetings/", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const OJson body = bodyOf(r);
+            OJson m{{"id", s(st.nextId("demo-adhoc"))},
+                    {"event_id", body.value("event_id", OJson())},
+                    {"summary", body.value("title", OJson("New Meeting"))},
+                    {"start_time", body.value("start_time", OJson())},
+                    {"end_time", body.value("end_time", OJson())},
+                    {"attendees", OJson::array()},
+                    {"meeting_link", body.value("meeting_link", OJson())},
+                    {"meeting_type", body.value("meeting_type", OJson())},
+                    {"bot_scheduled", true},
+                    {"transcript_available", false},
+                    {"transcript_finished", false}};
+            st.ongoing.push_back(m);
+            return ok(m);
+        });
+    add("GET", "/meetings/{meeting_id}/transcripts", "PastTranscriptData", "/meetings/" + m1 + "/transcripts", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+            OJson t = st.data["transcript"];
+            t["meeting_id"] = m["id"];
+            t["session_id"] = m.value("bot_session_id", OJson());
+            return ok(t);
+        }));
+    add("GET", "/meetings/{meeting_id}/live-transcript", "PastTranscriptData", "/meetings/" + m1 + "/live-transcript",
+        "count=0&page=1&limit=20", meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+            OJson t = st.data["transcript"];
+            t["meeting_id"] = m["id"];
+            t["is_streaming"] = true;
+            return ok(t);
+        }));
+    add("GET", "/meetings/{meeting_id}/transcripts/temporary", "StructuredTemporaryTranscriptData",
+        "/meetings/" + m1 + "/transcripts/temporary", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+            OJson segments = OJson::array();
+            for (const auto &seg : st.data["transcript"]["segments"])
+                segments.push_back(OJson{{"text", seg["text"]}, {"timestamp", seg["time_start"]}});
+            return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
+                            {"segments", segments}, {"insights_status", "done"}});
+        }));
+    add("DELETE", "/meetings/{meeting_id}", "", "/meetings/" + m1, {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            return st.removeMeeting(v.value("meeting_id")) ? done("Meeting deleted") : notFound("Meeting not found");
+        });
+    add("PUT", "/meetings/{meeting_id}", "CalendarMeetingDo", "/meetings/" + m1, {},
+        meetingOr404([](DemoState &, OJson &m, const RecordedRequest &r) {
+            const OJson body = bodyOf(r);
+            if (body.contains("title"))
+                m["summary"] = body["title"];
+            if (body.contains("agenda"))
+                m["agenda"] = body["agenda"];
+            return ok(DemoState::detail(m));
+        }));
+    add("GET", "/meetings/{meeting_id}", "CalendarMeetingDo", "/meetings/" + m1, {},
+        meetingOr404([](DemoState &, OJson &m, const RecordedRequest &) { return ok(DemoState::detail(m)); }));
+    add("GET", "/meetings/share-link/{meeting_id}", "", "/meetings/share-link/" + m1, {},
+        meetingOr404([](DemoState &, OJson &m, const RecordedRequest &) {
+            const std::string id = m["id"].get<std::string>();
+            return ok(OJson{{"share_link", "https://app.demo.mirel.example/shared/share-" + id}, {"share_id", "share-" + id}});
+        }));
+    add("POST", "/meetings/shared-meeting", "", "/meetings/shared-meeting", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &) {
+            return ok(OJson{{"success", true}, {"meeting_id", st.meetings.empty() ? OJson() : st.meetings[0]["id"]}});
+        });
+    add("GET", "/meetings/settings/bot-scheduling", "BotSettingsResponse@preferences", "/meetings/settings/bot-scheduling",
+        {}, fixed("bot_settings"));
+    add("POST", "/meetings/{meeting_id}/generate-agenda", "MeetingAgenda", "/meetings/" + m1 + "/generate-agenda", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+            m["agenda"] = st.data["agenda"]["agenda"];
+            return ok(st.data["agenda"]);
+        }));
+    add("POST", "/meetings/{meeting_id}/framing", "", "/meetings/" + m1 + "/framing", {},
+        meetingOr404([](DemoState &, OJson &m, const RecordedRequest &r) {
+            const OJson body = bodyOf(r);
+            if (body.contains("framing"))
+                m["framing"] = body["framing"];
+            return done("Meeting framed");
+        }));
+    add("POST", "/meetings/{meeting_id}/update-tracker", "MeetingTracker", "/meetings/" + m1 + "/update-tracker", {},
+        meetingOr404([](DemoState &st, OJson &, const RecordedRequest &) { return ok(st.data["tracker"]); }));
+    add("GET", "/insights/{meeting_id}", "ComprehensiveInsights", "/insights/" + m1, {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+            OJson insights = st.data["insights"];
+            insights["meeting_id"] = m["id"];
+            return ok(insights);
+        }));
+    add("GET", "/meetings/ongoing", "Meetings", "/meetings/ongoing", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"meetings", st.ongoing}}); });
+    add("GET", "/meetings/upcoming", "Meetings", "/meetings/upcoming", "page=1&limit=20",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.upcoming, r)); });
+    // The second client asks for a space's recent meetings on the same path.
+    add("GET", "/meetings/recent", "MeetingsListResponse", "/meetings/recent", "page=1&limit=20&space_id=" + s1,
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            OJson rows = OJson::array();
+            for (const OJson &m : st.meetingsOfSpace(r.query.queryItemValue("space_id")))
+                rows.push_back(DemoState::overviewRow(m));
+            OJson answer = DemoState::page(rows, r);
+            return ok(answer);
+        },
+        QStringLiteral("space_id"));
+    add("GET", "/meetings/recent", "Meetings", "/meetings/recent", "page=1&limit=20",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.meetings, r)); });
+
+    // ---- notes ----
+    add("POST", "/notes/", "NoteData", "/notes/", {}, [](DemoState &st, const RecordedRequest &r, const Vars &) {
+        OJson note = st.data["note"];
+        const OJson body = bodyOf(r);
+        note["id"] = s(st.nextId("demo-note"));
+        note["title"] = body.value("title", OJson(""));
+        note["description"] = body.value("description", OJson(""));
+        note["meeting_id"] = body.value("meeting_id", OJson());
+        return ok(note);
+    });
+    add("PUT", "/notes/{note_id}", "NoteData", "/notes/demo-note-1", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &v) {
+            OJson note = st.data["note"];
+            const OJson body = bodyOf(r);
+            note["id"] = s(v.value("note_id"));
+            note["title"] = body.value("title", OJson(""));
+            note["description"] = body.value("description", OJson(""));
+            return ok(note);
+        });
+
+    // ---- notifications ----
+    add("POST", "/notifications/activate", "ActivateNotificationResponse", "/notifications/activate", {},
+        [](DemoState &, const RecordedRequest &, const Vars &) {
+            return ok(OJson{{"success", true}, {"message", "Notifications activated"},
+                            {"connection_id", "demo-connection"}, {"status", "active"}});
+        });
+    add("GET", "/notifications/", "NotificationDo[]@notifications", "/notifications/", "page=1&limit=12",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const int limit = std::max(1, queryInt(r, "limit", 12));
+            const int page = std::max(1, queryInt(r, "page", 1));
+            OJson rows = OJson::array();
+            for (std::size_t i = std::size_t(page - 1) * limit; i < st.notifications.size() && rows.size() < std::size_t(limit); ++i)
+                rows.push_back(st.notifications[i]);
+            return ok(OJson{{"notifications", rows}});
+        });
+    add("DELETE", "/notifications/all", "", "/notifications/all", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &) {
+            st.notifications = OJson::array();
+            return done("Notifications cleared");
+        });
+    add("DELETE", "/notifications/{notification_id}", "", "/notifications/demo-notification-1", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson kept = OJson::array();
+            for (auto &n : st.notifications)
+                if (q(n["id"]) != v.value("notification_id"))
+                    kept.push_back(n);
+            st.notifications = std::move(kept);
+            return done("Notification removed");
+        });
+
+    // ---- audio ----
+    add("POST", "/audio/end", "", "/audio/end", {}, [](DemoState &st, const RecordedRequest &r, const Vars &) {
+        const OJson body = bodyOf(r);
+        const QString id = st.nextId("demo-recording");
+        st.meetings.insert(st.meetings.begin(),
+                           OJson{{"id", s(id)},
+                                 {"summary", "Voice note"},
+                                 {"bot_session_id", body.value("session_id", OJson())},
+                                 {"attendees", OJson::array()},
+                                 {"meeting_type", "audio_stream"},
+                                 {"transcript_available", true},
+                                 {"transcript_finished", false}});
+        return ok(OJson{{"success", true}, {"meeting_id", s(id)}, {"message", "Recording ended"}});
+    });
+    add("PUT", "/audio/speakers/{meeting_id}", "", "/audio/speakers/" + m1, {},
+        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Speakers updated"); });
+    add("GET", "/audio/speakers/{meeting_id}", "", "/audio/speakers/" + m1, {}, fixed("speakers"));
+
+    // ---- spaces ----
+    add("GET", "/spaces/", "SpacesResponse", "/spaces/", "page=1&limit=20",
+        [](DemoState &st, const RecordedRequest &, const Vars &) {
+            return ok(OJson{{"spaces", st.spaces}, {"page", 1}, {"limit", 20}, {"total_pages", 1},
+                            {"total_spaces", st.spaces.size()}});
+        });
+    add("POST", "/spaces/", "Space", "/spaces/", {}, [](DemoState &st, const RecordedRequest &r, const Vars &) {
+        const OJson body = bodyOf(r);
+        OJson ids = body.value("meeting_ids", OJson::array());
+        OJson space{{"id", s(st.nextId("demo-space"))}, {"name", body.value("name", OJson("New space"))},
+                    {"description", body.value("description", OJson())}, {"meeting_ids", ids},
+                    {"meetings_count", ids.size()}, {"category", "work"}};
+        st.spaces.push_back(space);
+        return ok(space);
+    });
+    add("PUT", "/spaces/{space_id}", "Space", "/spaces/" + s1, {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &v) {
+            OJson *space = st.findIn(st.spaces, v.value("space_id"));
+            if (!space)
+                return notFound("Space not found");
+            for (const char *key : {"name", "description", "meeting_ids"})
+                if (bodyOf(r).contains(key))
+                    (*space)[key] = bodyOf(r)[key];
+            (*space)["meetings_count"] = space->value("meeting_ids", OJson::array()).size();
+            return ok(*space);
+        });
+    add("DELETE", "/spaces/{space_id}", "DeleteSpaceResponse", "/spaces/" + s1, {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            const QString id = v.value("space_id");
+            OJson kept = OJson::array();
+            for (auto &space : st.spaces)
+                if (q(space["id"]) != id)
+                    kept.push_back(space);
+            if (kept.size() == st.spaces.size())
+                return notFound("Space not found");
+            st.spaces = std::move(kept);
+            return ok(OJson{{"success", true}, {"message", "Space deleted"}, {"space_id", s(id)}});
+        });
+    add("POST", "/spaces/{space_id}/meetings/{meeting_id}", "", "/spaces/" + s1 + "/meetings/demo-meeting-2", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson *space = st.findIn(st.spaces, v.value("space_id"));
+            if (!space || !st.meeting(v.value("meeting_id")))
+                return notFound("Space or meeting not found");
+            OJson &ids = (*space)["meeting_ids"];
+            if (!ids.is_array())
+                ids = OJson::array();
+            if (std::find(ids.begin(), ids.end(), OJson(s(v.value("meeting_id")))) == ids.end())
+                ids.push_back(s(v.value("meeting_id")));
+            (*space)["meetings_count"] = ids.size();
+            return done("Meeting added to space");
+        });
+    add("GET", "/meetings/search", "SearchMeetingResponse", "/meetings/search", "searchTerm=launch",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const QString term = r.query.queryItemValue("searchTerm", QUrl::FullyDecoded);
+            OJson results = OJson::array();
+            for (const OJson *list : {&st.meetings, &st.ongoing, &st.upcoming})
+                for (const auto &m : *list) {
+                    const QString text = q(m.value("summary", OJson())) + ' ' + q(m.value("description", OJson()));
+                    if (term.isEmpty() || text.contains(term, Qt::CaseInsensitive))
+                        results.push_back(OJson{{"title", m.value("summary", OJson())}, {"id", m["id"]},
+                                                {"event_id", m.value("event_id", OJson())},
+                                                {"start_time", m.value("start_time", OJson())},
+                                                {"end_time", m.value("end_time", OJson())},
+                                                {"meeting_type", m.value("meeting_type", OJson())},
+                                                {"attendees", m.value("attendees", OJson::array())},
+                                                {"action_items_count", m.value("action_items_count", 0)},
+                                                {"decisions_count", m.value("decisions_count", 0)},
+                                                {"risks_count", m.value("risks_count", 0)},
+                                                {"description", m.value("description", OJson())}});
+                }
+            return ok(OJson{{"results", results}, {"total_results", results.size()}, {"search_term", s(term)}});
+        });
+
+    // ---- chat ----
+    add("GET", "/chat/search", "ChatsListResponse", "/chat/search", "query=pricing",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const QString term = r.query.queryItemValue("query", QUrl::FullyDecoded);
+            OJson chats = OJson::array();
+            for (const auto &c : st.data["chats"])
+                if (term.isEmpty() || q(c["title"]).contains(term, Qt::CaseInsensitive))
+                    chats.push_back(c);
+            return ok(OJson{{"chats", chats}});
+        });
+    add("GET", "/chat/threads/{thread_id}", "ChatThreadResponse", "/chat/threads/demo-thread-1", {}, fixed("chat_thread"));
+    for (const char *path : {"/chat/message/stream", "/chat/message-space/stream", "/chat/message-global/stream"})
+        add("POST", path, "", QString::fromLatin1(path), {},
+            [](DemoState &, const RecordedRequest &r, const Vars &) { return streamAnswer(r); });
+    add("GET", "/chat/prompts", "PromptsResponseModel", "/chat/prompts", "type=global", fixed("prompts"));
+    add("DELETE", "/chat/{thread_id}", "", "/chat/demo-thread-1", {},
+        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Thread deleted"); });
+    add("GET", "/audio/stt-token", "SttTokenResponse", "/audio/stt-token", {}, fixed("stt_token"));
+
+    // ---- today ----
+    add("GET", "/insights/today-dashboard", "TodayDashboardResponse", "/insights/today-dashboard", {}, fixed("today"));
+    add("POST", "/insights/today-dashboard/update-status", "", "/insights/today-dashboard/update-status", {},
+        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Status updated"); });
+    add("GET", "/insights/momentum-details", "MomentumDetailsResponse", "/insights/momentum-details", {}, fixed("momentum"));
+    add("GET", "/insights/today-dashboard/details", "TodayDashboardDetailsResponse", "/insights/today-dashboard/details",
+        "id=demo-item-1", fixed("today_details"));
+
+    // ---- beyond the table: playback address, voice check, the second client's paths ----
+    add("GET", "/audio/stream-url/{session_id}", "", "/audio/stream-url/demo-session-1", {},
+        [](DemoState &, const RecordedRequest &, const Vars &v) {
+            return ok(OJson{{"signed_url", "https://recordings.demo.mirel.example/signed/" + s(v.value("session_id"))
+                                               + ".wav?signature=demo"},
+                            {"expires_in", 3600}});
+        });
+    add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {}, fixed("verify_voice"));
+    add("GET", "/documents/space/{space_id}", "SpaceDocumentsResponse", "/documents/space/" + s1, {}, fixed("documents"));
+    add("GET", "/spaces/{space_id}/overview", "SpaceOverviewResponse", "/spaces/" + s1 + "/overview", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson overview = st.data["space_overview"];
+            overview["id"] = s(v.value("space_id"));
+            return ok(overview);
+        });
+    add("GET", "/spaces/{space_id}/meetings", "MeetingsListResponse", "/spaces/" + s1 + "/meetings", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &v) {
+            OJson rows = OJson::array();
+            for (const OJson &m : st.meetingsOfSpace(v.value("space_id")))
+                rows.push_back(DemoState::overviewRow(m));
+            return ok(DemoState::page(rows, r));
+        });
+    add("GET", "/spaces/{space_id}", "SpaceDetailResponse", "/spaces/" + s1, {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson *space = st.findIn(st.spaces, v.value("space_id"));
+            if (!space)
+                return notFound("Space not found");
+            const OJson ids = space->value("meeting_ids", OJson::array());
+            return ok(OJson{{"id", (*space)["id"]}, {"name", space->value("name", OJson())},
+                            {"description", space->value("description", OJson())}, {"meeting_ids", ids},
+                            {"meeting_count", ids.size()}, {"created_at", "2025-03-01T09:00:00Z"},
+                            {"updated_at", space->value("updated_at", OJson("2025-03-05T09:00:00Z"))}});
+        });
+    add("GET", "/chat/", "ChatsListResponse", "/chat/", "space_id=" + s1,
+        [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"chats", st.data["chats"]}}); });
+    return routes;
+}
+
+// The variables of `path` when it has the shape of `pattern`; each {name} is one non-empty segment.
+std::optional<Vars> match(const QString &pattern, const QString &path)
+{
+    const QStringList want = pattern.split(QLatin1Char('/'));
+    const QStringList have = path.split(QLatin1Char('/'));
+    if (want.size() != have.size())
+        return std::nullopt;
+    Vars vars;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (want[i].startsWith(QLatin1Char('{')) && want[i].endsWith(QLatin1Char('}'))) {
+            if (have[i].isEmpty())
+                return std::nullopt;
+            vars.insert(want[i].mid(1, want[i].size() - 2), QUrl::fromPercentEncoding(have[i].toUtf8()));
+        } else if (want[i] != have[i]) {
+            return std::nullopt;
+        }
+    }
+    return vars;
+}
+
+std::optional<Answer> route(DemoState &state, const QList<Route> &routes, const RecordedRequest &request)
+{
+    const Route *best = nullptr;
+    Vars bestVars;
+    int bestCount = 0;
+    for (const Route &r : routes) {
+        if (r.info.method != request.method)
+            continue;
+        if (!r.requiredQueryKey.isEmpty() && !request.query.hasQueryItem(r.requiredQueryKey))
+            continue;
+        auto vars = match(r.info.pattern, request.path);
+        if (!vars)
+            continue;
+        if (!best || vars->size() < bestCount) {
+            best = &r;
+            bestVars = *vars;
+            bestCount = int(vars->size());
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return best->handler(state, request, bestVars);
+}
+} // namespace
+
+nlohmann::ordered_json demoData()
+{
+    QFile file(QStringLiteral(":/mirel-fake/demo/demo_data.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("demo data resource is missing");
+    return nlohmann::ordered_json::parse(file.readAll().toStdString());
+}
+
+QList<DemoRoute> demoRoutes()
+{
+    QList<DemoRoute> out;
+    for (const Route &r : routeTable())
+        out.append(r.info);
+    return out;
+}
+
+QByteArray demoErrorBody(const QString &name)
+{
+    const auto errors = demoData()["errors"];
+    const auto it = errors.find(name.toStdString());
+    if (it == errors.end())
+        throw std::invalid_argument("no demo error body named " + name.toStdString());
+    return it->is_string() ? QByteArray::fromStdString(it->get<std::string>()) : QByteArray::fromStdString(it->dump());
+}
+
+void installDemoRoutes(FakeService &service)
+{
+    auto *state = new DemoState(&service);
+    service.requireBearer(QString::fromLatin1(kDemoAccessToken));
+    service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
+    service.setRouter([state, routes = routeTable()](const RecordedRequest &request) {
+        return route(*state, routes, request);
+    });
+}
+
+} // namespace mirel::fake

@@ -1,0 +1,47 @@
+#pragma once
+// Demo data for the fake service: a signed-in demo user with meetings, transcripts, insights,
+// spaces, notifications, chats and a today view, answering every endpoint of the app's table,
+// the signed recording address, the voice check and the paths the second client builds.
+//
+// The data lives in demo/demo_data.json (compiled in as a resource). The routes keep a little
+// state where a flow needs it: a deleted meeting disappears from every list, a created meeting or
+// space appears, and POST /audio/end answers the id of a new meeting.
+
+#include "fake_service.h"
+
+#include <QList>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace mirel::fake {
+
+inline constexpr const char *kDemoAccessToken = "demo-access-token";
+inline constexpr const char *kDemoRefreshToken = "demo-refresh-token";
+
+// One route of the demo: method, path pattern ({name} is one segment) and what its answer is.
+// `record` names the wire record the body reads as ("" when the answer is plain JSON or a
+// stream); "Record@key" means the object under key, "Record[]@key" every element of that array.
+// `samplePath` and `sampleQuery` address the demo data, for checks from outside.
+struct DemoRoute {
+    QByteArray method;
+    QString pattern;
+    QString record;
+    QString samplePath;
+    QString sampleQuery;
+};
+
+// Every demo route, in the order of the app's endpoint table, then the extra paths.
+QList<DemoRoute> demoRoutes();
+
+// The demo data file's JSON.
+nlohmann::ordered_json demoData();
+
+// A named error body of the demo data ("detail_text", "detail_array", "message_number",
+// "message_blank", "no_known_key", "plain_text"), as the bytes the service sends.
+QByteArray demoErrorBody(const QString &name);
+
+// Serves the demo on `service`: bearer check with kDemoAccessToken, refresh with
+// kDemoRefreshToken, and the routes above. The state lives as long as the service.
+void installDemoRoutes(FakeService &service);
+
+} // namespace mirel::fake

@@ -1,0 +1,123 @@
+// mirel-api: calls the service from a terminal the way the app does.
+//
+//   mirel-api <functionName> '<arguments as a JSON object>'
+//   mirel-api --list                      the function names, one per line
+//
+// The API root comes from MIREL_API_ROOT (and the settings the app reads). The signed-in state is
+// an AppToken JSON in MIREL_TOKEN_JSON; it is held in memory only and never written anywhere, and
+// a refreshed token dies with the process. Answers that the app would cache go to a temporary
+// folder removed at exit. The output is one JSON object on stdout: {"result": ...} (plus
+// "errorCallback" when the function reported one) or {"error": "..."}; the exit status is 0 for
+// a result and 1 for an error.
+
+#include "api_catalog.h"
+
+#include "core/cache/app_cache_manager.h"
+#include "core/config/app_configuration.h"
+#include "core/connectivity/connectivity.h"
+#include "data/models/auth_models.h"
+#include "engine/async.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace mirel;
+
+namespace {
+
+int printJson(const Json &value)
+{
+    const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return value.contains("error") ? 1 : 0;
+}
+
+Json errorJson(const std::string &message)
+{
+    Json out = Json::object();
+    out["error"] = message;
+    return out;
+}
+
+// The token of MIREL_TOKEN_JSON, or nothing (signed out).
+std::optional<StoredToken> tokenFromEnvironment()
+{
+    const QByteArray text = qgetenv("MIREL_TOKEN_JSON");
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const AppToken token = AppToken::fromJson(wire::parseJson(text)); // throws with the JSON path
+    StoredToken stored;
+    stored.accessToken = token.accessToken;
+    stored.refreshToken = token.refreshToken;
+    stored.tokenType = token.tokenType;
+    stored.accessTokenExpiresAt = token.accessTokenExpiresAt;
+    stored.refreshTokenExpiresAt = token.refreshTokenExpiresAt;
+    stored.userId = token.userId;
+    stored.defaultBotName = token.defaultBotName;
+    return stored;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--list")) {
+        for (const QString &name : tools::apiFunctionNames())
+            std::printf("%s\n", qPrintable(name));
+        return 0;
+    }
+    if (args.size() < 2 || args.size() > 3 || args[1].startsWith(QLatin1Char('-'))) {
+        std::fputs("usage: mirel-api <functionName> '<arguments as a JSON object>'\n"
+                   "       mirel-api --list\n",
+                   stderr);
+        return 2;
+    }
+
+    Json arguments = Json::object();
+    InMemoryTokenStore tokens;
+    std::optional<AppConfiguration> config;
+    try {
+        if (args.size() == 3)
+            arguments = wire::parseJson(args[2].toUtf8());
+        if (auto token = tokenFromEnvironment())
+            tokens.saveToken(*token);
+        config = AppConfiguration::load();
+    } catch (const std::exception &e) {
+        return printJson(errorJson(e.what()));
+    }
+
+    QTemporaryDir cacheDir;
+    if (!cacheDir.isValid())
+        return printJson(errorJson("cannot create a temporary cache folder"));
+    SystemClock clock;
+    AppCacheManager cache(cacheDir.filePath(QString::fromLatin1(AppCacheManager::kName)), clock);
+    FakeConnectivity connectivity; // always online: every call goes to the service
+    RestCommon rest(*config, tokens, cache, connectivity, clock);
+    InMemoryApiStore store;
+
+    ApiContext api;
+    api.rest = &rest;
+    api.store = &store;
+    api.clock = &clock;
+    api.uncaught = [](std::exception_ptr) {};
+
+    int status = 1;
+    // Started from the event loop, so that exit() below always finds it running.
+    QTimer::singleShot(0, &app, [&] {
+        spawn(
+            [](ApiContext api, QString name, Json arguments, int &status) -> QCoro::Task<> {
+                status = printJson(co_await tools::callApiFunction(api, name, std::move(arguments)));
+                QCoreApplication::exit(status);
+            }(api, args[1], std::move(arguments), status),
+            [](std::exception_ptr) { QCoreApplication::exit(1); });
+    });
+    app.exec();
+    return status;
+}

@@ -4,6 +4,9 @@
 // the stored user and bot name, the timezone offset, the special success rules.
 #include "api_catalog.h"
 #include "api_rig.h"
+#include "data/datasource/local/key_value_store.h"
+#include "data/datasource/local/secret_store.h"
+#include "data/datasource/remote/app_model_api_store.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/datasource/remote/meeting_api.h"
 
@@ -385,6 +388,20 @@ private slots:
         QCOMPARE(rig.store.user().has_value(), storing);
         QCOMPARE(rig.tokens.token()->defaultBotName, std::optional<QString>(botName));
         QCOMPARE(rig.tokens.token()->accessToken, std::optional<QString>(fake::kDemoAccessToken));
+    }
+
+    void fetchMeKeepsTheUserInThePreferencesStore()
+    {
+        ApiRig rig;
+        AppModel model(std::make_unique<MemoryKeyValueStore>(), std::make_unique<MemorySecretStore>());
+        QVERIFY(await(model.init()));
+        AppModelApiStore store(model);
+        ApiContext context = rig.api();
+        context.store = &store;
+        rig.service.on("GET", "/authentication/me", Answer::json(R"({"name":"Dana","defaultBotName":"B"})"));
+        QVERIFY(await(fetchMeAwait(context)));
+        QVERIFY(model.getUser());
+        QCOMPARE(model.getUser()->name, std::optional<QString>("Dana"));
     }
 
     void botNameWithoutStoredTokenDoesNothing()

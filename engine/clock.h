@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -34,5 +35,29 @@ public:
     std::unique_ptr<ClockTimer> schedule(std::chrono::milliseconds interval, bool repeat,
                                          std::function<void()> callback) override;
 };
+
+// Awaitable pause on a clock, for coroutines that wait (polling, debounce, retries):
+//
+//     co_await delay(clock, std::chrono::seconds(5));
+//
+// With a ManualClock the coroutine resumes inside advance(), so tests run in virtual time.
+// The awaiting coroutine must outlive the pause (guard the owner with lifeGuard() as usual).
+class ClockDelay {
+public:
+    ClockDelay(Clock &clock, std::chrono::milliseconds duration) : m_clock(clock), m_duration(duration) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_timer = m_clock.schedule(m_duration, false, [handle] { handle.resume(); });
+    }
+    void await_resume() noexcept { m_timer.reset(); }
+
+private:
+    Clock &m_clock;
+    std::chrono::milliseconds m_duration;
+    std::unique_ptr<ClockTimer> m_timer;
+};
+
+inline ClockDelay delay(Clock &clock, std::chrono::milliseconds duration) { return ClockDelay(clock, duration); }
 
 } // namespace mirel

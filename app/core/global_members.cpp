@@ -1,0 +1,14 @@
+#include "core/global_members.h"
+
+#include "core/uncaught_errors.h"
+#include "engine/engine.h"
+
+namespace mirel {
+
+GlobalMembers &GlobalMembers::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<GlobalMembers>(
+        [&engine] { return std::make_unique<GlobalMembers>(uncaughtErrorSink(engine)); });
+}
+
+} // namespace mirel

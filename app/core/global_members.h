@@ -1,0 +1,42 @@
+#pragma once
+// What the screens and services of one engine share without passing it around: the event bus and
+// the pending deep-link values. One instance per engine, kept in the engine's object registry:
+//
+//   auto &globals = GlobalMembers::of(engine);
+//   globals.eventBus().fire(RefreshMeetingsEvent{});
+
+#include "data/events/event_bus.h"
+
+#include <QString>
+#include <optional>
+
+namespace mirel::engine {
+class Engine;
+}
+
+namespace mirel {
+
+class GlobalMembers {
+public:
+    explicit GlobalMembers(ErrorSink errorSink = {}) : m_eventBus(std::move(errorSink)) {}
+    GlobalMembers(const GlobalMembers &) = delete;
+    GlobalMembers &operator=(const GlobalMembers &) = delete;
+
+    // The engine's instance, made on first use; bus handler errors go to the engine's
+    // uncaught-error handler.
+    static GlobalMembers &of(engine::Engine &engine);
+
+    EventBus &eventBus() { return m_eventBus; }
+
+    // Meeting id of a legacy deep link; the dashboard opens that meeting and clears it.
+    std::optional<QString> deepLinkMeetingId;
+    // Route path waiting for a navigation context and a signed-in user.
+    std::optional<QString> pendingDeepLinkPath;
+    // Share id of a shared-meeting link waiting to be redeemed.
+    std::optional<QString> pendingShareId;
+
+private:
+    EventBus m_eventBus;
+};
+
+} // namespace mirel

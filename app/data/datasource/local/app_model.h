@@ -1,0 +1,124 @@
+#pragma once
+// The preferences store of the main engine: signed-in state (token and user), voice notes of
+// unfinished uploads, the locally kept meeting list, the push token, the Google server
+// authorisation code, the transcription language, and two observable in-memory values.
+//
+// init() reads everything into memory; getters answer from there at once, writers complete once
+// the value is stored. Secrets (appToken, userData, fcmToken, google_server_auth_code) are kept in
+// the desktop keyring under their key names; everything else in a private preferences file. When
+// no keyring service answers, secrets stay in memory for this run only (never in a plain file) and
+// secureStorageNotice tells the user once that they will have to sign in again next time.
+//
+// Voice notes and meetings are handled as the JSON objects their records write ("id", "title",
+// "localTime", "createdAt" for a voice note; the local form of a meeting with "id" and "agenda").
+
+#include "core/wire/json.h"
+#include "data/datasource/local/key_value_store.h"
+#include "data/datasource/local/secret_store.h"
+#include "data/models/auth_models.h"
+
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace mirel::engine {
+class Engine;
+}
+
+namespace mirel {
+
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
+    Q_PROPERTY(InsightsVersion insightsVersion READ getInsightsVersion NOTIFY insightsVersionChanged)
+    Q_PROPERTY(QString secureStorageNotice READ secureStorageNotice NOTIFY secureStorageNoticeChanged)
+public:
+    enum class InsightsVersion { v2, v3 };
+    Q_ENUM(InsightsVersion)
+
+    static inline const QString kAppToken = QStringLiteral("appToken");
+    static inline const QString kUserData = QStringLiteral("userData");
+    static inline const QString kVoiceNotes = QStringLiteral("voiceNotes");
+    static inline const QString kCalendarEvents = QStringLiteral("calendar_events");
+    static inline const QString kTranscriptionLanguageCode = QStringLiteral("transcriptionLanguageCode");
+    static inline const QString kFcmToken = QStringLiteral("fcmToken");
+    static inline const QString kServerAuthCode = QStringLiteral("google_server_auth_code");
+    static inline const QString kLegacyInsightsVersion = QStringLiteral("insightsVersion");
+    // The keys whose values go to the keyring.
+    static const QStringList &secretKeys();
+
+    AppModel(std::unique_ptr<KeyValueStore> plain, std::unique_ptr<SecretStore> secrets,
+             QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The store on the user's preferences file and the desktop keyring.
+    static std::unique_ptr<AppModel> createDefault();
+    // The engine's registered instance (registered by start-up before init()).
+    static AppModel &of(engine::Engine &engine);
+
+    // Reads every value into memory, drops the legacy key, sets isLoggedIn. Answers true.
+    QCoro::Task<bool> init();
+    bool isOpen() const { return m_open; }
+
+    QCoro::Task<> saveAppToken(AppToken token);
+    std::optional<AppToken> getAppToken() const;
+    QCoro::Task<> saveUser(UserDo user);
+    std::optional<UserDo> getUser() const;
+
+    QCoro::Task<QList<Json>> getVoiceNotes();
+    QCoro::Task<> saveUpdateVoiceNote(Json note);
+    QCoro::Task<> deleteVoiceNote(std::optional<QString> id);
+    QCoro::Task<> clearVoiceNotes();
+
+    QCoro::Task<QList<Json>> getCalendarEventList();
+    QCoro::Task<> saveCalendarEventList(QList<Json> meetings);
+    // `agenda` is the list of agenda items as JSON objects.
+    QCoro::Task<> updateMeetingsAgendaList(std::optional<QString> meetingId, Json agenda);
+    QCoro::Task<> updateCalendarEventMeeting(Json meeting);
+
+    QCoro::Task<> saveTranscriptionLanguageCode(QString code);
+    QString getTranscriptionLanguageCode() const;
+    QCoro::Task<> saveFCMToken(QString token);
+    std::optional<QString> getFCMToken() const;
+    QCoro::Task<> saveServerAuthCode(QString code);
+    std::optional<QString> getServerAuthCode() const;
+
+    InsightsVersion getInsightsVersion() const { return m_insightsVersion; }
+    QCoro::Task<> setInsightsVersion(InsightsVersion version);
+
+    // Removes every stored value (keyring entries included) and signs out.
+    QCoro::Task<> clearAllData();
+
+    bool isLoggedIn() const { return m_isLoggedIn; }
+    // Non-empty once secrets could not reach the keyring; meant to be shown to the user once.
+    QString secureStorageNotice() const { return m_secureStorageNotice; }
+    bool secretsInMemoryOnly() const { return m_secretsInMemoryOnly; }
+
+signals:
+    void isLoggedInChanged(bool loggedIn);
+    void insightsVersionChanged(mirel::AppModel::InsightsVersion version);
+    void secureStorageNoticeChanged();
+
+private:
+    void requireOpen() const;
+    std::optional<QString> text(const QString &key) const;
+    QStringList textList(const QString &key) const;
+    void writePlain(const QString &key, const QVariant &value);
+    QCoro::Task<> writeSecret(QString key, QString value);
+    void keepSecretsInMemory();
+    void setLoggedIn(bool loggedIn);
+
+    std::unique_ptr<KeyValueStore> m_plain;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::map<QString, QVariant> m_values;
+    bool m_open = false;
+    bool m_isLoggedIn = false;
+    bool m_secretsInMemoryOnly = false;
+    InsightsVersion m_insightsVersion = InsightsVersion::v2;
+    QString m_secureStorageNotice;
+};
+
+} // namespace mirel

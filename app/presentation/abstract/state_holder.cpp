@@ -1,0 +1,45 @@
+#include "presentation/abstract/state_holder.h"
+
+#include "core/uncaught_errors.h"
+
+namespace mirel {
+
+StateHolderBase::StateHolderBase(ErrorSink errorSink, QObject *parent)
+    : QObject(parent)
+    , m_control(std::make_shared<detail::HolderControl>())
+    , m_errorSink(errorSink ? std::move(errorSink) : ErrorSink(&logUncaught))
+{
+}
+
+StateHolderBase::~StateHolderBase()
+{
+    // Tickets still held by suspended handlers see the holder as gone from here on.
+    m_control->closed = true;
+}
+
+void StateHolderBase::close()
+{
+    if (m_control->closed)
+        return;
+    m_control->closed = true;
+    onClose();
+    emit closedChanged();
+}
+
+RequestTicket StateHolderBase::beginRequest(int lane)
+{
+    const quint64 generation = ++m_control->generations[lane];
+    return RequestTicket(m_control, lane, generation);
+}
+
+RequestTicket StateHolderBase::currentRequest(int lane) const
+{
+    return RequestTicket(m_control, lane, m_control->generations[lane]);
+}
+
+void StateHolderBase::launch(QCoro::Task<> task)
+{
+    spawn(std::move(task), m_errorSink);
+}
+
+} // namespace mirel

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace mirel {
@@ -35,28 +36,38 @@ public:
     template <typename T = Json>
     QCoro::Task<ApiResult<T>> get(QString path, Decoder<T> decoder = {}, Params queryParameters = {})
     {
-        co_return decodeWith<T>(co_await send({"GET", std::move(path), std::move(queryParameters), std::nullopt, {}}), decoder);
+        ApiRequest request{"GET", std::move(path), std::move(queryParameters), std::nullopt, {}};
+        ApiResult<Json> raw = co_await send(std::move(request));
+        co_return decodeWith<T>(raw, decoder);
     }
     template <typename T = Json>
     QCoro::Task<ApiResult<T>> post(QString path, std::optional<Json> data = std::nullopt, Decoder<T> decoder = {})
     {
-        co_return decodeWith<T>(co_await send({"POST", std::move(path), {}, std::move(data), {}}), decoder);
+        ApiRequest request{"POST", std::move(path), {}, std::move(data), {}};
+        ApiResult<Json> raw = co_await send(std::move(request));
+        co_return decodeWith<T>(raw, decoder);
     }
     template <typename T = Json>
     QCoro::Task<ApiResult<T>> put(QString path, Json data, Decoder<T> decoder = {})
     {
-        co_return decodeWith<T>(co_await send({"PUT", std::move(path), {}, std::move(data), {}}), decoder);
+        ApiRequest request{"PUT", std::move(path), {}, std::move(data), {}};
+        ApiResult<Json> raw = co_await send(std::move(request));
+        co_return decodeWith<T>(raw, decoder);
     }
     template <typename T = Json>
     QCoro::Task<ApiResult<T>> patch(QString path, Json data)
     {
-        co_return decodeWith<T>(co_await send({"PATCH", std::move(path), {}, std::move(data), {}}), {});
+        ApiRequest request{"PATCH", std::move(path), {}, std::move(data), {}};
+        ApiResult<Json> raw = co_await send(std::move(request));
+        co_return decodeWith<T>(raw, Decoder<T>{});
     }
     // DELETE ("delete" is a keyword).
     template <typename T = Json>
     QCoro::Task<ApiResult<T>> delete_(QString path, Decoder<T> decoder = {}, std::optional<Json> data = std::nullopt)
     {
-        co_return decodeWith<T>(co_await send({"DELETE", std::move(path), {}, std::move(data), {}}), decoder);
+        ApiRequest request{"DELETE", std::move(path), {}, std::move(data), {}};
+        ApiResult<Json> raw = co_await send(std::move(request));
+        co_return decodeWith<T>(raw, decoder);
     }
     // Multipart POST: every field, then the part "file".
     template <typename T = Json>
@@ -64,7 +75,9 @@ public:
                                      QList<QPair<QString, QString>> fields = {})
     {
         auto form = std::make_shared<FormData>(FormData{std::move(fields), std::move(file)});
-        co_return decodeWith<T>(co_await send({"POST", std::move(path), {}, std::nullopt, std::move(form)}), decoder);
+        ApiRequest request{"POST", std::move(path), {}, std::nullopt, std::move(form)};
+        ApiResult<Json> raw = co_await send(std::move(request));
+        co_return decodeWith<T>(raw, decoder);
     }
 
     // The decoder's value, or the body itself when there is none; a decoder that throws or a body
@@ -78,9 +91,13 @@ public:
         try {
             if (decoder)
                 return Success<T>{decoder(data)};
-            if constexpr (std::is_same_v<T, Json>)
+            if constexpr (std::is_same_v<T, Json>) {
                 return Success<T>{data};
-            else
+            } else if constexpr (std::is_same_v<T, QString>) {
+                if (!data.is_string())
+                    throw std::runtime_error("the answer is not text");
+                return Success<T>{QString::fromStdString(data.get<std::string>())};
+            } else
                 return Success<T>{data.get<T>()};
         } catch (const std::exception &e) {
             return Failure{UnknownException(QString::fromUtf8(e.what()))};

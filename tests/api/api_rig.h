@@ -1,6 +1,7 @@
 #pragma once
 // One client against a fresh fake service, for the API function tests.
 #include "data/datasource/remote/api_support.h"
+#include "support/await_task.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
@@ -11,34 +12,6 @@
 
 namespace mirel::test {
 
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T> &r, std::exception_ptr &e, bool &d) -> QCoro::Task<> {
-        try {
-            r = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), result, error, done);
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
-        throw std::runtime_error("task did not finish");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-inline void await(QCoro::Task<> task)
-{
-    await([](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    }(std::move(task)));
-}
 
 struct ApiRig {
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // The first REST client against the fake service over loopback: retries and deadlines, what
 // counts as an answer, charsets, the offline cache (GET only), the shared refresh, the log.
 #include "network_core/rest_common.h"
+#include "support/await_task.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"
 
@@ -9,40 +10,12 @@
 #include <qcoro/qcorotask.h>
 
 using namespace mirel;
+using mirel::test::await;
 using namespace std::chrono_literals;
 using fake::Answer;
 using fake::FakeService;
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T> &r, std::exception_ptr &e, bool &d) -> QCoro::Task<> {
-        try {
-            r = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), result, error, done);
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
-        throw std::runtime_error("task did not finish");
-    if (error)
-        std::rethrow_exception(error);
-    return *result;
-}
-
-void await(QCoro::Task<> task)
-{
-    await([](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    }(std::move(task)));
-}
 
 // Everything one client needs, on a fresh fake service.
 struct Rig {

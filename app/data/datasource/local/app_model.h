@@ -32,6 +32,9 @@ namespace mirel {
 
 class AppModel : public QObject {
     Q_OBJECT
+    // The two observable values: the sign-in state (isLoggedInNotifier) and the insights layout
+    // version (insightsVersionNotifier) are notifying properties; listeners connect to
+    // isLoggedInChanged / insightsVersionChanged, which fire only when the value changes.
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
     Q_PROPERTY(InsightsVersion insightsVersion READ getInsightsVersion NOTIFY insightsVersionChanged)
     Q_PROPERTY(QString secureStorageNotice READ secureStorageNotice NOTIFY secureStorageNoticeChanged)

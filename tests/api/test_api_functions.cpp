@@ -4,6 +4,7 @@
 // the stored user and bot name, the timezone offset, the special success rules.
 #include "api_catalog.h"
 #include "api_rig.h"
+#include "support/log_capture.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
 #include "data/datasource/remote/app_model_api_store.h"
@@ -59,12 +60,6 @@ Json call(ApiRig &rig, const QString &name, const QString &args)
 
 const char *kBoom = R"({"detail":"boom"})";
 
-QStringList *g_lines = nullptr;
-void keepLine(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (g_lines)
-        g_lines->append(message);
-}
 const char *kRestFailure = R"({"result":{"success":false,"data":{"detail":"boom"},"statusCode":500}})";
 
 } // namespace
@@ -470,19 +465,15 @@ private slots:
         QFETCH(bool, bodyLogging);
         ApiRig rig;
         rig.service.on("PUT", "/authentication/update", Answer::json(R"({"message":"ok","access_token":"leak"})"));
-        QStringList lines;
-        g_lines = &lines;
-        QLoggingCategory::setFilterRules(bodyLogging ? "mirel.network.body.debug=true" : "");
-        const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+        LogCapture capture(bodyLogging ? QStringLiteral("mirel.network.body.debug=true") : QString());
         SelectedOnboardingOptions options;
         bool called = false;
         updateUserPreference(rig.api(), [&](RecordOrFailure<Json>) { called = true; }, options);
         getOnboardingLanguages(rig.api(), [&](RecordOrFailure<Json>) {});
         const bool done = QTest::qWaitFor([&] { return called && rig.service.requests().size() == 2; }, 5000);
         QTest::qWait(20);
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules("");
-        g_lines = nullptr;
+        capture.stop();
+        const QStringList &lines = capture.lines();
         QVERIFY(done);
         const QStringList answers = lines.filter(QRegularExpression("^(updateUserPreference|getOnboardingLanguages) "));
         QCOMPARE(answers.size(), bodyLogging ? 2 : 0);

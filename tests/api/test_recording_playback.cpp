@@ -2,36 +2,13 @@
 // recording address; "[audio playback] " lines that never show an address or a token.
 #include "api_rig.h"
 #include "data/datasource/remote/recording_playback.h"
+#include "support/log_capture.h"
 
 using namespace mirel;
 using namespace mirel::test;
 using fake::Answer;
 
 namespace {
-QStringList *g_lines = nullptr;
-QtMessageHandler g_previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_lines && message.startsWith(QLatin1String("[audio playback] ")))
-        g_lines->append(message);
-    else if (g_previous)
-        g_previous(type, context, message);
-}
-
-struct LineCapture {
-    QStringList lines;
-    LineCapture()
-    {
-        g_lines = &lines;
-        g_previous = qInstallMessageHandler(capture);
-    }
-    ~LineCapture()
-    {
-        qInstallMessageHandler(g_previous);
-        g_lines = nullptr;
-    }
-};
-
 std::optional<Answer> answerFrom(const QString &spec)
 {
     if (spec.isEmpty())
@@ -120,7 +97,7 @@ private slots:
         if (auto a = answerFrom(transcriptAnswer))
             rig.service.on("GET", "/meetings/" + meetingId + "/transcripts", *a);
 
-        LineCapture log;
+        LogCapture capture;
         const auto address = await(resolveRecordingUrl(rig.api(), meetingId, session));
         QCOMPARE(address.value_or(QString()), expected);
 
@@ -134,12 +111,14 @@ private slots:
                 QCOMPARE(r.header("accept"), QByteArray("application/json"));
             }
 
-        QVERIFY(!log.lines.isEmpty());
-        QCOMPARE(log.lines.last(), lastLine);
+        capture.stop();
+        const QStringList playbackLines = capture.lines().filter(QRegularExpression("^\\[audio playback\\] "));
+        QVERIFY(!playbackLines.isEmpty());
+        QCOMPARE(playbackLines.last(), lastLine);
         if (!meetingId.isEmpty() && meetingId != "Unknown")
-            QCOMPARE(log.lines.first(), "[audio playback] resolve start: meetingId=" + meetingId + ", sessionId="
+            QCOMPARE(playbackLines.first(), "[audio playback] resolve start: meetingId=" + meetingId + ", sessionId="
                                             + (session ? *session : QString("null")) + ", useLegacyFallback=false");
-        for (const QString &line : log.lines) {
+        for (const QString &line : playbackLines) {
             QVERIFY2(!line.contains("https://") && !line.contains("signature"), qPrintable(line));
             QVERIFY(!line.contains(fake::kDemoAccessToken));
         }

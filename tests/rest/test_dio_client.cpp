@@ -4,6 +4,7 @@
 // failed-call analytics and a log free of secrets.
 #include "network_core/dio_api_client.h"
 #include "support/await_task.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_scripts.h"
 
@@ -445,14 +446,7 @@ private slots:
 
     void logOfAWholeRunCarriesNoToken()
     {
-        QLoggingCategory::setFilterRules("mirel.*=true");
-        static QStringList *captured = nullptr;
-        QStringList lines;
-        captured = &lines;
-        auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
-            if (captured)
-                captured->append(msg);
-        });
+        test::LogCapture log(QStringLiteral("mirel.*=true"));
         {
             Rig rig;
             rig.staleToken();
@@ -467,10 +461,8 @@ private slots:
             rig.connectivity.setOffline();
             QVERIFY(await(rig.client->get("authentication/me")).isSuccess());
         }
-        qInstallMessageHandler(previous);
-        captured = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-        const QString all = lines.join('\n');
+        log.stop();
+        const QString all = log.all();
         QVERIFY(all.contains("[CacheInterceptor] Saving to cache: "));
         QVERIFY(all.contains("[CacheInterceptor] Serving from cache: "));
         for (const char *secret : {"stale", "access-1", "refresh-0", "refresh-1", "hunter2", "Bearer"})

@@ -2,6 +2,7 @@
 // counts as an answer, charsets, the offline cache (GET only), the shared refresh, the log.
 #include "network_core/rest_common.h"
 #include "support/await_task.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"
 
@@ -363,14 +364,7 @@ private slots:
 
     void logsCarryNoSecrets()
     {
-        QLoggingCategory::setFilterRules("mirel.network*=true");
-        static QStringList *captured = nullptr;
-        QStringList lines;
-        captured = &lines;
-        auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
-            if (captured)
-                captured->append(msg);
-        });
+        test::LogCapture log(QStringLiteral("mirel.network*=true"));
         {
             Rig rig;
             StoredToken t = *rig.tokens.token();
@@ -385,10 +379,8 @@ private slots:
             rig.connectivity.setOffline();
             QVERIFY(await(rig.rest->request(URLCommon::URL_GET_USER)).success);
         }
-        qInstallMessageHandler(previous);
-        captured = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-        const QString all = lines.join('\n');
+        log.stop();
+        const QString all = log.all();
         QVERIFY(all.contains(">>JSON response :: "));
         QVERIFY(all.contains("a@b.c"));
         for (const char *secret : {"access-0", "access-1", "refresh-0", "refresh-1", "hunter2", "s3", "123456", "sttvalue", "Bearer"})

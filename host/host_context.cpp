@@ -1,3 +1,4 @@
+#include "engine/facilities/link_facility.h"
 #include "host/host_context.h"
 
 #include "engine/facilities/window_facility.h"
@@ -7,7 +8,8 @@ namespace mirel::host {
 void registerPlatformFacilities(engine::Engine &engine, QWindow *window)
 {
     engine.objects().put(std::make_unique<engine::PlatformFacilities>(
-        engine::PlatformFacilities{engine::makeQtWindowFacility(window), engine::makeQtScreenFacility()}));
+        engine::PlatformFacilities{engine::makeQtWindowFacility(window), engine::makeQtScreenFacility(),
+                                    std::make_shared<engine::LinkFacility>()}));
 }
 
 } // namespace mirel::host

@@ -40,9 +40,14 @@ public:
 };
 
 // The facility set of one engine, kept in its object registry.
+class LinkFacility;
+
 struct PlatformFacilities {
     std::shared_ptr<WindowFacility> window;
     std::shared_ptr<ScreenFacility> screen;
+    // Links handed to the application (engine/facilities/link_facility.h); the host feeds the
+    // main engine's.
+    std::shared_ptr<LinkFacility> links;
 };
 
 // Qt implementations: the window facility drives one QWindow, the screen facility reads the

@@ -1,6 +1,7 @@
 #include "core/config/app_configuration.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtGlobal>
 #include <stdexcept>
@@ -81,12 +82,26 @@ AppConfiguration AppConfiguration::fromValues(const QString &apiRoot, const QStr
     return c;
 }
 
+bool isPlainHostName(const QString &host)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::[0-9]{1,5})?$"));
+    return pattern.match(host).hasMatch();
+}
+
 AppConfiguration AppConfiguration::load(const QSettings *settings)
 {
-    return fromValues(pick("MIREL_API_ROOT", settings, "network/apiRoot"),
-                      pick("MIREL_ONLINE_PROBE_URL", settings, "network/onlineProbeUrl"),
-                      pick("MIREL_CHAT_ROOT", settings, "network/chatRoot"),
-                      pick("MIREL_SOCKET_ROOT", settings, "network/socketRoot"));
+    AppConfiguration c = fromValues(pick("MIREL_API_ROOT", settings, "network/apiRoot"),
+                                    pick("MIREL_ONLINE_PROBE_URL", settings, "network/onlineProbeUrl"),
+                                    pick("MIREL_CHAT_ROOT", settings, "network/chatRoot"),
+                                    pick("MIREL_SOCKET_ROOT", settings, "network/socketRoot"));
+    const QString shareHost = pick("MIREL_SHARE_HOST", settings, "links/shareHost").trimmed();
+    if (!shareHost.isEmpty()) {
+        if (!isPlainHostName(shareHost))
+            throw std::invalid_argument("the share host must be a plain host name: " + shareHost.toStdString());
+        c.shareHost = shareHost.toLower();
+    }
+    return c;
 }
 
 QUrl AppConfiguration::apiUrl(const QString &pathAndQuery) const

@@ -15,12 +15,17 @@ struct AppConfiguration {
     QUrl onlineProbeUrl;   // the public address the second connectivity probe asks
     QUrl chatRoot;         // root of the chat answer stream
     QUrl socketRoot;       // root of the sockets (wss, or ws on loopback)
+    // The web host that serves shared meetings ("https://<shareHost>/share/<id>"); https links
+    // on it are the application's own links.
+    QString shareHost = QLatin1String(kDefaultShareHost);
 
     static constexpr const char *kDefaultApiRoot = "https://api.mirel.example/";
     static constexpr const char *kDefaultOnlineProbe = "https://example.com/";
+    static constexpr const char *kDefaultShareHost = "app.mirel.example";
 
     // Environment first (MIREL_API_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_CHAT_ROOT,
-    // MIREL_SOCKET_ROOT), then the settings file (keys "network/apiRoot", ...), then defaults.
+    // MIREL_SOCKET_ROOT, MIREL_SHARE_HOST), then the settings file (keys "network/apiRoot", ...,
+    // "links/shareHost"), then defaults.
     // Chat and socket roots default to the API host. Throws std::invalid_argument on an address
     // that is not allowed.
     static AppConfiguration load(const QSettings *settings = nullptr);
@@ -32,6 +37,10 @@ struct AppConfiguration {
     // The API root with `path` appended as text (a leading "/" is optional, a doubled "/" collapses).
     QUrl apiUrl(const QString &pathAndQuery) const;
 };
+
+// True for a bare host name (letters, digits, "-", "." and an optional ":port"), as the share host
+// must be.
+bool isPlainHostName(const QString &host);
 
 // True for a host that names this machine (127.0.0.0/8, ::1, localhost).
 bool isLoopbackHost(const QString &host);

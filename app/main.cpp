@@ -1,11 +1,19 @@
 #include "main.h"
 
+#include "core/analytics/app_analytics.h"
+#include "core/crash/crash_reporter.h"
 #include "core/desktop/panel_app.h"
-#include "core/startup/window_placement.h"
+#include "core/global_members.h"
+#include "core/router/app_router.h"
+#include "core/router/page_table.h"
+#include "core/startup/bootstrap.h"
+#include "core/uncaught_errors.h"
 #include "engine/async.h"
-#include "engine/facilities/window_facility.h"
+#include "presentation/root/my_app_state.h"
+#include "presentation/ui_kit/mobile_theme.h"
 
 #include <QDebug>
+#include <QQmlError>
 #include <QUrl>
 
 namespace mirel {
@@ -20,39 +28,72 @@ void registerAppEntries(engine::EntryTable &entries)
 
 void runMirelZoned(engine::Engine &engine, std::function<QCoro::Task<>()> body)
 {
-    engine.setUncaughtErrorHandler([name = engine.name()](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "[Mirel] uncaught error:" << e.what();
-        } catch (...) {
-            qWarning().noquote() << "[Mirel] uncaught error of unknown kind";
-        }
+    QPointer<engine::Engine> weak(&engine);
+    // The zone's handler: printed, and recorded as a non-fatal report without waiting; a report
+    // that cannot be made (crash reporting not up yet) is dropped.
+    engine.setUncaughtErrorHandler([weak](std::exception_ptr error) {
+        const QString text = describeError(error);
+        qWarning().noquote() << "[Mirel] uncaught error:" << text;
+        if (!weak)
+            return;
+        if (auto *reporter = weak->objects().find<CrashReporter>())
+            recordErrorDetached(*reporter, CrashReport{text, QStringLiteral("uncaught"), false});
     });
-    QPointer<engine::Engine> guard(&engine);
-    spawn(body(), [guard](std::exception_ptr e) {
-        if (guard)
-            guard->reportUncaught(e);
+    // Provisional hooks until crash reporting takes over: view errors printed, errors of channel
+    // handlers and facility callbacks dropped as handled.
+    engine.setFrameworkErrorHook([name = engine.name()](const QQmlError &error) {
+        qWarning().noquote() << "[Mirel] QML error in engine" << name << ":" << error.toString();
+    });
+    engine.setPlatformErrorHook([](std::exception_ptr) { return true; });
+    spawn(body(), [weak](std::exception_ptr e) {
+        if (weak)
+            weak->reportUncaught(e);
+        else
+            logUncaught(e);
     });
 }
 
-namespace {
-
-QCoro::Task<> mainStartupBody(engine::Engine &engine)
+void setupCrashlytics(engine::Engine &engine)
 {
-    auto *facilities = engine.objects().find<engine::PlatformFacilities>();
-    if (facilities && facilities->window && facilities->screen)
-        placeMainWindow(*facilities->window, *facilities->screen);
-    engine.attachRoot(QUrl(QStringLiteral("qrc:/Mirel/qml/Main.qml")));
-    co_return;
+    QPointer<engine::Engine> weak(&engine);
+    engine.setFrameworkErrorHook([weak](const QQmlError &error) {
+        if (!weak)
+            return;
+        if (auto *reporter = weak->objects().find<CrashReporter>())
+            recordErrorDetached(*reporter, CrashReport{error.toString(), QStringLiteral("framework"), false});
+    });
+    engine.setPlatformErrorHook([weak](std::exception_ptr error) {
+        if (weak)
+            if (auto *reporter = weak->objects().find<CrashReporter>())
+                recordErrorDetached(*reporter, CrashReport{describeError(error), QStringLiteral("platform"), false});
+        return true;
+    });
 }
 
-} // namespace
-
-void mainEntry(engine::Engine &engine)
+void attachMainRoot(engine::Engine &engine)
 {
-    runMirelZoned(engine, [&engine] { return mainStartupBody(engine); });
+    auto &objects = engine.objects();
+    auto &router = AppRouter::of(engine);
+    auto &globals = GlobalMembers::of(engine);
+    AppAnalytics *analytics = objects.find<AppAnalytics>();
+    router.setObserverBuilder([routeObserver = globals.routeObserver(), analytics] {
+        return std::vector<std::shared_ptr<NavigatorObserver>>{
+            routeObserver, std::make_shared<AnalyticsNavigatorObserver>(analytics)};
+    });
+    auto &pages = PageTable::of(engine);
+    auto *theme = objects.put(std::make_unique<MobileTheme>());
+    auto *settings = objects.put(std::make_unique<AppSettingsModel>());
+    auto *state = objects.put(MyAppState::create(engine));
+    state->initState();
+    engine.attachRoot(QUrl(QStringLiteral("qrc:/Mirel/qml/Main.qml")),
+                      {{QStringLiteral("theme"), QVariant::fromValue<QObject *>(theme)},
+                       {QStringLiteral("appSettings"), QVariant::fromValue<QObject *>(settings)},
+                       {QStringLiteral("router"), QVariant::fromValue<QObject *>(&router)},
+                       {QStringLiteral("pageTable"), QVariant::fromValue<QObject *>(&pages)},
+                       {QStringLiteral("appState"), QVariant::fromValue<QObject *>(state)}});
 }
+
+void mainEntry(engine::Engine &engine) { runMainStartup(engine, defaultStartupSteps(engine)); }
 
 void trayPopoverMain(engine::Engine &engine)
 {

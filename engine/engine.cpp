@@ -18,11 +18,16 @@ Engine::Engine(QString name, QString entryName, const EntryTable &entries, QObje
     , m_messenger(new Messenger(m_name, this))
 {
     m_qml->setObjectName(m_name);
+    m_messenger->setHandlerErrorHook([this](std::exception_ptr error) { reportPlatformError(error); });
     // Warnings are collected here instead of printed by the default handler.
     m_qml->setOutputWarningsToStandardError(false);
     connect(m_qml.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
-        for (const auto &w : warnings)
-            qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << w.toString();
+        for (const auto &w : warnings) {
+            if (m_frameworkErrorHook)
+                m_frameworkErrorHook(w);
+            else
+                qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << w.toString();
+        }
         m_warnings.append(warnings);
         emit qmlWarningsAdded();
     });
@@ -74,8 +79,11 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
     m_view->setInitialProperties(initialProperties);
     m_view->setSource(url);
     if (m_view->status() == QQuickView::Error) {
-        for (const auto &e : m_view->errors())
+        for (const auto &e : m_view->errors()) {
+            if (m_frameworkErrorHook)
+                m_frameworkErrorHook(e);
             m_warnings.append(e);
+        }
         emit qmlWarningsAdded();
         return false;
     }
@@ -83,6 +91,29 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
 }
 
 QObject *Engine::rootObject() const { return m_view ? m_view->rootObject() : nullptr; }
+
+void Engine::reportPlatformError(std::exception_ptr error)
+{
+    if (m_platformErrorHook) {
+        bool handled = false;
+        try {
+            handled = m_platformErrorHook(error);
+        } catch (...) {
+            qWarning("[Mirel] the platform error hook itself failed");
+            handled = true;
+        }
+        if (!handled)
+            reportUncaught(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[Mirel] platform error in engine" << m_name << ":" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "[Mirel] platform error in engine" << m_name;
+    }
+}
 
 void Engine::reportUncaught(std::exception_ptr error) const
 {

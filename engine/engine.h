@@ -39,6 +39,11 @@ private:
 };
 
 using UncaughtErrorHandler = std::function<void(std::exception_ptr)>;
+// Errors of the view layer (QML warnings and errors: building, layout, painting).
+using FrameworkErrorHook = std::function<void(const QQmlError &)>;
+// Errors thrown by channel handlers and facility callbacks. Answers whether the error counts as
+// handled; an unhandled one goes on to the uncaught-error handler.
+using PlatformErrorHook = std::function<bool(std::exception_ptr)>;
 
 class Engine : public QObject {
     Q_OBJECT
@@ -75,6 +80,12 @@ public:
     void setUncaughtErrorHandler(UncaughtErrorHandler handler) { m_uncaught = std::move(handler); }
     void reportUncaught(std::exception_ptr error) const;
 
+    // The two error hooks. By default framework errors are printed and platform errors are
+    // printed and counted as handled. Every QML warning is still collected in qmlWarnings().
+    void setFrameworkErrorHook(FrameworkErrorHook hook) { m_frameworkErrorHook = std::move(hook); }
+    void setPlatformErrorHook(PlatformErrorHook hook) { m_platformErrorHook = std::move(hook); }
+    void reportPlatformError(std::exception_ptr error);
+
 signals:
     void qmlWarningsAdded();
 
@@ -88,6 +99,8 @@ private:
     QPointer<QQuickView> m_view;
     QList<QQmlError> m_warnings;
     UncaughtErrorHandler m_uncaught;
+    FrameworkErrorHook m_frameworkErrorHook;
+    PlatformErrorHook m_platformErrorHook;
     bool m_running = false;
 };
 

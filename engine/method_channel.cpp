@@ -97,7 +97,16 @@ void Messenger::send(Side from, const QString &channel, const MethodCall &call, 
                 }
                 queuedReply(r);
             });
-            handler(call, result);
+            try {
+                handler(call, result);
+            } catch (...) {
+                if (!result->answered())
+                    result->error(QStringLiteral("handler-failed"));
+                if (m_handlerErrorHook)
+                    m_handlerErrorHook(std::current_exception());
+                else
+                    qWarning().noquote() << "[Mirel] a handler of" << channel << "failed";
+            }
         },
         Qt::QueuedConnection);
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -88,7 +89,12 @@ public:
     // Number of calls sent but not yet delivered (for tests and for draining at shutdown).
     int pending() const { return m_pending; }
 
+    // Where an exception thrown by a handler goes; the call is then answered with the error
+    // "handler-failed" unless the handler answered already. Without a hook the error is logged.
+    void setHandlerErrorHook(std::function<void(std::exception_ptr)> hook) { m_handlerErrorHook = std::move(hook); }
+
 private:
+    std::function<void(std::exception_ptr)> m_handlerErrorHook;
     QString m_engineName;
     QHash<QString, MethodCallHandler> m_handlers[2];
     int m_pending = 0;

@@ -1,10 +1,12 @@
 #pragma once
 // What the screens and services of one engine share without passing it around: the event bus and
-// the pending deep-link values. One instance per engine, kept in the engine's object registry:
+// the route observer, the root navigator's key and the pending deep-link values. One instance per engine, kept in the engine's object registry:
 //
 //   auto &globals = GlobalMembers::of(engine);
 //   globals.eventBus().fire(RefreshMeetingsEvent{});
 
+#include "core/router/app_router.h"
+#include "core/router/navigator_observer.h"
 #include "data/events/event_bus.h"
 
 #include <QString>
@@ -27,6 +29,10 @@ public:
     static GlobalMembers &of(engine::Engine &engine);
 
     EventBus &eventBus() { return m_eventBus; }
+    // Attached to the root navigator; screens subscribe for route-aware hooks.
+    const std::shared_ptr<RouteObserver> &routeObserver() const { return m_routeObserver; }
+    // The root navigator's key: whether the navigator has a context.
+    NavigatorKey &navigatorKey() { return m_navigatorKey; }
 
     // Meeting id of a legacy deep link; the dashboard opens that meeting and clears it.
     std::optional<QString> deepLinkMeetingId;
@@ -37,6 +43,8 @@ public:
 
 private:
     EventBus m_eventBus;
+    std::shared_ptr<RouteObserver> m_routeObserver = std::make_shared<RouteObserver>();
+    NavigatorKey m_navigatorKey;
 };
 
 } // namespace mirel

@@ -1,5 +1,7 @@
 #include "network_core/network_log.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -43,6 +45,34 @@ QString bodyForLog(const nlohmann::ordered_json &value, bool isText)
     if (isText)
         return QStringLiteral("<text, %1 characters>").arg(QString::fromStdString(value.get<std::string>()).size());
     return QString::fromStdString(redacted(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+QString redactedText(const QString &text)
+{
+    const std::string utf8 = text.toStdString();
+    const auto parsed = nlohmann::ordered_json::parse(utf8, nullptr, false);
+    if (!parsed.is_discarded() && (parsed.is_object() || parsed.is_array()))
+        return QString::fromStdString(redacted(parsed).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+
+    static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[^\\s\"',;]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    // key, separator (":" or "=", quotes around either), value up to a delimiter
+    static const QRegularExpression keyed(
+        QStringLiteral("([\"']?([A-Za-z_][A-Za-z0-9_-]*)[\"']?\\s*[:=]\\s*[\"']?)([^\\s\"'&,;}\\]]+)"));
+    QString out = text;
+    out.replace(bearer, QStringLiteral("\\1<redacted>"));
+    QString result;
+    qsizetype last = 0;
+    auto it = keyed.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (!isSensitiveKey(m.captured(2).toStdString()))
+            continue;
+        result += out.mid(last, m.capturedStart(3) - last) + QStringLiteral("<redacted>");
+        last = m.capturedEnd(3);
+    }
+    result += out.mid(last);
+    return result;
 }
 
 } // namespace mirel

@@ -17,5 +17,9 @@ bool isSensitiveKey(std::string_view key);
 nlohmann::ordered_json redacted(const nlohmann::ordered_json &value);
 // Text for a log line: JSON is redacted; text that is not JSON is shown only by its length.
 QString bodyForLog(const nlohmann::ordered_json &value, bool isText);
+// Free text (an error message) with secrets taken out: a JSON text is redacted as above; in other
+// text the values after sensitive keys ("access_token=...", "\"password\": ...") and after
+// "Bearer " are replaced.
+QString redactedText(const QString &text);
 
 } // namespace mirel

@@ -1,5 +1,7 @@
 #include "network_core/rest_common.h"
 
+#include "core/utils/uri_components.h"
+
 #include "engine/async.h"
 #include "network_core/network_log.h"
 
@@ -125,16 +127,9 @@ RestCommon::RestCommon(AppConfiguration config, TokenStore &tokens, AppCacheMana
     m_network.setStrictTransportSecurityEnabled(true);
 }
 
-QString RestCommon::encodeSegment(const QString &value)
-{
-    // Dots are encoded too, so that "." and ".." can never act as path steps.
-    return QString::fromLatin1(QUrl::toPercentEncoding(value, {}, QByteArrayLiteral(".")));
-}
+QString RestCommon::encodeSegment(const QString &value) { return encodePathSegment(value); }
 
-QString RestCommon::encodeQueryComponent(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
+QString RestCommon::encodeQueryComponent(const QString &value) { return mirel::encodeQueryComponent(value); }
 
 QString RestCommon::getFinalURL(URLCommon endpoint, const Params &pathVar) const
 {

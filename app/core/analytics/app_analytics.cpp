@@ -3,6 +3,8 @@
 #include "core/wire/json.h"
 #include "engine/engine.h"
 
+#include "core/utils/private_file.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -32,13 +34,8 @@ void LocalAnalyticsSink::add(AnalyticsRecord record)
             line["value"] = record.detail.toStdString();
             break;
         }
-        QFile file(m_filePath);
-        const bool existed = file.exists();
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            if (!existed)
-                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(QByteArray::fromStdString(line.dump(-1, ' ', false, Json::error_handler_t::replace)) + '\n');
-        }
+        appendPrivateLine(m_filePath,
+                          QByteArray::fromStdString(line.dump(-1, ' ', false, Json::error_handler_t::replace)));
     }
     m_records.append(std::move(record));
     while (m_records.size() > kMaxRecords)

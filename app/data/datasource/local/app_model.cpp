@@ -140,6 +140,7 @@ void AppModel::setLoggedIn(bool loggedIn)
 QCoro::Task<> AppModel::saveAppToken(AppToken token)
 {
     co_await writeSecret(kAppToken, jsonText(token.toJson()));
+    emit credentialsChanged();
 }
 
 std::optional<AppToken> AppModel::getAppToken() const
@@ -154,6 +155,7 @@ QCoro::Task<> AppModel::saveUser(UserDo user)
 {
     co_await writeSecret(kUserData, jsonText(user.toJson()));
     setLoggedIn(true);
+    emit credentialsChanged();
 }
 
 std::optional<UserDo> AppModel::getUser() const

@@ -104,6 +104,8 @@ signals:
     void isLoggedInChanged(bool loggedIn);
     void insightsVersionChanged(mirel::AppModel::InsightsVersion version);
     void secureStorageNoticeChanged();
+    // A token or a user was stored (a sign-in completes with both).
+    void credentialsChanged();
 
 private:
     void requireOpen() const;

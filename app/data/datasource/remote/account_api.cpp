@@ -116,7 +116,7 @@ QCoro::Task<bool> updateTimezoneAndAppVersion(ApiContext api, QString version)
     Json body = Json::object();
     body["timezone"] = timezoneOffsetHours(api.now());
     body["version"] = version.toStdString();
-    ApiRequest request{{}, {}, body};
+    RestCallRequest request{{}, {}, body};
     const RestCallback answer = co_await sendRequest(api, URL_UPDATE_USER, std::move(request));
     co_return answer.success;
 }
@@ -126,14 +126,14 @@ QCoro::Task<bool> logout(ApiContext api, std::optional<QString> pushToken, bool 
     Json body = Json::object();
     body["fcm_device_token"] = pushToken.value_or(QString()).toStdString();
     body["unscheduleBots"] = unscheduleBots;
-    ApiRequest request{{}, {}, body};
+    RestCallRequest request{{}, {}, body};
     const RestCallback answer = co_await sendRequest(api, URL_LOGOUT, std::move(request));
     co_return answer.success;
 }
 
 QCoro::Task<RestCallback> disconnectIntegration(ApiContext api, QString serviceName)
 {
-    ApiRequest request{{}, {{"service", serviceName}}};
+    RestCallRequest request{{}, {{"service", serviceName}}};
     co_return co_await sendRequest(api, URL_DISCONNECT_INTEGRATION, std::move(request));
 }
 
@@ -171,7 +171,7 @@ QCoro::Task<RestCallback> getLinkedAccounts(ApiContext api)
 
 QCoro::Task<> callNotificationsAwait(ApiContext api, Callback<QList<NotificationDo>> callback, int page)
 {
-    ApiRequest request{{}, {{"page", QString::number(page)}, {"limit", "12"}}};
+    RestCallRequest request{{}, {{"page", QString::number(page)}, {"limit", "12"}}};
     const RestCallback answer = co_await sendRequest(api, URL_GET_NOTIFICATIONS, std::move(request));
     if (!answer.success) {
         callback({});
@@ -182,7 +182,7 @@ QCoro::Task<> callNotificationsAwait(ApiContext api, Callback<QList<Notification
 
 QCoro::Task<bool> removeNotification(ApiContext api, QString notificationId)
 {
-    ApiRequest request{{{"notification_id", notificationId}}};
+    RestCallRequest request{{{"notification_id", notificationId}}};
     const RestCallback answer =
         co_await sendRequest(api, URL_DELETE_NOTIFICATION, std::move(request));
     co_return answer.success;
@@ -198,7 +198,7 @@ QCoro::Task<bool> setNotificationStatus(ApiContext api, QString pushToken)
 {
     Json body = Json::object();
     body["fcm_device_token"] = pushToken.toStdString();
-    ApiRequest request{{}, {}, body};
+    RestCallRequest request{{}, {}, body};
     const RestCallback answer = co_await sendRequest(api, URL_ACTIVATE_NOTIFICATIONS, std::move(request));
     if (!answer.success)
         co_return false;
@@ -251,7 +251,7 @@ void deleteSpace(ApiContext api, Callback<RecordOrFailure<DeleteSpaceResponse>> 
 
 QCoro::Task<std::optional<ChatsListResponse>> searchChat(ApiContext api, QString searchText)
 {
-    ApiRequest request{{}, {{"query", searchText}}};
+    RestCallRequest request{{}, {{"query", searchText}}};
     const RestCallback answer = co_await sendRequest(api, URL_GET_SEARCH_CHAT, std::move(request));
     if (!answer.success)
         co_return std::nullopt;
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<ChatsListResponse>> searchChat(ApiContext api, QString
 
 QCoro::Task<bool> deleteChatThread(ApiContext api, QString threadId)
 {
-    ApiRequest request{{{"thread_id", threadId}}};
+    RestCallRequest request{{{"thread_id", threadId}}};
     const RestCallback answer = co_await sendRequest(api, URL_DELETE_CHAT_THREADS, std::move(request));
     co_return answer.success;
 }
@@ -274,7 +274,7 @@ QCoro::Task<std::optional<PromptsResponseModel>> getPrompts(ApiContext api, Chat
     const QString kind = type == ChatType::meeting ? QStringLiteral("meeting")
         : type == ChatType::space                  ? QStringLiteral("space")
                                                    : QStringLiteral("global");
-    ApiRequest request{{}, {{"type", kind}}};
+    RestCallRequest request{{}, {{"type", kind}}};
     const RestCallback answer = co_await sendRequest(api, URL_GET_CHAT_PROMPTS, std::move(request));
     if (!answer.success)
         co_return std::nullopt;
@@ -297,7 +297,7 @@ QCoro::Task<std::optional<TodayDashboardResponse>> getTodayDashboard(ApiContext 
 
 QCoro::Task<std::optional<TodayDashboardDetailsResponse>> getTodayDashboardDetails(ApiContext api, QString itemId)
 {
-    ApiRequest request{{}, {{"id", itemId}}};
+    RestCallRequest request{{}, {{"id", itemId}}};
     const RestCallback answer = co_await sendRequest(api, URL_GET_TODAY_DASHBOARD_DETAILS, std::move(request));
     if (!answer.success)
         co_return std::nullopt;
@@ -317,7 +317,7 @@ QCoro::Task<bool> updateTodayDashboardItemStatus(ApiContext api, QString itemUui
     Json body = Json::object();
     body["item_uuid"] = itemUuid.toStdString();
     body["status"] = status.toStdString();
-    ApiRequest request{{}, {}, body};
+    RestCallRequest request{{}, {}, body};
     const RestCallback answer = co_await sendRequest(api, URL_UPDATE_TODAY_DASHBOARD_STATUS, std::move(request));
     co_return answer.success;
 }

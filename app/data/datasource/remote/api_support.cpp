@@ -1,10 +1,20 @@
 #include "data/datasource/remote/api_support.h"
 
+#include "core/uncaught_errors.h"
+#include "engine/engine.h"
+
 #include <stdexcept>
 
 namespace mirel {
 
-QCoro::Task<RestCallback> sendRequest(ApiContext api, URLCommon endpoint, ApiRequest request)
+ApiContext apiContextOf(engine::Engine &engine)
+{
+    auto &objects = engine.objects();
+    return ApiContext{&objects.get<RestCommon>(), &objects.get<ApiStore>(), objects.find<Clock>(),
+                      uncaughtErrorSink(engine)};
+}
+
+QCoro::Task<RestCallback> sendRequest(ApiContext api, URLCommon endpoint, RestCallRequest request)
 {
     if (!api.rest)
         throw std::logic_error("API call without a REST client");
@@ -13,7 +23,7 @@ QCoro::Task<RestCallback> sendRequest(ApiContext api, URLCommon endpoint, ApiReq
 }
 
 namespace {
-QCoro::Task<> sendAndHandle(ApiContext api, URLCommon endpoint, ApiRequest request,
+QCoro::Task<> sendAndHandle(ApiContext api, URLCommon endpoint, RestCallRequest request,
                             std::function<void(const RestCallback &)> handle)
 {
     const RestCallback answer = co_await sendRequest(api, endpoint, std::move(request));
@@ -21,7 +31,7 @@ QCoro::Task<> sendAndHandle(ApiContext api, URLCommon endpoint, ApiRequest reque
 }
 } // namespace
 
-void sendThen(const ApiContext &api, URLCommon endpoint, ApiRequest request,
+void sendThen(const ApiContext &api, URLCommon endpoint, RestCallRequest request,
               std::function<void(const RestCallback &)> handle)
 {
     ErrorSink sink = api.uncaught;

@@ -23,6 +23,10 @@
 
 namespace mirel {
 
+namespace engine {
+class Engine;
+}
+
 // What the API functions store beside the token: the signed-in user and the locally kept copy
 // of a changed meeting. The preferences store provides it in the app.
 class ApiStore {
@@ -65,6 +69,10 @@ struct ApiContext {
     QDateTime now() const { return clock ? clock->now() : QDateTime::currentDateTime(); }
 };
 
+// The context of an engine whose start-up put RestCommon, an ApiStore and a Clock in its
+// registry.
+ApiContext apiContextOf(engine::Engine &engine);
+
 template <class T>
 using Callback = std::function<void(T)>;
 // The answer read as a record, or the failed RestCallback itself.
@@ -72,24 +80,24 @@ template <class T>
 using RecordOrFailure = std::variant<T, RestCallback>;
 using ErrorCallback = std::function<void(const QString &)>;
 
-struct ApiRequest {
+struct RestCallRequest {
     Params pathVar;
     Params query;
     std::optional<Json> body;
 };
 
 // One request through RestCommon::request.
-QCoro::Task<RestCallback> sendRequest(ApiContext api, URLCommon endpoint, ApiRequest request = {});
+QCoro::Task<RestCallback> sendRequest(ApiContext api, URLCommon endpoint, RestCallRequest request = {});
 
 // Starts one request and returns at once; `handle` runs with the answer. Whatever the request or
 // `handle` throws goes to the context's uncaught-error handler, so a reader error inside `handle`
 // leaves the caller's callback uncalled.
-void sendThen(const ApiContext &api, URLCommon endpoint, ApiRequest request,
+void sendThen(const ApiContext &api, URLCommon endpoint, RestCallRequest request,
               std::function<void(const RestCallback &)> handle);
 
 // Callback style in one line: the answer read by `read` on success, `onFailure(answer)` otherwise.
 template <class T, class Read, class OnFailure>
-void sendThenCall(const ApiContext &api, URLCommon endpoint, ApiRequest request, Callback<T> callback, Read read,
+void sendThenCall(const ApiContext &api, URLCommon endpoint, RestCallRequest request, Callback<T> callback, Read read,
                   OnFailure onFailure)
 {
     sendThen(api, endpoint, std::move(request),

@@ -53,7 +53,7 @@ QCoro::Task<QList<CalendarMeetingPtr>> requestOnGoingMeetings(ApiContext api, Er
 
 QCoro::Task<Meetings> requestUpcomingMeetingsPage(ApiContext api, ErrorCallback onError, int limit, int page)
 {
-    ApiRequest request{{}, {{"page", number(page)}, {"limit", number(limit)}}};
+    RestCallRequest request{{}, {{"page", number(page)}, {"limit", number(limit)}}};
     const RestCallback answer =
         co_await sendRequest(api, URL_GET_UPCOMING_MEETINGS, std::move(request));
     if (!answer.success) {
@@ -66,7 +66,7 @@ QCoro::Task<Meetings> requestUpcomingMeetingsPage(ApiContext api, ErrorCallback 
 
 QCoro::Task<Meetings> requestRecentMeetingsPage(ApiContext api, ErrorCallback onError, int page)
 {
-    ApiRequest request{{}, {{"page", number(page)}, {"limit", "20"}}};
+    RestCallRequest request{{}, {{"page", number(page)}, {"limit", "20"}}};
     const RestCallback answer =
         co_await sendRequest(api, URL_GET_RECENT_MEETINGS, std::move(request));
     if (!answer.success) {
@@ -92,7 +92,7 @@ QCoro::Task<QList<CalendarMeetingPtr>> requestPastMeetingsPage(ApiContext api, E
     if (options.limit)
         query.append({"limit", number(*options.limit)});
     query.append({"order", options.order});
-    ApiRequest request{{}, query};
+    RestCallRequest request{{}, query};
     const RestCallback answer = co_await sendRequest(api, URL_CALENDAR_MEETINGS, std::move(request));
     const bool hasMeetings = answer.data.is_object() && answer.data.contains("meetings")
         && !answer.data["meetings"].is_null();
@@ -155,7 +155,7 @@ QCoro::Task<bool> updateMeetingTitle(ApiContext api, QString meetingId, QString 
 {
     Json body = Json::object();
     body["title"] = title.toStdString();
-    ApiRequest request{{{"meeting_id", meetingId}}, {}, body};
+    RestCallRequest request{{{"meeting_id", meetingId}}, {}, body};
     const RestCallback answer = co_await sendRequest(api, URL_UPDATE_MEETING, std::move(request));
     if (!answer.success)
         co_return false;
@@ -169,7 +169,7 @@ QCoro::Task<bool> updateMeetingTitle(ApiContext api, QString meetingId, QString 
 
 QCoro::Task<RestCallback> createMeetingShareLink(ApiContext api, QString meetingId)
 {
-    ApiRequest request{{{"meeting_id", meetingId}}};
+    RestCallRequest request{{{"meeting_id", meetingId}}};
     co_return co_await sendRequest(api, URL_CREATE_MEETING_SHARE_LINK, std::move(request));
 }
 
@@ -177,7 +177,7 @@ QCoro::Task<RestCallback> accessSharedMeeting(ApiContext api, QString shareId)
 {
     Json body = Json::object();
     body["share_id"] = shareId.toStdString();
-    ApiRequest request{{}, {}, body};
+    RestCallRequest request{{}, {}, body};
     co_return co_await sendRequest(api, URL_ACCESS_SHARED_MEETING, std::move(request));
 }
 
@@ -193,7 +193,7 @@ QCoro::Task<RestCallback> frameMeeting(ApiContext api, QString meetingId, std::o
         framing["other"] = otherText->trimmed().toStdString();
     Json body = Json::object();
     body["framing"] = std::move(framing);
-    ApiRequest request{{{"meeting_id", meetingId}}, {}, body};
+    RestCallRequest request{{{"meeting_id", meetingId}}, {}, body};
     co_return co_await sendRequest(api, URL_FRAME_MEETING, std::move(request));
 }
 
@@ -232,7 +232,7 @@ void updateMeetingTracker(ApiContext api, QString meetingId, Callback<RecordOrFa
 
 QCoro::Task<std::optional<QStringList>> getMeetingSpeakers(ApiContext api, QString meetingId)
 {
-    ApiRequest request{{{"meeting_id", meetingId}}};
+    RestCallRequest request{{{"meeting_id", meetingId}}};
     const RestCallback answer = co_await sendRequest(api, URL_GET_MEETING_SPEAKERS, std::move(request));
     if (!answer.success || !answer.data.is_array())
         co_return std::nullopt;
@@ -243,7 +243,7 @@ QCoro::Task<bool> updateMeetingSpeakers(ApiContext api, QString meetingId, Json 
 {
     Json body = Json::object();
     body["speaker_mapping"] = std::move(speakerMapping);
-    ApiRequest request{{{"meeting_id", meetingId}}, {}, body};
+    RestCallRequest request{{{"meeting_id", meetingId}}, {}, body};
     const RestCallback answer =
         co_await sendRequest(api, URL_UPDATE_MEETING_SPEAKERS, std::move(request));
     co_return answer.success;
@@ -290,7 +290,7 @@ void getMeetingInsights(ApiContext api, QString meetingId, Callback<QList<Json>>
 QCoro::Task<RestCallback> createNote(ApiContext api, QString description, QString meetingId, QString title)
 {
     const NoteCreateRequest note{title, description, meetingId};
-    ApiRequest request{{}, {}, note.toJson()};
+    RestCallRequest request{{}, {}, note.toJson()};
     co_return co_await sendRequest(api, URL_CREATE_NOTE, std::move(request));
 }
 
@@ -306,7 +306,7 @@ QCoro::Task<std::optional<NoteData>> createMeetingNote(ApiContext api, QString d
 QCoro::Task<RestCallback> updateNote(ApiContext api, QString description, QString noteId, QString title)
 {
     const NoteUpdateRequest note{title, description};
-    ApiRequest request{{{"note_id", noteId}}, {}, note.toJson()};
+    RestCallRequest request{{{"note_id", noteId}}, {}, note.toJson()};
     co_return co_await sendRequest(api, URL_UPDATE_NOTE, std::move(request));
 }
 
@@ -340,7 +340,7 @@ QCoro::Task<Json> endAudioRecording(ApiContext api, QString note, QString record
     if (!note.isEmpty())
         body["note"] = note.toStdString();
     qCInfo(lcMirelNetwork).noquote() << "AUDIO END transcriptionDuration null translationCharacters null";
-    ApiRequest request{{}, {}, body};
+    RestCallRequest request{{}, {}, body};
     const RestCallback answer = co_await sendRequest(api, URL_AUDIO_END, std::move(request));
     Json result = Json::object();
     result["success"] = answer.success;

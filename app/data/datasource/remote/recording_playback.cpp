@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QString>> resolveRecordingUrl(ApiContext api, QString 
             co_return address;
     }
 
-    ApiRequest request{{{"meeting_id", meetingId}}};
+    RestCallRequest request{{{"meeting_id", meetingId}}};
 
     const RestCallback answer =
         co_await sendRequest(api, URLCommon::URL_MEETING_TRANSCRIPT, std::move(request));

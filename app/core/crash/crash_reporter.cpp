@@ -1,0 +1,61 @@
+#include "core/crash/crash_reporter.h"
+
+#include "core/uncaught_errors.h"
+#include "core/utils/private_file.h"
+#include "engine/async.h"
+#include "engine/engine.h"
+#include "network_core/network_log.h"
+
+#include <QDateTime>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace mirel {
+
+CrashReporter &CrashReporter::of(engine::Engine &engine) { return engine.objects().get<CrashReporter>(); }
+
+QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an error of unknown kind");
+    }
+}
+
+void recordErrorDetached(CrashReporter &reporter, CrashReport report)
+{
+    spawn(reporter.recordError(std::move(report)), [](std::exception_ptr) {});
+}
+
+LocalCrashReporter::LocalCrashReporter(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QCoro::Task<> LocalCrashReporter::initializePlatform()
+{
+    m_ready = true;
+    co_return;
+}
+
+QCoro::Task<> LocalCrashReporter::recordError(CrashReport report)
+{
+    if (!m_ready)
+        throw std::runtime_error("crash reporting is not initialised");
+    if (!m_collect)
+        co_return;
+    report.error = redactedText(report.error);
+    if (!m_filePath.isEmpty()) {
+        nlohmann::ordered_json line;
+        line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        line["context"] = report.context.toStdString();
+        line["fatal"] = report.fatal;
+        line["error"] = report.error.toStdString();
+        appendPrivateLine(m_filePath, QByteArray::fromStdString(
+                                          line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+    }
+    m_reports.append(std::move(report));
+    co_return;
+}
+
+} // namespace mirel

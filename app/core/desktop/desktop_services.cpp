@@ -1,0 +1,29 @@
+#include "core/desktop/desktop_services.h"
+
+#include "engine/engine.h"
+
+namespace mirel {
+
+DesktopTrayService &DesktopTrayService::instance(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<DesktopTrayService>([] { return std::make_unique<DesktopTrayService>(); });
+}
+
+QCoro::Task<> DesktopTrayService::initialize(AppRouter &router)
+{
+    m_router = &router;
+    co_return;
+}
+
+DesktopUpdaterService &DesktopUpdaterService::instance(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<DesktopUpdaterService>([] { return std::make_unique<DesktopUpdaterService>(); });
+}
+
+QCoro::Task<> DesktopUpdaterService::initialize()
+{
+    m_initialized = true;
+    co_return;
+}
+
+} // namespace mirel

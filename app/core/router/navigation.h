@@ -1,0 +1,52 @@
+#pragma once
+// The navigation functions screens call. Each takes the router first (the root navigator's
+// router). Ids go into paths as one encoded segment each and texts into queries as encoded
+// components, so the screen gets exactly the text it was given.
+
+#include "core/router/app_router.h"
+#include "data/models/calendar_meeting_do.h"
+
+#include <optional>
+
+namespace mirel {
+
+// The space actions a space page can start with, in this order; matched by name against the
+// space route's last segment.
+enum class MoreItemEnum { chat, file, meeting, edit, deleteItem };
+QString moreItemName(MoreItemEnum item);
+
+// Paths built by the functions below (also used by deep links).
+QString meetingDetailPath(const QString &meetingId);
+QString spaceDetailsPath(const QString &spaceId, std::optional<MoreItemEnum> item = std::nullopt);
+QString chatPath(const QString &chatId);
+QString profilePath(const std::optional<QString> &section = std::nullopt);
+
+void navigateToDashboardScreen(AppRouter &router);
+void navigateToProfileScreen(AppRouter &router);
+void navigateToNotificationsScreen(AppRouter &router);
+void navigateToAllUpcomingMeetingsScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToAPIScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToPreferenceSelectionScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToRegistrationScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToForgotPasswordScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToNewDashboardScreen(AppRouter &router, const QString &meetingId);
+QCoro::Task<QVariant> navigateToSpaceDetails(AppRouter &router, const QString &spaceId,
+                                             std::optional<MoreItemEnum> moreItemEnum = std::nullopt);
+QCoro::Task<QVariant> navigateToOtpVerificationScreen(AppRouter &router, const QString &email);
+QCoro::Task<QVariant> navigateToForgotPasswordOtpScreen(AppRouter &router, const QString &email);
+QCoro::Task<QVariant> navigateToResetPasswordScreen(AppRouter &router, const QString &email, const QString &token);
+void navigateToSignInScreen(AppRouter &router);
+void navigateToAuthLandingScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToMeetingDetailsScreen(AppRouter &router, CalendarMeetingPtr meeting);
+QCoro::Task<QVariant> navigateToEditSpeakersScreen(AppRouter &router, const QString &meetingId);
+QCoro::Task<QVariant> navigateToLiveMeetingSessionScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToLiveCalendarScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToPastMeetingScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToAgendaTrackerScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToTalkTimeBalanceScreen(AppRouter &router);
+QCoro::Task<QVariant> navigateToNewVoiceRecorderScreen(AppRouter &router);
+// The recorder sheet: modal, takes the height it needs, no dismissal by a tap outside, no drag,
+// transparent background. Prints when it is built and when it closes.
+QCoro::Task<> navigateToNewSessionScreen(AppRouter &router);
+
+} // namespace mirel

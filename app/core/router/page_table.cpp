@@ -1,0 +1,129 @@
+#include "core/router/page_table.h"
+
+#include "core/router/app_router.h"
+#include "engine/engine.h"
+#include "presentation/dashboard/dashboard_placeholder_model.h"
+
+#include <QSet>
+
+namespace mirel {
+
+const QUrl PageTable::kPlaceholder(QStringLiteral("qrc:/Mirel/qml/pages/PlaceholderPage.qml"));
+
+namespace {
+QUrl page(const char *file) { return QUrl(QStringLiteral("qrc:/Mirel/qml/pages/") + QString::fromLatin1(file)); }
+} // namespace
+
+PageTable::PageTable(AppRouter &router, QObject *parent)
+    : QObject(parent)
+    , m_router(router)
+{
+    const QString recording = QStringLiteral("Recording and desktop integration");
+    const QString meetings = QStringLiteral("Meetings, insights, calendar and spaces");
+    const QString dashboard = QStringLiteral("Dashboard, AI chat and today view");
+    const QString account = QStringLiteral("Account: sign-in, onboarding and profile");
+    const QString none = QStringLiteral("Developer tools (not planned)");
+
+    const QList<std::pair<const char *, QString>> placeholders{
+        {"VoiceNoteScreen", recording},
+        {"VoiceNoteRecorderSheet", recording},
+        {"MoreMeetingsScreen", meetings},
+        {"MobileMeetingInsightsScreen", meetings},
+        {"MeetingFilesPage", meetings},
+        {"SpacesScreen", meetings},
+        {"SpaceDetails", meetings},
+        {"SpaceAddMeetings", meetings},
+        {"SearchScreen", meetings},
+        {"WebMeetingsScreen", meetings},
+        {"AllUpcomingMeetingsScreen", meetings},
+        {"MeetingDetailsScreen", meetings},
+        {"EditSpeakersScreen", meetings},
+        {"LiveMeetingScreen", meetings},
+        {"LiveCalendarScreen", meetings},
+        {"PastMeetingScreen", meetings},
+        {"AgendaTrackerScreen", meetings},
+        {"TalkTimeBalanceScreen", meetings},
+        {"NotificationScreen", dashboard},
+        {"ChatScreen", dashboard},
+        {"TodayScreen", dashboard},
+        {"AuthLandingScreen", account},
+        {"LoginScreen", account},
+        {"RegistrationScreen", account},
+        {"OtpVerificationScreen", account},
+        {"ForgotPasswordScreen", account},
+        {"ResetPasswordScreen", account},
+        {"UserPreferenceSelectionScreen", account},
+        {"SetUpVoiceIntroScreen", account},
+        {"SetUpVoiceScreen", account},
+        // The profile page gets its ProfileBloc once the profile screen is built.
+        {"ProfileScreen", account},
+        {"NetworkInspectorScreen", none},
+    };
+    for (const auto &[screen, by] : placeholders)
+        m_entries.insert(QString::fromLatin1(screen), Entry{kPlaceholder, {}, by});
+    m_entries.insert(QStringLiteral("DashboardScreen"),
+                     Entry{page("DashboardPlaceholder.qml"),
+                           [this](const Page &) { return new DashboardPlaceholderModel(m_router); }, dashboard});
+    m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
+    m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
+
+    connect(&m_router, &AppRouter::pagesChanged, this, &PageTable::syncViewModels);
+    connect(&m_router, &AppRouter::sheetChanged, this, &PageTable::syncViewModels);
+}
+
+PageTable &PageTable::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<PageTable>(
+        [&engine] { return std::make_unique<PageTable>(AppRouter::of(engine)); });
+}
+
+const PageTable::Entry *PageTable::entry(const QString &screen) const
+{
+    const auto it = m_entries.constFind(screen);
+    return it == m_entries.constEnd() ? nullptr : &it.value();
+}
+
+QUrl PageTable::componentFor(const QString &screen) const
+{
+    const Entry *e = entry(screen);
+    return e ? e->component : kPlaceholder;
+}
+
+QString PageTable::providedBy(const QString &screen) const
+{
+    const Entry *e = entry(screen);
+    return e ? e->providedBy : QString();
+}
+
+QObject *PageTable::viewModelFor(qulonglong pageId) const { return m_viewModels.value(pageId).data(); }
+
+void PageTable::syncViewModels()
+{
+    QList<const Page *> pages;
+    for (const Page &p : m_router.stack())
+        pages << &p;
+    if (m_router.openSheet())
+        pages << &*m_router.openSheet();
+    QSet<quint64> present;
+    for (const Page *p : pages) {
+        present.insert(p->id);
+        if (m_viewModels.contains(p->id))
+            continue;
+        const Entry *e = entry(p->screen);
+        QObject *model = e && e->viewModel ? e->viewModel(*p) : nullptr;
+        if (model && !model->parent())
+            model->setParent(this);
+        m_viewModels.insert(p->id, model);
+    }
+    for (auto it = m_viewModels.begin(); it != m_viewModels.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater(); // the view may still show it while its page leaves
+        it = m_viewModels.erase(it);
+    }
+}
+
+} // namespace mirel

@@ -1,0 +1,211 @@
+#include "core/startup/bootstrap.h"
+
+#include "core/analytics/app_analytics.h"
+#include "core/audio/audio_interruption_service.h"
+#include "core/cache/app_cache_manager.h"
+#include "core/config/app_configuration.h"
+#include "core/connectivity/connectivity.h"
+#include "core/crash/crash_reporter.h"
+#include "core/desktop/desktop_services.h"
+#include "core/di/init_dependencies.h"
+#include "core/global_members.h"
+#include "core/router/app_router.h"
+#include "core/router/page_table.h"
+#include "core/startup/window_placement.h"
+#include "core/uncaught_errors.h"
+#include "core/wire/json.h"
+#include "data/datasource/local/app_model.h"
+#include "data/datasource/local/recording_log_service.h"
+#include "data/datasource/local/recording_stores.h"
+#include "data/datasource/remote/app_model_api_store.h"
+#include "engine/engine.h"
+#include "engine/facilities/window_facility.h"
+#include "main.h"
+#include "network_core/app_model_token_store.h"
+#include "network_core/rest_common.h"
+#include "presentation/root/my_app_state.h"
+#include "presentation/ui_kit/mobile_theme.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QQmlError>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace mirel {
+
+namespace {
+
+// The demo sign-in: MIREL_TOKEN_JSON (an AppToken) and MIREL_USER_JSON (a UserDo) sign the app in
+// for one run, only against a service on this machine. Nothing of it is written anywhere.
+struct DemoSignIn {
+    AppToken token;
+    UserDo user;
+};
+
+std::optional<DemoSignIn> demoSignIn(const AppConfiguration &config)
+{
+    const QByteArray token = qgetenv("MIREL_TOKEN_JSON");
+    const QByteArray user = qgetenv("MIREL_USER_JSON");
+    if (token.trimmed().isEmpty() || user.trimmed().isEmpty())
+        return std::nullopt;
+    if (!isLoopbackHost(config.apiRoot.host())) {
+        qWarning("[Mirel] MIREL_TOKEN_JSON and MIREL_USER_JSON are ignored: they work only with a service on this machine");
+        return std::nullopt;
+    }
+    return DemoSignIn{AppToken::fromJson(wire::parseJson(token)), UserDo::fromJson(wire::parseJson(user))};
+}
+
+// The folder of the response cache: a private temporary one in a demo run.
+struct CacheFolder {
+    std::unique_ptr<QTemporaryDir> temporary;
+};
+
+// The task owns its copy of the step, so the step outlives the start-up body if it has to.
+QCoro::Task<> runOwned(StartupSteps::Awaited step) { co_await step(); }
+
+void startDetached(const StartupSteps::Awaited &step, const ErrorSink &sink)
+{
+    if (step)
+        spawn(runOwned(step), sink);
+}
+
+QCoro::Task<> await(const StartupSteps::Awaited &step)
+{
+    if (step)
+        co_await step();
+}
+
+void call(const StartupSteps::Plain &step)
+{
+    if (step)
+        step();
+}
+
+// The steps live as long as the body runs.
+QCoro::Task<> runBody(std::shared_ptr<StartupSteps> steps, ErrorSink notAwaited)
+{
+    co_await mainStartupBody(*steps, std::move(notAwaited));
+}
+
+} // namespace
+
+QString appDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+
+QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited)
+{
+    co_await await(steps.initAppModel);
+    co_await await(steps.initDependencies);
+    co_await await(steps.initializePlatform);
+    startDetached(steps.enableCrashCollection, notAwaited);
+    call(steps.setupCrashlytics);
+    co_await await(steps.initUploadQueue);
+    co_await await(steps.initSessionMetadata);
+    co_await await(steps.initVoiceNoteData);
+    co_await await(steps.initSessionDurations);
+    co_await await(steps.initRecordingLogs);
+    startDetached(steps.uploadPendingLogs, notAwaited);
+    call(steps.initAudioInterruption);
+}
+
+QCoro::Task<> mainStartupBody(const StartupSteps &steps, ErrorSink notAwaited)
+{
+    co_await bootstrapMirelApp(steps, notAwaited);
+    call(steps.placeWindow);
+    startDetached(steps.initTray, notAwaited);
+    startDetached(steps.initUpdater, notAwaited);
+    call(steps.attachRoot);
+}
+
+StartupSteps defaultStartupSteps(engine::Engine &engine)
+{
+    auto &objects = engine.objects();
+    StartupSteps steps;
+
+    steps.initAppModel = [&engine, &objects]() -> QCoro::Task<> {
+        auto *config = objects.put(std::make_unique<AppConfiguration>(AppConfiguration::load()));
+        const auto demo = demoSignIn(*config);
+        auto *model = objects.put(demo ? std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
+                                                                    std::make_unique<MemorySecretStore>())
+                                       : AppModel::createDefault());
+        co_await model->init();
+        if (demo) {
+            co_await model->saveAppToken(demo->token);
+            co_await model->saveUser(demo->user);
+            qInfo("[Mirel] demo run: signed in for this run only; nothing is stored");
+            objects.put(std::make_unique<CacheFolder>(CacheFolder{std::make_unique<QTemporaryDir>()}));
+        }
+        Q_UNUSED(engine);
+    };
+
+    steps.initDependencies = [&engine, &objects]() -> QCoro::Task<> {
+        auto &model = objects.get<AppModel>();
+        Clock *clock = objects.find<Clock>();
+        if (!clock)
+            clock = objects.put<Clock>(std::make_unique<SystemClock>());
+        auto *tokens = objects.put<TokenStore>(std::make_unique<AppModelTokenStore>(model, uncaughtErrorSink(engine)));
+        const auto *demoCache = objects.find<CacheFolder>();
+        const QString cacheRoot = demoCache ? demoCache->temporary->path()
+                                            : QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        auto *cache = objects.put(std::make_unique<AppCacheManager>(
+            QDir(cacheRoot).filePath(QString::fromLatin1(AppCacheManager::kName)), *clock));
+        auto *connectivity = objects.put<ConnectivityCheck>(std::make_unique<SystemConnectivity>());
+        objects.put(std::make_unique<AppAnalytics>(
+            std::make_unique<LocalAnalyticsSink>(QDir(appDataDirectory()).filePath(QStringLiteral("analytics.jsonl")))));
+        objects.put(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache, *connectivity, *clock));
+        objects.put<ApiStore>(std::make_unique<AppModelApiStore>(model));
+        co_await initDependencies(engine);
+    };
+
+    steps.initializePlatform = [&objects]() -> QCoro::Task<> { co_await objects.get<CrashReporter>().initializePlatform(); };
+    steps.enableCrashCollection = [&objects]() -> QCoro::Task<> {
+        objects.get<CrashReporter>().setCollectionEnabled(true);
+        co_return;
+    };
+    steps.setupCrashlytics = [&engine] { setupCrashlytics(engine); };
+
+    const QString boxes = box::BoxStore::defaultDirectory();
+    steps.initUploadQueue = [&engine, boxes]() -> QCoro::Task<> {
+        RecordingStores::of(engine).uploadQueue().initialize(boxes);
+        co_return;
+    };
+    steps.initSessionMetadata = [&engine]() -> QCoro::Task<> {
+        RecordingStores::of(engine).sessionMetadata().initialize();
+        co_return;
+    };
+    steps.initVoiceNoteData = [&engine]() -> QCoro::Task<> {
+        RecordingStores::of(engine).voiceNoteData().initialize();
+        co_return;
+    };
+    steps.initSessionDurations = [&engine]() -> QCoro::Task<> {
+        RecordingStores::of(engine).sessionDurations().initialize();
+        co_return;
+    };
+    steps.initRecordingLogs = [&engine]() -> QCoro::Task<> { co_await RecordingLogService::of(engine).initializeStorage(); };
+    steps.uploadPendingLogs = [&engine]() -> QCoro::Task<> { co_await RecordingLogService::of(engine).uploadPendingLogs(); };
+    steps.initAudioInterruption = [&engine] { AudioInterruptionService::initialize(engine); };
+
+    steps.placeWindow = [&objects] {
+        auto *facilities = objects.find<engine::PlatformFacilities>();
+        if (facilities && facilities->window && facilities->screen)
+            placeMainWindow(*facilities->window, *facilities->screen);
+    };
+    steps.initTray = [&engine]() -> QCoro::Task<> {
+        co_await DesktopTrayService::instance(engine).initialize(AppRouter::of(engine));
+    };
+    steps.initUpdater = [&engine]() -> QCoro::Task<> { co_await DesktopUpdaterService::instance(engine).initialize(); };
+    steps.attachRoot = [&engine] { attachMainRoot(engine); };
+    return steps;
+}
+
+void runMainStartup(engine::Engine &engine, StartupSteps steps)
+{
+    if (!engine.objects().find<CrashReporter>()) {
+        engine.objects().put<CrashReporter>(std::make_unique<LocalCrashReporter>(
+            QDir(appDataDirectory()).filePath(QStringLiteral("crash_reports.jsonl"))));
+    }
+    auto shared = std::make_shared<StartupSteps>(std::move(steps));
+    runMirelZoned(engine, [shared, sink = uncaughtErrorSink(engine)] { return runBody(shared, sink); });
+}
+
+} // namespace mirel

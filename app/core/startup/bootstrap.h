@@ -1,0 +1,61 @@
+#pragma once
+// Start-up of the main engine: the awaited steps of bootstrapMirelApp, then the window, the
+// desktop services (not awaited) and the root view.
+//
+// The steps are a table of functions so that tests can run the same sequence with their own
+// steps; defaultStartupSteps() gives the application's. Every awaited step runs outside any try
+// block: the first failure ends start-up and reaches the engine's guarded zone (runMirelZoned),
+// which prints it and records it with crash reporting. Steps that are not awaited report their
+// failures to the zone too, and start-up goes on.
+
+#include "engine/async.h"
+
+#include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+namespace mirel {
+
+namespace engine {
+class Engine;
+}
+
+struct StartupSteps {
+    using Awaited = std::function<QCoro::Task<>()>;
+    using Plain = std::function<void()>;
+
+    // bootstrapMirelApp, in this order
+    Awaited initAppModel;          // AppModel.init
+    Awaited initDependencies;      // what the registrations need, then initDependencies
+    Awaited initializePlatform;    // the hosted platform (crash reporting)
+    Awaited enableCrashCollection; // not awaited
+    Plain setupCrashlytics;        // error hooks to crash reporting
+    Awaited initUploadQueue;       // the five recording stores, one after the other
+    Awaited initSessionMetadata;
+    Awaited initVoiceNoteData;
+    Awaited initSessionDurations;
+    Awaited initRecordingLogs;
+    Awaited uploadPendingLogs;     // not awaited
+    Plain initAudioInterruption;
+
+    // the rest of the start-up body
+    Plain placeWindow;             // initialise, size and place the main window
+    Awaited initTray;              // not awaited
+    Awaited initUpdater;           // not awaited
+    Plain attachRoot;              // UIKitScope > AppSettingsModel > MyApp
+};
+
+QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited);
+QCoro::Task<> mainStartupBody(const StartupSteps &steps, ErrorSink notAwaited);
+
+// The application's steps on `engine`.
+StartupSteps defaultStartupSteps(engine::Engine &engine);
+
+// Sets up the engine's crash reporter (when none is registered) and runs mainStartupBody under
+// the guarded zone.
+void runMainStartup(engine::Engine &engine, StartupSteps steps);
+
+// Where the app keeps analytics.jsonl and crash_reports.jsonl.
+QString appDataDirectory();
+
+} // namespace mirel

@@ -1,0 +1,77 @@
+import QtQuick
+
+// The dashboard's stand-in: who is signed in, and a link to every route and page.
+Rectangle {
+    id: root
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: theme.background
+
+    Column {
+        id: top
+        anchors { top: parent.top; left: parent.left; right: parent.right; margins: 24 }
+        spacing: 4
+        Text {
+            text: "Mirel"
+            font.pixelSize: 28
+            font.weight: Font.DemiBold
+            font.family: root.theme.fontFamily
+            color: root.theme.textPrimary
+        }
+        Text {
+            width: parent.width
+            text: "Dashboard placeholder · " + root.page.key
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.family: root.theme.fontFamily
+            color: root.theme.textSecondary
+        }
+    }
+
+    ListView {
+        id: list
+        anchors { top: top.bottom; topMargin: 16; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        model: root.viewModel ? root.viewModel.links : []
+        delegate: Rectangle {
+            id: row
+            required property var modelData
+            required property int index
+            width: list.width
+            height: 52
+            color: hover.containsMouse ? "#F4F1F1" : "transparent"
+
+            Column {
+                anchors { left: parent.left; leftMargin: 24; right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
+                spacing: 2
+                Text {
+                    text: row.modelData.label
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    font.family: root.theme.fontFamily
+                    color: root.theme.textPrimary
+                }
+                Text {
+                    width: parent.width
+                    text: row.modelData.target
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    font.family: root.theme.fontFamily
+                    color: root.theme.textSecondary
+                }
+            }
+            Rectangle { anchors.bottom: parent.bottom; x: 24; width: parent.width - 48; height: 1; color: root.theme.border }
+            MouseArea {
+                id: hover
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: root.viewModel.open(row.index)
+            }
+        }
+    }
+}

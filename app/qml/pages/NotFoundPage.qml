@@ -1,0 +1,41 @@
+import QtQuick
+
+// A location that matches no route.
+Rectangle {
+    id: root
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: theme.background
+
+    PageHeader {
+        id: header
+        width: parent.width
+        router: root.router
+        theme: root.theme
+        title: "Page not found"
+    }
+
+    Column {
+        anchors { top: header.bottom; left: parent.left; right: parent.right; margins: 24 }
+        spacing: 8
+        Text {
+            width: parent.width
+            text: "Nothing lives at this address:"
+            font.pixelSize: 14
+            font.family: root.theme.fontFamily
+            color: root.theme.textPrimary
+        }
+        Text {
+            width: parent.width
+            text: root.page.arguments.location
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            font.pixelSize: 13
+            font.family: root.theme.fontFamily
+            color: root.theme.textSecondary
+        }
+    }
+}

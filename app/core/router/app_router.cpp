@@ -27,7 +27,16 @@ QString decodeComponent(QString text, bool query)
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
-QStringList segmentsOf(const QString &path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+// The segments of an absolute path; one trailing "/" is tolerated, empty segments stay (and match
+// no parameter).
+QStringList segmentsOf(QString path)
+{
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path == QLatin1String("/"))
+        return {};
+    return path.mid(1).split(QLatin1Char('/'));
+}
 
 // The builder of each route: fills in the page's screen and arguments from the match.
 using Builder = std::function<void(Page &, const RouteMatch &)>;
@@ -261,7 +270,7 @@ std::optional<RouteMatch> AppRouter::match(const QString &location)
         for (int s = 0; s < pattern.size() && ok; ++s) {
             const QString value = decodeComponent(segments[s], false);
             if (pattern[s].startsWith(QLatin1Char(':')))
-                m.pathParameters.insert(pattern[s].mid(1), value);
+                ok = !value.isEmpty() && (m.pathParameters.insert(pattern[s].mid(1), value), true);
             else
                 ok = value == pattern[s];
         }

@@ -1,6 +1,7 @@
 #include "host/app_delegate.h"
 
 #include "engine/facilities/link_facility.h"
+#include "host/app_icon.h"
 #include "host/links.h"
 #include "main.h"
 
@@ -108,6 +109,9 @@ int runHost(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Mirel"));
     QApplication::setApplicationVersion(QStringLiteral(MIREL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    QApplication::setDesktopFileName(QStringLiteral("mirel"));
+    QApplication::setWindowIcon(applicationIcon());
 
     AppDelegate delegate;
     delegate.setLaunchLink(launchLinkArgument(QApplication::arguments()));

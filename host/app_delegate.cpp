@@ -1,5 +1,8 @@
 #include "host/app_delegate.h"
 
+#include "engine/facilities/link_facility.h"
+#include "host/app_icon.h"
+#include "host/links.h"
 #include "main.h"
 
 #include <QApplication>
@@ -13,6 +16,12 @@ AppDelegate::AppDelegate(QObject *parent)
     registerAppEntries(m_entries);
 }
 
+AppDelegate::AppDelegate(engine::EntryTable entries, QObject *parent)
+    : QObject(parent)
+    , m_entries(std::move(entries))
+{
+}
+
 AppDelegate::~AppDelegate()
 {
     m_shell.reset();
@@ -23,10 +32,10 @@ bool AppDelegate::applicationWillFinishLaunching()
     const QByteArray dir = qgetenv("MIREL_INSTANCE_DIR");
     m_guard = std::make_unique<SingleInstanceGuard>(
         dir.isEmpty() ? SingleInstanceGuard::defaultDirectory() : QString::fromLocal8Bit(dir));
-    if (!m_guard->claim())
+    if (!m_guard->claim(m_launchLink))
         return false;
     connect(m_guard.get(), &SingleInstanceGuard::activationRequested, this,
-            &AppDelegate::applicationShouldHandleReopen);
+            &AppDelegate::onActivationRequested);
     return true;
 }
 
@@ -34,6 +43,31 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_shell = std::make_unique<HostShell>(m_entries, m_clock);
     m_shell->start();
+    if (m_launchLink)
+        openLaunchLink(*m_launchLink);
+}
+
+void AppDelegate::openLaunchLink(const QString &link)
+{
+    engine::LinkFacility *links = m_shell->mainLinks();
+    if (!links)
+        return;
+    // The main engine's entry has been posted but not run: the initial link is in place before
+    // it looks, and a delivery queued now comes after it.
+    switch (classifyLink(link, shareHost())) {
+    case LinkKind::AppLink:
+        qInfo("[Mirel] launched with a link");
+        links->setInitialLink(link);
+        break;
+    case LinkKind::SignInCallback:
+        qInfo("[Mirel] launched with a sign-in callback");
+        QMetaObject::invokeMethod(links, [links, link] { links->deliverSignInCallback(link); },
+                                  Qt::QueuedConnection);
+        break;
+    case LinkKind::Refused:
+        logRefusedLink();
+        break;
+    }
 }
 
 void AppDelegate::applicationShouldHandleReopen()
@@ -41,6 +75,26 @@ void AppDelegate::applicationShouldHandleReopen()
     qInfo("[Mirel] asked to show the main window");
     if (m_shell)
         m_shell->reopen();
+}
+
+void AppDelegate::applicationOpenLink(const QString &link)
+{
+    if (engine::LinkFacility *links = m_shell ? m_shell->mainLinks() : nullptr)
+        passLink(*links, link, shareHost());
+}
+
+void AppDelegate::onActivationRequested(const std::optional<QString> &link)
+{
+    applicationShouldHandleReopen();
+    if (link)
+        applicationOpenLink(*link);
+}
+
+const QString &AppDelegate::shareHost()
+{
+    if (!m_shareHost)
+        m_shareHost = shareHostForLinks();
+    return *m_shareHost;
 }
 
 int runHost(int argc, char **argv)
@@ -56,7 +110,11 @@ int runHost(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(MIREL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QApplication::setDesktopFileName(QStringLiteral("mirel"));
+    QApplication::setWindowIcon(applicationIcon());
+
     AppDelegate delegate;
+    delegate.setLaunchLink(launchLinkArgument(QApplication::arguments()));
     if (!delegate.applicationWillFinishLaunching()) {
         qInfo("[Mirel] another copy is running; it was asked to come to the front");
         return 0;

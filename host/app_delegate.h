@@ -7,6 +7,7 @@
 #include "host/single_instance.h"
 
 #include <memory>
+#include <optional>
 
 class QApplication;
 
@@ -15,21 +16,39 @@ namespace mirel::host {
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    // With the library's entries.
     explicit AppDelegate(QObject *parent = nullptr);
+    // With other entries (tests).
+    explicit AppDelegate(engine::EntryTable entries, QObject *parent = nullptr);
     ~AppDelegate() override;
 
+    // The link this process was started with (launchLinkArgument), set before launching.
+    void setLaunchLink(std::optional<QString> link) { m_launchLink = std::move(link); }
+
     // The single-instance guard, before any engine, window or store exists. Returns false when
-    // another copy runs (it was asked to show itself) and this process should exit with 0.
+    // another copy runs (it was asked to show itself and given the launch link) and this process
+    // should exit with 0.
     bool applicationWillFinishLaunching();
+    // Builds the host. The launch link then goes to the main engine's link facility: an
+    // application link as its initial link, the sign-in return delivered once the engine runs.
     void applicationDidFinishLaunching();
 
     // Showing the main window again when the app is launched a second time.
     void applicationShouldHandleReopen();
+    // A link relayed by a later launch: classified, then delivered to the main engine.
+    void applicationOpenLink(const QString &link);
 
     HostShell *shell() const { return m_shell.get(); }
 
 private:
+    void openLaunchLink(const QString &link);
+    void onActivationRequested(const std::optional<QString> &link);
+    // AppConfiguration's share host, read once when the first link arrives.
+    const QString &shareHost();
+
     engine::EntryTable m_entries;
+    std::optional<QString> m_launchLink;
+    std::optional<QString> m_shareHost;
     SystemClock m_clock;
     std::unique_ptr<SingleInstanceGuard> m_guard;
     std::unique_ptr<HostShell> m_shell;

@@ -7,6 +7,9 @@
 #include "host/recording_pill_controller.h"
 #include "host/tray_popover_controller.h"
 
+#include "engine/facilities/link_facility.h"
+#include "engine/facilities/window_facility.h"
+
 namespace mirel::host {
 
 HostShell::HostShell(const engine::EntryTable &entries, Clock &clock,
@@ -52,6 +55,14 @@ void HostShell::start()
         m_owners.emplace_back(MeetingDetectedPanel::registerWith(m_context, *m_mainEngine));
 
     m_mainWindow->show();
+}
+
+engine::LinkFacility *HostShell::mainLinks() const
+{
+    if (!m_mainEngine)
+        return nullptr;
+    const auto *facilities = m_mainEngine->objects().find<engine::PlatformFacilities>();
+    return facilities ? facilities->links.get() : nullptr;
 }
 
 QList<engine::Engine *> HostShell::engines() const

@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <memory>
 
-namespace mirel::host {
-
-}
 #include "host/main_flutter_window.h"
+
+namespace mirel::engine {
+class LinkFacility;
+}
+
 namespace mirel::host {
 
 class HostShell : public QObject {
@@ -32,6 +34,8 @@ public:
 
     engine::Engine *mainEngine() const { return m_mainEngine.get(); }
     MainFlutterWindow *mainWindow() const { return m_mainWindow.data(); }
+    // The main engine's link facility (null before start() or without one).
+    engine::LinkFacility *mainLinks() const;
     // All four engines, main first.
     QList<engine::Engine *> engines() const;
 

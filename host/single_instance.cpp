@@ -1,10 +1,14 @@
 #include "host/single_instance.h"
 
+#include "host/links.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -14,6 +18,7 @@ namespace mirel::host {
 
 namespace {
 constexpr QByteArrayView kActivate = "activate\n";
+constexpr qsizetype kMaxMessage = kActivate.size() + kMaxLinkBytes + 1;
 constexpr int kConnectTimeoutMs = 2000;
 
 bool peerIsSameUser(QLocalSocket *socket)
@@ -24,11 +29,44 @@ bool peerIsSameUser(QLocalSocket *socket)
         return false;
     return cred.uid == getuid();
 }
+
+// Checks a message while it arrives: false once no ending could make it valid.
+bool canStillBeValid(QByteArrayView received)
+{
+    if (received.size() > kMaxMessage)
+        return false;
+    if (received.size() <= kActivate.size())
+        return kActivate.startsWith(received);
+    if (!received.startsWith(kActivate))
+        return false;
+    // One link line at most: nothing may follow its newline.
+    const QByteArrayView rest = received.sliced(kActivate.size());
+    const qsizetype newline = rest.indexOf('\n');
+    return newline < 0 || newline == rest.size() - 1;
+}
+
+// The message once the sender closed: nullopt when not valid; an empty optional link for a
+// plain activation.
+std::optional<std::optional<QString>> completeMessage(QByteArrayView received)
+{
+    if (received == kActivate)
+        return std::optional<QString>();
+    if (!canStillBeValid(received) || received.size() <= kActivate.size() + 1 || !received.endsWith('\n'))
+        return std::nullopt;
+    const QByteArrayView line = received.sliced(kActivate.size(), received.size() - kActivate.size() - 1);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString link = decoder.decode(line);
+    if (decoder.hasError())
+        return std::nullopt;
+    return std::optional<QString>(std::move(link));
+}
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &directory, QObject *parent)
+SingleInstanceGuard::SingleInstanceGuard(const QString &directory, QObject *parent,
+                                         std::chrono::milliseconds readTimeout)
     : QObject(parent)
     , m_directory(directory)
+    , m_readTimeout(readTimeout)
 {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::onConnection);
 }
@@ -49,7 +87,20 @@ QString SingleInstanceGuard::defaultDirectory()
 QString SingleInstanceGuard::lockPath() const { return m_directory + QStringLiteral("/instance.lock"); }
 QString SingleInstanceGuard::socketPath() const { return m_directory + QStringLiteral("/instance.sock"); }
 
-bool SingleInstanceGuard::claim()
+QByteArray SingleInstanceGuard::activationMessage(const std::optional<QString> &link)
+{
+    QByteArray message = kActivate.toByteArray();
+    if (link) {
+        const QByteArray bytes = link->toUtf8();
+        if (!bytes.isEmpty() && bytes.size() <= kMaxLinkBytes && !bytes.contains('\n'))
+            message += bytes + '\n';
+        else
+            qInfo("[Mirel] the link does not fit an activation request and was left out");
+    }
+    return message;
+}
+
+bool SingleInstanceGuard::claim(const std::optional<QString> &link)
 {
     QDir().mkpath(m_directory);
     m_lock = std::make_unique<QLockFile>(lockPath());
@@ -64,14 +115,18 @@ bool SingleInstanceGuard::claim()
     }
 
     // Another copy holds the lock: ask it to come to the front. It may still be starting, so
-    // retry the connection for a short while.
+    // retry the connection for a short while. The message ends where this side closes.
+    const QByteArray message = activationMessage(link);
     for (int attempt = 0; attempt < 20; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(kConnectTimeoutMs / 10)) {
-            socket.write(kActivate.data(), kActivate.size());
-            socket.waitForBytesWritten(kConnectTimeoutMs);
+            socket.write(message);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kConnectTimeoutMs)) {
+            }
             socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(kConnectTimeoutMs);
             return false;
         }
         QThread::msleep(100);
@@ -88,17 +143,37 @@ void SingleInstanceGuard::onConnection()
             socket->abort();
             continue;
         }
+        // Reads at most one message's worth; stops at the first byte that cannot belong to one.
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            // Read no more than the one message; anything else closes the connection.
-            buffer->append(socket->read(kActivate.size() - buffer->size()));
-            if (*buffer == kActivate) {
-                emit activationRequested();
-                socket->disconnectFromServer();
-            } else if (!QByteArrayView(kActivate).startsWith(*buffer)) {
-                socket->abort();
-            }
+        auto finished = std::make_shared<bool>(false);
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        const auto drop = [socket, finished] {
+            if (*finished)
+                return;
+            *finished = true;
+            socket->abort();
+        };
+        connect(deadline, &QTimer::timeout, socket, drop);
+        const auto read = [socket, buffer, finished, drop] {
+            if (*finished)
+                return;
+            buffer->append(socket->read(kMaxMessage + 1 - buffer->size()));
+            if (!canStillBeValid(*buffer))
+                drop();
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, read);
+        connect(socket, &QLocalSocket::disconnected, this, [this, buffer, finished, read] {
+            read(); // what arrived together with the close
+            if (*finished)
+                return;
+            *finished = true;
+            if (const auto message = completeMessage(*buffer))
+                emit activationRequested(*message);
         });
+        deadline->start(m_readTimeout);
+        if (socket->bytesAvailable() > 0)
+            read();
     }
 }
 

@@ -1,13 +1,13 @@
 #include "host/tray_popover_controller.h"
 
 #include "engine/channel_value.h"
+#include "host/app_icon.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
-#include <QPainter>
 #include <QScreen>
 
 namespace mirel::host {
@@ -15,20 +15,6 @@ namespace mirel::host {
 namespace {
 
 TrayPopoverController *g_shared = nullptr;
-
-QIcon defaultTrayIcon()
-{
-    QPixmap pixmap(36, 36);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x15, 0x27, 0x2D), 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(4, 4, 28, 28));
-    p.setBrush(QColor(0x15, 0x27, 0x2D));
-    p.drawEllipse(QRectF(12, 12, 12, 12));
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -45,7 +31,7 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
     serveChannel(m_nativeChannel, this, &TrayPopoverController::handleNative);
     serveChannel(m_popoverChannel, this, &TrayPopoverController::handlePopover);
 
-    m_statusItem = new QSystemTrayIcon(defaultTrayIcon(), this);
+    m_statusItem = new QSystemTrayIcon(applicationIcon(), this);
     m_menu = new QMenu();
     m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] { showPopover(); });
     m_menu->addSeparator();

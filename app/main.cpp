@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "core/analytics/app_analytics.h"
+#include "core/auth/sign_in_callback_hook.h"
 #include "core/crash/crash_reporter.h"
 #include "core/desktop/panel_app.h"
 #include "core/global_members.h"
@@ -93,7 +94,11 @@ void attachMainRoot(engine::Engine &engine)
                        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(state)}});
 }
 
-void mainEntry(engine::Engine &engine) { runMainStartup(engine, defaultStartupSteps(engine)); }
+void mainEntry(engine::Engine &engine)
+{
+    SignInCallbackHook::install(engine);
+    runMainStartup(engine, defaultStartupSteps(engine));
+}
 
 void trayPopoverMain(engine::Engine &engine)
 {

@@ -4,9 +4,10 @@
 //
 // Each run starts a program with the "mirel.startup" logging category on, times from the
 // QProcess start to its "first frame of main root" line, lets it settle, reads VmRSS and VmHWM
-// from /proc/<pid>/status and stops it. Mirel gets its own demo fake service per run, private
-// instance, config, data and cache folders, and the demo sign-in variables. Runs alternate
-// between the two programs so that drift in the machine's load hits both alike.
+// from /proc/<pid>/status and stops it. Both programs get the same platform, private instance,
+// config, data and cache folders and no session bus; Mirel also gets its own demo fake service
+// per run and the demo sign-in variables. Runs alternate between the two programs so that drift
+// in the machine's load hits both alike.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -119,6 +120,10 @@ QProcessEnvironment baseEnvironment(const Options &options, const RunFolders &fo
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.path("config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), folders.path("data"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.path("cache"));
+    // No session bus (an address where none listens): the runs never reach the user's keyring,
+    // tray or notification services, whatever the demo sign-in stores.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + folders.root.filePath(QStringLiteral("no-session-bus")));
     return env;
 }
 

@@ -1,11 +1,16 @@
 #include "engine/engine.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+
+// Start-up timing: one line when a root shows its first frame. Off unless enabled with
+// QT_LOGGING_RULES="mirel.startup.info=true" (tools/bench_startup reads it).
+Q_LOGGING_CATEGORY(lcMirelStartup, "mirel.startup", QtWarningMsg)
 
 namespace mirel::engine {
 
@@ -86,6 +91,18 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
         }
         emit qmlWarningsAdded();
         return false;
+    }
+    if (lcMirelStartup().isInfoEnabled()) {
+        // The first frame synchronised after this point carries the root; log when it is swapped.
+        // Direct: with a threaded render loop both signals come from the render thread, and a
+        // queued hop would add its wait to the figure.
+        constexpr auto once = static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection);
+        QQuickView *view = m_view.data();
+        connect(view, &QQuickWindow::afterSynchronizing, this, [view, name = m_name] {
+            QObject::connect(view, &QQuickWindow::frameSwapped, view, [name] {
+                qCInfo(lcMirelStartup).noquote() << "first frame of" << name << "root";
+            }, once);
+        }, once);
     }
     return true;
 }

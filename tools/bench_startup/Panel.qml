@@ -1,0 +1,11 @@
+import QtQuick
+
+Rectangle {
+    radius: 12
+    color: "#ffffff"
+
+    Text {
+        anchors.centerIn: parent
+        text: "Bare panel"
+    }
+}

@@ -92,6 +92,11 @@ void attachMainRoot(engine::Engine &engine)
                        {QStringLiteral("router"), QVariant::fromValue<QObject *>(&router)},
                        {QStringLiteral("pageTable"), QVariant::fromValue<QObject *>(&pages)},
                        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(state)}});
+
+    // Developer runs can open at any route: MIREL_DEVELOPER=1 MIREL_DEV_ROUTE=/today.
+    const QString devRoute = qEnvironmentVariable("MIREL_DEV_ROUTE");
+    if (qEnvironmentVariable("MIREL_DEVELOPER") == QLatin1String("1") && devRoute.startsWith(QLatin1Char('/')))
+        router.go(devRoute);
 }
 
 void mainEntry(engine::Engine &engine)

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Demo mode: builds, starts the fake service with a demo user and demo data on 127.0.0.1 and
-# starts Mirel pointed at it, so the app can be tried without an account. Stopping Mirel (or
-# Ctrl-C) stops the fake service too. Arguments are passed on to Mirel.
+# starts Mirel pointed at it and signed in as the demo user for this run only (nothing is stored),
+# so the app can be tried without an account. Stopping Mirel (or Ctrl-C) stops the fake service
+# too. Arguments are passed on to Mirel (a link such as 'mirelapp://x/share/share-demo-meeting-2'
+# opens that page); --signed-out starts without the demo sign-in.
 #
 # MIREL_BUILD_DIR picks the build folder (default build/); MIREL_DEMO_SKIP_BUILD=1 uses it as is.
 set -euo pipefail
+signed_in=1
+if [ "${1:-}" = "--signed-out" ]; then
+  signed_in=0
+  shift
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MIREL_BUILD_DIR:-$root/build}"
 
@@ -32,6 +39,11 @@ export MIREL_CHAT_ROOT="$api_root/"
 export MIREL_SOCKET_ROOT="$socket_root/"
 echo "demo: fake service at $MIREL_API_ROOT (demo user dana@demo.mirel.example)"
 echo "demo: try  MIREL_API_ROOT=$MIREL_API_ROOT MIREL_TOKEN_JSON='{\"access_token\":\"demo-access-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}' $build/tools/mirel_api/mirel-api requestRecentMeetingsPage '{\"page\":1}'"
+
+if [ "$signed_in" = "1" ]; then
+  export MIREL_TOKEN_JSON='{"access_token":"demo-access-token","refresh_token":"demo-refresh-token","access_token_expires_at":"2099-01-01T00:00:00"}'
+  export MIREL_USER_JSON='{"name":"Dana Demo","email":"dana@demo.mirel.example"}'
+fi
 
 "$build/host/Mirel" "$@" &
 app=$!

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 
+#include <QQmlEngine>
 #include <QSet>
 
 namespace mirel {
@@ -18,11 +19,11 @@ PageTable::PageTable(AppRouter &router, QObject *parent)
     : QObject(parent)
     , m_router(router)
 {
-    const QString recording = QStringLiteral("Recording and desktop integration");
-    const QString meetings = QStringLiteral("Meetings, insights, calendar and spaces");
-    const QString dashboard = QStringLiteral("Dashboard, AI chat and today view");
-    const QString account = QStringLiteral("Account: sign-in, onboarding and profile");
-    const QString none = QStringLiteral("Developer tools (not planned)");
+    const QString recording = QStringLiteral("To be built by subsystem 5: recording, upload and desktop integration");
+    const QString meetings = QStringLiteral("To be built by subsystem 6: meetings, insights, calendar and spaces");
+    const QString dashboard = QStringLiteral("To be built by subsystem 7: dashboard, AI chat and today view");
+    const QString account = QStringLiteral("To be built by subsystem 8: account, sign-in, onboarding and profile");
+    const QString none = QStringLiteral("A developer screen that no part of the app builds yet");
 
     const QList<std::pair<const char *, QString>> placeholders{
         {"VoiceNoteScreen", recording},
@@ -67,8 +68,8 @@ PageTable::PageTable(AppRouter &router, QObject *parent)
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 
-    connect(&m_router, &AppRouter::pagesChanged, this, &PageTable::syncViewModels);
-    connect(&m_router, &AppRouter::sheetChanged, this, &PageTable::syncViewModels);
+    connect(&m_router, &AppRouter::pagesChanged, this, &PageTable::releaseViewModels);
+    connect(&m_router, &AppRouter::sheetChanged, this, &PageTable::releaseViewModels);
 }
 
 PageTable &PageTable::of(engine::Engine &engine)
@@ -95,26 +96,37 @@ QString PageTable::providedBy(const QString &screen) const
     return e ? e->providedBy : QString();
 }
 
-QObject *PageTable::viewModelFor(qulonglong pageId) const { return m_viewModels.value(pageId).data(); }
-
-void PageTable::syncViewModels()
+QObject *PageTable::viewModelFor(qulonglong pageId)
 {
-    QList<const Page *> pages;
+    // Made on first request: the view asks while the page enters the stack.
+    if (const auto it = m_viewModels.constFind(pageId); it != m_viewModels.constEnd())
+        return it.value().data();
+    const Page *page = nullptr;
     for (const Page &p : m_router.stack())
-        pages << &p;
-    if (m_router.openSheet())
-        pages << &*m_router.openSheet();
-    QSet<quint64> present;
-    for (const Page *p : pages) {
-        present.insert(p->id);
-        if (m_viewModels.contains(p->id))
-            continue;
-        const Entry *e = entry(p->screen);
-        QObject *model = e && e->viewModel ? e->viewModel(*p) : nullptr;
-        if (model && !model->parent())
+        if (p.id == pageId)
+            page = &p;
+    if (m_router.openSheet() && m_router.openSheet()->id == pageId)
+        page = &*m_router.openSheet();
+    if (!page)
+        return nullptr;
+    const Entry *e = entry(page->screen);
+    QObject *model = e && e->viewModel ? e->viewModel(*page) : nullptr;
+    if (model) {
+        if (!model->parent())
             model->setParent(this);
-        m_viewModels.insert(p->id, model);
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     }
+    m_viewModels.insert(pageId, model);
+    return model;
+}
+
+void PageTable::releaseViewModels()
+{
+    QSet<quint64> present;
+    for (const Page &p : m_router.stack())
+        present.insert(p.id);
+    if (m_router.openSheet())
+        present.insert(m_router.openSheet()->id);
     for (auto it = m_viewModels.begin(); it != m_viewModels.end();) {
         if (present.contains(it.key())) {
             ++it;

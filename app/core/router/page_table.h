@@ -32,7 +32,7 @@ public:
         QString providedBy; // for placeholders: what will build the screen
     };
 
-    // The default table. View models are made and released as pages enter and leave `router`.
+    // The default table, for the pages of `router`.
     explicit PageTable(AppRouter &router, QObject *parent = nullptr);
     static PageTable &of(engine::Engine &engine);
 
@@ -44,12 +44,13 @@ public:
     // For the view.
     Q_INVOKABLE QUrl componentFor(const QString &screen) const;
     Q_INVOKABLE QString providedBy(const QString &screen) const;
-    Q_INVOKABLE QObject *viewModelFor(qulonglong pageId) const;
+    // The page's view model, made on first request; released when the page leaves the router.
+    Q_INVOKABLE QObject *viewModelFor(qulonglong pageId);
 
     static const QUrl kPlaceholder;
 
 private:
-    void syncViewModels();
+    void releaseViewModels();
     AppRouter &m_router;
     QHash<QString, Entry> m_entries;
     QHash<quint64, QPointer<QObject>> m_viewModels;

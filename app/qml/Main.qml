@@ -26,6 +26,7 @@ Rectangle {
 
     StackView {
         id: stack
+        objectName: "pageStack"
         anchors.fill: parent
     }
 
@@ -46,6 +47,7 @@ Rectangle {
     // The modal bottom sheet: no dismissal by a tap outside it, no drag; its page draws its own card.
     Item {
         id: sheetLayer
+        objectName: "sheetLayer"
         anchors.fill: parent
         visible: scope.router.sheet.screen !== undefined
         z: 10

@@ -1,6 +1,9 @@
 // The library's entries: the main window's size and place, and all four engines started by the
 // real host shell, showing their QML without a warning.
 #include "core/desktop/panel_app.h"
+#include "core/router/app_router.h"
+#include "core/router/navigation.h"
+#include "engine/async.h"
 #include "core/startup/window_placement.h"
 #include "host/host_shell.h"
 #include "host/main_flutter_window.h"
@@ -8,6 +11,8 @@
 #include "main.h"
 #include "support/manual_clock.h"
 
+#include <QQuickItem>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mirel;
@@ -39,7 +44,21 @@ Q_DECLARE_METATYPE(std::optional<QPointF>)
 
 class StartupTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_home;
+
 private slots:
+    // The real start-up writes preferences, boxes and logs: keep them in a private home, signed in
+    // for the run, with no session bus (so no keyring is touched).
+    void initTestCase()
+    {
+        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(var, (m_home.path() + "/" + var).toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_home.path() + "/no-bus").toUtf8());
+        qputenv("MIREL_API_ROOT", "http://127.0.0.1:9/");
+        qputenv("MIREL_TOKEN_JSON", R"({"access_token":"t","access_token_expires_at":"2099-01-01T00:00:00"})");
+        qputenv("MIREL_USER_JSON", R"({"email":"dana@demo.mirel.example"})");
+    }
+
     void mainWindowPlacement_data()
     {
         QTest::addColumn<QSizeF>("full");
@@ -77,6 +96,8 @@ private slots:
         QCOMPARE(window.calls, QStringList{"init"});
     }
 
+    void viewFollowsTheRouter();
+
     void fourEnginesStartWithoutQmlWarnings()
     {
         EntryTable entries;
@@ -107,6 +128,41 @@ private slots:
         QTRY_COMPARE(app->state().value("title").toString(), QString("Standup"));
     }
 };
+
+// The page stack in the view follows the router: pushes, pops, a go, the sheet above it.
+void StartupTest::viewFollowsTheRouter()
+{
+    EntryTable entries;
+    registerAppEntries(entries);
+    test::ManualClock clock;
+    host::HostShell shell(entries, clock);
+    shell.start();
+    Engine *main = shell.mainEngine();
+    QTRY_VERIFY(main->rootObject());
+    auto *stack = main->rootObject()->findChild<QQuickItem *>("pageStack");
+    auto *sheet = main->rootObject()->findChild<QQuickItem *>("sheetLayer");
+    QVERIFY(stack && sheet);
+    auto &router = AppRouter::of(*main);
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    QCOMPARE(router.stack().first().screen, QString("DashboardScreen"));
+
+    router.pushLocation("/search");
+    router.pushLocation("/meetings/m%2F1");
+    QTRY_COMPARE(stack->property("depth").toInt(), 3);
+    QVERIFY(router.pop());
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+    router.go("/today");
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    router.go("/");
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+    QVERIFY(!sheet->isVisible());
+    spawn(navigateToNewSessionScreen(router), [](std::exception_ptr) {});
+    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY(router.pop());
+    QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
+}
 
 QTEST_MAIN(StartupTest)
 #include "test_startup.moc"

@@ -56,9 +56,10 @@ QString redactedText(const QString &text)
 
     static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[^\\s\"',;]+"),
                                            QRegularExpression::CaseInsensitiveOption);
-    // key, separator (":" or "=", quotes around either), value up to a delimiter
+    // A key and its separator (":" or "=", with quotes around either); the value follows.
     static const QRegularExpression keyed(
-        QStringLiteral("([\"']?([A-Za-z_][A-Za-z0-9_-]*)[\"']?\\s*[:=]\\s*[\"']?)([^\\s\"'&,;}\\]]+)"));
+        QStringLiteral("[\"']?([A-Za-z_][A-Za-z0-9_-]*)[\"']?\\s*[:=]\\s*[\"']?"));
+    static const QRegularExpression valueEnd(QStringLiteral("[\\s\"'&,;}\\]]"));
     QString out = text;
     out.replace(bearer, QStringLiteral("\\1<redacted>"));
     QString result;
@@ -66,10 +67,18 @@ QString redactedText(const QString &text)
     auto it = keyed.globalMatch(out);
     while (it.hasNext()) {
         const auto m = it.next();
-        if (!isSensitiveKey(m.captured(2).toStdString()))
+        const qsizetype from = m.capturedEnd(0);
+        if (from < last || !isSensitiveKey(m.captured(1).toStdString()))
             continue;
-        result += out.mid(last, m.capturedStart(3) - last) + QStringLiteral("<redacted>");
-        last = m.capturedEnd(3);
+        if (out.mid(from).startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
+            continue; // already taken out
+        qsizetype to = out.indexOf(valueEnd, from);
+        if (to < 0)
+            to = out.size();
+        if (to == from)
+            continue;
+        result += out.mid(last, from - last) + QStringLiteral("<redacted>");
+        last = to;
     }
     result += out.mid(last);
     return result;

@@ -6,11 +6,16 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "main.h"
+#include "support/await_task.h"
 #include "support/log_capture.h"
+
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
 
 #include <QtTest>
 
 using namespace mirel;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -186,6 +191,40 @@ private slots:
         call();
         QTRY_COMPARE(replies.size(), 2);
         QTRY_COMPARE(rig.reportTexts(), QStringList{"platform: handler broke, access_token=<redacted>"});
+    }
+
+    void secretsLeaveReportText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("plain error") << "connection refused" << "connection refused";
+        QTest::newRow("key=value") << "refresh failed: refresh_token=abc&x=1" << "refresh failed: refresh_token=<redacted>&x=1";
+        QTest::newRow("quoted key") << R"(bad answer "access_token": "abc", "status_code": 401)"
+                                    << R"(bad answer "access_token": "<redacted>", "status_code": 401)";
+        QTest::newRow("bearer") << "sent Authorization: Bearer abc.def" << "sent Authorization: Bearer <redacted>";
+        QTest::newRow("json text") << R"({"password":"p","user":{"id_token":"t"},"n":1})"
+                                   << R"({"password":"<redacted>","user":{"id_token":"<redacted>"},"n":1})";
+        QTest::newRow("one-time code") << "callback code=XYZ failed" << "callback code=<redacted> failed";
+    }
+    void secretsLeaveReportText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reported);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("data/crash_reports.jsonl");
+        LocalCrashReporter reporter(file);
+        // Before the platform is up a report fails.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(reporter.recordError({text, "uncaught", false})));
+        test::await(reporter.initializePlatform());
+        reporter.setCollectionEnabled(true);
+        test::await(reporter.recordError({text, "uncaught", false}));
+        QCOMPARE(reporter.reports().last().error, reported);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto line = Json::parse(f.readAll().toStdString());
+        QCOMPARE(QString::fromStdString(line.at("error").get<std::string>()), reported);
+        QCOMPARE(line.at("fatal").get<bool>(), false);
+        QCOMPARE(int(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
     }
 };
 

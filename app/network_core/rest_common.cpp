@@ -1,5 +1,6 @@
 #include "network_core/rest_common.h"
 
+#include "data/models/auth_models.h"
 #include "engine/async.h"
 #include "network_core/network_log.h"
 
@@ -182,16 +183,14 @@ bool RestCommon::isTokenExpired() const
     const auto token = m_tokens.token();
     if (!token || !token->accessTokenExpiresAt)
         return true;
-    QString text = *token->accessTokenExpiresAt;
-    if (!text.contains(QLatin1Char('Z')))
-        text += QLatin1Char('Z');
-    const QDateTime expiry = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!expiry.isValid()) {
+    // The token record's own reading: no zone designator means UTC, "Z" or an offset is kept.
+    const AppToken record{.accessTokenExpiresAt = token->accessTokenExpiresAt};
+    if (!record.accessTokenExpiry()) {
         // An expiry that cannot be read is treated as passed: the token gets refreshed.
         qCWarning(lcMirelNetwork) << "stored token expiry is not a valid date; refreshing";
         return true;
     }
-    return m_clock.now().toUTC() > expiry.toUTC();
+    return record.isAccessTokenExpired(m_clock.now());
 }
 
 QCoro::Task<> RestCommon::callRefreshAuthToken()

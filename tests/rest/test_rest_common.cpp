@@ -303,7 +303,10 @@ private slots:
         QTest::newRow("no zone read as utc, past") << "2026-01-05T08:59:59" << true;
         QTest::newRow("z") << "2026-01-05T09:00:01Z" << false;
         QTest::newRow("fraction") << "2026-01-05T10:00:00.123Z" << false;
-        QTest::newRow("offset without z is unreadable: refresh") << "2030-01-01T10:00:00+02:00" << true;
+        QTest::newRow("offset, future") << "2026-01-05T11:00:01+02:00" << false;
+        QTest::newRow("offset, past") << "2026-01-05T10:59:59+02:00" << true;
+        QTest::newRow("negative offset, future") << "2026-01-05T04:00:01-05:00" << false;
+        QTest::newRow("offset far ahead") << "2030-01-01T10:00:00+02:00" << false;
         QTest::newRow("garbage") << "soon" << true;
     }
     void tokenExpiry()
@@ -315,6 +318,11 @@ private slots:
         t.accessTokenExpiresAt = expiry;
         rig.tokens.saveToken(t);
         QCOMPARE(rig.rest->isTokenExpired(), expired);
+        // A signed call refreshes first exactly when the token has expired.
+        rig.service.enableRefresh("refresh-0", false);
+        rig.service.on("GET", "/authentication/me", Answer::json(R"({"me":1})"));
+        QVERIFY(await(rig.rest->request(URLCommon::URL_GET_USER)).success);
+        QCOMPARE(rig.service.refreshCount(), expired ? 1 : 0);
         rig.tokens.clear();
         QVERIFY(rig.rest->isTokenExpired());
     }

@@ -222,22 +222,28 @@ QCoro::Task<> RestCommon::callRefreshAuthToken()
     }
     if (!alive)
         co_return;
-    if (answer.success)
-        saveTokenData(answer);
-    else if (answer.statusCode == 401 && m_sessionExpired)
+    if (answer.success) {
+        if (!saveTokenData(answer))
+            qCWarning(lcMirelNetwork) << "the refresh answer carried no access token; the stored tokens are kept";
+    } else if (answer.statusCode == 401 && m_sessionExpired)
         m_sessionExpired();
     m_refreshing = false;
     emit refreshFinished();
 }
 
-void RestCommon::saveTokenData(const RestCallback &answer)
+bool RestCommon::saveTokenData(const RestCallback &answer)
 {
     if (!answer.success)
-        return;
+        return false;
     const Json &d = answer.data;
+    // Whatever else a 2xx answer holds, without a new access token it is no refresh: storing it
+    // would sign the next requests with an empty bearer.
+    const auto accessToken = stringMember(d, "access_token");
+    if (!accessToken || accessToken->isEmpty())
+        return false;
     const auto stored = m_tokens.token();
     StoredToken token;
-    token.accessToken = stringMember(d, "access_token");
+    token.accessToken = accessToken;
     token.refreshToken = stringMember(d, "refresh_token");
     token.tokenType = stringMember(d, "token_type");
     token.accessTokenExpiresAt = stringMember(d, "access_token_expires_at");
@@ -253,6 +259,7 @@ void RestCommon::saveTokenData(const RestCallback &answer)
         }
     }
     m_tokens.saveToken(token);
+    return true;
 }
 
 bool RestCommon::isInternetAvailable() const

@@ -78,7 +78,9 @@ public:
     bool isTokenExpired() const;
     // Sends the refresh, or waits for the one already in flight.
     QCoro::Task<> callRefreshAuthToken();
-    void saveTokenData(const RestCallback &answer);
+    // Stores the token of a successful refresh answer. False, and nothing stored, when the answer
+    // failed or holds no non-empty text "access_token" (a failed refresh: the stored tokens stay).
+    bool saveTokenData(const RestCallback &answer);
 
     bool isInternetAvailable() const;
     QCoro::Task<bool> isInternetAvailableAlsoCheckResponse();

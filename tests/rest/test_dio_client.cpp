@@ -306,20 +306,26 @@ private slots:
     // A service that keeps refusing: one refresh, one retry, and the first 401 is what the caller gets.
     void alwaysUnauthorisedRetriesOnce_data()
     {
-        QTest::addColumn<bool>("refreshWorks");
-        QTest::newRow("refresh succeeds") << true;
-        QTest::newRow("refresh refused") << false;
+        QTest::addColumn<int>("refresh"); // 0: works, 1: refused, 2: answered 2xx without an access token
+        QTest::addColumn<QString>("retriedWith");
+        QTest::newRow("refresh succeeds") << 0 << "access-1";
+        QTest::newRow("refresh refused") << 1 << "access-0";
+        // No new token is no refresh: the stored one stays and still signs requests.
+        QTest::newRow("refresh answers OK without a token") << 2 << "access-0";
     }
     void alwaysUnauthorisedRetriesOnce()
     {
-        QFETCH(bool, refreshWorks);
+        QFETCH(int, refresh);
+        QFETCH(QString, retriedWith);
         Rig rig;
         bool sessionExpired = false;
         rig.rest->setSessionExpiredHandler([&] { sessionExpired = true; });
-        if (refreshWorks)
+        if (refresh == 0)
             rig.service.enableRefresh("refresh-0", true);
-        else
+        else if (refresh == 1)
             rig.service.on("POST", "/authentication/refresh", Answer::failure(401, R"({"detail":"expired"})"));
+        else
+            rig.service.on("POST", "/authentication/refresh", fake::textAnswer("OK"));
         Answer first = fake::errorBody(401, "detail", "first refusal");
         first.times = 1;
         rig.service.on("DELETE", "/spaces/s1", first);
@@ -331,11 +337,15 @@ private slots:
         QCOMPARE(e.kind(), ApiException::Kind::unauthorised);
         QCOMPARE(e.statusCode(), std::optional<int>(401));
         QCOMPARE(e.message(), QString("first refusal"));
-        QCOMPARE(rig.service.requestsTo("/spaces/s1").size(), 2);
+        const auto calls = rig.service.requestsTo("/spaces/s1");
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[1].header("Authorization"), "Bearer " + retriedWith.toUtf8());
         QCOMPARE(rig.service.requestsTo("/authentication/refresh").size(), 1);
-        QCOMPARE(sessionExpired, !refreshWorks);
+        QCOMPARE(sessionExpired, refresh == 1);
         QTest::qWait(50); // nothing further goes out
         QCOMPARE(rig.service.requests().size(), 3);
+        QCOMPARE(rig.tokens.token()->accessToken, std::optional<QString>(retriedWith));
+        QCOMPARE(rig.tokens.token()->refreshToken, std::optional<QString>(refresh == 0 ? "refresh-1" : "refresh-0"));
     }
 
     // 401s arriving together, from both clients, cause one refresh.

@@ -267,18 +267,28 @@ private slots:
     void refreshAnswers_data()
     {
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("refresh");
         QTest::addColumn<bool>("sessionExpired");
-        QTest::newRow("rotated") << QByteArray(R"({"access_token":"a2","refresh_token":"r2","access_token_expires_at":"2099-01-01T00:00:00"})") << 200 << "a2" << "r2" << false;
-        QTest::newRow("refresh token omitted: keep ours") << QByteArray(R"({"access_token":"a2","access_token_expires_at":"2099-01-01T00:00:00"})") << 200 << "a2" << "refresh-0" << false;
-        QTest::newRow("refused") << QByteArray(R"({"detail":"expired"})") << 401 << "access-0" << "refresh-0" << true;
-        QTest::newRow("server error is silent") << QByteArray(R"({})") << 500 << "access-0" << "refresh-0" << false;
+        const QByteArray json = "application/json";
+        QTest::newRow("rotated") << QByteArray(R"({"access_token":"a2","refresh_token":"r2","access_token_expires_at":"2099-01-01T00:00:00"})") << json << 200 << "a2" << "r2" << false;
+        QTest::newRow("refresh token omitted: keep ours") << QByteArray(R"({"access_token":"a2","access_token_expires_at":"2099-01-01T00:00:00"})") << json << 200 << "a2" << "refresh-0" << false;
+        QTest::newRow("refused") << QByteArray(R"({"detail":"expired"})") << json << 401 << "access-0" << "refresh-0" << true;
+        QTest::newRow("server error is silent") << QByteArray(R"({})") << json << 500 << "access-0" << "refresh-0" << false;
+        // A 2xx answer without a new access token is a failed refresh: the stored tokens stay.
+        QTest::newRow("2xx plain text") << QByteArray("OK") << QByteArray("text/plain") << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx json without the key") << QByteArray(R"({"refresh_token":"r2","token_type":"bearer"})") << json << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx access token not text") << QByteArray(R"({"access_token":42,"refresh_token":"r2"})") << json << 201 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx access token null") << QByteArray(R"({"access_token":null})") << json << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx access token empty") << QByteArray(R"({"access_token":""})") << json << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx json array") << QByteArray(R"(["a2"])") << json << 200 << "access-0" << "refresh-0" << false;
     }
     void refreshAnswers()
     {
         QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, contentType);
         QFETCH(int, status);
         QFETCH(QString, access);
         QFETCH(QString, refresh);
@@ -286,12 +296,19 @@ private slots:
         Rig rig;
         bool expiredShown = false;
         rig.rest->setSessionExpiredHandler([&] { expiredShown = true; });
-        rig.service.on("POST", "/authentication/refresh", Answer::json(answer, status));
+        Answer a = Answer::json(answer, status);
+        a.contentType = contentType;
+        rig.service.on("POST", "/authentication/refresh", a);
         await(rig.rest->callRefreshAuthToken());
-        QCOMPARE(*rig.tokens.token()->accessToken, access);
-        QCOMPARE(*rig.tokens.token()->refreshToken, refresh);
+        QCOMPARE(rig.tokens.token()->accessToken, std::optional<QString>(access));
+        QCOMPARE(rig.tokens.token()->refreshToken, std::optional<QString>(refresh));
+        QCOMPARE(rig.tokens.token()->defaultBotName, std::optional<QString>("Mirel Bot"));
         QCOMPARE(expiredShown, sessionExpired);
         QCOMPARE(QString::fromUtf8(rig.service.requests()[0].body), QString(R"({"refresh_token":"refresh-0"})"));
+        // The next signed request carries whatever token is stored now.
+        rig.service.on("GET", "/authentication/me", Answer::json(R"({"me":1})"));
+        await(rig.rest->request(URLCommon::URL_GET_USER));
+        QCOMPARE(rig.service.requestsTo("/authentication/me").value(0).header("Authorization"), "Bearer " + access.toUtf8());
     }
 
     void tokenExpiry_data()

@@ -3,10 +3,10 @@
 #include "data/models/auth_models.h"
 #include "engine/async.h"
 #include "network_core/network_log.h"
+#include "network_core/single_send.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
@@ -277,12 +277,11 @@ QCoro::Task<RestCommon::Attempt> RestCommon::sendOnce(const QByteArray &verb, QU
     ReplyPtr reply;
     if (verb == "GET")
         reply.reset(m_network.get(req));
-    else if (body)
-        reply.reset(m_network.sendCustomRequest(req, verb, *body));
     else
-        reply.reset(m_network.sendCustomRequest(req, verb));
+        reply.reset(sendSingle(m_network, req, verb, body.value_or(QByteArray())));
 
     bool timedOut = false;
+    int sends = 0;
     QTimer deadline;
     deadline.setSingleShot(true);
     QNetworkReply *raw = reply.get();
@@ -290,16 +289,21 @@ QCoro::Task<RestCommon::Attempt> RestCommon::sendOnce(const QByteArray &verb, QU
         timedOut = true;
         raw->abort();
     });
+    const auto counting = QObject::connect(raw, &QNetworkReply::requestSent, raw, [&sends] { ++sends; });
     deadline.start(m_timings.attemptDeadline);
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     deadline.stop();
+    QObject::disconnect(counting);
 
     Attempt a;
+    a.sends = std::max(1, sends);
     const int err = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut) {
         a.error = QStringLiteral("timed out");
+    } else if (closedBeforeAnswer(*raw)) {
+        a.error = QStringLiteral("connection closed before an answer");
     } else if ((err > 0 && err < 100) || !status.isValid()) {
         a.error = raw->errorString();
     } else {
@@ -342,12 +346,14 @@ QCoro::Task<RestCallback> RestCommon::request(URLCommon endpoint, Params pathVar
 
     qCInfo(lcMirelNetwork).noquote() << ">>API URL :: RequestType." + QString::fromLatin1(verb) + ":: " + key;
 
+    // Attempts are counted by what went out: a GET that Qt repeated on its own used two.
     std::optional<Attempt> answer;
     std::optional<QString> text;
-    for (int i = 0; i < m_timings.attempts; ++i) {
+    for (int sent = 0; sent < m_timings.attempts;) {
         Attempt a = co_await sendOnce(verb, url, headers, body);
         if (!alive)
             co_return RestCallback{};
+        sent += a.sends;
         if (!a.answered) {
             qCInfo(lcMirelNetwork).noquote() << ">>API attempt failed ::" << a.error;
             continue;
@@ -420,24 +426,15 @@ QCoro::Task<RestCallback> RestCommon::uploadAudioPrompt(QString filePath, QStrin
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + filePath.toStdString());
 
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        QHttpPart textPart;
-        textPart.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"expected_text\""));
-        textPart.setBody(expectedText.toUtf8());
-        multi->append(textPart);
-        QHttpPart filePart;
-        QString fileName = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
-        fileName.replace(QLatin1Char('"'), QLatin1String("%22")).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"audio_file\"; filename=\"%1\"").arg(fileName));
-        filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("audio/m4a"));
-        filePart.setBody(file.readAll());
-        multi->append(filePart);
-
+        const EncodedForm form = encodeFormData({
+            FormPart{QStringLiteral("expected_text"), std::nullopt, std::nullopt, expectedText.toUtf8()},
+            FormPart{QStringLiteral("audio_file"), filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1),
+                     QByteArray("audio/m4a"), file.readAll()},
+        });
         QNetworkRequest req(url);
         req.setRawHeader("Authorization", "Bearer " + token->accessToken->toUtf8());
-        ReplyPtr reply(m_network.post(req, multi));
-        multi->setParent(reply.get());
+        req.setRawHeader("Content-Type", form.contentType);
+        ReplyPtr reply(sendSingle(m_network, req, "POST", form.body));
         QNetworkReply *raw = reply.get();
         bool timedOut = false;
         QTimer deadline;

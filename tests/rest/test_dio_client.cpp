@@ -273,6 +273,19 @@ private slots:
         QVERIFY(!events[0].parameters->contains("status_code"));
         QCOMPARE((*events[0].parameters)["error_message"].get<std::string>(), std::string("Receiving the answer timed out"));
 
+        // A connection closed without an answer: one call, one arrival, also for an upload and on
+        // a kept-alive connection (the GET above left one).
+        rig.service.on("POST", "/meetings/", Answer::dropped());
+        rig.service.on("POST", "/documents/upload", Answer::dropped());
+        result = await(rig.client->post("meetings/", Json{{"title", "Standup"}}));
+        QCOMPARE(result.failure()->exception.kind(), ApiException::Kind::network);
+        QCOMPARE(rig.service.requestsTo("/meetings/").size(), 1);
+        result = await(rig.client->upload<Json>("documents/upload", {}, UploadFile{"a.txt", "A", std::nullopt}));
+        QCOMPARE(result.failure()->exception.kind(), ApiException::Kind::network);
+        QCOMPARE(rig.service.requestsTo("/documents/upload").size(), 1);
+        QCOMPARE((*rig.sink().events("api_call_error").last().parameters)["error_message"].get<std::string>(),
+                 std::string("Connection closed"));
+
         // A refused connection.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
@@ -398,7 +411,7 @@ private slots:
         rig.service.on("DELETE", "/meetings/m1", Answer::dropped());
         result = await(rig.client->delete_("meetings/m1"));
         QCOMPARE(result.failure()->exception.kind(), ApiException::Kind::network);
-        QVERIFY(!rig.service.requestsTo("/meetings/m1").isEmpty());
+        QCOMPARE(rig.service.requestsTo("/meetings/m1").size(), 1);
         // A damaged entry is passed over: the request goes to the network.
         rig.cache.put(rig.url("/meetings/m2"), "{broken");
         rig.service.on("GET", "/meetings/m2", Answer::json(R"({"title":"Fresh"})"));

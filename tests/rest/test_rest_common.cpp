@@ -79,10 +79,13 @@ private slots:
         Q_UNUSED(cb);
     }
 
-    // Any HTTP status is an answer (one request); failures of the exchange cost three attempts.
+    // Any HTTP status is an answer (one request); failures of the exchange cost three attempts,
+    // and the service sees the request exactly as often as it was attempted.
     void attempts_data()
     {
-        QTest::addColumn<int>("kind"); // 0 status, 1 hang, 2 drop, 3 malformed utf-8
+        // kind: 0 status, 1 hang, 2 drop, 3 malformed utf-8, 4 drop on a kept-alive connection,
+        // 5 two hangs then drops
+        QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expectedRequests");
         QTest::addColumn<int>("expectedCode");
@@ -91,6 +94,8 @@ private slots:
         QTest::newRow("hang three deadlines") << 1 << 0 << 3 << -1;
         QTest::newRow("connection closed three times") << 2 << 0 << 3 << -1;
         QTest::newRow("malformed utf-8 three times") << 3 << 0 << 3 << -1;
+        QTest::newRow("kept-alive connection closed three times") << 4 << 0 << 3 << -1;
+        QTest::newRow("two deadlines, then connection closed") << 5 << 0 << 3 << -1;
     }
     void attempts()
     {
@@ -103,28 +108,35 @@ private slots:
         if (kind == 1) {
             a = Answer::json("{}");
             a.delay = 3s;
-        } else if (kind == 2) {
+        } else if (kind == 2 || kind == 4) {
             a = Answer::dropped();
         } else if (kind == 3) {
             a = Answer::json("{\"a\":\"\xff\xfe\"}");
             a.contentType = "application/json; charset=utf-8";
         }
+        if (kind == 5) {
+            Answer hang = Answer::json("{}");
+            hang.delay = 3s;
+            hang.times = 2;
+            rig.service.on("POST", "/audio/end", hang);
+        }
         rig.service.on("POST", "/audio/end", a);
+        if (kind == 4) {
+            // One answered exchange first, so that the connection is kept alive and reused.
+            rig.service.on("GET", "/chat/prompts", Answer::json("{}"));
+            QVERIFY(await(rig.rest->request(URLCommon::URL_GET_CHAT_PROMPTS)).success);
+        }
         QElapsedTimer t;
         t.start();
         const auto cb = await(rig.rest->request(URLCommon::URL_AUDIO_END, {}, {}, Json{{"id", 1}}));
-        // Qt's HTTP stack may itself resend once after a connection closed without an answer.
-        if (kind == 2)
-            QVERIFY(rig.service.requestsTo("/audio/end").size() >= expectedRequests);
-        else
-            QCOMPARE(rig.service.requestsTo("/audio/end").size(), expectedRequests);
+        QCOMPARE(rig.service.requestsTo("/audio/end").size(), expectedRequests);
+        // Every retry of the POST is the same request again: the service sees each one.
+        QCOMPARE(rig.service.duplicateCount("POST", "/audio/end"), expectedRequests - 1);
         QCOMPARE(cb.statusCode, expectedCode);
         QVERIFY(!cb.success);
         if (kind == 1) {
             QVERIFY(t.elapsed() >= 3 * 190);
             QVERIFY(t.elapsed() < 2500);
-            // A retried POST may be applied twice by the service: the duplicates are visible.
-            QCOMPARE(rig.service.duplicateCount("POST", "/audio/end"), 2);
         }
         if (kind == 0)
             QCOMPARE(cb.data["detail"].get<std::string>(), std::string("nope"));
@@ -218,7 +230,7 @@ private slots:
         QVERIFY(!cb.success);
         QCOMPARE(cb.statusCode, -1);
         QVERIFY(cb.data.is_null());
-        QVERIFY(rig.service.requestsTo("/meetings/m1").size() >= 3);
+        QCOMPARE(rig.service.requestsTo("/meetings/m1").size(), 3);
     }
 
     void failedAttemptsFallBackToCacheForGetOnly()
@@ -227,10 +239,13 @@ private slots:
         rig.service.on("GET", "/notifications/", Answer::json(R"([{"id":1}])"));
         QVERIFY(await(rig.rest->request(URLCommon::URL_GET_NOTIFICATIONS)).success);
         rig.service.clearAnswers();
+        rig.service.clearRequests();
         rig.service.on("GET", "/notifications/", Answer::dropped());
         auto cb = await(rig.rest->request(URLCommon::URL_GET_NOTIFICATIONS));
         QVERIFY(cb.success);
         QCOMPARE(cb.data[0]["id"].get<int>(), 1);
+        // Qt may repeat a GET once on its own; that counts as one of the three attempts.
+        QCOMPARE(rig.service.requestsTo("/notifications/").size(), 3);
         // A 404 is an answer: reported as it is, cache untouched.
         rig.service.clearAnswers();
         rig.service.on("GET", "/notifications/", Answer::failure(404, R"({"detail":"gone"})"));

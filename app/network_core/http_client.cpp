@@ -1,8 +1,8 @@
 #include "network_core/http_client.h"
 
 #include "engine/async.h"
+#include "network_core/single_send.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
@@ -235,36 +235,26 @@ QCoro::Task<HttpOutcome> HttpClient::dispatch(RequestOptions options)
         req.setRawHeader(name, value);
     }
 
+    // Every request with a body goes out through sendSingle(), so that one call reaches the
+    // service once (see single_send.h).
     ReplyPtr reply;
     if (options.form) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        auto quoted = [](QString s) {
-            return s.replace(QLatin1Char('"'), QLatin1String("%22")).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        };
-        for (const auto &[name, value] : options.form->fields) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(quoted(name)));
-            part.setBody(value.toUtf8());
-            multi->append(part);
-        }
-        if (const auto &file = options.form->file) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted(file->name)));
-            if (file->mimeType)
-                part.setHeader(QNetworkRequest::ContentTypeHeader, *file->mimeType);
-            part.setBody(file->bytes);
-            multi->append(part);
-        }
-        reply.reset(m_network.sendCustomRequest(req, options.method, multi));
-        multi->setParent(reply.get());
+        QList<FormPart> parts;
+        for (const auto &[name, value] : options.form->fields)
+            parts.append(FormPart{name, std::nullopt, std::nullopt, value.toUtf8()});
+        if (const auto &file = options.form->file)
+            parts.append(FormPart{QStringLiteral("file"), file->name,
+                                  file->mimeType ? std::optional<QByteArray>(file->mimeType->toUtf8()) : std::nullopt,
+                                  file->bytes});
+        const EncodedForm form = encodeFormData(parts);
+        req.setRawHeader("Content-Type", form.contentType);
+        reply.reset(sendSingle(m_network, req, options.method, form.body));
     } else if (options.data) {
-        reply.reset(m_network.sendCustomRequest(req, options.method, QByteArray::fromStdString(options.data->dump())));
+        reply.reset(sendSingle(m_network, req, options.method, QByteArray::fromStdString(options.data->dump())));
     } else if (options.method == "GET") {
         reply.reset(m_network.get(req));
     } else {
-        reply.reset(m_network.sendCustomRequest(req, options.method));
+        reply.reset(sendSingle(m_network, req, options.method, QByteArray()));
     }
 
     // Connect time-out until the request is on its way; then a receive time-out that restarts
@@ -318,6 +308,9 @@ QCoro::Task<HttpOutcome> HttpClient::dispatch(RequestOptions options)
         } else if (fired == Fired::receive) {
             e.kind = HttpErrorKind::receiveTimeout;
             e.message = QStringLiteral("Receiving the answer timed out");
+        } else if (closedBeforeAnswer(*raw)) {
+            e.kind = HttpErrorKind::connectionError;
+            e.message = QStringLiteral("Connection closed");
         } else {
             e.kind = kindOf(err);
             e.message = raw->errorString();

@@ -1,13 +1,13 @@
 #include "network_core/rest_common.h"
 
 #include "core/utils/uri_components.h"
-
+#include "data/models/auth_models.h"
 #include "engine/async.h"
 #include "network_core/network_log.h"
+#include "network_core/single_send.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
@@ -177,16 +177,14 @@ bool RestCommon::isTokenExpired() const
     const auto token = m_tokens.token();
     if (!token || !token->accessTokenExpiresAt)
         return true;
-    QString text = *token->accessTokenExpiresAt;
-    if (!text.contains(QLatin1Char('Z')))
-        text += QLatin1Char('Z');
-    const QDateTime expiry = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!expiry.isValid()) {
+    // The token record's own reading: no zone designator means UTC, "Z" or an offset is kept.
+    const AppToken record{.accessTokenExpiresAt = token->accessTokenExpiresAt};
+    if (!record.accessTokenExpiry()) {
         // An expiry that cannot be read is treated as passed: the token gets refreshed.
         qCWarning(lcMirelNetwork) << "stored token expiry is not a valid date; refreshing";
         return true;
     }
-    return m_clock.now().toUTC() > expiry.toUTC();
+    return record.isAccessTokenExpired(m_clock.now());
 }
 
 QCoro::Task<> RestCommon::callRefreshAuthToken()
@@ -218,22 +216,28 @@ QCoro::Task<> RestCommon::callRefreshAuthToken()
     }
     if (!alive)
         co_return;
-    if (answer.success)
-        saveTokenData(answer);
-    else if (answer.statusCode == 401 && m_sessionExpired)
+    if (answer.success) {
+        if (!saveTokenData(answer))
+            qCWarning(lcMirelNetwork) << "the refresh answer carried no access token; the stored tokens are kept";
+    } else if (answer.statusCode == 401 && m_sessionExpired)
         m_sessionExpired();
     m_refreshing = false;
     emit refreshFinished();
 }
 
-void RestCommon::saveTokenData(const RestCallback &answer)
+bool RestCommon::saveTokenData(const RestCallback &answer)
 {
     if (!answer.success)
-        return;
+        return false;
     const Json &d = answer.data;
+    // Whatever else a 2xx answer holds, without a new access token it is no refresh: storing it
+    // would sign the next requests with an empty bearer.
+    const auto accessToken = stringMember(d, "access_token");
+    if (!accessToken || accessToken->isEmpty())
+        return false;
     const auto stored = m_tokens.token();
     StoredToken token;
-    token.accessToken = stringMember(d, "access_token");
+    token.accessToken = accessToken;
     token.refreshToken = stringMember(d, "refresh_token");
     token.tokenType = stringMember(d, "token_type");
     token.accessTokenExpiresAt = stringMember(d, "access_token_expires_at");
@@ -249,6 +253,7 @@ void RestCommon::saveTokenData(const RestCallback &answer)
         }
     }
     m_tokens.saveToken(token);
+    return true;
 }
 
 bool RestCommon::isInternetAvailable() const
@@ -266,12 +271,11 @@ QCoro::Task<RestCommon::Attempt> RestCommon::sendOnce(const QByteArray &verb, QU
     ReplyPtr reply;
     if (verb == "GET")
         reply.reset(m_network.get(req));
-    else if (body)
-        reply.reset(m_network.sendCustomRequest(req, verb, *body));
     else
-        reply.reset(m_network.sendCustomRequest(req, verb));
+        reply.reset(sendSingle(m_network, req, verb, body.value_or(QByteArray())));
 
     bool timedOut = false;
+    int sends = 0;
     QTimer deadline;
     deadline.setSingleShot(true);
     QNetworkReply *raw = reply.get();
@@ -279,16 +283,21 @@ QCoro::Task<RestCommon::Attempt> RestCommon::sendOnce(const QByteArray &verb, QU
         timedOut = true;
         raw->abort();
     });
+    const auto counting = QObject::connect(raw, &QNetworkReply::requestSent, raw, [&sends] { ++sends; });
     deadline.start(m_timings.attemptDeadline);
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     deadline.stop();
+    QObject::disconnect(counting);
 
     Attempt a;
+    a.sends = std::max(1, sends);
     const int err = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut) {
         a.error = QStringLiteral("timed out");
+    } else if (closedBeforeAnswer(*raw)) {
+        a.error = QStringLiteral("connection closed before an answer");
     } else if ((err > 0 && err < 100) || !status.isValid()) {
         a.error = raw->errorString();
     } else {
@@ -331,12 +340,14 @@ QCoro::Task<RestCallback> RestCommon::request(URLCommon endpoint, Params pathVar
 
     qCInfo(lcMirelNetwork).noquote() << ">>API URL :: RequestType." + QString::fromLatin1(verb) + ":: " + key;
 
+    // Attempts are counted by what went out: a GET that Qt repeated on its own used two.
     std::optional<Attempt> answer;
     std::optional<QString> text;
-    for (int i = 0; i < m_timings.attempts; ++i) {
+    for (int sent = 0; sent < m_timings.attempts;) {
         Attempt a = co_await sendOnce(verb, url, headers, body);
         if (!alive)
             co_return RestCallback{};
+        sent += a.sends;
         if (!a.answered) {
             qCInfo(lcMirelNetwork).noquote() << ">>API attempt failed ::" << a.error;
             continue;
@@ -409,24 +420,15 @@ QCoro::Task<RestCallback> RestCommon::uploadAudioPrompt(QString filePath, QStrin
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + filePath.toStdString());
 
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        QHttpPart textPart;
-        textPart.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"expected_text\""));
-        textPart.setBody(expectedText.toUtf8());
-        multi->append(textPart);
-        QHttpPart filePart;
-        QString fileName = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
-        fileName.replace(QLatin1Char('"'), QLatin1String("%22")).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"audio_file\"; filename=\"%1\"").arg(fileName));
-        filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("audio/m4a"));
-        filePart.setBody(file.readAll());
-        multi->append(filePart);
-
+        const EncodedForm form = encodeFormData({
+            FormPart{QStringLiteral("expected_text"), std::nullopt, std::nullopt, expectedText.toUtf8()},
+            FormPart{QStringLiteral("audio_file"), filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1),
+                     QByteArray("audio/m4a"), file.readAll()},
+        });
         QNetworkRequest req(url);
         req.setRawHeader("Authorization", "Bearer " + token->accessToken->toUtf8());
-        ReplyPtr reply(m_network.post(req, multi));
-        multi->setParent(reply.get());
+        req.setRawHeader("Content-Type", form.contentType);
+        ReplyPtr reply(sendSingle(m_network, req, "POST", form.body));
         QNetworkReply *raw = reply.get();
         bool timedOut = false;
         QTimer deadline;

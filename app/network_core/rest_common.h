@@ -2,8 +2,9 @@
 // The first REST client: one request for an endpoint of the table, answered with a RestCallback
 // and never by throwing for a failed exchange. It refreshes an expired token first (one refresh in
 // flight at a time, shared by everything that signs requests), answers GETs from the response
-// cache when offline or when every attempt failed, tries a failed exchange three times, decodes
-// the answer by its charset and stores successful GET answers.
+// cache when offline or when every attempt failed, tries a failed exchange three times (a request
+// reaches the service at most three times, see single_send.h), decodes the answer by its charset
+// and stores successful GET answers.
 
 #include "core/cache/app_cache_manager.h"
 #include "core/config/app_configuration.h"
@@ -78,7 +79,9 @@ public:
     bool isTokenExpired() const;
     // Sends the refresh, or waits for the one already in flight.
     QCoro::Task<> callRefreshAuthToken();
-    void saveTokenData(const RestCallback &answer);
+    // Stores the token of a successful refresh answer. False, and nothing stored, when the answer
+    // failed or holds no non-empty text "access_token" (a failed refresh: the stored tokens stay).
+    bool saveTokenData(const RestCallback &answer);
 
     bool isInternetAvailable() const;
     QCoro::Task<bool> isInternetAvailableAlsoCheckResponse();
@@ -116,6 +119,7 @@ private:
         QByteArray body;
         QByteArray contentType;
         QString error;
+        int sends = 1; // how often the request went out (Qt may repeat a GET once on its own)
     };
     QCoro::Task<Attempt> sendOnce(const QByteArray &verb, QUrl url, Headers headers,
                                   std::optional<QByteArray> body);

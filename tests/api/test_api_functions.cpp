@@ -107,8 +107,8 @@ private slots:
             R"({"result":true})", R"({"result":false})");
         row("createMeetingShareLink", R"({"meetingId":"demo-meeting-1"})", "GET", "/meetings/share-link/demo-meeting-1", "",
             "-", R"({"result":{"success":true,"statusCode":200,"data":{"share_id":"share-demo-meeting-1"}}})", kRestFailure);
-        row("accessSharedMeeting", R"({"shareId":"share-1"})", "POST", "/meetings/shared-meeting", "", "share_id",
-            R"({"result":{"success":true,"statusCode":200}})", kRestFailure);
+        row("accessSharedMeeting", R"({"shareId":"share-demo-meeting-1"})", "POST", "/meetings/shared-meeting", "", "share_id",
+            R"({"result":{"success":true,"statusCode":200,"data":{"meeting_id":"demo-meeting-1"}}})", kRestFailure);
         row("frameMeeting", R"({"meetingId":"demo-meeting-1","primaryPurpose":["decide"],"successCriteria":["owner"]})",
             "POST", "/meetings/demo-meeting-1/framing", "", "framing", R"({"result":{"success":true}})", kRestFailure);
         row("createAgenda", R"({"meetingId":"demo-meeting-1","meetingAgenda":{"agenda":[{"title":"Intro","discussion_prompts":[]}]}})",

@@ -1,6 +1,7 @@
 // The demo data of the fake service: every route answers with a body that mirel-wire reads as its
 // record (so the client's records and the fake cannot drift apart), and the state that flows need.
 #include "api_rig.h"
+#include "data/datasource/remote/meeting_api.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -66,9 +67,11 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("record");
+        QTest::addColumn<QByteArray>("sent");
         for (const auto &route : fake::demoRoutes())
             QTest::newRow(qPrintable(route.method + ' ' + route.pattern + (route.sampleQuery.isEmpty() ? "" : "?" + route.sampleQuery)))
-                << route.method << route.samplePath << route.sampleQuery << route.record;
+                << route.method << route.samplePath << route.sampleQuery << route.record
+                << (route.sampleBody.isEmpty() ? QByteArray(R"({"title":"T","name":"N","query":"q"})") : route.sampleBody);
     }
     void everyRouteReadsAsItsRecord()
     {
@@ -76,10 +79,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, query);
         QFETCH(QString, record);
+        QFETCH(QByteArray, sent);
         fake::FakeService service;
         QVERIFY(service.start());
         fake::installDemoRoutes(service);
-        const Reply reply = send(service, method, path, query, R"({"title":"T","name":"N","query":"q"})");
+        const Reply reply = send(service, method, path, query, sent);
         QVERIFY2(reply.status >= 200 && reply.status <= 299, qPrintable(QString::number(reply.status) + reply.body));
         if (record.isEmpty()) {
             // Plain JSON, or one JSON object per line for the chat stream.
@@ -140,6 +144,52 @@ private slots:
         QCOMPARE(ids(recent["meetings"]), QStringList({"demo-meeting-1", "demo-meeting-3"}));
         const Json inSpace = Json::parse(send(service, "GET", "/spaces/demo-space-2/meetings", {}).body.toStdString());
         QVERIFY(inSpace["meetings"].empty());
+    }
+
+    // Shared meetings are redeemed by the share id the app's own API function sends.
+    void sharedMeetingByShareId_data()
+    {
+        QTest::addColumn<QString>("shareId");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer"); // members the answer must hold, as JSON
+        const QString notFound = R"({"detail":"Shared meeting not found"})";
+        QTest::newRow("past meeting") << "share-demo-meeting-2" << 200 << R"({"meeting_id":"demo-meeting-2","share_id":"share-demo-meeting-2"})";
+        QTest::newRow("ongoing meeting") << "share-demo-meeting-live" << 200 << R"({"meeting_id":"demo-meeting-live"})";
+        QTest::newRow("camel-case key") << "share-camel" << 200 << R"({"meetingId":"demo-meeting-1"})";
+        QTest::newRow("blank meeting id") << "share-blank" << 200 << R"({"meeting_id":"  "})";
+        QTest::newRow("meeting that does not exist") << "share-demo-meeting-9" << 404 << notFound;
+        QTest::newRow("prefix only") << "share-" << 404 << notFound;
+        QTest::newRow("not a share id") << "demo-meeting-1" << 404 << notFound;
+        QTest::newRow("case matters") << "SHARE-demo-meeting-1" << 404 << notFound;
+        QTest::newRow("empty") << "" << 404 << notFound;
+    }
+    void sharedMeetingByShareId()
+    {
+        QFETCH(QString, shareId);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        ApiRig rig;
+        const RestCallback cb = await(accessSharedMeeting(rig.api(), shareId));
+        QCOMPARE(cb.statusCode, status);
+        QCOMPARE(cb.success, status == 200);
+        const Json expected = Json::parse(answer.toStdString());
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(cb.data.contains(it.key()) && cb.data[it.key()] == it.value(), cb.data.dump().c_str());
+        if (status == 200)
+            QCOMPARE(cb.data.contains("meeting_id") + cb.data.contains("meetingId"), 1);
+        QCOMPARE(rig.last().body, QByteArray::fromStdString(Json{{"share_id", shareId.toStdString()}}.dump()));
+    }
+
+    // The share id the share-link route hands out redeems, until the meeting is deleted.
+    void sharedMeetingGoneWithItsMeeting()
+    {
+        ApiRig rig;
+        const RestCallback link = await(createMeetingShareLink(rig.api(), "demo-meeting-3"));
+        const QString shareId = QString::fromStdString(link.data.value("share_id", std::string()));
+        const RestCallback shared = await(accessSharedMeeting(rig.api(), shareId));
+        QCOMPARE(shared.data.value("meeting_id", std::string()), std::string("demo-meeting-3"));
+        QCOMPARE(await(rig.rest->request(URLCommon::URL_DELETE_MEETING, {{"meeting_id", "demo-meeting-3"}})).statusCode, 200);
+        QCOMPARE(await(accessSharedMeeting(rig.api(), shareId)).statusCode, 404);
     }
 
     void endedRecordingBecomesAMeeting()

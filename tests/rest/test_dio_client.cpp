@@ -273,6 +273,19 @@ private slots:
         QVERIFY(!events[0].parameters->contains("status_code"));
         QCOMPARE((*events[0].parameters)["error_message"].get<std::string>(), std::string("Receiving the answer timed out"));
 
+        // A connection closed without an answer: one call, one arrival, also for an upload and on
+        // a kept-alive connection (the GET above left one).
+        rig.service.on("POST", "/meetings/", Answer::dropped());
+        rig.service.on("POST", "/documents/upload", Answer::dropped());
+        result = await(rig.client->post("meetings/", Json{{"title", "Standup"}}));
+        QCOMPARE(result.failure()->exception.kind(), ApiException::Kind::network);
+        QCOMPARE(rig.service.requestsTo("/meetings/").size(), 1);
+        result = await(rig.client->upload<Json>("documents/upload", {}, UploadFile{"a.txt", "A", std::nullopt}));
+        QCOMPARE(result.failure()->exception.kind(), ApiException::Kind::network);
+        QCOMPARE(rig.service.requestsTo("/documents/upload").size(), 1);
+        QCOMPARE((*rig.sink().events("api_call_error").last().parameters)["error_message"].get<std::string>(),
+                 std::string("Connection closed"));
+
         // A refused connection.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
@@ -306,20 +319,26 @@ private slots:
     // A service that keeps refusing: one refresh, one retry, and the first 401 is what the caller gets.
     void alwaysUnauthorisedRetriesOnce_data()
     {
-        QTest::addColumn<bool>("refreshWorks");
-        QTest::newRow("refresh succeeds") << true;
-        QTest::newRow("refresh refused") << false;
+        QTest::addColumn<int>("refresh"); // 0: works, 1: refused, 2: answered 2xx without an access token
+        QTest::addColumn<QString>("retriedWith");
+        QTest::newRow("refresh succeeds") << 0 << "access-1";
+        QTest::newRow("refresh refused") << 1 << "access-0";
+        // No new token is no refresh: the stored one stays and still signs requests.
+        QTest::newRow("refresh answers OK without a token") << 2 << "access-0";
     }
     void alwaysUnauthorisedRetriesOnce()
     {
-        QFETCH(bool, refreshWorks);
+        QFETCH(int, refresh);
+        QFETCH(QString, retriedWith);
         Rig rig;
         bool sessionExpired = false;
         rig.rest->setSessionExpiredHandler([&] { sessionExpired = true; });
-        if (refreshWorks)
+        if (refresh == 0)
             rig.service.enableRefresh("refresh-0", true);
-        else
+        else if (refresh == 1)
             rig.service.on("POST", "/authentication/refresh", Answer::failure(401, R"({"detail":"expired"})"));
+        else
+            rig.service.on("POST", "/authentication/refresh", fake::textAnswer("OK"));
         Answer first = fake::errorBody(401, "detail", "first refusal");
         first.times = 1;
         rig.service.on("DELETE", "/spaces/s1", first);
@@ -331,11 +350,15 @@ private slots:
         QCOMPARE(e.kind(), ApiException::Kind::unauthorised);
         QCOMPARE(e.statusCode(), std::optional<int>(401));
         QCOMPARE(e.message(), QString("first refusal"));
-        QCOMPARE(rig.service.requestsTo("/spaces/s1").size(), 2);
+        const auto calls = rig.service.requestsTo("/spaces/s1");
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[1].header("Authorization"), "Bearer " + retriedWith.toUtf8());
         QCOMPARE(rig.service.requestsTo("/authentication/refresh").size(), 1);
-        QCOMPARE(sessionExpired, !refreshWorks);
+        QCOMPARE(sessionExpired, refresh == 1);
         QTest::qWait(50); // nothing further goes out
         QCOMPARE(rig.service.requests().size(), 3);
+        QCOMPARE(rig.tokens.token()->accessToken, std::optional<QString>(retriedWith));
+        QCOMPARE(rig.tokens.token()->refreshToken, std::optional<QString>(refresh == 0 ? "refresh-1" : "refresh-0"));
     }
 
     // 401s arriving together, from both clients, cause one refresh.
@@ -388,7 +411,7 @@ private slots:
         rig.service.on("DELETE", "/meetings/m1", Answer::dropped());
         result = await(rig.client->delete_("meetings/m1"));
         QCOMPARE(result.failure()->exception.kind(), ApiException::Kind::network);
-        QVERIFY(!rig.service.requestsTo("/meetings/m1").isEmpty());
+        QCOMPARE(rig.service.requestsTo("/meetings/m1").size(), 1);
         // A damaged entry is passed over: the request goes to the network.
         rig.cache.put(rig.url("/meetings/m2"), "{broken");
         rig.service.on("GET", "/meetings/m2", Answer::json(R"({"title":"Fresh"})"));

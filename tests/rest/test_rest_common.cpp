@@ -79,10 +79,13 @@ private slots:
         Q_UNUSED(cb);
     }
 
-    // Any HTTP status is an answer (one request); failures of the exchange cost three attempts.
+    // Any HTTP status is an answer (one request); failures of the exchange cost three attempts,
+    // and the service sees the request exactly as often as it was attempted.
     void attempts_data()
     {
-        QTest::addColumn<int>("kind"); // 0 status, 1 hang, 2 drop, 3 malformed utf-8
+        // kind: 0 status, 1 hang, 2 drop, 3 malformed utf-8, 4 drop on a kept-alive connection,
+        // 5 two hangs then drops
+        QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expectedRequests");
         QTest::addColumn<int>("expectedCode");
@@ -91,6 +94,8 @@ private slots:
         QTest::newRow("hang three deadlines") << 1 << 0 << 3 << -1;
         QTest::newRow("connection closed three times") << 2 << 0 << 3 << -1;
         QTest::newRow("malformed utf-8 three times") << 3 << 0 << 3 << -1;
+        QTest::newRow("kept-alive connection closed three times") << 4 << 0 << 3 << -1;
+        QTest::newRow("two deadlines, then connection closed") << 5 << 0 << 3 << -1;
     }
     void attempts()
     {
@@ -103,28 +108,35 @@ private slots:
         if (kind == 1) {
             a = Answer::json("{}");
             a.delay = 3s;
-        } else if (kind == 2) {
+        } else if (kind == 2 || kind == 4) {
             a = Answer::dropped();
         } else if (kind == 3) {
             a = Answer::json("{\"a\":\"\xff\xfe\"}");
             a.contentType = "application/json; charset=utf-8";
         }
+        if (kind == 5) {
+            Answer hang = Answer::json("{}");
+            hang.delay = 3s;
+            hang.times = 2;
+            rig.service.on("POST", "/audio/end", hang);
+        }
         rig.service.on("POST", "/audio/end", a);
+        if (kind == 4) {
+            // One answered exchange first, so that the connection is kept alive and reused.
+            rig.service.on("GET", "/chat/prompts", Answer::json("{}"));
+            QVERIFY(await(rig.rest->request(URLCommon::URL_GET_CHAT_PROMPTS)).success);
+        }
         QElapsedTimer t;
         t.start();
         const auto cb = await(rig.rest->request(URLCommon::URL_AUDIO_END, {}, {}, Json{{"id", 1}}));
-        // Qt's HTTP stack may itself resend once after a connection closed without an answer.
-        if (kind == 2)
-            QVERIFY(rig.service.requestsTo("/audio/end").size() >= expectedRequests);
-        else
-            QCOMPARE(rig.service.requestsTo("/audio/end").size(), expectedRequests);
+        QCOMPARE(rig.service.requestsTo("/audio/end").size(), expectedRequests);
+        // Every retry of the POST is the same request again: the service sees each one.
+        QCOMPARE(rig.service.duplicateCount("POST", "/audio/end"), expectedRequests - 1);
         QCOMPARE(cb.statusCode, expectedCode);
         QVERIFY(!cb.success);
         if (kind == 1) {
             QVERIFY(t.elapsed() >= 3 * 190);
             QVERIFY(t.elapsed() < 2500);
-            // A retried POST may be applied twice by the service: the duplicates are visible.
-            QCOMPARE(rig.service.duplicateCount("POST", "/audio/end"), 2);
         }
         if (kind == 0)
             QCOMPARE(cb.data["detail"].get<std::string>(), std::string("nope"));
@@ -218,7 +230,7 @@ private slots:
         QVERIFY(!cb.success);
         QCOMPARE(cb.statusCode, -1);
         QVERIFY(cb.data.is_null());
-        QVERIFY(rig.service.requestsTo("/meetings/m1").size() >= 3);
+        QCOMPARE(rig.service.requestsTo("/meetings/m1").size(), 3);
     }
 
     void failedAttemptsFallBackToCacheForGetOnly()
@@ -227,10 +239,13 @@ private slots:
         rig.service.on("GET", "/notifications/", Answer::json(R"([{"id":1}])"));
         QVERIFY(await(rig.rest->request(URLCommon::URL_GET_NOTIFICATIONS)).success);
         rig.service.clearAnswers();
+        rig.service.clearRequests();
         rig.service.on("GET", "/notifications/", Answer::dropped());
         auto cb = await(rig.rest->request(URLCommon::URL_GET_NOTIFICATIONS));
         QVERIFY(cb.success);
         QCOMPARE(cb.data[0]["id"].get<int>(), 1);
+        // Qt may repeat a GET once on its own; that counts as one of the three attempts.
+        QCOMPARE(rig.service.requestsTo("/notifications/").size(), 3);
         // A 404 is an answer: reported as it is, cache untouched.
         rig.service.clearAnswers();
         rig.service.on("GET", "/notifications/", Answer::failure(404, R"({"detail":"gone"})"));
@@ -267,18 +282,28 @@ private slots:
     void refreshAnswers_data()
     {
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("refresh");
         QTest::addColumn<bool>("sessionExpired");
-        QTest::newRow("rotated") << QByteArray(R"({"access_token":"a2","refresh_token":"r2","access_token_expires_at":"2099-01-01T00:00:00"})") << 200 << "a2" << "r2" << false;
-        QTest::newRow("refresh token omitted: keep ours") << QByteArray(R"({"access_token":"a2","access_token_expires_at":"2099-01-01T00:00:00"})") << 200 << "a2" << "refresh-0" << false;
-        QTest::newRow("refused") << QByteArray(R"({"detail":"expired"})") << 401 << "access-0" << "refresh-0" << true;
-        QTest::newRow("server error is silent") << QByteArray(R"({})") << 500 << "access-0" << "refresh-0" << false;
+        const QByteArray json = "application/json";
+        QTest::newRow("rotated") << QByteArray(R"({"access_token":"a2","refresh_token":"r2","access_token_expires_at":"2099-01-01T00:00:00"})") << json << 200 << "a2" << "r2" << false;
+        QTest::newRow("refresh token omitted: keep ours") << QByteArray(R"({"access_token":"a2","access_token_expires_at":"2099-01-01T00:00:00"})") << json << 200 << "a2" << "refresh-0" << false;
+        QTest::newRow("refused") << QByteArray(R"({"detail":"expired"})") << json << 401 << "access-0" << "refresh-0" << true;
+        QTest::newRow("server error is silent") << QByteArray(R"({})") << json << 500 << "access-0" << "refresh-0" << false;
+        // A 2xx answer without a new access token is a failed refresh: the stored tokens stay.
+        QTest::newRow("2xx plain text") << QByteArray("OK") << QByteArray("text/plain") << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx json without the key") << QByteArray(R"({"refresh_token":"r2","token_type":"bearer"})") << json << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx access token not text") << QByteArray(R"({"access_token":42,"refresh_token":"r2"})") << json << 201 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx access token null") << QByteArray(R"({"access_token":null})") << json << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx access token empty") << QByteArray(R"({"access_token":""})") << json << 200 << "access-0" << "refresh-0" << false;
+        QTest::newRow("2xx json array") << QByteArray(R"(["a2"])") << json << 200 << "access-0" << "refresh-0" << false;
     }
     void refreshAnswers()
     {
         QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, contentType);
         QFETCH(int, status);
         QFETCH(QString, access);
         QFETCH(QString, refresh);
@@ -286,12 +311,19 @@ private slots:
         Rig rig;
         bool expiredShown = false;
         rig.rest->setSessionExpiredHandler([&] { expiredShown = true; });
-        rig.service.on("POST", "/authentication/refresh", Answer::json(answer, status));
+        Answer a = Answer::json(answer, status);
+        a.contentType = contentType;
+        rig.service.on("POST", "/authentication/refresh", a);
         await(rig.rest->callRefreshAuthToken());
-        QCOMPARE(*rig.tokens.token()->accessToken, access);
-        QCOMPARE(*rig.tokens.token()->refreshToken, refresh);
+        QCOMPARE(rig.tokens.token()->accessToken, std::optional<QString>(access));
+        QCOMPARE(rig.tokens.token()->refreshToken, std::optional<QString>(refresh));
+        QCOMPARE(rig.tokens.token()->defaultBotName, std::optional<QString>("Mirel Bot"));
         QCOMPARE(expiredShown, sessionExpired);
         QCOMPARE(QString::fromUtf8(rig.service.requests()[0].body), QString(R"({"refresh_token":"refresh-0"})"));
+        // The next signed request carries whatever token is stored now.
+        rig.service.on("GET", "/authentication/me", Answer::json(R"({"me":1})"));
+        await(rig.rest->request(URLCommon::URL_GET_USER));
+        QCOMPARE(rig.service.requestsTo("/authentication/me").value(0).header("Authorization"), "Bearer " + access.toUtf8());
     }
 
     void tokenExpiry_data()
@@ -303,7 +335,10 @@ private slots:
         QTest::newRow("no zone read as utc, past") << "2026-01-05T08:59:59" << true;
         QTest::newRow("z") << "2026-01-05T09:00:01Z" << false;
         QTest::newRow("fraction") << "2026-01-05T10:00:00.123Z" << false;
-        QTest::newRow("offset without z is unreadable: refresh") << "2030-01-01T10:00:00+02:00" << true;
+        QTest::newRow("offset, future") << "2026-01-05T11:00:01+02:00" << false;
+        QTest::newRow("offset, past") << "2026-01-05T10:59:59+02:00" << true;
+        QTest::newRow("negative offset, future") << "2026-01-05T04:00:01-05:00" << false;
+        QTest::newRow("offset far ahead") << "2030-01-01T10:00:00+02:00" << false;
         QTest::newRow("garbage") << "soon" << true;
     }
     void tokenExpiry()
@@ -315,6 +350,11 @@ private slots:
         t.accessTokenExpiresAt = expiry;
         rig.tokens.saveToken(t);
         QCOMPARE(rig.rest->isTokenExpired(), expired);
+        // A signed call refreshes first exactly when the token has expired.
+        rig.service.enableRefresh("refresh-0", false);
+        rig.service.on("GET", "/authentication/me", Answer::json(R"({"me":1})"));
+        QVERIFY(await(rig.rest->request(URLCommon::URL_GET_USER)).success);
+        QCOMPARE(rig.service.refreshCount(), expired ? 1 : 0);
         rig.tokens.clear();
         QVERIFY(rig.rest->isTokenExpired());
     }

@@ -154,7 +154,7 @@ QList<Route> routeTable()
     auto add = [&](const char *method, const char *pattern, const char *record, QString sample, QString query,
                    Handler handler, QString requiredKey = {}) {
         routes.append(Route{DemoRoute{method, QString::fromLatin1(pattern), QString::fromLatin1(record), std::move(sample),
-                                      std::move(query)},
+                                      std::move(query), QByteArray()},
                             std::move(requiredKey), std::move(handler)});
     };
     auto fixed = [](const char *key) {
@@ -249,10 +249,26 @@ QList<Route> routeTable()
             const std::string id = m["id"].get<std::string>();
             return ok(OJson{{"share_link", "https://app.demo.mirel.example/shared/share-" + id}, {"share_id", "share-" + id}});
         }));
+    // Redeems the share id in the body's "share_id": "share-<meeting id>" (as the share-link route
+    // makes them) names that meeting while it exists. "share-camel" answers the key in camel case
+    // and "share-blank" a blank id, as older services did; anything else is not found.
     add("POST", "/meetings/shared-meeting", "", "/meetings/shared-meeting", {},
-        [](DemoState &st, const RecordedRequest &, const Vars &) {
-            return ok(OJson{{"success", true}, {"meeting_id", st.meetings.empty() ? OJson() : st.meetings[0]["id"]}});
+        [m1](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const OJson body = bodyOf(r);
+            const QString shareId = body.is_object() ? q(body.value("share_id", OJson())) : QString();
+            if (shareId == QLatin1String("share-camel"))
+                return ok(OJson{{"success", true}, {"meetingId", s(m1)}});
+            if (shareId == QLatin1String("share-blank"))
+                return ok(OJson{{"success", true}, {"meeting_id", "  "}});
+            const QString prefix = QStringLiteral("share-");
+            if (shareId.startsWith(prefix)) {
+                if (const OJson *m = st.meeting(shareId.mid(prefix.size())))
+                    return ok(OJson{{"success", true}, {"meeting_id", (*m)["id"]}, {"share_id", s(shareId)},
+                                    {"summary", m->value("summary", OJson())}});
+            }
+            return notFound("Shared meeting not found");
         });
+    routes.last().info.sampleBody = R"({"share_id":"share-demo-meeting-1"})";
     add("GET", "/meetings/settings/bot-scheduling", "BotSettingsResponse@preferences", "/meetings/settings/bot-scheduling",
         {}, fixed("bot_settings"));
     add("POST", "/meetings/{meeting_id}/generate-agenda", "MeetingAgenda", "/meetings/" + m1 + "/generate-agenda", {},

@@ -21,13 +21,15 @@ inline constexpr const char *kDemoRefreshToken = "demo-refresh-token";
 // One route of the demo: method, path pattern ({name} is one segment) and what its answer is.
 // `record` names the wire record the body reads as ("" when the answer is plain JSON or a
 // stream); "Record@key" means the object under key, "Record[]@key" every element of that array.
-// `samplePath` and `sampleQuery` address the demo data, for checks from outside.
+// `samplePath`, `sampleQuery` and `sampleBody` (empty: any body will do) address the demo data,
+// for checks from outside.
 struct DemoRoute {
     QByteArray method;
     QString pattern;
     QString record;
     QString samplePath;
     QString sampleQuery;
+    QByteArray sampleBody;
 };
 
 // Every demo route, in the order of the app's endpoint table, then the extra paths.

@@ -1,80 +1,20 @@
 import QtQuick
-import QtQuick.Controls
 
-// The root of the main engine's view: the theme scope (every page reads `theme` from here) above
-// the root application, a page stack that follows the router, and the bottom sheet above it.
-Rectangle {
-    id: scope
-    required property QtObject theme
+// The root of the main engine's view: the UI kit's scope holding the theme, the settings model
+// provided under it, and the root application.
+UIKitScope {
+    id: root
     required property QtObject appSettings
     required property QtObject router
     required property QtObject pageTable
     required property QtObject appState
 
-    color: theme.background
-
-    // Brings the stack view in line with the router: the first `keep` pages stay, the rest are new.
-    function sync(keep) {
-        const pages = router.pages
-        if (keep <= 0)
-            stack.clear(StackView.Immediate)
-        else if (stack.depth > keep)
-            stack.pop(stack.get(keep - 1))
-        for (let i = stack.depth; i < pages.length; ++i)
-            stack.push(pageHost, { page: pages[i] }, i === 0 ? StackView.Immediate : StackView.PushTransition)
-    }
-
-    StackView {
-        id: stack
-        objectName: "pageStack"
+    MyApp {
         anchors.fill: parent
+        theme: root.theme
+        appSettings: root.appSettings
+        router: root.router
+        pageTable: root.pageTable
+        appState: root.appState
     }
-
-    Component {
-        id: pageHost
-        PageHost {
-            router: scope.router
-            pageTable: scope.pageTable
-            theme: scope.theme
-        }
-    }
-
-    Connections {
-        target: scope.router
-        function onPagesChanged(keep) { scope.sync(keep) }
-    }
-
-    // The modal bottom sheet: no dismissal by a tap outside it, no drag; its page draws its own card.
-    Item {
-        id: sheetLayer
-        objectName: "sheetLayer"
-        anchors.fill: parent
-        visible: scope.router.sheet.screen !== undefined
-        z: 10
-
-        Rectangle {
-            anchors.fill: parent
-            color: "#66000000"
-            MouseArea { anchors.fill: parent } // taps outside the sheet do nothing
-        }
-
-        Loader {
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            active: sheetLayer.visible
-            sourceComponent: PageHost {
-                width: sheetLayer.width
-                height: Math.min(sheetLayer.height * 0.6, 420)
-                page: scope.router.sheet
-                router: scope.router
-                pageTable: scope.pageTable
-                theme: scope.theme
-            }
-        }
-    }
-
-    Component.onCompleted: {
-        router.attachView()
-        appState.build()
-    }
-    Component.onDestruction: router.detachView()
 }

@@ -14,6 +14,19 @@ Q_LOGGING_CATEGORY(lcMirelStartup, "mirel.startup", QtWarningMsg)
 
 namespace mirel::engine {
 
+namespace {
+QString messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an error of unknown kind");
+    }
+}
+} // namespace
+
 Engine::Engine(QString name, QString entryName, const EntryTable &entries, QObject *parent)
     : QObject(parent)
     , m_name(std::move(name))
@@ -123,13 +136,7 @@ void Engine::reportPlatformError(std::exception_ptr error)
             reportUncaught(error);
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "[Mirel] platform error in engine" << m_name << ":" << e.what();
-    } catch (...) {
-        qWarning().noquote() << "[Mirel] platform error in engine" << m_name;
-    }
+    qWarning().noquote() << "[Mirel] platform error in engine" << m_name << ":" << messageOf(error);
 }
 
 void Engine::reportUncaught(std::exception_ptr error) const
@@ -142,13 +149,7 @@ void Engine::reportUncaught(std::exception_ptr error) const
         }
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name << ":" << e.what();
-    } catch (...) {
-        qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name;
-    }
+    qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name << ":" << messageOf(error);
 }
 
 } // namespace mirel::engine

@@ -18,15 +18,20 @@ ErrorSink uncaughtErrorSink(engine::Engine &engine)
     };
 }
 
-void logUncaught(std::exception_ptr error)
+QString describeError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Mirel] uncaught error:" << e.what();
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        qWarning().noquote() << "[Mirel] uncaught error of unknown kind";
+        return QStringLiteral("an error of unknown kind");
     }
+}
+
+void logUncaught(std::exception_ptr error)
+{
+    qWarning().noquote() << "[Mirel] uncaught error:" << describeError(error);
 }
 
 } // namespace mirel

@@ -4,6 +4,8 @@
 
 #include "engine/async.h"
 
+#include <QString>
+
 namespace mirel::engine {
 class Engine;
 }
@@ -11,6 +13,9 @@ class Engine;
 namespace mirel {
 
 ErrorSink uncaughtErrorSink(engine::Engine &engine);
+
+// The text of an exception as reports and logs show it.
+QString describeError(std::exception_ptr error);
 
 // Logs an error that has nowhere else to go.
 void logUncaught(std::exception_ptr error);

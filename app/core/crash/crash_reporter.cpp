@@ -14,17 +14,6 @@ namespace mirel {
 
 CrashReporter &CrashReporter::of(engine::Engine &engine) { return engine.objects().get<CrashReporter>(); }
 
-QString describeError(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an error of unknown kind");
-    }
-}
-
 void recordErrorDetached(CrashReporter &reporter, CrashReport report)
 {
     spawn(reporter.recordError(std::move(report)), [](std::exception_ptr) {});

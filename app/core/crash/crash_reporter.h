@@ -39,9 +39,6 @@ public:
     virtual QCoro::Task<> recordError(CrashReport report) = 0;
 };
 
-// The text of an exception as reports and logs show it.
-QString describeError(std::exception_ptr error);
-
 // Records `report` without waiting; any failure of the recording is dropped.
 void recordErrorDetached(CrashReporter &reporter, CrashReport report);
 

@@ -1,6 +1,7 @@
 #include "presentation/root/my_app_state.h"
 
 #include "core/analytics/app_analytics.h"
+#include "core/crash/crash_reporter.h"
 #include "core/deeplink/deep_link_parsing.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
@@ -20,17 +21,6 @@ namespace mirel {
 namespace {
 
 void printLine(const QString &line) { qDebug().noquote() << QString::fromUtf8("[DeepLink] ") + line; }
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromUtf8("unknown error");
-    }
-}
 
 // Exceptions carry no stack trace here; the line is kept so the log reads the same.
 void printStackTrace() { printLine(QString::fromUtf8("Stack trace: <not available>")); }
@@ -108,7 +98,7 @@ QCoro::Task<> MyAppState::initDeepLinks()
             startDetached(handleIncomingLink(*initial));
         }
     } catch (...) {
-        printLine(QString::fromUtf8("Error getting initial link: ") + errorText(std::current_exception()));
+        printLine(QString::fromUtf8("Error getting initial link: ") + describeError(std::current_exception()));
         printStackTrace();
     }
     if (!alive || !m_deps.links)
@@ -159,7 +149,7 @@ QCoro::Task<> MyAppState::handleIncomingLink(QString link)
     } catch (...) {
         if (!alive)
             co_return;
-        printLine(QString::fromUtf8("Error handling incoming link: ") + errorText(std::current_exception()));
+        printLine(QString::fromUtf8("Error handling incoming link: ") + describeError(std::current_exception()));
         printStackTrace();
     }
 }
@@ -201,7 +191,7 @@ QCoro::Task<> MyAppState::handlePendingSharedMeetingRedirect()
     if (!alive)
         co_return;
     if (failure) {
-        const QString error = errorText(failure);
+        const QString error = describeError(failure);
         printLine(QString::fromUtf8("Error accessing shared meeting: ") + error);
         printStackTrace();
         if (m_deps.analytics)
@@ -223,7 +213,7 @@ void MyAppState::navigateToPathSafely(const QString &path)
             try {
                 self->m_deps.router->go(path);
             } catch (...) {
-                printLine(QString::fromUtf8("navigatePath failed, storing as pending: ") + errorText(std::current_exception()));
+                printLine(QString::fromUtf8("navigatePath failed, storing as pending: ") + describeError(std::current_exception()));
                 self->m_deps.globals->pendingDeepLinkPath = path;
             }
         },
@@ -250,7 +240,7 @@ void MyAppState::resumePendingPathIfNeeded()
             try {
                 self->m_deps.router->go(path);
             } catch (...) {
-                printLine(QString::fromUtf8("Pending path navigation failed: ") + errorText(std::current_exception()));
+                printLine(QString::fromUtf8("Pending path navigation failed: ") + describeError(std::current_exception()));
             }
         },
         Qt::QueuedConnection);

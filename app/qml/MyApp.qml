@@ -74,5 +74,4 @@ Item {
         router.attachView()
         appState.build()
     }
-    Component.onDestruction: router.detachView()
 }

@@ -224,8 +224,9 @@ AppRouter &AppRouter::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<AppRouter>([&engine] {
         auto &globals = GlobalMembers::of(engine);
-        AppModel *model = engine.objects().find<AppModel>();
-        return std::make_unique<AppRouter>(globals.navigatorKey(), [model]() -> std::optional<QString> {
+        engine::ObjectRegistry *objects = &engine.objects(); // outlives the router, which it holds
+        return std::make_unique<AppRouter>(globals.navigatorKey(), [objects]() -> std::optional<QString> {
+            const AppModel *model = objects->find<AppModel>();
             if (!model)
                 return std::nullopt;
             const auto user = model->getUser();

@@ -122,7 +122,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
     auto &objects = engine.objects();
     StartupSteps steps;
 
-    steps.initAppModel = [&engine, &objects]() -> QCoro::Task<> {
+    steps.initAppModel = [&objects]() -> QCoro::Task<> {
         auto *config = objects.put(std::make_unique<AppConfiguration>(AppConfiguration::load()));
         const auto demo = demoSignIn(*config);
         auto *model = objects.put(demo ? std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
@@ -135,7 +135,6 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
             qInfo("[Mirel] demo run: signed in for this run only; nothing is stored");
             objects.put(std::make_unique<CacheFolder>(CacheFolder{std::make_unique<QTemporaryDir>()}));
         }
-        Q_UNUSED(engine);
     };
 
     steps.initDependencies = [&engine, &objects]() -> QCoro::Task<> {

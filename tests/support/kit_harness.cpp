@@ -38,6 +38,10 @@ QQuickItem *KitEngine::create(const QByteArray &body, const QVariantMap &initial
                               "import \"qrc:/Mirel/qml/ui_kit\"\n"
                               + body;
     component.setData(source, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Case%1.qml").arg(++m_created))));
+    if (!component.isReady()) {
+        m_createErrors << component.errors();
+        return nullptr;
+    }
     QObject *object = component.createWithInitialProperties(initialProperties);
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {

@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("open popup content: through the item that opened it")
             << QByteArray("Item { property var inner; property var resolved: probe.UIKitScope.theme\n"
                           "  UIKitScope { theme: inner\n"
-                          "    Popup { Component.onCompleted: open(); Item { id: probe } } } }")
+                          "    Popup { objectName: 'openPopup'; Item { id: probe } } } }")
             << true;
     }
     void scopeResolution()
@@ -66,6 +66,8 @@ private slots:
         MobileTheme inner;
         QQuickItem *item = kit.create(qml, {{"inner", QVariant::fromValue<QObject *>(&inner)}});
         QVERIFY2(item, qPrintable(kit.warnings()));
+        if (auto *popup = item->findChild<QObject *>("openPopup"))
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
         MobileTheme *expected = expectInner ? &inner : kit.theme();
         QTRY_COMPARE(resolvedBy(item), expected);
         QCOMPARE(&UIKitScope::of(item), kit.theme()); // the wrapper itself sits under the root
@@ -118,13 +120,13 @@ private slots:
         MobileTheme x;
         MobileTheme y;
         QQuickItem *tree = kit.create("Item {\n"
-                          "  property var x\n"
+                          "  property var first\n"
                           "  property alias a: a; property alias b: b; property alias probe: probe\n"
                           "  property alias box: box\n"
-                          "  UIKitScope { id: a; theme: x }\n"
-                          "  UIKitScope { id: b; theme: x }\n"
+                          "  UIKitScope { id: a; theme: first }\n"
+                          "  UIKitScope { id: b; theme: first }\n"
                           "  Item { id: box; Item { id: probe } } }",
-                          {{"x", QVariant::fromValue<QObject *>(&x)}});
+                          {{"first", QVariant::fromValue<QObject *>(&x)}});
         QVERIFY2(tree, qPrintable(kit.warnings()));
         auto *a = qvariant_cast<UIKitScope *>(tree->property("a"));
         auto *b = qvariant_cast<UIKitScope *>(tree->property("b"));
@@ -303,12 +305,13 @@ private slots:
     void pagePaddingFollowsTheWindow()
     {
         KitEngine kit(QStringLiteral("window"), QSize(480, 900));
-        QQuickItem *item = kit.create("Item { function padding() { return WebSpacing.pagePadding(this) } }");
+        QQuickItem *item = kit.create("Item { id: me; function padding() { return WebSpacing.pagePadding(me) } }");
         QVERIFY(item);
         QVariant p;
         QVERIFY(QMetaObject::invokeMethod(item, "padding", Q_RETURN_ARG(QVariant, p)));
         QCOMPARE(p.toMap().value("horizontal").toReal(), 24.0);
         kit.view()->resize(1000, 900);
+        QTRY_COMPARE(kit.view()->width(), 1000);
         QVERIFY(QMetaObject::invokeMethod(item, "padding", Q_RETURN_ARG(QVariant, p)));
         QCOMPARE(p.toMap().value("horizontal").toReal(), 48.0);
     }

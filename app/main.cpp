@@ -11,7 +11,8 @@
 #include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "presentation/root/my_app_state.h"
-#include "presentation/ui_kit/mobile_theme.h"
+#include "presentation/root/app_settings_model.h"
+#include "presentation/ui_kit/uikit_scope.h"
 
 #include <QDebug>
 #include <QQmlError>
@@ -82,13 +83,11 @@ void attachMainRoot(engine::Engine &engine)
             routeObserver, std::make_shared<AnalyticsNavigatorObserver>(analytics)};
     });
     auto &pages = PageTable::of(engine);
-    auto *theme = objects.put(std::make_unique<MobileTheme>());
     auto *settings = objects.put(std::make_unique<AppSettingsModel>());
     auto *state = objects.put(MyAppState::create(engine));
     state->initState();
-    engine.attachRoot(QUrl(QStringLiteral("qrc:/Mirel/qml/Main.qml")),
-                      {{QStringLiteral("theme"), QVariant::fromValue<QObject *>(theme)},
-                       {QStringLiteral("appSettings"), QVariant::fromValue<QObject *>(settings)},
+    UIKit::attachRoot(engine, QUrl(QStringLiteral("qrc:/Mirel/qml/Main.qml")),
+                      {{QStringLiteral("appSettings"), QVariant::fromValue<QObject *>(settings)},
                        {QStringLiteral("router"), QVariant::fromValue<QObject *>(&router)},
                        {QStringLiteral("pageTable"), QVariant::fromValue<QObject *>(&pages)},
                        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(state)}});

@@ -1,6 +1,7 @@
 #include "core/desktop/panel_app.h"
 
 #include "engine/channel_value.h"
+#include "presentation/ui_kit/uikit_scope.h"
 
 #include <QUrl>
 
@@ -31,7 +32,7 @@ void PanelApp::send(const QString &method, const QVariant &arguments)
 void runPanelApp(engine::Engine &engine, const QString &channelName, const QString &qmlFile)
 {
     auto *app = engine.objects().put(std::make_unique<PanelApp>(engine, channelName));
-    engine.attachRoot(QUrl(QStringLiteral("qrc:/Mirel/qml/") + qmlFile),
+    UIKit::attachRoot(engine, QUrl(QStringLiteral("qrc:/Mirel/qml/") + qmlFile),
                       {{QStringLiteral("panel"), QVariant::fromValue<QObject *>(app)}});
     app->ready();
 }

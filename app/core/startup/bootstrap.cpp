@@ -24,7 +24,6 @@
 #include "network_core/app_model_token_store.h"
 #include "network_core/rest_common.h"
 #include "presentation/root/my_app_state.h"
-#include "presentation/ui_kit/mobile_theme.h"
 
 #include <QDebug>
 #include <QDir>

@@ -8,7 +8,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: theme.background
+    color: theme.colors.background
 
     Column {
         id: top
@@ -18,8 +18,8 @@ Rectangle {
             text: "Mirel"
             font.pixelSize: 28
             font.weight: Font.DemiBold
-            font.family: root.theme.fontFamily
-            color: root.theme.textPrimary
+            font.family: "Inter"
+            color: root.theme.colors.textPrimary
         }
         Text {
             width: parent.width
@@ -27,8 +27,8 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 13
-            font.family: root.theme.fontFamily
-            color: root.theme.textSecondary
+            font.family: "Inter"
+            color: root.theme.colors.textSecondary
         }
     }
 
@@ -52,8 +52,8 @@ Rectangle {
                     text: row.modelData.label
                     textFormat: Text.PlainText
                     font.pixelSize: 14
-                    font.family: root.theme.fontFamily
-                    color: root.theme.textPrimary
+                    font.family: "Inter"
+                    color: root.theme.colors.textPrimary
                 }
                 Text {
                     width: parent.width
@@ -61,11 +61,11 @@ Rectangle {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 11
-                    font.family: root.theme.fontFamily
-                    color: root.theme.textSecondary
+                    font.family: "Inter"
+                    color: root.theme.colors.textSecondary
                 }
             }
-            Rectangle { anchors.bottom: parent.bottom; x: 24; width: parent.width - 48; height: 1; color: root.theme.border }
+            Rectangle { anchors.bottom: parent.bottom; x: 24; width: parent.width - 48; height: 1; color: root.theme.colors.border }
             MouseArea {
                 id: hover
                 anchors.fill: parent

@@ -8,7 +8,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: theme.background
+    color: theme.colors.background
 
     PageHeader {
         id: header
@@ -25,8 +25,8 @@ Rectangle {
             width: parent.width
             text: "Nothing lives at this address:"
             font.pixelSize: 14
-            font.family: root.theme.fontFamily
-            color: root.theme.textPrimary
+            font.family: "Inter"
+            color: root.theme.colors.textPrimary
         }
         Text {
             width: parent.width
@@ -34,8 +34,8 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
             font.pixelSize: 13
-            font.family: root.theme.fontFamily
-            color: root.theme.textSecondary
+            font.family: "Inter"
+            color: root.theme.colors.textSecondary
         }
     }
 }

@@ -9,9 +9,9 @@ Rectangle {
     property bool canGoBack: router.pages.length > 1
 
     height: 56
-    color: theme.surface
+    color: theme.colors.surface
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: header.theme.border }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: header.theme.colors.border }
 
     Text {
         id: back
@@ -19,8 +19,8 @@ Rectangle {
         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
         text: "‹ Back"
         font.pixelSize: 14
-        font.family: header.theme.fontFamily
-        color: header.theme.textSecondary
+        font.family: "Inter"
+        color: header.theme.colors.textSecondary
         MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: header.router.pop() }
     }
 
@@ -33,16 +33,16 @@ Rectangle {
         textFormat: Text.PlainText
         font.pixelSize: 17
         font.weight: Font.DemiBold
-        font.family: header.theme.fontFamily
-        color: header.theme.textPrimary
+        font.family: "Inter"
+        color: header.theme.colors.textPrimary
     }
 
     Text {
         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
         text: "Home"
         font.pixelSize: 14
-        font.family: header.theme.fontFamily
-        color: header.theme.textSecondary
+        font.family: "Inter"
+        color: header.theme.colors.textSecondary
         MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: header.router.go("/") }
     }
 }

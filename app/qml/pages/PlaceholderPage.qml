@@ -11,7 +11,7 @@ Rectangle {
     property QtObject viewModel
 
     readonly property var parameterNames: Object.keys(page.arguments)
-    color: theme.background
+    color: theme.colors.background
 
     PageHeader {
         id: header
@@ -35,8 +35,8 @@ Rectangle {
                 anchors.centerIn: parent
                 text: "Placeholder screen"
                 font.pixelSize: 12
-                font.family: root.theme.fontFamily
-                color: root.theme.textSecondary
+                font.family: "Inter"
+                color: root.theme.colors.textSecondary
             }
         }
 
@@ -46,16 +46,16 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
             font.pixelSize: 14
-            font.family: root.theme.fontFamily
-            color: root.theme.textPrimary
+            font.family: "Inter"
+            color: root.theme.colors.textPrimary
         }
 
         Text {
             visible: root.parameterNames.length === 0
             text: "No parameters"
             font.pixelSize: 13
-            font.family: root.theme.fontFamily
-            color: root.theme.textSecondary
+            font.family: "Inter"
+            color: root.theme.colors.textSecondary
         }
 
         Repeater {
@@ -67,8 +67,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAnywhere
                 font.pixelSize: 13
-                font.family: root.theme.fontFamily
-                color: root.theme.textPrimary
+                font.family: "Inter"
+                color: root.theme.colors.textPrimary
             }
         }
 
@@ -79,8 +79,8 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
-            font.family: root.theme.fontFamily
-            color: root.theme.textSecondary
+            font.family: "Inter"
+            color: root.theme.colors.textSecondary
         }
 
         Text {
@@ -88,8 +88,8 @@ Rectangle {
             text: "Close"
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            font.family: root.theme.fontFamily
-            color: root.theme.accent
+            font.family: "Inter"
+            color: root.theme.colors.textPrimary
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.router.pop() }
         }
     }

@@ -1,0 +1,144 @@
+#include "presentation/ui_kit/uikit_scope.h"
+
+#include "engine/engine.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <stdexcept>
+
+namespace mirel {
+
+namespace {
+
+// The popup that declared `item` (its QObject owner is a Popup), or null.
+QObject *owningPopup(const QQuickItem *item)
+{
+    QObject *owner = item->parent();
+    return owner && owner->inherits("QQuickPopup") ? owner : nullptr;
+}
+
+// The scope at the root of `item`'s window, or null.
+UIKitScope *windowRootScope(const QQuickItem *item)
+{
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return nullptr;
+    const auto children = window->contentItem()->childItems();
+    for (QQuickItem *child : children)
+        if (auto *scope = qobject_cast<UIKitScope *>(child))
+            return scope;
+    return nullptr;
+}
+
+// Walks from `context` to the nearest scope. `visit` sees every item and popup on the way (to
+// watch them for reparenting).
+template <typename Visit>
+UIKitScope *nearestScope(const QObject *context, Visit &&visit)
+{
+    // An object that is not an item resolves through the item that owns it.
+    const QObject *start = context;
+    while (start && !qobject_cast<const QQuickItem *>(start))
+        start = start->parent();
+    auto *item = const_cast<QQuickItem *>(qobject_cast<const QQuickItem *>(start));
+    QQuickItem *first = item;
+    QQuickItem *last = nullptr;
+    for (int guard = 0; item && guard < 10000; ++guard) {
+        visit(item, nullptr);
+        if (auto *scope = qobject_cast<UIKitScope *>(item))
+            return scope;
+        last = item;
+        if (QObject *popup = owningPopup(item)) {
+            visit(nullptr, popup);
+            item = qvariant_cast<QQuickItem *>(popup->property("parent"));
+        } else {
+            item = item->parentItem();
+        }
+    }
+    return windowRootScope(last ? last : first);
+}
+
+} // namespace
+
+UIKitScope::UIKitScope(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+}
+
+void UIKitScope::setTheme(MobileTheme *theme)
+{
+    if (m_theme == theme)
+        return;
+    m_theme = theme;
+    emit themeChanged();
+}
+
+MobileTheme *UIKitScope::find(const QObject *context)
+{
+    UIKitScope *scope = nearestScope(context, [](QQuickItem *, QObject *) {});
+    return scope ? scope->theme() : nullptr;
+}
+
+MobileTheme &UIKitScope::of(const QObject *context)
+{
+    if (MobileTheme *theme = find(context))
+        return *theme;
+    throw std::logic_error(missingScopeMessage);
+}
+
+UIKitScopeAttached *UIKitScope::qmlAttachedProperties(QObject *object)
+{
+    return new UIKitScopeAttached(object);
+}
+
+UIKitScopeAttached::UIKitScopeAttached(QObject *attachee)
+    : QObject(attachee)
+    , m_attachee(attachee)
+{
+    resolve();
+}
+
+MobileTheme *UIKitScopeAttached::of()
+{
+    if (m_theme)
+        return m_theme.data();
+    if (QQmlEngine *engine = qmlEngine(m_attachee))
+        engine->throwError(QString::fromLatin1(UIKitScope::missingScopeMessage));
+    return nullptr;
+}
+
+void UIKitScopeAttached::resolve()
+{
+    for (const auto &c : std::as_const(m_watches))
+        disconnect(c);
+    m_watches.clear();
+    UIKitScope *scope = nearestScope(m_attachee, [this](QQuickItem *item, QObject *popup) {
+        if (item) {
+            m_watches << connect(item, &QQuickItem::parentChanged, this, &UIKitScopeAttached::resolve,
+                                 Qt::UniqueConnection);
+            m_watches << connect(item, &QQuickItem::windowChanged, this, &UIKitScopeAttached::resolve,
+                                 Qt::UniqueConnection);
+        }
+        if (popup)
+            m_watches << connect(popup, SIGNAL(parentChanged()), this, SLOT(resolve()), Qt::UniqueConnection);
+    });
+    if (scope)
+        m_watches << connect(scope, &UIKitScope::themeChanged, this, &UIKitScopeAttached::resolve);
+    MobileTheme *theme = scope ? scope->theme() : nullptr;
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    emit themeChanged();
+}
+
+MobileTheme &UIKit::setUp(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<MobileTheme>([] { return std::make_unique<MobileTheme>(); });
+}
+
+bool UIKit::attachRoot(engine::Engine &engine, const QUrl &url, QVariantMap initialProperties)
+{
+    initialProperties.insert(QStringLiteral("theme"), QVariant::fromValue<QObject *>(&setUp(engine)));
+    return engine.attachRoot(url, initialProperties);
+}
+
+} // namespace mirel

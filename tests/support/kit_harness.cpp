@@ -1,0 +1,71 @@
+#include "support/kit_harness.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
+
+namespace mirel::test {
+
+KitEngine::KitEngine(const QString &name, QSize windowSize)
+{
+    const engine::EntryTable none;
+    m_engine = std::make_unique<engine::Engine>(name, QStringLiteral("none"), none);
+    auto *view = new QQuickView(m_engine->qmlEngine(), nullptr);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(windowSize);
+    m_engine->setView(view);
+
+    const QString rootFile = m_dir.filePath(QStringLiteral("KitRoot.qml"));
+    QFile file(rootFile);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("import QtQuick\nimport Mirel\nUIKitScope {}\n");
+    file.close();
+    UIKit::attachRoot(*m_engine, QUrl::fromLocalFile(rootFile));
+    view->show();
+}
+
+KitEngine::~KitEngine() = default;
+
+QQuickItem *KitEngine::root() const { return qobject_cast<QQuickItem *>(m_engine->rootObject()); }
+
+MobileTheme *KitEngine::theme() const { return m_engine->objects().find<MobileTheme>(); }
+
+QQuickItem *KitEngine::create(const QByteArray &body, const QVariantMap &initialProperties, bool inScope)
+{
+    QQmlComponent component(m_engine->qmlEngine());
+    const QByteArray source = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Mirel\n"
+                              "import \"qrc:/Mirel/qml/ui_kit\"\n"
+                              + body;
+    component.setData(source, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Case%1.qml").arg(++m_created))));
+    if (!component.isReady()) {
+        m_createErrors << component.errors();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties(initialProperties);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        m_createErrors << component.errors();
+        delete object;
+        return nullptr;
+    }
+    if (inScope) {
+        item->setParentItem(root());
+        item->setParent(root());
+    } else {
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    }
+    return item;
+}
+
+QString KitEngine::warnings() const
+{
+    QStringList lines;
+    for (const auto &e : m_engine->qmlWarnings())
+        lines << e.toString();
+    for (const auto &e : m_createErrors)
+        lines << e.toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace mirel::test

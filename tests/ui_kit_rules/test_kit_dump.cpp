@@ -27,6 +27,7 @@ private slots:
             "lineHeightMode: Text.FixedHeight } }\n"
             "}\n",
             QUrl("inline:Dump.qml"));
+        QTRY_VERIFY(component.status() != QQmlComponent::Loading); // imports may load in the background
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *root = qobject_cast<QQuickItem *>(object.get());

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <stdexcept>
@@ -30,6 +31,16 @@ UIKitScope *windowRootScope(const QQuickItem *item)
     return nullptr;
 }
 
+// The item of the component that created `item` (the context object of an enclosing QML
+// context), or null.
+QQuickItem *declaringItem(const QQuickItem *item)
+{
+    for (QQmlContext *context = qmlContext(item); context; context = context->parentContext())
+        if (auto *owner = qobject_cast<QQuickItem *>(context->contextObject()); owner && owner != item)
+            return owner;
+    return nullptr;
+}
+
 // Walks from `context` to the nearest scope. `visit` sees every item and popup on the way (to
 // watch them for reparenting).
 template <typename Visit>
@@ -50,8 +61,12 @@ UIKitScope *nearestScope(const QObject *context, Visit &&visit)
         if (QObject *popup = owningPopup(item)) {
             visit(nullptr, popup);
             item = qvariant_cast<QQuickItem *>(popup->property("parent"));
-        } else {
+        } else if (item->parentItem()) {
             item = item->parentItem();
+        } else {
+            // Not placed yet (a Loader or a Repeater creating it): go on from the item whose
+            // component declared it.
+            item = declaringItem(item);
         }
     }
     return windowRootScope(last ? last : first);

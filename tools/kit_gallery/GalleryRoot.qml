@@ -1,0 +1,38 @@
+import QtQuick
+import Mirel
+
+// The gallery's root: the kit's scope (the engine's theme), a scrolling area and whatever the
+// gallery shows in it.
+UIKitScope {
+    id: root
+    property Item shown: null
+
+    // Pages get the theme; components get their properties and find the theme themselves.
+    function show(url, properties, isPage) {
+        if (shown)
+            shown.destroy()
+        const component = Qt.createComponent(url, Component.PreferSynchronous)
+        if (component.status !== Component.Ready) {
+            console.warn("cannot show " + url + ": " + component.errorString())
+            return
+        }
+        const initial = isPage ? { theme: root.theme, width: content.width } : properties
+        shown = component.createObject(content, initial)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.theme.colors.background
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: root.shown ? root.shown.implicitHeight : 0
+        clip: true
+        Item {
+            id: content
+            width: parent.width
+            height: root.shown ? root.shown.implicitHeight : 0
+        }
+    }
+}

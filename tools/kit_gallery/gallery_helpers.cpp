@@ -1,0 +1,75 @@
+#include "gallery_helpers.h"
+
+#include "presentation/ui_kit/widget_rules.h"
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace mirel::kit {
+
+namespace {
+
+QString textArg(const Json &args, size_t i)
+{
+    if (!args.is_array() || args.size() <= i || !args[i].is_string())
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be a text");
+    return QString::fromStdString(args[i].get<std::string>());
+}
+
+double numberArg(const Json &args, size_t i)
+{
+    if (!args.is_array() || args.size() <= i || !args[i].is_number())
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be a number");
+    return args[i].get<double>();
+}
+
+Json colorRef(const ui::ColorRef &c) { return Json{{"token", c.token.toStdString()}, {"alpha", c.alpha}}; }
+
+using Helper = std::function<Json(const Json &)>;
+
+const std::map<QString, Helper> &helpers()
+{
+    static const std::map<QString, Helper> table{
+        {"formatLanguageDisplay",
+         [](const Json &a) {
+             return Json(ui::formatLanguageDisplay(textArg(a, 0), a.size() > 1 ? a[1] : Json::array()).toStdString());
+         }},
+        {"formatLanguageObject",
+         [](const Json &a) { return Json(ui::formatLanguageObject(a.empty() ? Json::object() : a[0]).toStdString()); }},
+        {"WebStrings.todayGreetingMobile",
+         [](const Json &a) { return Json(ui::todayGreetingMobile(textArg(a, 0)).toStdString()); }},
+        {"getColorByBotStatus", [](const Json &a) { return colorRef(ui::getColorByBotStatus(textArg(a, 0))); }},
+        {"UIAvatar.text",
+         [](const Json &a) {
+             const bool full = a.size() > 1 && a[1].is_boolean() && a[1].get<bool>();
+             return Json(ui::avatarText(textArg(a, 0), full).toStdString());
+         }},
+        {"TitleText.size",
+         [](const Json &a) {
+             const auto size = a.size() > 1 && a[1].is_number() ? std::optional(a[1].get<double>()) : std::nullopt;
+             return Json(ui::titleTextSize(int(numberArg(a, 0)), size));
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+QStringList helperNames()
+{
+    QStringList out;
+    for (const auto &[name, _] : helpers())
+        out << name;
+    return out;
+}
+
+Json callHelper(const QString &name, const Json &arguments)
+{
+    const auto it = helpers().find(name);
+    if (it == helpers().end())
+        throw std::invalid_argument("no helper named " + name.toStdString());
+    return it->second(arguments);
+}
+
+} // namespace mirel::kit

@@ -1,0 +1,220 @@
+// mirel-kit-gallery: the UI kit in real engines, for looking at components and reading back what
+// they draw. A developer program, not part of the app.
+//
+//   mirel-kit-gallery [--page NAME] [--window WxH] [--engines N]
+//                     [--component NAME --props 'JSON'] [--dump] [--screenshot FILE]
+//   mirel-kit-gallery --call HELPER 'JSON array of arguments'
+//   mirel-kit-gallery --stdin        commands, one a line: page NAME | show NAME JSON | dump |
+//                                    screenshot FILE | quit
+//   mirel-kit-gallery --help         the pages, components and helpers
+#include "gallery_helpers.h"
+#include "kit_dump.h"
+
+#include "engine/engine.h"
+#include "presentation/ui_kit/uikit_scope.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+using namespace mirel;
+
+namespace {
+
+struct PageRow {
+    const char *name;
+    const char *file;
+    const char *about;
+};
+
+const QList<PageRow> &pages()
+{
+    static const QList<PageRow> rows{
+        {"tokens", "TokensPage.qml", "colour tokens with name and hex, card shadow, barrier"},
+        {"type", "TypePage.qml", "the type scale and the older text helpers"},
+    };
+    return rows;
+}
+
+QUrl pageUrl(const QString &name)
+{
+    for (const auto &p : pages())
+        if (name == QLatin1String(p.name))
+            return QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(p.file));
+    return {};
+}
+
+// The Part's name as a QML type: a lower-case first letter is raised (meetStatusWidget ->
+// MeetStatusWidget).
+QUrl componentUrl(QString name)
+{
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/") + name + QStringLiteral(".qml"));
+}
+
+void printJson(const kit::Json &value) { std::cout << value.dump() << std::endl; }
+
+// One engine with its window and theme, showing a page or a component.
+class GalleryWindow {
+public:
+    GalleryWindow(const engine::EntryTable &entries, int index, QSize size)
+        : m_engine(QStringLiteral("gallery%1").arg(index), QStringLiteral("gallery"), entries)
+    {
+        m_view = new QQuickView(m_engine.qmlEngine(), nullptr);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(size);
+        m_view->setTitle(QStringLiteral("Mirel kit gallery %1").arg(index + 1));
+        m_engine.setView(m_view);
+        UIKit::setUp(m_engine);
+        UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")));
+        m_view->show();
+    }
+
+    bool show(const QUrl &url, const QVariantMap &properties, bool isPage)
+    {
+        QObject *root = m_engine.rootObject();
+        if (!root)
+            return false;
+        QMetaObject::invokeMethod(root, "show", Q_ARG(QVariant, url), Q_ARG(QVariant, properties), Q_ARG(QVariant, isPage));
+        return true;
+    }
+
+    QJsonArray dump() { return kit::dumpItems(m_view->contentItem()); }
+    bool screenshot(const QString &file) { return m_view->grabWindow().save(file); }
+    const QList<QQmlError> &warnings() const { return m_engine.qmlWarnings(); }
+
+private:
+    engine::Engine m_engine;
+    QQuickView *m_view = nullptr; // owned by the engine
+};
+
+QString helpText()
+{
+    QString out = QStringLiteral("pages:\n");
+    for (const auto &p : pages())
+        out += QStringLiteral("  %1  %2\n").arg(QLatin1String(p.name), QLatin1String(p.about));
+    out += QStringLiteral("helpers (--call):\n");
+    for (const QString &h : kit::helperNames())
+        out += QStringLiteral("  ") + h + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // --call needs no window.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != "--call")
+            continue;
+        try {
+            const auto args = i + 2 < argc ? kit::Json::parse(argv[i + 2]) : kit::Json::array();
+            printJson({{"result", kit::callHelper(QString::fromLocal8Bit(argv[i + 1]), args)}});
+            return 0;
+        } catch (const std::exception &e) {
+            printJson({{"error", e.what()}});
+            return 1;
+        }
+    }
+
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Mirel UI kit in real engines.\n\n") + helpText());
+    parser.addHelpOption();
+    const QCommandLineOption pageOption("page", "Shows a page.", "NAME", "tokens");
+    const QCommandLineOption windowOption("window", "Window size.", "WxH", "480x900");
+    const QCommandLineOption enginesOption("engines", "A window per engine, each with its own theme.", "N", "1");
+    const QCommandLineOption componentOption("component", "Shows one component.", "NAME");
+    const QCommandLineOption propsOption("props", "The component's properties.", "JSON", "{}");
+    const QCommandLineOption dumpOption("dump", "Prints what the first window draws and quits.");
+    const QCommandLineOption screenshotOption("screenshot", "Saves the first window and quits.", "FILE");
+    const QCommandLineOption stdinOption("stdin", "Reads commands from standard input.");
+    parser.addOptions({pageOption, windowOption, enginesOption, componentOption, propsOption, dumpOption,
+                       screenshotOption, stdinOption});
+    parser.process(app);
+
+    const QStringList wh = parser.value(windowOption).split(QLatin1Char('x'));
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    if (!size.isValid() || size.isEmpty()) {
+        std::cerr << "mirel-kit-gallery: --window takes WxH, e.g. 480x900" << std::endl;
+        return 2;
+    }
+    const int engines = std::clamp(parser.value(enginesOption).toInt(), 1, 8);
+
+    engine::EntryTable entries;
+    std::vector<std::unique_ptr<GalleryWindow>> windows;
+    for (int i = 0; i < engines; ++i)
+        windows.push_back(std::make_unique<GalleryWindow>(entries, i, size));
+
+    const auto showOn = [&](GalleryWindow &w, const QString &component, const QString &props, const QString &page) {
+        if (!component.isEmpty()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(props.toUtf8());
+            return w.show(componentUrl(component), doc.object().toVariantMap(), false);
+        }
+        const QUrl url = pageUrl(page);
+        if (url.isEmpty()) {
+            std::cerr << "mirel-kit-gallery: no page named " << page.toStdString() << std::endl;
+            return false;
+        }
+        return w.show(url, {}, true);
+    };
+    for (auto &w : windows)
+        if (!showOn(*w, parser.value(componentOption), parser.value(propsOption), parser.value(pageOption)))
+            return 2;
+
+    const auto reportWarnings = [&] {
+        for (const auto &e : windows.front()->warnings())
+            std::cerr << "QML: " << e.toString().toStdString() << std::endl;
+    };
+
+    if (parser.isSet(dumpOption) || parser.isSet(screenshotOption)) {
+        QTimer::singleShot(300, [&] {
+            int status = 0;
+            if (parser.isSet(dumpOption))
+                std::cout << QJsonDocument(windows.front()->dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+            if (parser.isSet(screenshotOption) && !windows.front()->screenshot(parser.value(screenshotOption)))
+                status = 1;
+            reportWarnings();
+            QCoreApplication::exit(windows.front()->warnings().isEmpty() ? status : 1);
+        });
+        return app.exec();
+    }
+
+    if (parser.isSet(stdinOption)) {
+        auto *notifier = new QSocketNotifier(fileno(stdin), QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
+            std::string line;
+            if (!std::getline(std::cin, line)) {
+                QCoreApplication::quit();
+                return;
+            }
+            const QString command = QString::fromStdString(line).trimmed();
+            const QString verb = command.section(QLatin1Char(' '), 0, 0);
+            const QString rest = command.section(QLatin1Char(' '), 1);
+            GalleryWindow &w = *windows.front();
+            if (verb == QLatin1String("page")) {
+                printJson({{"ok", showOn(w, {}, {}, rest)}});
+            } else if (verb == QLatin1String("show")) {
+                printJson({{"ok", showOn(w, rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1), {})}});
+            } else if (verb == QLatin1String("dump")) {
+                std::cout << QJsonDocument(w.dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+            } else if (verb == QLatin1String("screenshot")) {
+                printJson({{"ok", w.screenshot(rest)}});
+            } else if (verb == QLatin1String("quit")) {
+                QCoreApplication::quit();
+            } else if (!verb.isEmpty()) {
+                printJson({{"error", "unknown command"}});
+            }
+        });
+    }
+    return app.exec();
+}

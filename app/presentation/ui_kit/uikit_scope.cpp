@@ -1,6 +1,7 @@
 #include "presentation/ui_kit/uikit_scope.h"
 
 #include "engine/engine.h"
+#include "presentation/ui_kit/icons.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -147,6 +148,9 @@ void UIKitScopeAttached::resolve()
 
 MobileTheme &UIKit::setUp(engine::Engine &engine)
 {
+    // The kit's icons, tinted on request, from this engine's own image provider.
+    if (engine.qmlEngine())
+        installIconProvider(*engine.qmlEngine());
     return *engine.objects().getOrCreate<MobileTheme>([] { return std::make_unique<MobileTheme>(); });
 }
 

@@ -1,4 +1,5 @@
 #include "engine/facilities/link_facility.h"
+#include "engine/facilities/url_facility.h"
 #include "host/host_context.h"
 
 #include "engine/facilities/window_facility.h"
@@ -9,7 +10,7 @@ void registerPlatformFacilities(engine::Engine &engine, QWindow *window)
 {
     engine.objects().put(std::make_unique<engine::PlatformFacilities>(
         engine::PlatformFacilities{engine::makeQtWindowFacility(window), engine::makeQtScreenFacility(),
-                                    std::make_shared<engine::LinkFacility>()}));
+                                    std::make_shared<engine::LinkFacility>(), engine::makeQtUrlFacility()}));
 }
 
 } // namespace mirel::host

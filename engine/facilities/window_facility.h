@@ -41,6 +41,7 @@ public:
 
 // The facility set of one engine, kept in its object registry.
 class LinkFacility;
+class UrlFacility;
 
 struct PlatformFacilities {
     std::shared_ptr<WindowFacility> window;
@@ -48,6 +49,8 @@ struct PlatformFacilities {
     // Links handed to the application (engine/facilities/link_facility.h); the host feeds the
     // main engine's.
     std::shared_ptr<LinkFacility> links;
+    // Opening addresses in the desktop's applications (engine/facilities/url_facility.h).
+    std::shared_ptr<UrlFacility> urls;
 };
 
 // Qt implementations: the window facility drives one QWindow, the screen facility reads the

@@ -1,0 +1,46 @@
+#pragma once
+// Markdown to styled document to view sections. Qt's importer reads the Markdown (GitHub
+// dialect, raw HTML kept as text); the house style of each element is then written into the
+// document's formats, images become their alternative text (nothing is fetched for outside
+// text), and the document is cut into sections: runs of text, shown as Qt's own HTML of the
+// styled document, and tables, shown as rows of plain-text cells.
+
+#include "presentation/ui_kit/markdown/markdown_styles.h"
+
+#include <QStringList>
+#include <QTextDocument>
+#include <QVariantList>
+#include <memory>
+
+namespace mirel::markdown {
+
+// Imports `text` as Markdown and applies the style's element formats.
+std::unique_ptr<QTextDocument> buildStyledDocument(const QString &text, MarkdownStyle style);
+
+struct TableSection {
+    QList<QStringList> rows; // plain text of each cell; lines kept as "\n"
+    int headerRows = 0;
+    QList<qreal> columnWidths; // intrinsic width of each column, padding included
+};
+
+struct MarkdownSection {
+    enum class Kind { Text, Table } kind = Kind::Text;
+    QString html; // Text: Qt's HTML of this part of the styled document
+    TableSection table;
+};
+
+QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyle style);
+
+// The cell fonts of a style's tables.
+QFont tableCellFont(MarkdownStyle style);
+QFont tableHeaderFont(MarkdownStyle style);
+
+struct ColumnLayout {
+    QList<qreal> columns;
+    qreal boxWidth = 0;
+};
+// Columns keep their intrinsic widths inside a box between `available` and twice it; in a wider
+// table the widest columns are cut to a common width so that it fits twice the available width.
+ColumnLayout fitColumns(const QList<qreal> &intrinsic, qreal available);
+
+} // namespace mirel::markdown

@@ -1,0 +1,46 @@
+#pragma once
+// The engine's Markdown renderer for the views (MarkdownView.qml). It turns a text into the
+// sections the view lays out and takes the links the view reports as tapped. One per engine, in
+// its object registry, handed to the views like the theme.
+//
+// QML:
+//   sections(text, inter) -> [ {kind: "text", html},
+//                              {kind: "table", rows: [[cell text]], headerRows, columnWidths,
+//                               cellFont, headerFont, color, ruleColor} ]
+//   fitColumns(columnWidths, availableWidth) -> {columns: [width], boxWidth}
+//   activateLink(link, inter): the older style ignores taps; the Inter style hands the link to
+//   the chat link launcher.
+//
+// `html` is Qt's own export of the styled document: the caller's text reaches it only as
+// escaped text content and link addresses.
+
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+
+namespace mirel::engine {
+class Engine;
+}
+
+namespace mirel::markdown {
+
+class MarkdownModel : public QObject {
+    Q_OBJECT
+public:
+    using LinkLauncher = std::function<void(const QString &link)>;
+
+    explicit MarkdownModel(LinkLauncher launcher, QObject *parent = nullptr);
+
+    // The engine's model, made on first use; its launcher opens links through the engine's URL
+    // facility (none registered: links open nothing).
+    static MarkdownModel &of(engine::Engine &engine);
+
+    Q_INVOKABLE QVariantList sections(const QString &text, bool inter) const;
+    Q_INVOKABLE QVariantMap fitColumns(const QVariantList &columnWidths, qreal availableWidth) const;
+    Q_INVOKABLE void activateLink(const QString &link, bool inter) const;
+
+private:
+    LinkLauncher m_launcher;
+};
+
+} // namespace mirel::markdown

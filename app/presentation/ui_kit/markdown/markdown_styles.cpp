@@ -1,0 +1,55 @@
+#include "presentation/ui_kit/markdown/markdown_styles.h"
+
+#include <algorithm>
+
+namespace mirel::markdown {
+
+MarkdownConfig appMarkdownConfig()
+{
+    const auto heading = [](int size) {
+        return ElementStyle{QStringLiteral("MontSemiBold"), size, 700, tokens::olderText, false};
+    };
+    return MarkdownConfig{
+        .paragraph = {QStringLiteral("Mont"), 14, std::nullopt, tokens::olderText, false},
+        .heading1 = heading(18),
+        .heading2 = heading(16),
+        .heading3 = heading(15),
+        .link = {QStringLiteral("Mont"), std::nullopt, std::nullopt, tokens::brand, true},
+        .linksActive = false,
+    };
+}
+
+MarkdownConfig interMarkdownConfig()
+{
+    const auto heading = [](int size) {
+        return ElementStyle{QStringLiteral("InterMedium"), size, 700, tokens::textPrimary, false};
+    };
+    return MarkdownConfig{
+        .paragraph = {QStringLiteral("Inter"), 16, std::nullopt, tokens::textPrimary, false},
+        .heading1 = heading(18),
+        .heading2 = heading(16),
+        .heading3 = heading(16),
+        .link = {QStringLiteral("Inter"), 16, std::nullopt, tokens::brand, true},
+        .linksActive = true,
+    };
+}
+
+MarkdownConfig markdownConfig(MarkdownStyle style)
+{
+    return style == MarkdownStyle::Inter ? interMarkdownConfig() : appMarkdownConfig();
+}
+
+QFont kitFont(const QString &family, int pixelSize, int weight)
+{
+    int floor = 0;
+    if (family == QLatin1String("InterMedium"))
+        floor = 500;
+    else if (family == QLatin1String("MontSemiBold"))
+        floor = 600;
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(std::max(weight, floor)));
+    return font;
+}
+
+} // namespace mirel::markdown

@@ -1,0 +1,56 @@
+#pragma once
+// The two house styles of rendered Markdown: the older one (agenda items: Mont, grey text) and
+// the Inter one (the assistant's answers). Values are written once here, named after the theme's
+// tokens, until the theme object provides them.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+namespace mirel::markdown {
+
+enum class MarkdownStyle { App, Inter };
+
+namespace tokens {
+inline constexpr QRgb textPrimary = 0xFF15272D;
+inline constexpr QRgb brand = 0xFF6F5BF0;
+inline constexpr QRgb olderText = 0xFF535353; // the older style's grey body text
+inline constexpr QRgb tableRule = 0xFFE6E2E2; // line between table rows
+} // namespace tokens
+
+// One element's text style. An unset size or weight takes the surrounding block's.
+struct ElementStyle {
+    QString family; // the kit's family name ("Mont", "InterMedium", ...), resolved by kitFont
+    std::optional<int> pixelSize;
+    std::optional<int> weight;
+    QRgb color = tokens::textPrimary;
+    bool underline = false;
+};
+
+struct MarkdownConfig {
+    ElementStyle paragraph;
+    ElementStyle heading1;
+    ElementStyle heading2;
+    ElementStyle heading3;
+    ElementStyle link;
+    bool linksActive = false; // a tap on a link goes to the chat link launcher
+};
+
+// getAppMarkdownConfig: the older style.
+MarkdownConfig appMarkdownConfig();
+// getInterMarkdownConfig: the Inter style.
+MarkdownConfig interMarkdownConfig();
+MarkdownConfig markdownConfig(MarkdownStyle style);
+
+// The kit's family names over the one installed family: "Inter" and "Mont" are Inter at the
+// asked weight, "InterMedium" at least 500, "MontSemiBold" at least 600 (no package ships Mont).
+QFont kitFont(const QString &family, int pixelSize, int weight);
+
+// Table cells: padding, line limit and the header row's weight.
+inline constexpr int tableCellPaddingH = 8;
+inline constexpr int tableCellPaddingV = 4;
+inline constexpr int tableCellMaxLines = 3;
+inline constexpr int tableHeaderWeight = 600;
+
+} // namespace mirel::markdown

@@ -1,0 +1,119 @@
+import QtQuick
+
+// Markdown in one of the two house styles (buildMarkdownWidget: inter false; buildInterMarkdownWidget:
+// inter true). It does not scroll by itself and is as tall as its content; text stays
+// selectable. Each table sits in its own horizontal scroller, cells cut to three lines.
+// The engine's MarkdownModel does the work: this file only lays its sections out.
+Column {
+    id: root
+
+    required property QtObject markdown // the engine's MarkdownModel
+    property string text
+    property bool inter: false
+
+    readonly property var sections: markdown.sections(text, inter)
+
+    spacing: 8
+
+    Repeater {
+        model: root.sections
+
+        delegate: Loader {
+            required property var modelData
+            readonly property var section: modelData
+            width: root.width
+            sourceComponent: modelData.kind === "table" ? tableSection : textSection
+        }
+    }
+
+    Component {
+        id: textSection
+
+        TextEdit {
+            objectName: "markdownText"
+            width: parent ? parent.width : 0
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            // Qt's own export of the styled document; never the caller's text as markup.
+            textFormat: TextEdit.RichText
+            text: parent ? parent.section.html : ""
+            onLinkActivated: (link) => root.markdown.activateLink(link, root.inter)
+        }
+    }
+
+    Component {
+        id: tableSection
+
+        Flickable {
+            id: scroller
+            objectName: "markdownTable"
+
+            readonly property var section: parent ? parent.section : null
+            readonly property var layout: section ? root.markdown.fitColumns(section.columnWidths, width)
+                                                  : ({columns: [], boxWidth: 0})
+
+            width: parent ? parent.width : 0
+            height: grid.height
+            contentWidth: layout.boxWidth
+            contentHeight: grid.height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: grid
+                width: scroller.layout.boxWidth
+
+                Repeater {
+                    model: scroller.section ? scroller.section.rows : []
+
+                    delegate: Item {
+                        id: rowItem
+                        required property var modelData
+                        required property int index
+                        readonly property bool header: index < scroller.section.headerRows
+                        width: grid.width
+                        height: cells.height + 1
+
+                        Row {
+                            id: cells
+                            Repeater {
+                                model: rowItem.modelData
+
+                                delegate: Item {
+                                    required property string modelData
+                                    required property int index
+                                    width: scroller.layout.columns[index] || 0
+                                    height: cellText.height + 8
+
+                                    Text {
+                                        id: cellText
+                                        objectName: "markdownCell"
+                                        x: 8
+                                        y: 4
+                                        width: parent.width - 16
+                                        text: parent.modelData
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 3
+                                        elide: Text.ElideRight
+                                        font: rowItem.header ? scroller.section.headerFont : scroller.section.cellFont
+                                        color: scroller.section.color
+                                    }
+                                }
+                            }
+                        }
+
+                        Rectangle {
+                            y: cells.height
+                            width: parent.width
+                            height: 1
+                            color: scroller.section.ruleColor
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

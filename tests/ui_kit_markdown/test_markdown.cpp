@@ -1,0 +1,363 @@
+// Markdown rendering: the two cleaners, the element formats of both styles, raw HTML and images
+// kept inert, tables cut into their own sections with cells limited to three lines, and where a
+// tapped link goes.
+#include "engine/engine.h"
+#include "engine/facilities/window_facility.h"
+#include "presentation/ui_kit/markdown/chat_link_launcher.h"
+#include "presentation/ui_kit/markdown/markdown_document.h"
+#include "presentation/ui_kit/markdown/markdown_model.h"
+#include "presentation/ui_kit/markdown/markdown_text.h"
+#include "support/fake_url_facility.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTextBlock>
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::markdown;
+
+namespace {
+
+// The format of the first run of text that contains `text`.
+std::optional<QTextCharFormat> formatOf(const QTextDocument &document, const QString &text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(text))
+                return it.fragment().charFormat();
+    return std::nullopt;
+}
+
+bool hasImage(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                return true;
+    return false;
+}
+
+const QUrl kViewUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/MarkdownView.qml"));
+
+// One engine with a fake URL facility and a MarkdownView of the given text and style.
+struct ViewFixture {
+    engine::EntryTable entries;
+    engine::Engine engine{QStringLiteral("markdown"), QStringLiteral("none"), entries};
+    std::shared_ptr<test::FakeUrlFacility> urls = std::make_shared<test::FakeUrlFacility>();
+    std::unique_ptr<QQuickView> view;
+
+    bool show(const QString &text, bool inter, int width)
+    {
+        engine.objects().put(std::make_unique<engine::PlatformFacilities>(
+            engine::PlatformFacilities{{}, {}, {}, urls}));
+        view = std::make_unique<QQuickView>(engine.qmlEngine(), nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&MarkdownModel::of(engine))},
+                                    {QStringLiteral("text"), text},
+                                    {QStringLiteral("inter"), inter}});
+        view->setSource(kViewUrl);
+        view->resize(width, 600);
+        view->show();
+        return view->rootObject() && QTest::qWaitForWindowExposed(view.get());
+    }
+
+    // Items made by repeaters and loaders hang in the item tree, not the object tree.
+    QList<QQuickItem *> items(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> pending{view->rootObject()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == name)
+                found.append(item);
+            pending.append(item->childItems());
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+class MarkdownTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleaners_data()
+    {
+        QTest::addColumn<bool>("unescapeControls");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *name, bool unescape, const QString &in, const QString &out) {
+            QTest::newRow(name) << unescape << in << out;
+        };
+        row("escaped n", false, "a\\nb", "a\nb");
+        row("real line feed stays", false, "a\nb", "a\nb");
+        row("escaped tab", false, "a\\tb", "a\tb");
+        row("escaped quote", false, "say \\\"hi\\\"", "say \"hi\"");
+        row("two backslashes", false, "a\\\\b", "a\\b");
+        row("backslash pair then n", false, "x\\\\ny", "x\\\ny");
+        row("backslash pair then t", false, "x\\\\ty", "x\\\ty");
+        row("four backslashes then n", false, "a\\\\\\\\nb", "a\\\\\nb");
+        row("trimmed", false, "\n\n  text  \\n\\n", "text");
+        row("blank lines around", false, "\\n\\n# Title\\n\\nbody\\n", "# Title\n\nbody");
+        row("other escapes kept", false, "a\\*b\\x", "a\\*b\\x");
+        row("controls unescaped", true, "\\*word\\* \\_u\\_ \\# \\[l\\](t) \\{\\} \\+\\-\\.\\!\\>\\|\\~\\`",
+            "*word* _u_ # [l](t) {} +-.!>|~`");
+        row("ordinary letter kept", true, "\\a\\z", "\\a\\z");
+        row("cleaned first", true, "a\\\\*b", "a*b");
+        row("escaped backslash", true, "a\\\\\\\\b", "a\\b");
+        row("all steps", true, "  \\n\\*bold\\*\\t\\\"q\\\"\\n ", "*bold*\t\"q\"");
+        row("empty", true, "", "");
+    }
+    void cleaners()
+    {
+        QFETCH(bool, unescapeControls);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QString got = unescapeControls ? MarkdownUtils::processMarkdownDataAndUnescapeControls(input)
+                                             : MarkdownUtils::processMarkdownData(input);
+        QCOMPARE(got, expected);
+    }
+
+    void unescapedEmphasisRenders()
+    {
+        const auto doc = buildStyledDocument(MarkdownUtils::processMarkdownDataAndUnescapeControls("a \\*word\\* b"),
+                                             MarkdownStyle::Inter);
+        const auto format = formatOf(*doc, "word");
+        QVERIFY(format);
+        QVERIFY(format->fontItalic());
+        QCOMPARE(doc->toPlainText(), QStringLiteral("a word b"));
+    }
+
+    void elementFormats_data()
+    {
+        QTest::addColumn<bool>("inter");
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("underline");
+        const QColor grey(0x53, 0x53, 0x53), primary(0x15, 0x27, 0x2D), brand(0x6F, 0x5B, 0xF0);
+        const QString link = QStringLiteral("see [the site](https://example.org) now");
+        QTest::newRow("older paragraph") << false << "plain words" << "plain" << 14 << 400 << grey << false;
+        QTest::newRow("older heading 1") << false << "# Big" << "Big" << 18 << 700 << grey << false;
+        QTest::newRow("older heading 2") << false << "## Mid" << "Mid" << 16 << 700 << grey << false;
+        QTest::newRow("older heading 3") << false << "### Small" << "Small" << 15 << 700 << grey << false;
+        QTest::newRow("older link") << false << link << "the site" << 14 << 400 << brand << true;
+        QTest::newRow("older strong") << false << "a **strong** b" << "strong" << 14 << 700 << grey << false;
+        QTest::newRow("inter paragraph") << true << "plain words" << "plain" << 16 << 400 << primary << false;
+        QTest::newRow("inter heading 1") << true << "# Big" << "Big" << 18 << 700 << primary << false;
+        QTest::newRow("inter heading 2") << true << "## Mid" << "Mid" << 16 << 700 << primary << false;
+        QTest::newRow("inter heading 3") << true << "### Small" << "Small" << 16 << 700 << primary << false;
+        QTest::newRow("inter link") << true << link << "the site" << 16 << 400 << brand << true;
+        QTest::newRow("inter list item") << true << "- item one" << "item one" << 16 << 400 << primary << false;
+        QTest::newRow("inter text after link") << true << link << " now" << 16 << 400 << primary << false;
+    }
+    void elementFormats()
+    {
+        QFETCH(bool, inter);
+        QFETCH(QString, markdown);
+        QFETCH(QString, run);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(QColor, color);
+        QFETCH(bool, underline);
+        const auto doc = buildStyledDocument(markdown, inter ? MarkdownStyle::Inter : MarkdownStyle::App);
+        const auto format = formatOf(*doc, run);
+        QVERIFY(format);
+        QCOMPARE(format->fontFamilies().toStringList(), QStringList{QStringLiteral("Inter")});
+        QCOMPARE(format->intProperty(QTextFormat::FontPixelSize), pixelSize);
+        QCOMPARE(format->fontWeight(), weight);
+        QCOMPARE(format->foreground().color(), color);
+        QCOMPARE(format->fontUnderline(), underline);
+        QVERIFY(!format->hasProperty(QTextFormat::FontSizeAdjustment));
+        // The view receives the same formats through Qt's HTML of the section.
+        const auto sections = splitSections(*doc, inter ? MarkdownStyle::Inter : MarkdownStyle::App);
+        QCOMPARE(sections.size(), 1);
+        QVERIFY2(sections[0].html.contains(QStringLiteral("font-size:%1px").arg(pixelSize)), qPrintable(sections[0].html));
+        QVERIFY(sections[0].html.contains(color.name(), Qt::CaseInsensitive));
+    }
+
+    void rawHtmlAndImagesStayInert()
+    {
+        const QString text = QStringLiteral("<b>x</b> and <img src=\"file:///etc/passwd\"> and ![alt text](https://example.org/p.png)\n\n"
+                                            "<div onclick=\"x()\">block</div>");
+        for (MarkdownStyle style : {MarkdownStyle::App, MarkdownStyle::Inter}) {
+            const auto doc = buildStyledDocument(text, style);
+            const QString plain = doc->toPlainText();
+            QVERIFY2(plain.contains(QStringLiteral("<b>x</b>")), qPrintable(plain));
+            QVERIFY(plain.contains(QStringLiteral("<img src=\"file:///etc/passwd\">")));
+            QVERIFY(plain.contains(QStringLiteral("<div onclick=\"x()\">block</div>")));
+            QVERIFY(plain.contains(QStringLiteral("alt text")));
+            QVERIFY(!hasImage(*doc));
+            const QString html = splitSections(*doc, style).value(0).html;
+            QVERIFY(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+            QVERIFY(!html.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
+            QVERIFY(!html.contains(QStringLiteral("<b>")));
+        }
+    }
+
+    void tablesBecomeTheirOwnSections()
+    {
+        const QString text = QStringLiteral("Intro\n\n| Name | Role |\n|---|---|\n| Ann **A** | Lead |\n| Bo | |\n\nAfter");
+        const auto doc = buildStyledDocument(text, MarkdownStyle::Inter);
+        const auto sections = splitSections(*doc, MarkdownStyle::Inter);
+        QCOMPARE(sections.size(), 3);
+        QCOMPARE(sections[0].kind, MarkdownSection::Kind::Text);
+        QVERIFY(sections[0].html.contains(QStringLiteral("Intro")));
+        QVERIFY(!sections[0].html.contains(QStringLiteral("Name")));
+        QCOMPARE(sections[1].kind, MarkdownSection::Kind::Table);
+        const TableSection &table = sections[1].table;
+        QCOMPARE(table.headerRows, 1);
+        QCOMPARE(table.rows, (QList<QStringList>{{"Name", "Role"}, {"Ann A", "Lead"}, {"Bo", ""}}));
+        QCOMPARE(table.columnWidths.size(), 2);
+        for (qreal w : table.columnWidths)
+            QVERIFY(w > 2 * tableCellPaddingH);
+        QCOMPARE(sections[2].kind, MarkdownSection::Kind::Text);
+        QVERIFY(sections[2].html.contains(QStringLiteral("After")));
+    }
+
+    void columnsFitTheBox_data()
+    {
+        QTest::addColumn<QList<qreal>>("intrinsic");
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<QList<qreal>>("columns");
+        QTest::addColumn<qreal>("box");
+        QTest::newRow("narrow table: box is the available width") << QList<qreal>{50, 70} << 300.0 << QList<qreal>{50, 70} << 300.0;
+        QTest::newRow("between once and twice") << QList<qreal>{200, 250} << 300.0 << QList<qreal>{200, 250} << 450.0;
+        QTest::newRow("exactly twice") << QList<qreal>{300, 300} << 300.0 << QList<qreal>{300, 300} << 600.0;
+        QTest::newRow("wider: the wide column gives way") << QList<qreal>{600, 50} << 200.0 << QList<qreal>{350, 50} << 400.0;
+        QTest::newRow("wider: wide columns share a cap") << QList<qreal>{1000, 50, 300} << 300.0 << QList<qreal>{275, 50, 275} << 600.0;
+        QTest::newRow("wider: all cut alike") << QList<qreal>{500, 500} << 100.0 << QList<qreal>{100, 100} << 200.0;
+    }
+    void columnsFitTheBox()
+    {
+        QFETCH(QList<qreal>, intrinsic);
+        QFETCH(qreal, available);
+        QFETCH(QList<qreal>, columns);
+        QFETCH(qreal, box);
+        const ColumnLayout layout = fitColumns(intrinsic, available);
+        QCOMPARE(layout.columns, columns);
+        QCOMPARE(layout.boxWidth, box);
+    }
+
+    void cellsStopAtThreeLines()
+    {
+        ViewFixture f;
+        const QString longCell = QStringLiteral("word ").repeated(120).trimmed();
+        QVERIFY(f.show(QStringLiteral("Before\n\n| A | B |\n|---|---|\n| short | %1 |\n\nafter").arg(longCell), true, 200));
+        const auto cells = f.items(QStringLiteral("markdownCell"));
+        QCOMPARE(cells.size(), 4);
+        QQuickItem *shortCell = nullptr, *long_ = nullptr;
+        for (QQuickItem *cell : cells) {
+            if (cell->property("text").toString() == QLatin1String("short"))
+                shortCell = cell;
+            if (cell->property("text").toString() == longCell)
+                long_ = cell;
+        }
+        QVERIFY(shortCell && long_);
+        QCOMPARE(shortCell->property("lineCount").toInt(), 1);
+        QVERIFY(!shortCell->property("truncated").toBool());
+        QCOMPARE(long_->property("lineCount").toInt(), 3);
+        QVERIFY(long_->property("truncated").toBool());
+        QCOMPARE(long_->property("font").value<QFont>().pixelSize(), 16);
+        // The table scrolls sideways inside the view's width, at most twice as wide.
+        const auto tables = f.items(QStringLiteral("markdownTable"));
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(tables[0]->width(), 200.0);
+        QCOMPARE(tables[0]->property("contentWidth").toReal(), 400.0);
+        QCOMPARE(f.items(QStringLiteral("markdownText")).size(), 2);
+        QVERIFY2(f.engine.qmlWarnings().isEmpty(), qPrintable(f.engine.qmlWarnings().value(0).toString()));
+    }
+
+    void rawHtmlShowsAsTextInTheView()
+    {
+        ViewFixture f;
+        QVERIFY(f.show(QStringLiteral("<b>x</b> <img src=\"https://example.org/a.png\">"), true, 300));
+        const auto texts = f.items(QStringLiteral("markdownText"));
+        QCOMPARE(texts.size(), 1);
+        QString plain;
+        QMetaObject::invokeMethod(texts[0], "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, texts[0]->property("length").toInt()));
+        QVERIFY2(plain.contains(QStringLiteral("<b>x</b> <img src=\"https://example.org/a.png\">")), qPrintable(plain));
+        QVERIFY(f.engine.qmlWarnings().isEmpty());
+    }
+
+    void tappedLink_data()
+    {
+        QTest::addColumn<bool>("inter");
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("inter web link") << true << "https://example.org/a?b=c" << true;
+        QTest::newRow("inter mail link") << true << "mailto:someone@example.org" << true;
+        QTest::newRow("inter file link") << true << "file:///etc/passwd" << false;
+        QTest::newRow("older web link") << false << "https://example.org/a?b=c" << false;
+    }
+    void tappedLink()
+    {
+        QFETCH(bool, inter);
+        QFETCH(QString, href);
+        QFETCH(bool, opened);
+        ViewFixture f;
+        QVERIFY(f.show(QStringLiteral("[tap here please](%1)").arg(href), inter, 300));
+        const auto texts = f.items(QStringLiteral("markdownText"));
+        QCOMPARE(texts.size(), 1);
+        QRectF rect;
+        QMetaObject::invokeMethod(texts[0], "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, 3));
+        const QPoint at = texts[0]->mapToScene(rect.center()).toPoint();
+        QString linkThere;
+        QMetaObject::invokeMethod(texts[0], "linkAt", Q_RETURN_ARG(QString, linkThere), Q_ARG(qreal, rect.center().x()),
+                                  Q_ARG(qreal, rect.center().y()));
+        QCOMPARE(linkThere, href);
+        QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.urls->opened, opened ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+        QVERIFY(f.engine.qmlWarnings().isEmpty());
+    }
+
+    void launcherOpensOnlyWebAndMail_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << "http://example.org" << true;
+        QTest::newRow("https") << "https://example.org/x?y=1#z" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://example.org" << true;
+        QTest::newRow("mailto") << "mailto:a@example.org" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("custom scheme") << "mirelapp://open?x=1" << false;
+        QTest::newRow("ftp") << "ftp://example.org/f" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("relative") << "/etc/passwd" << false;
+        QTest::newRow("not an address") << "http://exa mple.org" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void launcherOpensOnlyWebAndMail()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        test::FakeUrlFacility urls;
+        QCOMPARE(launchChatLink(link, &urls), opens);
+        QCOMPARE(urls.opened.size(), opens ? 1 : 0);
+    }
+
+    void eachEngineHasItsOwnModel()
+    {
+        engine::EntryTable entries;
+        engine::Engine a(QStringLiteral("a"), QStringLiteral("none"), entries);
+        engine::Engine b(QStringLiteral("b"), QStringLiteral("none"), entries);
+        auto urlsA = std::make_shared<test::FakeUrlFacility>();
+        auto urlsB = std::make_shared<test::FakeUrlFacility>();
+        a.objects().put(std::make_unique<engine::PlatformFacilities>(engine::PlatformFacilities{{}, {}, {}, urlsA}));
+        b.objects().put(std::make_unique<engine::PlatformFacilities>(engine::PlatformFacilities{{}, {}, {}, urlsB}));
+        QVERIFY(&MarkdownModel::of(a) != &MarkdownModel::of(b));
+        QCOMPARE(&MarkdownModel::of(a), &MarkdownModel::of(a));
+        MarkdownModel::of(b).activateLink(QStringLiteral("https://example.org"), true);
+        QCOMPARE(urlsA->opened.size(), 0);
+        QCOMPARE(urlsB->opened.size(), 1);
+    }
+};
+
+QTEST_MAIN(MarkdownTest)
+#include "test_markdown.moc"

@@ -6,8 +6,10 @@ import Mirel
 UIKitScope {
     id: root
     property Item shown: null
+    // The engine's markdown model, for the markdown page.
+    property QtObject markdown
 
-    // Pages get the theme; components get their properties and find the theme themselves.
+    // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
         if (shown)
             shown.destroy()
@@ -16,7 +18,9 @@ UIKitScope {
             console.warn("cannot show " + url + ": " + component.errorString())
             return
         }
-        const initial = isPage ? { theme: root.theme, width: content.width } : properties
+        const initial = !isPage ? properties
+                      : properties.withMarkdown ? { width: content.width, markdown: root.markdown }
+                      : { width: content.width }
         shown = component.createObject(content, initial)
     }
 

@@ -11,9 +11,11 @@
 #include "kit_dump.h"
 
 #include "engine/engine.h"
+#include "presentation/ui_kit/markdown/markdown_model.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -21,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -33,23 +36,25 @@ struct PageRow {
     const char *name;
     const char *file;
     const char *about;
+    bool markdown = false; // the page gets the engine's markdown model
 };
 
 const QList<PageRow> &pages()
 {
     static const QList<PageRow> rows{
         {"tokens", "TokensPage.qml", "colour tokens with name and hex, card shadow, barrier"},
-        {"type", "TypePage.qml", "the type scale and the older text helpers"},
+        {"type", "TypePage.qml", "the type scale"},
+        {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
     };
     return rows;
 }
 
-QUrl pageUrl(const QString &name)
+const PageRow *findPage(const QString &name)
 {
     for (const auto &p : pages())
         if (name == QLatin1String(p.name))
-            return QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(p.file));
-    return {};
+            return &p;
+    return nullptr;
 }
 
 // The Part's name as a QML type: a lower-case first letter is raised (meetStatusWidget ->
@@ -75,7 +80,8 @@ public:
         m_view->setTitle(QStringLiteral("Mirel kit gallery %1").arg(index + 1));
         m_engine.setView(m_view);
         UIKit::setUp(m_engine);
-        UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")));
+        UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
+                          {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))}});
         m_view->show();
     }
 
@@ -138,8 +144,9 @@ int main(int argc, char **argv)
     const QCommandLineOption dumpOption("dump", "Prints what the first window draws and quits.");
     const QCommandLineOption screenshotOption("screenshot", "Saves the first window and quits.", "FILE");
     const QCommandLineOption stdinOption("stdin", "Reads commands from standard input.");
+    const QCommandLineOption memoryOption("memory", "Prints the resident memory once the windows show, and quits.");
     parser.addOptions({pageOption, windowOption, enginesOption, componentOption, propsOption, dumpOption,
-                       screenshotOption, stdinOption});
+                       screenshotOption, stdinOption, memoryOption});
     parser.process(app);
 
     const QStringList wh = parser.value(windowOption).split(QLatin1Char('x'));
@@ -160,12 +167,13 @@ int main(int argc, char **argv)
             const QJsonDocument doc = QJsonDocument::fromJson(props.toUtf8());
             return w.show(componentUrl(component), doc.object().toVariantMap(), false);
         }
-        const QUrl url = pageUrl(page);
-        if (url.isEmpty()) {
+        const PageRow *row = findPage(page);
+        if (!row) {
             std::cerr << "mirel-kit-gallery: no page named " << page.toStdString() << std::endl;
             return false;
         }
-        return w.show(url, {}, true);
+        return w.show(QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(row->file)),
+                      {{QStringLiteral("withMarkdown"), row->markdown}}, true);
     };
     for (auto &w : windows)
         if (!showOn(*w, parser.value(componentOption), parser.value(propsOption), parser.value(pageOption)))
@@ -185,6 +193,20 @@ int main(int argc, char **argv)
                 status = 1;
             reportWarnings();
             QCoreApplication::exit(windows.front()->warnings().isEmpty() ? status : 1);
+        });
+        return app.exec();
+    }
+
+    if (parser.isSet(memoryOption)) {
+        QTimer::singleShot(1000, [&] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            double rss = 0;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:"))
+                        rss = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            printJson({{"engines", engines}, {"rssMiB", std::round(rss * 10) / 10}});
+            QCoreApplication::quit();
         });
         return app.exec();
     }

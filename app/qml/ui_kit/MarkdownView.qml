@@ -11,7 +11,8 @@ Column {
     property string text
     property bool inter: false
 
-    readonly property var sections: markdown.sections(text, inter)
+    // The model can arrive after the first evaluation (a view made with initial properties).
+    readonly property var sections: markdown ? markdown.sections(text, inter) : []
 
     spacing: 8
 
@@ -50,7 +51,7 @@ Column {
             objectName: "markdownTable"
 
             readonly property var section: parent ? parent.section : null
-            readonly property var layout: section ? root.markdown.fitColumns(section.columnWidths, width)
+            readonly property var layout: section && root.markdown ? root.markdown.fitColumns(section.columnWidths, width)
                                                   : ({columns: [], boxWidth: 0})
 
             width: parent ? parent.width : 0

@@ -4,12 +4,11 @@ import Mirel
 // Every colour token with its name and value, then the barrier colour and the card shadow.
 Column {
     id: page
-    // The page is shown under the gallery's scope, which hands it the theme.
-    property var theme
     readonly property var tokens: {
         const out = []
-        for (const key in theme.colors) {
-            const value = theme.colors[key]
+        const colors = UIKitScope.theme.colors
+        for (const key in colors) {
+            const value = colors[key]
             if (value !== null && typeof value === "object" && value.a !== undefined)
                 out.push({ name: key, value: value })
         }
@@ -20,8 +19,8 @@ Column {
 
     Text {
         text: "Colour tokens"
-        font: page.theme.typography.h3.font
-        color: page.theme.colors.textPrimary
+        font: UIKitScope.theme.typography.h3.font
+        color: UIKitScope.theme.colors.textPrimary
     }
 
     Repeater {
@@ -34,25 +33,25 @@ Column {
                 width: 40; height: 28; radius: 6
                 color: modelData.value
                 border.width: 1
-                border.color: page.theme.colors.border
+                border.color: UIKitScope.theme.colors.border
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: modelData.name + "  " + modelData.value.toString().toUpperCase()
-                font: page.theme.typography.bodyM.font
-                color: page.theme.colors.textPrimary
+                font: UIKitScope.theme.typography.bodyM.font
+                color: UIKitScope.theme.colors.textPrimary
             }
         }
     }
 
     Row {
         spacing: 12
-        Rectangle { objectName: "swatch_barrier"; width: 40; height: 28; radius: 6; color: page.theme.barrierColor }
+        Rectangle { objectName: "swatch_barrier"; width: 40; height: 28; radius: 6; color: UIKitScope.theme.barrierColor }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "barrier"
-            font: page.theme.typography.bodyM.font
-            color: page.theme.colors.textPrimary
+            font: UIKitScope.theme.typography.bodyM.font
+            color: UIKitScope.theme.colors.textPrimary
         }
     }
 }

@@ -4,23 +4,21 @@ import Mirel
 // The type scale: each text style with its size, weight and line height.
 Column {
     id: page
-    // The page is shown under the gallery's scope, which hands it the theme.
-    property var theme
-    readonly property var styles: ["h2", "h3", "bodyM", "bodyS", "labelM", "labelL", "buttonLabel"]
     padding: 16
     spacing: 12
 
     Repeater {
-        model: page.styles
+        model: ["h2", "h3", "bodyM", "bodyS", "labelM", "labelL", "buttonLabel"]
         Text {
             required property string modelData
-            readonly property var style: page.theme.typography[modelData]
             objectName: "style_" + modelData
-            text: modelData + " · " + style.pixelSize + "/" + style.weight + "/" + style.lineHeight
-            font: style.font
+            text: modelData + " · " + UIKitScope.theme.typography[modelData].pixelSize + "/"
+                  + UIKitScope.theme.typography[modelData].weight + "/"
+                  + UIKitScope.theme.typography[modelData].lineHeight
+            font: UIKitScope.theme.typography[modelData].font
             lineHeightMode: Text.FixedHeight
-            lineHeight: style.pixelSize * style.lineHeight
-            color: page.theme.colors.textPrimary
+            lineHeight: UIKitScope.theme.typography[modelData].pixelSize * UIKitScope.theme.typography[modelData].lineHeight
+            color: UIKitScope.theme.colors.textPrimary
         }
     }
 }

@@ -1,0 +1,89 @@
+// mirel-kit-gallery as a program: every page shows without a QML warning, the dump is JSON,
+// helpers answer, and several engines each take their own theme.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+QByteArray run(const QStringList &arguments, int *exitCode)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("MIREL_KIT_GALLERY"), arguments);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        *exitCode = -1;
+        return {};
+    }
+    *exitCode = p.exitCode();
+    const QByteArray err = p.readAllStandardError();
+    if (*exitCode != 0)
+        qWarning().noquote() << err;
+    return p.readAllStandardOutput();
+}
+} // namespace
+
+class GalleryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expectedText");
+        QTest::newRow("tokens") << "tokens" << "textPrimary  #15272D";
+        QTest::newRow("type") << "type" << "bodyM · 14/400/1.5";
+        QTest::newRow("markdown") << "markdown" << "buildInterMarkdownWidget";
+    }
+    void pages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, expectedText);
+        int code = 0;
+        const QByteArray out = run({"--page", page, "--dump"}, &code);
+        QCOMPARE(code, 0); // a QML warning makes it 1
+        const QJsonArray dump = QJsonDocument::fromJson(out).array();
+        QVERIFY(!dump.isEmpty());
+        bool found = false;
+        for (const auto &v : dump)
+            found = found || v.toObject().value("text").toString() == expectedText;
+        QVERIFY2(found, out.left(2000).constData());
+    }
+
+    void helpers_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("language") << QStringList{"--call", "formatLanguageDisplay", R"(["Hindi",[{"english":"Hindi","native":"हिन्दी"}]])"}
+                                  << QByteArray(R"x({"result":"Hindi (हिन्दी)"})x") << 0;
+        QTest::newRow("greeting") << QStringList{"--call", "WebStrings.todayGreetingMobile", R"(["Dana"])"}
+                                  << QByteArray(R"({"result":"Hi, Dana"})") << 0;
+        QTest::newRow("unknown helper") << QStringList{"--call", "nope", "[]"}
+                                        << QByteArray(R"({"error":"no helper named nope"})") << 1;
+        QTest::newRow("bad arguments") << QStringList{"--call", "WebStrings.todayGreetingMobile", "[1]"}
+                                       << QByteArray(R"({"error":"argument 1 must be a text"})") << 1;
+    }
+    void helpers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exitCode);
+        int code = 0;
+        QCOMPARE(run(arguments, &code).trimmed(), answer);
+        QCOMPARE(code, exitCode);
+    }
+
+    void fourEngines()
+    {
+        int code = 0;
+        const QByteArray out = run({"--engines", "4", "--page", "tokens", "--memory"}, &code);
+        QCOMPARE(code, 0);
+        const QJsonObject report = QJsonDocument::fromJson(out).object();
+        QCOMPARE(report.value("engines").toInt(), 4);
+        QVERIFY(report.value("rssMiB").toDouble() > 0);
+    }
+};
+
+QTEST_MAIN(GalleryTest)
+#include "test_gallery.moc"

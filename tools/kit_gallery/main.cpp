@@ -95,13 +95,34 @@ public:
     }
 
     QJsonArray dump() { return kit::dumpItems(m_view->contentItem()); }
-    bool screenshot(const QString &file) { return m_view->grabWindow().save(file); }
+    // Decorative animations (spinners) are stopped first, so two screenshots of the same page are
+    // the same picture.
+    bool screenshot(const QString &file)
+    {
+        stopAnimations(m_view->contentItem());
+        return m_view->grabWindow().save(file);
+    }
     const QList<QQmlError> &warnings() const { return m_engine.qmlWarnings(); }
 
 private:
     engine::Engine m_engine;
     QQuickView *m_view = nullptr; // owned by the engine
 };
+
+void stopAnimations(QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    if (meta->indexOfProperty("running") >= 0 && (object->inherits("QQuickAbstractAnimation") ||
+                                                 object->inherits("QQuickBusyIndicator") ||
+                                                 object->inherits("QQuickAnimatedSprite")))
+        object->setProperty("running", false);
+    for (QObject *child : object->children())
+        stopAnimations(child);
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != object)
+                stopAnimations(child);
+}
 
 QString helpText()
 {

@@ -68,6 +68,21 @@ QUrl componentUrl(QString name)
 
 void printJson(const kit::Json &value) { std::cout << value.dump() << std::endl; }
 
+void stopAnimations(QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    if (meta->indexOfProperty("running") >= 0 && (object->inherits("QQuickAbstractAnimation") ||
+                                                 object->inherits("QQuickBusyIndicator") ||
+                                                 object->inherits("QQuickAnimatedSprite")))
+        object->setProperty("running", false);
+    for (QObject *child : object->children())
+        stopAnimations(child);
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != object)
+                stopAnimations(child);
+}
+
 // One engine with its window and theme, showing a page or a component.
 class GalleryWindow {
 public:
@@ -108,21 +123,6 @@ private:
     engine::Engine m_engine;
     QQuickView *m_view = nullptr; // owned by the engine
 };
-
-void stopAnimations(QObject *object)
-{
-    const QMetaObject *meta = object->metaObject();
-    if (meta->indexOfProperty("running") >= 0 && (object->inherits("QQuickAbstractAnimation") ||
-                                                 object->inherits("QQuickBusyIndicator") ||
-                                                 object->inherits("QQuickAnimatedSprite")))
-        object->setProperty("running", false);
-    for (QObject *child : object->children())
-        stopAnimations(child);
-    if (auto *item = qobject_cast<QQuickItem *>(object))
-        for (QQuickItem *child : item->childItems())
-            if (child->parent() != object)
-                stopAnimations(child);
-}
 
 QString helpText()
 {

@@ -1,5 +1,7 @@
 #include "presentation/ui_kit/markdown/markdown_styles.h"
 
+#include "presentation/ui_kit/kit_fonts.h"
+
 #include <algorithm>
 
 namespace mirel::markdown {
@@ -39,17 +41,6 @@ MarkdownConfig markdownConfig(MarkdownStyle style)
     return style == MarkdownStyle::Inter ? interMarkdownConfig() : appMarkdownConfig();
 }
 
-QFont kitFont(const QString &family, int pixelSize, int weight)
-{
-    int floor = 0;
-    if (family == QLatin1String("InterMedium"))
-        floor = 500;
-    else if (family == QLatin1String("MontSemiBold"))
-        floor = 600;
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(std::max(weight, floor)));
-    return font;
-}
+QFont kitFont(const QString &family, int pixelSize, int weight) { return ui_kit::kitFont(family, pixelSize, weight); }
 
 } // namespace mirel::markdown

@@ -1,7 +1,9 @@
 #pragma once
 // The two house styles of rendered Markdown: the older one (agenda items: Mont, grey text) and
-// the Inter one (the assistant's answers). Values are written once here, named after the theme's
-// tokens, until the theme object provides them.
+// the Inter one (the assistant's answers). Colours come from the theme's palette; the two greys
+// that are not tokens are written here.
+
+#include "presentation/ui_kit/mobile_theme.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,8 +15,8 @@ namespace mirel::markdown {
 enum class MarkdownStyle { App, Inter };
 
 namespace tokens {
-inline constexpr QRgb textPrimary = 0xFF15272D;
-inline constexpr QRgb brand = 0xFF6F5BF0;
+inline constexpr QRgb textPrimary = ui_kit::palette::textPrimary;
+inline constexpr QRgb brand = ui_kit::palette::brand;
 inline constexpr QRgb olderText = 0xFF535353; // the older style's grey body text
 inline constexpr QRgb tableRule = 0xFFE6E2E2; // line between table rows
 } // namespace tokens
@@ -45,6 +47,7 @@ MarkdownConfig markdownConfig(MarkdownStyle style);
 
 // The kit's family names over the one installed family: "Inter" and "Mont" are Inter at the
 // asked weight, "InterMedium" at least 500, "MontSemiBold" at least 600 (no package ships Mont).
+// The kit's font alias rule (ui_kit::kitFont).
 QFont kitFont(const QString &family, int pixelSize, int weight);
 
 // Table cells: padding, line limit and the header row's weight.

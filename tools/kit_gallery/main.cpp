@@ -40,6 +40,7 @@ const QList<PageRow> &pages()
     static const QList<PageRow> rows{
         {"tokens", "TokensPage.qml", "colour tokens with name and hex, card shadow, barrier"},
         {"type", "TypePage.qml", "the type scale and the older text helpers"},
+        {"text", "TextPage.qml", "texts, titles, pills, avatars and a breadcrumb"},
     };
     return rows;
 }

@@ -22,6 +22,7 @@ RowLayout {
             spacing: 0
             Layout.fillWidth: last
             Layout.minimumWidth: 0
+            Layout.preferredWidth: implicitWidth
             Layout.maximumWidth: implicitWidth
 
             AppText {
@@ -33,7 +34,9 @@ RowLayout {
                 wrapMode: Text.NoWrap
                 Layout.fillWidth: step.last
                 Layout.minimumWidth: 0
-                Layout.maximumWidth: implicitWidth
+                // whole pixels: the layout rounds, and a text a fraction short of its width elides
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.maximumWidth: Math.ceil(implicitWidth)
 
                 TapHandler {
                     enabled: step.tappable
@@ -49,5 +52,10 @@ RowLayout {
                 Layout.rightMargin: 8
             }
         }
+    }
+    // Room the items do not take stays after them.
+    Item {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
     }
 }

@@ -4,11 +4,11 @@ import "qrc:/Mirel/qml/ui_kit"
 
 // Text widgets: UIText with and without options, the rich and selectable variants, the wide
 // layout's titles, pills of every variant, avatars and a breadcrumb.
-Flickable {
+Item {
     id: page
+    // Handed over by the gallery; the widgets resolve the theme themselves.
     property var theme
-    contentHeight: column.implicitHeight + 32
-    clip: true
+    implicitHeight: column.implicitHeight + 32
 
     Column {
         id: column

@@ -1,6 +1,10 @@
 #include "gallery_helpers.h"
 
+#include "presentation/ui_kit/text_options.h"
 #include "presentation/ui_kit/widget_rules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 #include <map>
@@ -26,6 +30,21 @@ double numberArg(const Json &args, size_t i)
 
 Json colorRef(const ui::ColorRef &c) { return Json{{"token", c.token.toStdString()}, {"alpha", c.alpha}}; }
 
+// A JSON object argument as the map QML would pass.
+QVariantMap mapArg(const Json &args, size_t i)
+{
+    if (!args.is_array() || args.size() <= i || args[i].is_null())
+        return {};
+    if (!args[i].is_object())
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be an object");
+    return QJsonDocument::fromJson(QByteArray::fromStdString(args[i].dump())).object().toVariantMap();
+}
+
+Json styleJson(const ui_kit::TextStyle &style)
+{
+    return Json::parse(QJsonDocument(QJsonObject::fromVariantMap(style.toVariant())).toJson().toStdString());
+}
+
 using Helper = std::function<Json(const Json &)>;
 
 const std::map<QString, Helper> &helpers()
@@ -44,6 +63,18 @@ const std::map<QString, Helper> &helpers()
          [](const Json &a) {
              const bool full = a.size() > 1 && a[1].is_boolean() && a[1].get<bool>();
              return Json(ui::avatarText(textArg(a, 0), full).toStdString());
+         }},
+        // [options, base style]: the base defaults to UIText's (bodyM in textPrimary).
+        {"UITextOptions.applyTo",
+         [](const Json &a) {
+             const auto base = a.size() > 1 ? ui_kit::TextStyle::fromVariant(mapArg(a, 1)) : ui_kit::uiTextBaseStyle();
+             return styleJson(ui_kit::UITextOptions::fromVariant(mapArg(a, 0)).applyTo(base));
+         }},
+        // [options, base style]: the base defaults to AppText's.
+        {"TextBaseOptions.applyTo",
+         [](const Json &a) {
+             const auto base = a.size() > 1 ? ui_kit::TextStyle::fromVariant(mapArg(a, 1)) : ui_kit::appTextBaseStyle();
+             return styleJson(ui_kit::TextBaseOptions::fromVariant(mapArg(a, 0)).applyTo(base));
          }},
         {"TitleText.size",
          [](const Json &a) {

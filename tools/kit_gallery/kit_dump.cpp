@@ -51,6 +51,19 @@ void visit(QQuickItem *item, QJsonArray &out)
     o.insert(QStringLiteral("height"), item->height());
     if (const QVariant color = readProperty(item, "color"); color.canConvert<QColor>() && color.isValid())
         o.insert(QStringLiteral("color"), colorText(color.value<QColor>()));
+    // A border (Rectangle's border group): its colour and width. The group is made when QML first
+    // touches `border`, so a rectangle whose border was never set has none (reading the property
+    // here would make one with the default 1 pt black pen, which is not drawn).
+    const QObject *pen = nullptr;
+    for (const QObject *child : item->children())
+        if (qstrcmp(child->metaObject()->className(), "QQuickPen") == 0)
+            pen = child;
+    if (pen) {
+        if (const qreal width = readProperty(pen, "width").toReal(); width > 0) {
+            o.insert(QStringLiteral("borderColor"), colorText(readProperty(pen, "color").value<QColor>()));
+            o.insert(QStringLiteral("borderWidth"), width);
+        }
+    }
     if (const QVariant text = readProperty(item, "text"); text.typeId() == QMetaType::QString) {
         o.insert(QStringLiteral("text"), text.toString());
         const QFont font = readProperty(item, "font").value<QFont>();

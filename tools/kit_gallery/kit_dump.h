@@ -1,6 +1,6 @@
 #pragma once
 // What a window shows, as data: one JSON object per visible item, in paint order, with its type,
-// objectName, geometry in the window, colour, text, font, line height and the opacity it is drawn
+// objectName, geometry in the window, colour, border colour and width, text, font, line height and the opacity it is drawn
 // with. Shared by mirel-kit-gallery --dump and the kit's tests.
 
 #include <QJsonArray>

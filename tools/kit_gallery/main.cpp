@@ -44,6 +44,7 @@ const QList<PageRow> &pages()
     static const QList<PageRow> rows{
         {"tokens", "TokensPage.qml", "colour tokens with name and hex, card shadow, barrier"},
         {"type", "TypePage.qml", "the type scale"},
+        {"text", "TextPage.qml", "texts, titles, pills, avatars and a breadcrumb"},
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
     };
     return rows;

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+
+// PageScrollLayout: a page whose body always scrolls: the children in a column followed by a
+// gap. With `refreshAction` (a function) the list pulls down past its top: letting go past the
+// threshold calls the action once and shows a spinner until it is done (until the promise it
+// returns settles; at once when it returns anything else). `background` and `horizontalPadding`
+// default to nothing.
+Rectangle {
+    id: root
+    default property alias content: column.data
+    property var refreshAction: null
+    property var background: "transparent"
+    property real horizontalPadding: 0
+    property real bottomGap: 24
+    property alias refreshThreshold: pullState.threshold
+    readonly property alias refreshing: pullState.refreshing
+    readonly property alias flickable: flick
+
+    color: KitStyle.color(UIKitScope.theme, background)
+
+    PullToRefresh {
+        id: pullState
+        onRefreshRequested: {
+            let result
+            try {
+                result = root.refreshAction ? root.refreshAction() : undefined
+            } catch (e) {
+                pullState.finish()
+                throw e
+            }
+            if (result && typeof result.then === "function")
+                result.then(() => pullState.finish(), () => pullState.finish())
+            else
+                pullState.finish()
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "pageScrollFlickable"
+        anchors.fill: parent
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: root.refreshAction ? Flickable.DragOverBounds : Flickable.StopAtBounds
+        contentWidth: width
+        contentHeight: column.height + root.bottomGap
+        topMargin: pullState.refreshing ? spinner.height + 16 : 0
+
+        onVerticalOvershootChanged: if (dragging && root.refreshAction) pullState.pull(-verticalOvershoot)
+        onDraggingChanged: if (!dragging && root.refreshAction) pullState.release()
+
+        Column {
+            id: column
+            x: root.horizontalPadding
+            width: flick.width - 2 * root.horizontalPadding
+        }
+    }
+
+    BusyIndicator {
+        id: spinner
+        objectName: "refreshSpinner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: 32
+        height: 32
+        visible: pullState.refreshing || pullState.progress > 0
+        opacity: pullState.refreshing ? 1 : pullState.progress
+        running: pullState.refreshing
+    }
+}

@@ -33,6 +33,7 @@ private slots:
         QTest::addColumn<QString>("expectedText");
         QTest::newRow("tokens") << "tokens" << "textPrimary  #15272D";
         QTest::newRow("type") << "type" << "bodyM · 14/400/1.5";
+        QTest::newRow("text") << "text" << "Meetings";
         QTest::newRow("markdown") << "markdown" << "buildInterMarkdownWidget";
     }
     void pages()

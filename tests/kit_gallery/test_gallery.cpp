@@ -60,6 +60,10 @@ private slots:
                                   << QByteArray(R"x({"result":"Hindi (हिन्दी)"})x") << 0;
         QTest::newRow("greeting") << QStringList{"--call", "WebStrings.todayGreetingMobile", R"(["Dana"])"}
                                   << QByteArray(R"({"result":"Hi, Dana"})") << 0;
+        QTest::newRow("padding at the boundary") << QStringList{"--call", "WebSpacing.pagePaddingForWidth", "[833.9]"}
+                                                 << QByteArray(R"({"result":{"horizontal":24.0,"vertical":32.0}})") << 0;
+        QTest::newRow("markdown unescape") << QStringList{"--call", "MarkdownUtils.processMarkdownDataAndUnescapeControls", R"(["a\*b"])"}
+                                           << QByteArray(R"({"result":"a*b"})") << 0;
         QTest::newRow("unknown helper") << QStringList{"--call", "nope", "[]"}
                                         << QByteArray(R"({"error":"no helper named nope"})") << 1;
         QTest::newRow("bad arguments") << QStringList{"--call", "WebStrings.todayGreetingMobile", "[1]"}

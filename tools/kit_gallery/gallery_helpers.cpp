@@ -1,6 +1,9 @@
 #include "gallery_helpers.h"
 
 #include "presentation/ui_kit/text_options.h"
+#include "presentation/ui_kit/markdown/markdown_text.h"
+#include "presentation/ui_kit/mobile_theme.h"
+#include "presentation/ui_kit/web_spacing.h"
 #include "presentation/ui_kit/widget_rules.h"
 
 #include <QJsonDocument>
@@ -75,6 +78,18 @@ const std::map<QString, Helper> &helpers()
          [](const Json &a) {
              const auto base = a.size() > 1 ? ui_kit::TextStyle::fromVariant(mapArg(a, 1)) : ui_kit::appTextBaseStyle();
              return styleJson(ui_kit::TextBaseOptions::fromVariant(mapArg(a, 0)).applyTo(base));
+         }},
+        {"MarkdownUtils.processMarkdownData",
+         [](const Json &a) { return Json(MarkdownUtils::processMarkdownData(textArg(a, 0)).toStdString()); }},
+        {"MarkdownUtils.processMarkdownDataAndUnescapeControls",
+         [](const Json &a) {
+             return Json(MarkdownUtils::processMarkdownDataAndUnescapeControls(textArg(a, 0)).toStdString());
+         }},
+        {"WebSpacing.u", [](const Json &a) { return Json(ui_kit::u(numberArg(a, 0))); }},
+        {"WebSpacing.pagePaddingForWidth",
+         [](const Json &a) {
+             const auto p = ui_kit::pagePaddingForWidth(numberArg(a, 0));
+             return Json{{"horizontal", p.horizontal}, {"vertical", p.vertical}};
          }},
         {"TitleText.size",
          [](const Json &a) {

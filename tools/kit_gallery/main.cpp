@@ -40,6 +40,10 @@ const QList<PageRow> &pages()
     static const QList<PageRow> rows{
         {"tokens", "TokensPage.qml", "colour tokens with name and hex, card shadow, barrier"},
         {"type", "TypePage.qml", "the type scale and the older text helpers"},
+        {"buttons", "ButtonsPage.qml", "MirelButton, RoundRectButton, circularButton (also loading), iosBack, moreButton"},
+        {"icons", "IconsPage.qml", "each icon at its widget's size, platform icons normal and compact"},
+        {"capture", "CapturePage.qml", "the capture option card on a dark sheet"},
+        {"botstatus", "BotStatusPage.qml", "each bot status chip and the loading box"},
     };
     return rows;
 }

@@ -27,6 +27,16 @@ QString messageOf(std::exception_ptr error)
 }
 } // namespace
 
+namespace {
+// The QML engine names its Engine through this property (see Engine::of).
+constexpr const char *kOwnerProperty = "mirelEngine";
+} // namespace
+
+Engine *Engine::of(const QQmlEngine *qml)
+{
+    return qml ? qobject_cast<Engine *>(qml->property(kOwnerProperty).value<QObject *>()) : nullptr;
+}
+
 Engine::Engine(QString name, QString entryName, const EntryTable &entries, QObject *parent)
     : QObject(parent)
     , m_name(std::move(name))
@@ -36,6 +46,7 @@ Engine::Engine(QString name, QString entryName, const EntryTable &entries, QObje
     , m_messenger(new Messenger(m_name, this))
 {
     m_qml->setObjectName(m_name);
+    m_qml->setProperty(kOwnerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     m_messenger->setHandlerErrorHook([this](std::exception_ptr error) { reportPlatformError(error); });
     // Warnings are collected here instead of printed by the default handler.
     m_qml->setOutputWarningsToStandardError(false);

@@ -56,6 +56,8 @@ public:
     QQmlEngine *qmlEngine() const { return m_qml.get(); }
     Messenger *messenger() const { return m_messenger; }
     ObjectRegistry &objects() { return m_objects; }
+    // The engine that owns `qml`; null for a QML engine that no Engine made.
+    static Engine *of(const QQmlEngine *qml);
 
     // Posts the entry function to the event loop and returns: whoever starts the engine finishes
     // its own set-up (handlers, views) before any of the engine's logic runs. Returns false when

@@ -34,6 +34,10 @@ private slots:
         QTest::newRow("tokens") << "tokens" << "textPrimary  #15272D";
         QTest::newRow("type") << "type" << "bodyM · 14/400/1.5";
         QTest::newRow("text") << "text" << "Meetings";
+        QTest::newRow("buttons") << "buttons" << "Get started";
+        QTest::newRow("icons") << "icons" << "";
+        QTest::newRow("capture") << "capture" << "";
+        QTest::newRow("botstatus") << "botstatus" << "In session";
         QTest::newRow("markdown") << "markdown" << "buildInterMarkdownWidget";
     }
     void pages()
@@ -45,7 +49,7 @@ private slots:
         QCOMPARE(code, 0); // a QML warning makes it 1
         const QJsonArray dump = QJsonDocument::fromJson(out).array();
         QVERIFY(!dump.isEmpty());
-        bool found = false;
+        bool found = expectedText.isEmpty();
         for (const auto &v : dump)
             found = found || v.toObject().value("text").toString() == expectedText;
         QVERIFY2(found, out.left(2000).constData());
@@ -62,8 +66,8 @@ private slots:
                                   << QByteArray(R"({"result":"Hi, Dana"})") << 0;
         QTest::newRow("padding at the boundary") << QStringList{"--call", "WebSpacing.pagePaddingForWidth", "[833.9]"}
                                                  << QByteArray(R"({"result":{"horizontal":24.0,"vertical":32.0}})") << 0;
-        QTest::newRow("markdown unescape") << QStringList{"--call", "MarkdownUtils.processMarkdownDataAndUnescapeControls", R"(["a\*b"])"}
-                                           << QByteArray(R"({"result":"a*b"})") << 0;
+        QTest::newRow("markdown cleaner") << QStringList{"--call", "MarkdownUtils.processMarkdownData", R"(["  x  "])"}
+                                          << QByteArray(R"({"result":"x"})") << 0;
         QTest::newRow("unknown helper") << QStringList{"--call", "nope", "[]"}
                                         << QByteArray(R"({"error":"no helper named nope"})") << 1;
         QTest::newRow("bad arguments") << QStringList{"--call", "WebStrings.todayGreetingMobile", "[1]"}

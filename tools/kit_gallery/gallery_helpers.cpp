@@ -62,6 +62,14 @@ const std::map<QString, Helper> &helpers()
         {"WebStrings.todayGreetingMobile",
          [](const Json &a) { return Json(ui::todayGreetingMobile(textArg(a, 0)).toStdString()); }},
         {"getColorByBotStatus", [](const Json &a) { return colorRef(ui::getColorByBotStatus(textArg(a, 0))); }},
+        {"MeetingPlatformIconX.svgIconWidget",
+         [](const Json &a) {
+             const bool compact = a.size() > 1 && a[1].is_boolean() && a[1].get<bool>();
+             const auto icon = ui::platformIcon(textArg(a, 0), compact);
+             if (!icon)
+                 return Json();
+             return Json{{"asset", icon->asset.toStdString()}, {"width", icon->width}, {"height", icon->height}};
+         }},
         {"UIAvatar.text",
          [](const Json &a) {
              const bool full = a.size() > 1 && a[1].is_boolean() && a[1].get<bool>();

@@ -45,6 +45,10 @@ const QList<PageRow> &pages()
         {"tokens", "TokensPage.qml", "colour tokens with name and hex, card shadow, barrier"},
         {"type", "TypePage.qml", "the type scale"},
         {"text", "TextPage.qml", "texts, titles, pills, avatars and a breadcrumb"},
+        {"buttons", "ButtonsPage.qml", "MirelButton, RoundRectButton, circularButton (also loading), iosBack, moreButton"},
+        {"icons", "IconsPage.qml", "each icon at its widget's size, platform icons normal and compact"},
+        {"capture", "CapturePage.qml", "the capture option card on a dark sheet"},
+        {"botstatus", "BotStatusPage.qml", "each bot status chip and the loading box"},
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
     };
     return rows;

@@ -1,5 +1,8 @@
 #include "presentation/ui_kit/widget_rules.h"
 
+#include "core/wire/enum_table.h"
+
+#include <QMetaProperty>
 #include <nlohmann/json.hpp>
 
 namespace mirel::ui {
@@ -140,6 +143,68 @@ QVariantMap WidgetRules::pillColors(const QString &variant) const
     return {{QStringLiteral("background"), c.background.toVariant()},
             {QStringLiteral("border"), c.border.toVariant()},
             {QStringLiteral("foreground"), c.foreground.toVariant()}};
+}
+
+PlatformIcon platformIcon(MeetingPlatform platform, bool compact)
+{
+    switch (platform) {
+    case MeetingPlatform::googleMeet:
+        return compact ? PlatformIcon{QStringLiteral("ic_gmeet_small"), 14, 14}
+                       : PlatformIcon{QStringLiteral("ic_gmeet_small"), 13.5, 16.5};
+    case MeetingPlatform::zoom:
+        return {QStringLiteral("ic_zoom_small"), compact ? 14.0 : 24.0, compact ? 14.0 : 24.0};
+    case MeetingPlatform::teams:
+        return compact ? PlatformIcon{QStringLiteral("icon_microsoft_teams"), 14, 16}
+                       : PlatformIcon{QStringLiteral("icon_microsoft_teams"), 20, 20};
+    case MeetingPlatform::voiceNote:
+    case MeetingPlatform::unknown:
+        break;
+    }
+    return {QStringLiteral("ic_voice_note_small"), compact ? 14.0 : 24.0, compact ? 14.0 : 24.0};
+}
+
+std::optional<PlatformIcon> platformIcon(const QString &platformName, bool compact)
+{
+    const auto platform = wire::enumFromWire<MeetingPlatform>(platformName);
+    if (!platform)
+        return std::nullopt;
+    return platformIcon(*platform, compact);
+}
+
+QColor circularButtonFill(const QColor &background, bool enabled)
+{
+    QColor fill = background;
+    if (!enabled)
+        fill.setAlpha(circularButtonDisabledAlpha);
+    return fill;
+}
+
+double circularButtonSpinnerShift(bool hasIcon) { return hasIcon ? -20 : 0; }
+
+CaptureCardStyle captureOptionCardStyle(const CaptureCardColors &given)
+{
+    const QColor white = QColor::fromRgba(0xFFFFFFFF);
+    return {given.background.value_or(QColor::fromRgba(0x08FFFFFF)), given.title.value_or(white),
+            given.subtitle.value_or(white), given.chevron.value_or(white), given.icon, given.border};
+}
+
+QColor resolveColor(const ColorRef &ref, const QObject *colors)
+{
+    QColor color;
+    if (ref.token == QLatin1String("transparent"))
+        color = QColor(Qt::transparent);
+    else if (ref.token.startsWith(QLatin1Char('#')))
+        color = QColor::fromString(ref.token);
+    else if (colors) {
+        const QByteArray name = ref.token.toLatin1();
+        const int index = colors->metaObject()->indexOfProperty(name.constData());
+        const QMetaProperty property = colors->metaObject()->property(index);
+        if (index >= 0 && property.metaType() == QMetaType::fromType<QColor>())
+            color = property.read(colors).value<QColor>();
+    }
+    if (color.isValid() && ref.alpha < 255)
+        color.setAlpha(qRound(color.alpha() * ref.alpha / 255.0));
+    return color;
 }
 
 } // namespace mirel::ui

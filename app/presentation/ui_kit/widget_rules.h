@@ -4,7 +4,9 @@
 // theme token (optionally with an alpha), so each engine's theme resolves them.
 
 #include "data/models/calendar_meeting_do.h"
+#include "data/models/meeting_platform.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -60,6 +62,46 @@ QString formatLanguageDisplay(const QString &languageName, const nlohmann::order
 
 // WebStrings.todayGreetingMobile
 QString todayGreetingMobile(const QString &name);
+
+// MeetingPlatformIconX.svgIconWidget: the platform's small icon and its size (width × height),
+// normal or compact.
+struct PlatformIcon {
+    QString asset;
+    double width = 0, height = 0;
+    bool operator==(const PlatformIcon &) const = default;
+};
+PlatformIcon platformIcon(MeetingPlatform platform, bool compact);
+// The same by the platform's name ("googleMeet", "zoom", "teams", "voiceNote", "unknown");
+// nothing for any other name.
+std::optional<PlatformIcon> platformIcon(const QString &platformName, bool compact);
+
+// circularButton: a disabled (loading) button keeps its fill at alpha 100 of 255; the spinner
+// over the label moves 20 pt to the left when the button has an icon.
+inline constexpr int circularButtonDisabledAlpha = 100;
+QColor circularButtonFill(const QColor &background, bool enabled);
+double circularButtonSpinnerShift(bool hasIcon);
+
+// CaptureOptionCard: the card sits on a dark sheet, so it defaults to white texts and chevron on
+// white at alpha 8; it has a 0.5 pt border only when given a border colour, and tints its icon
+// only when given an icon colour.
+struct CaptureCardStyle {
+    QColor background, title, subtitle, chevron;
+    std::optional<QColor> icon, border;
+    double borderWidth() const { return border ? 0.5 : 0; }
+};
+struct CaptureCardColors {
+    std::optional<QColor> background, title, subtitle, icon, chevron, border;
+};
+CaptureCardStyle captureOptionCardStyle(const CaptureCardColors &given);
+
+// The chip's fixed look: a grey border #FF9E9E9E at alpha 20, inset from the left.
+inline constexpr QRgb meetStatusBorder = 0x149E9E9E;
+inline constexpr double meetStatusInset = 15;
+
+// A colour reference resolved against a theme's colours (an object with one QColor property per
+// token, MobileTheme::colors): a token name, "transparent" or "#AARRGGBB", then the alpha on top.
+// Invalid for an unknown token.
+QColor resolveColor(const ColorRef &ref, const QObject *colors);
 
 // The same rules for the views (one object per engine, handed to the kit's root).
 class WidgetRules : public QObject {

@@ -6,8 +6,6 @@ import "qrc:/Mirel/qml/ui_kit"
 // layout's titles, pills of every variant, avatars and a breadcrumb.
 Item {
     id: page
-    // Handed over by the gallery; the widgets resolve the theme themselves.
-    property var theme
     implicitHeight: column.implicitHeight + 32
 
     Column {

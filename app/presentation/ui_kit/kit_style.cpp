@@ -11,17 +11,6 @@ namespace mirel::ui_kit {
 
 namespace {
 
-QColor tokenColor(const MobileTheme *theme, const QString &token)
-{
-    if (!theme || !theme->colors())
-        return {};
-    const QMetaObject *meta = theme->colors()->metaObject();
-    const int index = meta->indexOfProperty(token.toLatin1().constData());
-    if (index < meta->propertyOffset())
-        return {}; // not one of the palette's tokens (objectName and the like included)
-    return meta->property(index).read(theme->colors()).value<QColor>();
-}
-
 QFont fontOf(const TextStyle &s)
 {
     QFont font = kitFont(s.family.value_or(QStringLiteral("Inter")), int(std::lround(s.fontSize.value_or(14))),
@@ -117,19 +106,17 @@ QColor resolveColor(const MobileTheme *theme, const QVariant &ref)
         return {};
     if (ref.typeId() == QMetaType::QColor)
         return ref.value<QColor>();
+    // A token name, "transparent" or "#AARRGGBB", or a {token, alpha} map: the widget rules' colour
+    // reference, resolved by the one rule for it.
+    ui::ColorRef color;
     if (ref.typeId() == QMetaType::QVariantMap) {
         const QVariantMap m = ref.toMap();
-        QColor c = resolveColor(theme, m.value(QStringLiteral("token")));
-        if (c.isValid() && m.contains(QStringLiteral("alpha")))
-            c.setAlpha(c.alpha() * std::clamp(m.value(QStringLiteral("alpha")).toInt(), 0, 255) / 255);
-        return c;
+        color.token = m.value(QStringLiteral("token")).toString();
+        color.alpha = std::clamp(m.value(QStringLiteral("alpha"), 255).toInt(), 0, 255);
+    } else {
+        color.token = ref.toString();
     }
-    const QString name = ref.toString();
-    if (name == QLatin1String("transparent"))
-        return QColor(Qt::transparent);
-    if (name.startsWith(QLatin1Char('#')))
-        return QColor::fromString(name);
-    return tokenColor(theme, name);
+    return ui::resolveColor(color, theme ? theme->colors() : nullptr);
 }
 
 QVariantMap ResolvedText::toVariant() const

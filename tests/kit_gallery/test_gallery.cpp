@@ -83,6 +83,34 @@ private slots:
         QCOMPARE(code, exitCode);
     }
 
+    void components_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("avatar") << QStringList{"--component", "UIAvatar", "--props", R"({"name":" dana ","size":40})", "--dump"}
+                                << "D" << 0;
+        QTest::newRow("bot status from wire JSON")
+            << QStringList{"--component", "meetStatusWidget", "--props", R"({"meeting":{"bot_status":"denied"}})", "--dump"}
+            << "Denied" << 0;
+        QTest::newRow("no such component") << QStringList{"--component", "noSuchThing", "--dump"} << "" << 2;
+    }
+    void components()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expectedText);
+        QFETCH(int, exitCode);
+        int code = 0;
+        const QByteArray out = run(arguments, &code);
+        QCOMPARE(code, exitCode);
+        if (expectedText.isEmpty())
+            return;
+        bool found = false;
+        for (const auto &v : QJsonDocument::fromJson(out).array())
+            found = found || v.toObject().value("text").toString() == expectedText;
+        QVERIFY2(found, out.left(2000).constData());
+    }
+
     void fourEngines()
     {
         int code = 0;

@@ -111,6 +111,10 @@ public:
         if (!root)
             return false;
         QMetaObject::invokeMethod(root, "show", Q_ARG(QVariant, url), Q_ARG(QVariant, properties), Q_ARG(QVariant, isPage));
+        if (!root->property("shown").value<QObject *>()) {
+            std::cerr << "mirel-kit-gallery: could not show " << url.toString().toStdString() << std::endl;
+            return false;
+        }
         return true;
     }
 

@@ -75,11 +75,11 @@ void printJson(const kit::Json &value) { std::cout << value.dump() << std::endl;
 
 void stopAnimations(QObject *object)
 {
-    const QMetaObject *meta = object->metaObject();
-    if (meta->indexOfProperty("running") >= 0 && (object->inherits("QQuickAbstractAnimation") ||
-                                                 object->inherits("QQuickBusyIndicator") ||
-                                                 object->inherits("QQuickAnimatedSprite")))
+    // Spinners stop as a whole; their inner animations are theirs to stop.
+    if (object->inherits("QQuickBusyIndicator")) {
         object->setProperty("running", false);
+        return;
+    }
     for (QObject *child : object->children())
         stopAnimations(child);
     if (auto *item = qobject_cast<QQuickItem *>(object))
@@ -119,7 +119,7 @@ public:
     }
 
     QJsonArray dump() { return kit::dumpItems(m_view->contentItem()); }
-    // Decorative animations (spinners) are stopped first, so two screenshots of the same page are
+    // Spinners are stopped first, so two screenshots of the same page are
     // the same picture.
     bool screenshot(const QString &file)
     {

@@ -68,6 +68,10 @@ private slots:
                                                  << QByteArray(R"({"result":{"horizontal":24.0,"vertical":32.0}})") << 0;
         QTest::newRow("markdown cleaner") << QStringList{"--call", "MarkdownUtils.processMarkdownData", R"(["  x  "])"}
                                           << QByteArray(R"({"result":"x"})") << 0;
+        QTest::newRow("interMediumTextStyle is always 14 pt")
+            << QStringList{"--call", "interMediumTextStyle", R"(["#FF7E818B"])"}
+            << QByteArray(R"({"result":{"family":"InterMedium","pixelSize":14,"weight":400,"color":"#FF7E818B","height":null,"letterSpacing":null}})")
+            << 0;
         QTest::newRow("unknown helper") << QStringList{"--call", "nope", "[]"}
                                         << QByteArray(R"({"error":"no helper named nope"})") << 1;
         QTest::newRow("bad arguments") << QStringList{"--call", "WebStrings.todayGreetingMobile", "[1]"}

@@ -4,7 +4,11 @@
 #include "presentation/ui_kit/markdown/markdown_text.h"
 #include "presentation/ui_kit/mobile_theme.h"
 #include "presentation/ui_kit/web_spacing.h"
+#include "presentation/ui_kit/text_helpers.h"
 #include "presentation/ui_kit/widget_rules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +50,17 @@ QVariantMap mapArg(const Json &args, size_t i)
 Json styleJson(const ui_kit::TextStyle &style)
 {
     return Json::parse(QJsonDocument(QJsonObject::fromVariantMap(style.toVariant())).toJson().toStdString());
+}
+
+Json textStyleJson(const ui_kit::KitTextStyle &s)
+{
+    Json out{{"family", s.family.toStdString()},
+             {"pixelSize", s.pixelSize},
+             {"weight", s.weight},
+             {"color", s.color.name(QColor::HexArgb).toUpper().toStdString()}};
+    out["height"] = s.height ? Json(*s.height) : Json(nullptr);
+    out["letterSpacing"] = s.letterSpacing ? Json(*s.letterSpacing) : Json(nullptr);
+    return out;
 }
 
 using Helper = std::function<Json(const Json &)>;
@@ -98,6 +113,25 @@ const std::map<QString, Helper> &helpers()
          [](const Json &a) {
              const auto p = ui_kit::pagePaddingForWidth(numberArg(a, 0));
              return Json{{"horizontal", p.horizontal}, {"vertical", p.vertical}};
+         }},
+        {"interTextStyle",
+         [](const Json &a) {
+             const QVariantMap options = a.size() > 1 && a[1].is_object()
+                                             ? QJsonDocument::fromJson(QByteArray::fromStdString(a[1].dump())).object().toVariantMap()
+                                             : QVariantMap();
+             return textStyleJson(ui_kit::interTextStyle(int(numberArg(a, 0)), ui_kit::textStyleOptionsFrom(options)));
+         }},
+        {"interMediumTextStyle",
+         [](const Json &a) {
+             const auto weight = a.size() > 1 && a[1].is_number() ? std::optional(a[1].get<int>()) : std::nullopt;
+             return textStyleJson(ui_kit::interMediumTextStyle(QColor::fromString(textArg(a, 0)), weight));
+         }},
+        {"montTextStyle",
+         [](const Json &a) {
+             const auto family = a.size() > 2 && a[2].is_string() ? std::optional(QString::fromStdString(a[2].get<std::string>()))
+                                                                  : std::nullopt;
+             const auto weight = a.size() > 3 && a[3].is_number() ? std::optional(a[3].get<int>()) : std::nullopt;
+             return textStyleJson(ui_kit::montTextStyle(QColor::fromString(textArg(a, 0)), int(numberArg(a, 1)), family, weight));
          }},
         {"TitleText.size",
          [](const Json &a) {

@@ -69,8 +69,9 @@ private slots:
         QTest::newRow("markdown cleaner") << QStringList{"--call", "MarkdownUtils.processMarkdownData", R"(["  x  "])"}
                                           << QByteArray(R"({"result":"x"})") << 0;
         QTest::newRow("interMediumTextStyle is always 14 pt")
-            << QStringList{"--call", "interMediumTextStyle", R"(["#FF7E818B"])"}
-            << QByteArray(R"({"result":{"family":"InterMedium","pixelSize":14,"weight":400,"color":"#FF7E818B","height":null,"letterSpacing":null}})")
+            << QStringList{"--call", "interMediumTextStyle", "[\"\x23" "FF7E818B\"]"}
+            << QByteArray("{\"result\":{\"family\":\"InterMedium\",\"pixelSize\":14,\"weight\":400,\"color\":\"\x23" "FF7E818B\","
+                          "\"height\":null,\"letterSpacing\":null}}")
             << 0;
         QTest::newRow("unknown helper") << QStringList{"--call", "nope", "[]"}
                                         << QByteArray(R"({"error":"no helper named nope"})") << 1;

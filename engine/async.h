@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -41,6 +42,18 @@ private:
 inline LifeGuard lifeGuard(const QObject *object) { return LifeGuard(object); }
 
 using ErrorSink = std::function<void(std::exception_ptr)>;
+
+// The text of an exception as reports and logs show it.
+inline QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an error of unknown kind");
+    }
+}
 
 namespace detail {
 inline QCoro::Task<> runGuarded(QCoro::Task<> task, ErrorSink sink)

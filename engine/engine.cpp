@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/async.h"
+
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -14,18 +16,6 @@ Q_LOGGING_CATEGORY(lcMirelStartup, "mirel.startup", QtWarningMsg)
 
 namespace mirel::engine {
 
-namespace {
-QString messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an error of unknown kind");
-    }
-}
-} // namespace
 
 namespace {
 // The QML engine names its Engine through this property (see Engine::of).
@@ -147,7 +137,7 @@ void Engine::reportPlatformError(std::exception_ptr error)
             reportUncaught(error);
         return;
     }
-    qWarning().noquote() << "[Mirel] platform error in engine" << m_name << ":" << messageOf(error);
+    qWarning().noquote() << "[Mirel] platform error in engine" << m_name << ":" << describeError(error);
 }
 
 void Engine::reportUncaught(std::exception_ptr error) const
@@ -160,7 +150,7 @@ void Engine::reportUncaught(std::exception_ptr error) const
         }
         return;
     }
-    qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name << ":" << messageOf(error);
+    qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name << ":" << describeError(error);
 }
 
 } // namespace mirel::engine

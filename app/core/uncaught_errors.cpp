@@ -18,17 +18,6 @@ ErrorSink uncaughtErrorSink(engine::Engine &engine)
     };
 }
 
-QString describeError(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an error of unknown kind");
-    }
-}
-
 void logUncaught(std::exception_ptr error)
 {
     qWarning().noquote() << "[Mirel] uncaught error:" << describeError(error);

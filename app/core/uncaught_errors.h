@@ -14,9 +14,6 @@ namespace mirel {
 
 ErrorSink uncaughtErrorSink(engine::Engine &engine);
 
-// The text of an exception as reports and logs show it.
-QString describeError(std::exception_ptr error);
-
 // Logs an error that has nowhere else to go.
 void logUncaught(std::exception_ptr error);
 

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/async.h"
+#include "engine/clock.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -151,6 +152,11 @@ void Engine::reportUncaught(std::exception_ptr error) const
         return;
     }
     qWarning().noquote() << "[Mirel] uncaught error in engine" << m_name << ":" << describeError(error);
+}
+
+Clock &clockOf(Engine &engine)
+{
+    return *engine.objects().getOrCreate<Clock>([] { return std::make_unique<SystemClock>(); });
 }
 
 } // namespace mirel::engine

@@ -18,6 +18,10 @@
 #include <memory>
 
 class QQmlEngine;
+
+namespace mirel {
+class Clock;
+}
 #include <QQuickView>
 
 namespace mirel::engine {
@@ -105,5 +109,9 @@ private:
     PlatformErrorHook m_platformErrorHook;
     bool m_running = false;
 };
+
+// The engine's clock: the one in its registry, a SystemClock put there on first use. Tests put a
+// ManualClock there first. Callers ask each time rather than keep it, so a clock put later counts.
+Clock &clockOf(Engine &engine);
 
 } // namespace mirel::engine

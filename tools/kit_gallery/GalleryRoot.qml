@@ -8,6 +8,8 @@ UIKitScope {
     property Item shown: null
     // The engine's markdown model, for the markdown page.
     property QtObject markdown
+    // The overlay examples, for the overlays page.
+    property QtObject demos
 
     // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
@@ -18,9 +20,14 @@ UIKitScope {
             console.warn("cannot show " + url + ": " + component.errorString())
             return
         }
-        const initial = !isPage ? properties
-                      : properties.withMarkdown ? { width: content.width, markdown: root.markdown }
-                      : { width: content.width }
+        let initial = properties
+        if (isPage) {
+            initial = { width: content.width }
+            if (properties.withMarkdown)
+                initial.markdown = root.markdown
+            if (properties.withDemos)
+                initial.demos = root.demos
+        }
         shown = component.createObject(content, initial)
     }
 

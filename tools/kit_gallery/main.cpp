@@ -6,9 +6,13 @@
 //   mirel-kit-gallery --call HELPER 'JSON array of arguments'
 //   mirel-kit-gallery --stdin        commands, one a line: page NAME | show NAME JSON | dump |
 //                                    screenshot FILE | quit
+//                                    (show NAME of an overlay example opens it; its answer
+//                                    prints later as `result NAME VALUE`)
+//   mirel-kit-gallery --show NAME    opens an overlay example (with --page overlays, --screenshot)
 //   mirel-kit-gallery --help         the pages, components and helpers
 #include "gallery_helpers.h"
 #include "kit_dump.h"
+#include "overlay_demos.h"
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
@@ -37,6 +41,7 @@ struct PageRow {
     const char *file;
     const char *about;
     bool markdown = false; // the page gets the engine's markdown model
+    bool demos = false;    // the page gets the overlay examples
 };
 
 const QList<PageRow> &pages()
@@ -50,6 +55,7 @@ const QList<PageRow> &pages()
         {"capture", "CapturePage.qml", "the capture option card on a dark sheet"},
         {"botstatus", "BotStatusPage.qml", "each bot status chip and the loading box"},
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
+        {"overlays", "OverlaysPage.qml", "a button per overlay example (show NAME)", false, true},
     };
     return rows;
 }
@@ -100,8 +106,12 @@ public:
         m_view->setTitle(QStringLiteral("Mirel kit gallery %1").arg(index + 1));
         m_engine.setView(m_view);
         UIKit::setUp(m_engine);
+        m_demos = std::make_unique<kit::DemoRunner>(m_engine, [this] {
+            return qobject_cast<QQuickItem *>(m_engine.rootObject()->property("shown").value<QObject *>());
+        });
         UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
-                          {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))}});
+                          {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))},
+                           {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())}});
         m_view->show();
     }
 
@@ -127,9 +137,11 @@ public:
         return m_view->grabWindow().save(file);
     }
     const QList<QQmlError> &warnings() const { return m_engine.qmlWarnings(); }
+    kit::DemoRunner &demos() { return *m_demos; }
 
 private:
     engine::Engine m_engine;
+    std::unique_ptr<kit::DemoRunner> m_demos;
     QQuickView *m_view = nullptr; // owned by the engine
 };
 
@@ -138,6 +150,9 @@ QString helpText()
     QString out = QStringLiteral("pages:\n");
     for (const auto &p : pages())
         out += QStringLiteral("  %1  %2\n").arg(QLatin1String(p.name), QLatin1String(p.about));
+    out += QStringLiteral("overlay examples (show NAME, --show NAME):\n");
+    for (const QString &name : kit::overlayDemoNames())
+        out += QStringLiteral("  %1  %2\n").arg(name, kit::findOverlayDemo(name)->about);
     out += QStringLiteral("helpers (--call):\n");
     for (const QString &h : kit::helperNames())
         out += QStringLiteral("  ") + h + QLatin1Char('\n');
@@ -175,8 +190,9 @@ int main(int argc, char **argv)
     const QCommandLineOption screenshotOption("screenshot", "Saves the first window and quits.", "FILE");
     const QCommandLineOption stdinOption("stdin", "Reads commands from standard input.");
     const QCommandLineOption memoryOption("memory", "Prints the resident memory once the windows show, and quits.");
+    const QCommandLineOption demoOption("show", "Opens an overlay example in the first window (before --dump or --screenshot).", "NAME");
     parser.addOptions({pageOption, windowOption, enginesOption, componentOption, propsOption, dumpOption,
-                       screenshotOption, stdinOption, memoryOption});
+                       screenshotOption, stdinOption, memoryOption, demoOption});
     parser.process(app);
 
     const QStringList wh = parser.value(windowOption).split(QLatin1Char('x'));
@@ -203,11 +219,16 @@ int main(int argc, char **argv)
             return false;
         }
         return w.show(QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(row->file)),
-                      {{QStringLiteral("withMarkdown"), row->markdown}}, true);
+                      {{QStringLiteral("withMarkdown"), row->markdown}, {QStringLiteral("withDemos"), row->demos}}, true);
     };
     for (auto &w : windows)
         if (!showOn(*w, parser.value(componentOption), parser.value(propsOption), parser.value(pageOption)))
             return 2;
+
+    if (parser.isSet(demoOption) && !windows.front()->demos().run(parser.value(demoOption))) {
+        std::cerr << "mirel-kit-gallery: no overlay example named " << parser.value(demoOption).toStdString() << std::endl;
+        return 2;
+    }
 
     const auto reportWarnings = [&] {
         for (const auto &e : windows.front()->warnings())
@@ -215,7 +236,8 @@ int main(int argc, char **argv)
     };
 
     if (parser.isSet(dumpOption) || parser.isSet(screenshotOption)) {
-        QTimer::singleShot(300, [&] {
+        // Overlays slide in for up to half a second.
+        QTimer::singleShot(parser.isSet(demoOption) ? 900 : 300, [&] {
             int status = 0;
             if (parser.isSet(dumpOption))
                 std::cout << QJsonDocument(windows.front()->dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
@@ -256,7 +278,12 @@ int main(int argc, char **argv)
             if (verb == QLatin1String("page")) {
                 printJson({{"ok", showOn(w, {}, {}, rest)}});
             } else if (verb == QLatin1String("show")) {
-                printJson({{"ok", showOn(w, rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1), {})}});
+                const QString name = rest.section(QLatin1Char(' '), 0, 0);
+                // An overlay example by its name, else a component with its properties.
+                if (kit::findOverlayDemo(name))
+                    printJson({{"ok", w.demos().run(name)}});
+                else
+                    printJson({{"ok", showOn(w, name, rest.section(QLatin1Char(' '), 1), {})}});
             } else if (verb == QLatin1String("dump")) {
                 std::cout << QJsonDocument(w.dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
             } else if (verb == QLatin1String("screenshot")) {

@@ -138,9 +138,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
 
     steps.initDependencies = [&engine, &objects]() -> QCoro::Task<> {
         auto &model = objects.get<AppModel>();
-        Clock *clock = objects.find<Clock>();
-        if (!clock)
-            clock = objects.put<Clock>(std::make_unique<SystemClock>());
+        Clock *clock = &engine::clockOf(engine);
         auto *tokens = objects.put<TokenStore>(std::make_unique<AppModelTokenStore>(model, uncaughtErrorSink(engine)));
         const auto *demoCache = objects.find<CacheFolder>();
         const QString cacheRoot = demoCache ? demoCache->temporary->path()

@@ -2,7 +2,9 @@
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/icons.h"
+#include "presentation/ui_kit/overlay_host.h"
 
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -157,7 +159,23 @@ MobileTheme &UIKit::setUp(engine::Engine &engine)
 bool UIKit::attachRoot(engine::Engine &engine, const QUrl &url, QVariantMap initialProperties)
 {
     initialProperties.insert(QStringLiteral("theme"), QVariant::fromValue<QObject *>(&setUp(engine)));
-    return engine.attachRoot(url, initialProperties);
+    if (!engine.attachRoot(url, initialProperties))
+        return false;
+    // The overlay layer above the root's content: toasts, snack bars, sheets and dialogs.
+    auto *root = qobject_cast<QQuickItem *>(engine.rootObject());
+    if (!root)
+        return true;
+    QQmlComponent component(engine.qmlEngine(), QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/overlays/OverlayLayer.qml")));
+    QObject *layer = component.createWithInitialProperties(
+        {{QStringLiteral("host"), QVariant::fromValue<QObject *>(&OverlayHost::of(engine))}});
+    if (auto *item = qobject_cast<QQuickItem *>(layer)) {
+        item->setParent(root);
+        item->setParentItem(root);
+    } else {
+        qWarning("[UIKit] the overlay layer could not be made: %s", qPrintable(component.errorString()));
+        delete layer;
+    }
+    return true;
 }
 
 } // namespace mirel

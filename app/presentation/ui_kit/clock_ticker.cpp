@@ -10,6 +10,12 @@ ClockTicker::~ClockTicker() = default;
 
 void ClockTicker::start(engine::Engine *engine, Tick tick)
 {
+    // Already ticking: keep the frame cadence; the next tick counts as the first.
+    if (engine && engine == m_engine && isActive()) {
+        m_tick = std::move(tick);
+        m_start = QDateTime();
+        return;
+    }
     stop();
     if (!m_inTick)
         m_retired.clear();
@@ -18,13 +24,16 @@ void ClockTicker::start(engine::Engine *engine, Tick tick)
     m_engine = engine;
     m_tick = std::move(tick);
     Clock &clock = engine::clockOf(*engine);
-    m_start = clock.now();
+    m_start = QDateTime();
     m_timer = clock.schedule(std::chrono::milliseconds(frameMs), true, [this] {
         if (!m_engine) {
             stop();
             return;
         }
-        const double seconds = m_start.msecsTo(engine::clockOf(*m_engine).now()) / 1000.0;
+        const QDateTime now = engine::clockOf(*m_engine).now();
+        if (!m_start.isValid())
+            m_start = now;
+        const double seconds = m_start.msecsTo(now) / 1000.0;
         // The callback may stop or restart this ticker; keep it alive while it runs.
         const Tick tick = m_tick;
         const bool outer = !m_inTick;

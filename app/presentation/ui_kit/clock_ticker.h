@@ -1,6 +1,7 @@
 #pragma once
 // Frame ticks on an engine's clock for the kit's C++ animations: a callback about every 16 ms
-// with the seconds since start(), read from the engine's clock (a ManualClock in tests, so
+// with the seconds since the first tick after start() (that first tick gets 0, as a frame
+// ticker's does), read from the engine's clock (a ManualClock in tests, so
 // animations step inside advance()). The clock is asked for on every start and tick.
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ public:
     ClockTicker(const ClockTicker &) = delete;
     ClockTicker &operator=(const ClockTicker &) = delete;
 
-    // Restarts from zero. Without an engine nothing ticks.
+    // Restarts from zero: the next tick gets 0 (a running ticker keeps its frame cadence, so a
+    // ticker restarted on every frame never gets past 0). Without an engine nothing ticks.
     void start(engine::Engine *engine, Tick tick);
     void stop();
     bool isActive() const;

@@ -203,7 +203,10 @@ SpringSimulation PillSprings::release(double speed)
 double easeCurve(double t)
 {
     constexpr double x1 = 0.25, y1 = 0.1, x2 = 0.25, y2 = 1.0;
-    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
     const auto bezier = [](double a, double b, double s) {
         return 3 * a * (1 - s) * (1 - s) * s + 3 * b * (1 - s) * s * s + s * s * s;
     };

@@ -24,6 +24,8 @@ SegmentedTabState::SegmentedTabState(QObject *parent) : QObject(parent) {}
 
 SegmentedTabState::~SegmentedTabState() = default;
 
+void SegmentedTabState::setEngine(engine::Engine *engine) { m_engine = engine; }
+
 engine::Engine *SegmentedTabState::engineForClock() const
 {
     if (m_engine)

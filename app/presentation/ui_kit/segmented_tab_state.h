@@ -66,7 +66,7 @@ public:
     // second) is taken from the drag's last 100 ms on the engine's clock.
     Q_INVOKABLE void panEnd();
 
-    void setEngine(engine::Engine *engine) { m_engine = engine; }
+    void setEngine(engine::Engine *engine);
 
 signals:
     void tabsChanged();

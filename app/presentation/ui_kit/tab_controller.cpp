@@ -13,6 +13,8 @@ TabController::TabController(QObject *parent) : QObject(parent) {}
 
 TabController::~TabController() = default;
 
+void TabController::setEngine(engine::Engine *engine) { m_engine = engine; }
+
 engine::Engine *TabController::engineForClock() const
 {
     if (m_engine)

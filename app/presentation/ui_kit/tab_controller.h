@@ -45,7 +45,7 @@ public:
     Q_INVOKABLE void settlePage(qreal page);
 
     // The engine whose clock runs the animation; found from the QML engine when not set.
-    void setEngine(engine::Engine *engine) { m_engine = engine; }
+    void setEngine(engine::Engine *engine);
 
 signals:
     void lengthChanged();

@@ -23,7 +23,7 @@ Row {
             Rectangle {
                 objectName: "audioWaveBar_" + slot.index
                 x: 1.5
-                anchors.verticalCenter: parent.verticalCenter
+                y: (slot.height - height) / 2
                 width: 1.5
                 height: slot.barHeight
                 radius: 1.5

@@ -48,15 +48,18 @@ Item {
         barWidth: root.width
     }
 
-    readonly property int totalFlex: {
+    function flexOf(tab) { return Math.max(1, tab.flex === undefined ? 1 : tab.flex) }
+    // The flex of the tabs before `index`.
+    function flexBefore(index) {
         let sum = 0
-        for (let i = 0; i < tabs.length; ++i)
-            sum += Math.max(1, tabs[i].flex === undefined ? 1 : tabs[i].flex)
-        return Math.max(1, sum)
+        for (let i = 0; i < index && i < tabs.length; ++i)
+            sum += flexOf(tabs[i])
+        return sum
     }
+    readonly property int totalFlex: Math.max(1, flexBefore(tabs.length))
 
-    // One row of labels; `white`: the layer over the pill.
-    component Labels: Row {
+    // One row of labels, each segment its share of the width; `white`: the layer over the pill.
+    component Labels: Item {
         id: labels
         property bool white: false
         property bool tappable: false
@@ -69,7 +72,8 @@ Item {
                 readonly property bool selected: index === tabState.currentIndex
                 readonly property bool hasIcon: !!modelData.iconAsset
                 objectName: (labels.white ? "segmentWhite_" : "segment_") + index
-                width: root.width * Math.max(1, modelData.flex === undefined ? 1 : modelData.flex) / root.totalFlex
+                x: root.width * root.flexBefore(index) / root.totalFlex
+                width: root.width * root.flexOf(modelData) / root.totalFlex
                 height: labels.height
 
                 Text {

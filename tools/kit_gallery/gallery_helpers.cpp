@@ -179,8 +179,9 @@ const std::map<QString, Helper> &helpers()
         {"calculateFlexFactors", [](const Json &a) { return Json(geometryArg(a).flexFractions()); }},
         {"calculateTabIndicatorAlignmentRanges",
          [](const Json &a) {
+             const auto geometry = geometryArg(a);
              Json out = Json::array();
-             for (const auto &r : geometryArg(a).indicatorRanges())
+             for (const auto &r : geometry.indicatorRanges())
                  out.push_back(rangeJson(r));
              return out;
          }},

@@ -10,6 +10,8 @@ UIKitScope {
     property QtObject markdown
     // The overlay examples, for the overlays page.
     property QtObject demos
+    // The scripted level source, for the waveform page.
+    property QtObject levels
 
     // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
@@ -27,6 +29,8 @@ UIKitScope {
                 initial.markdown = root.markdown
             if (properties.withDemos)
                 initial.demos = root.demos
+            if (properties.withLevels)
+                initial.levels = root.levels
         }
         shown = component.createObject(content, initial)
     }

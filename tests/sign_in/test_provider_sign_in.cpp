@@ -137,11 +137,6 @@ class ProviderSignInTest : public QObject {
     };
 
 private slots:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
-    }
-
     // --- Proof key ------------------------------------------------------------------------
 
     void proofKeyMatchesTheReferenceVector()

@@ -498,6 +498,68 @@ private slots:
         QTRY_VERIFY(running->done);
     }
 
+    // --- The fake provider's token endpoint: what makes the end-to-end runs mean something ---
+
+    void fakeTokenEndpointChecksTheProofKey_data()
+    {
+        QTest::addColumn<QString>("verifier");   // "right", "wrong" or "none"
+        QTest::addColumn<QString>("redirect");   // "same" or "other"
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<int>("status");
+        QTest::newRow("right verifier") << "right" << "same" << false << 200;
+        QTest::newRow("wrong verifier") << "wrong" << "same" << false << 400;
+        QTest::newRow("no verifier") << "none" << "same" << false << 400;
+        QTest::newRow("other redirect") << "right" << "other" << false << 400;
+        QTest::newRow("code used twice") << "right" << "same" << true << 400;
+    }
+
+    void fakeTokenEndpointChecksTheProofKey()
+    {
+        QFETCH(QString, verifier);
+        QFETCH(QString, redirect);
+        QFETCH(bool, twice);
+        QFETCH(int, status);
+        ProviderRig rig;
+        const QString right = pkce::newVerifier();
+        const QString redirectUri = QStringLiteral("http://127.0.0.1:9/callback");
+        QUrl authorize = rig.config.googleAuthorizeUrl;
+        authorize.setQuery(QUrlQuery{{"client_id", rig.providers->options().googleClientId},
+                                     {"redirect_uri", redirectUri},
+                                     {"response_type", "code"},
+                                     {"scope", QString::fromLatin1(kGoogleScopes)},
+                                     {"code_challenge", pkce::challengeFor(right)},
+                                     {"code_challenge_method", "S256"},
+                                     {"state", "s"}});
+        const Fetched page = fetch(authorize);
+        QCOMPARE(page.status, 200);
+        const QString code = queryValue(fake::FakeProviders::linkOnPage(page.body, QStringLiteral("Continue")), "code");
+        QVERIFY(!code.isEmpty());
+
+        QUrlQuery form{{"grant_type", "authorization_code"},
+                       {"code", code},
+                       {"redirect_uri", redirect == QLatin1String("same") ? redirectUri
+                                                                          : QStringLiteral("http://127.0.0.1:10/callback")},
+                       {"client_id", rig.providers->options().googleClientId}};
+        if (verifier != QLatin1String("none"))
+            form.addQueryItem("code_verifier", verifier == QLatin1String("right") ? right : pkce::newVerifier());
+        const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
+        auto post = [&] {
+            QNetworkAccessManager network;
+            QNetworkRequest request(rig.config.googleTokenUrl);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            QNetworkReply *reply = network.post(request, body);
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            const int answer = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            delete reply;
+            return answer;
+        };
+        if (twice)
+            QCOMPARE(post(), 200);
+        QCOMPARE(post(), status);
+    }
+
     // --- Microsoft, end to end through an engine, the fake authority and the link receiver --
 
     void microsoftEndToEnd_data()

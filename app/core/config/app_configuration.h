@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class QSettings;
@@ -36,6 +37,32 @@ struct AppConfiguration {
 
     // The API root with `path` appended as text (a leading "/" is optional, a doubled "/" collapses).
     QUrl apiUrl(const QString &pathAndQuery) const;
+
+    // --- Browser sign-in providers ---------------------------------------------------------
+    // Environment first (MIREL_MICROSOFT_AUTHORITY, MIREL_MICROSOFT_CLIENT_ID,
+    // MIREL_GOOGLE_AUTHORIZE_URL, MIREL_GOOGLE_TOKEN_URL, MIREL_GOOGLE_CLIENT_ID,
+    // MIREL_GOOGLE_CLIENT_SECRET, MIREL_SIGN_IN_TIMEOUT_S), then the settings file (keys
+    // "signIn/microsoftAuthority", ...), then defaults. Addresses follow the API root's rule.
+    // No client id is built in: a provider without one is not offered a flow. The Google client
+    // secret is optional and never part of the source.
+    QUrl microsoftAuthority = QUrl(QLatin1String(kDefaultMicrosoftAuthority)); // scheme and host, path "/"
+    QString microsoftClientId;
+    QUrl googleAuthorizeUrl = QUrl(QLatin1String(kDefaultGoogleAuthorizeUrl));
+    QUrl googleTokenUrl = QUrl(QLatin1String(kDefaultGoogleTokenUrl));
+    QString googleClientId;
+    QString googleClientSecret;
+    int signInTimeoutSeconds = kDefaultSignInTimeoutSeconds;
+
+    static constexpr const char *kDefaultMicrosoftAuthority = "https://login.microsoftonline.com/";
+    static constexpr const char *kDefaultGoogleAuthorizeUrl = "https://accounts.google.com/o/oauth2/v2/auth";
+    static constexpr const char *kDefaultGoogleTokenUrl = "https://oauth2.googleapis.com/token";
+    static constexpr int kDefaultSignInTimeoutSeconds = 300;
+
+    // How long a browser sign-in may wait for the user before it ends as cancelled.
+    std::chrono::seconds signInTimeout() const { return std::chrono::seconds(signInTimeoutSeconds); }
+    // Reads the block above (used by load()). Throws std::invalid_argument on a value that is not
+    // allowed.
+    void loadSignInProviders(const QSettings *settings);
 };
 
 // True for a bare host name (letters, digits, "-", "." and an optional ":port"), as the share host

@@ -12,6 +12,10 @@
 
 namespace mirel {
 
+namespace engine {
+class Engine;
+}
+
 // What a Google sign-in yields to its callers: the access token for one request.
 struct GoogleAccount {
     QString email;
@@ -43,5 +47,13 @@ public:
     virtual QCoro::Task<std::optional<MicrosoftAuthResult>> signInWithMicrosoft() = 0;
     virtual void cancel() = 0;
 };
+
+// The redirect address of the Microsoft flow; the login envelope repeats it.
+inline constexpr const char *kMicrosoftRedirectUri = "mirel://oauth-callback";
+
+// The engine's providers, one each per engine, made on first use from its configuration, URL
+// facility, clock and sign-in hook. Tests may put their own under the interface type first.
+GoogleAuthService &googleAuthServiceOf(engine::Engine &engine);
+MicrosoftAuthService &microsoftAuthServiceOf(engine::Engine &engine);
 
 } // namespace mirel

@@ -55,6 +55,7 @@ const QList<PageRow> &pages()
         {"capture", "CapturePage.qml", "the capture option card on a dark sheet"},
         {"botstatus", "BotStatusPage.qml", "each bot status chip and the loading box"},
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
+        {"feedback", "FeedbackPage.qml", "inline loaders, the loading skeleton and the offline, empty and error placeholders"},
         {"overlays", "OverlaysPage.qml", "a button per overlay example (show NAME)", false, true},
     };
     return rows;

@@ -1,0 +1,8 @@
+import QtQuick
+import Mirel
+
+// One level of ActivityIndicator's loading layer over the whole window.
+LoadingLayer {
+    required property QtObject entry
+    objectName: "loadingFrame"
+}

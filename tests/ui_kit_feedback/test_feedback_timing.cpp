@@ -94,7 +94,11 @@ struct Rig {
             else if (what == "level")
                 got = QString::number(loading.level());
             else
-                got = QString::number(host.entriesOfKind(what).size()); // entries of that kind
+                return QStringLiteral("unknown check ") + token;
+            if (got != p.value(1))
+                return QStringLiteral("%1: got %2").arg(token, got);
+        } else if (op.startsWith(QLatin1Char('#'))) {
+            const QString got = QString::number(host.entriesOfKind(op.mid(1)).size());
             if (got != p.value(1))
                 return QStringLiteral("%1: got %2").arg(token, got);
         } else
@@ -125,26 +129,26 @@ private slots:
         QTest::addColumn<QString>("script");
         // toast:TEXT[:MS]  snack:TITLE  loader:0|1  info:TEXT  error:TEXT  show  hide  sheet
         // +MS (the clock moves)  =toast:TEXT|-  =snack:TITLE|-  =bar:TEXT[!]|- (! for the red bar)
-        // =sound:N  =loader:0|1  =level:N  =KIND:N (entries of that kind)
+        // =sound:N  =loader:0|1  =level:N  #KIND:N (overlay entries of that kind)
         QTest::newRow("a second toast is ignored; the first goes at 4 s")
-            << "toast:A +1000 toast:B =toast:A =toast:1 +2999 =toast:A +1 =toast:- =toast:0";
+            << "toast:A +1000 toast:B =toast:A #toast:1 +2999 =toast:A +1 =toast:- #toast:0";
         QTest::newRow("a 1 s toast goes at 1 s; the next one shows")
             << "toast:A:1000 +999 =toast:A +1 =toast:- toast:B =toast:B";
         QTest::newRow("dismiss stops the timer: the next toast keeps its own 4 s")
             << "toast:A +500 dismissToast =toast:- toast:B +3600 =toast:B +400 =toast:-";
         QTest::newRow("a replaced snack bar plays twice and keeps its own 10 s")
-            << "snack:T1 =sound:1 +5000 snack:T2 =snack:T2 =snackBar:1 =sound:2 +9999 =snack:T2 +1 =snack:-";
+            << "snack:T1 =sound:1 +5000 snack:T2 =snack:T2 #snackBar:1 =sound:2 +9999 =snack:T2 +1 =snack:-";
         QTest::newRow("the loader flag keeps the snack bar past 10 s until dismissed")
             << "snack:T loader:1 +10000 =snack:T +60000 =snack:T =loader:1 dismissSnack =snack:- =loader:0";
         QTest::newRow("the loader flag cleared in time: the timer closes it")
             << "snack:T loader:1 +3000 loader:0 +7000 =snack:-";
         QTest::newRow("showing clears the loader flag") << "loader:1 snack:T =loader:0 +10000 =snack:-";
         QTest::newRow("info then error, 2 s each, in turn")
-            << "info:I error:E =bar:I =messengerSnackBar:1 +1999 =bar:I +1 =bar:E! +1999 =bar:E! +1 =bar:-";
+            << "info:I error:E =bar:I #messengerSnackBar:1 +1999 =bar:I +1 =bar:E! +1999 =bar:E! +1 =bar:-";
         QTest::newRow("loading levels; a hide at level 0 does nothing")
-            << "show show =level:2 =loading:2 hide =level:1 hide =level:0 hide =level:0 =loading:0";
+            << "show show =level:2 #loading:2 hide =level:1 hide =level:0 hide =level:0 #loading:0";
         QTest::newRow("a hide leaves a sheet opened over the loading layer")
-            << "show sheet hide =level:0 =sheet:1 =loading:0";
+            << "show sheet hide =level:0 #sheet:1 #loading:0";
         QTest::newRow("toast, snack bar and bottom bar side by side")
             << "toast:A snack:S info:I =toast:A =snack:S =bar:I +2000 =bar:- =toast:A +2000 =toast:- =snack:S";
     }
@@ -208,10 +212,11 @@ private slots:
             QVERIFY(!QFile::exists(marker));
             return;
         }
-        QTRY_VERIFY(QFile::exists(marker));
-        QFile out(marker);
-        QTRY_VERIFY(out.open(QIODevice::ReadOnly) && out.size() > 0);
-        QCOMPARE(QString::fromUtf8(out.readAll()).trimmed(), started);
+        const auto written = [&marker] {
+            QFile out(marker);
+            return out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()).trimmed() : QString();
+        };
+        QTRY_COMPARE(written(), started);
         QVERIFY(log.all().isEmpty());
     }
 };

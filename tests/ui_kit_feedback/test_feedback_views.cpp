@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(find(kit, "errorTitle")->property("text").toString(), QStringLiteral("Something went wrong"));
         QCOMPARE(find(kit, "errorMessage")->property("text").toString(), shown);
         QCOMPARE(find(kit, "errorMessage")->property("textFormat").toInt(), int(Qt::PlainText));
-        QCOMPARE(find(kit, "errorIcon")->y(), 72.0);
+        QCOMPARE(find(kit, "errorIcon")->mapToItem(state, QPointF()).y(), 72.0);
         click(kit, centreOf(find(kit, "errorRetry")));
         QCOMPARE(state->property("retries").toInt(), 1);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));

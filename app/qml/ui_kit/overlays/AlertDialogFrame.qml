@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Mirel
+import ".."
 
 // The framework alert dialog (the app's Material 3 light theme): a barrier of #8A000000 that
 // reports taps; a card of radius 28 on #FFE3E9EA, 280 to 560 pt wide and kept 40 pt from the

@@ -1,5 +1,6 @@
 import QtQuick
 import Mirel
+import ".."
 
 // One level of ActivityIndicator's loading layer over the whole window.
 LoadingLayer {

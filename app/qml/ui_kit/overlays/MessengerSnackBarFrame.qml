@@ -1,5 +1,6 @@
 import QtQuick
 import Mirel
+import ".."
 
 // A plain snack bar across the bottom of the window (showSnackBarInfo, showSnackBarError): the
 // message (plain text, Mont 14 pt, white) with 16 pt at the sides and 14 above and below, on the

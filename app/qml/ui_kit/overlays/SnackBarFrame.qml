@@ -1,5 +1,6 @@
 import QtQuick
 import Mirel
+import ".."
 
 // The notification snack bar (CustomSnackBar): 20 pt from the sides, 45 pt from the top, padding
 // 16, radius 12, the brand gradient and one shadow (#42000000, 0/3, blur 6). The title (16 pt

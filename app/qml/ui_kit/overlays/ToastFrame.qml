@@ -1,5 +1,6 @@
 import QtQuick
 import Mirel
+import ".."
 
 // The toast (CustomToast): 16 pt from the sides, 12 pt below the top, padding 16 × 14, radius 12,
 // the brand gradient and one shadow (#33000000, 0/4, blur 12); the message (plain text, white,

@@ -1,5 +1,6 @@
 import QtQuick
 import Mirel
+import "qrc:/Mirel/qml/ui_kit"
 
 // The feedback widgets that live in a page: the inline loaders, the loading skeleton and the
 // three placeholders (offline with "Go Back", empty meetings, the error state with a blank and a

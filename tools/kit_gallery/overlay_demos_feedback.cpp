@@ -46,7 +46,7 @@ QList<OverlayDemo> feedbackDemos()
              const bool wasShown = t.isShown();
              const QString result = co_await toast(
                  engine, QStringLiteral("Meeting link copied. <b>Markup</b> from outside stays text."), CustomToast::kDefaultDuration);
-             co_return wasShown ? QStringLiteral("ignored") : result;
+             co_return wasShown ? QStringLiteral("\"ignored\"") : result;
          }},
         {QStringLiteral("toastShort"), QStringLiteral("a toast for 1 s"),
          [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {

@@ -15,6 +15,8 @@
 #include "overlay_demos.h"
 
 #include "engine/engine.h"
+#include "engine/facilities/url_facility.h"
+#include "engine/facilities/window_facility.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
@@ -105,6 +107,10 @@ public:
         m_view->resize(size);
         m_view->setTitle(QStringLiteral("Mirel kit gallery %1").arg(index + 1));
         m_engine.setView(m_view);
+        // Links the kit opens (chat links, the AI providers' policies) go to the desktop.
+        auto facilities = std::make_unique<engine::PlatformFacilities>();
+        facilities->urls = engine::makeQtUrlFacility();
+        m_engine.objects().put(std::move(facilities));
         UIKit::setUp(m_engine);
         m_demos = std::make_unique<kit::DemoRunner>(m_engine, [this] {
             return qobject_cast<QQuickItem *>(m_engine.rootObject()->property("shown").value<QObject *>());

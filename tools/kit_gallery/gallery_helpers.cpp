@@ -4,6 +4,7 @@
 #include "presentation/ui_kit/text_options.h"
 #include "presentation/ui_kit/wave_layout.h"
 #include "presentation/ui_kit/markdown/markdown_text.h"
+#include "presentation/ui_kit/overlays/common_dropdown.h"
 #include "presentation/ui_kit/mobile_theme.h"
 #include "presentation/ui_kit/web_spacing.h"
 #include "presentation/ui_kit/text_helpers.h"
@@ -102,6 +103,15 @@ QList<qreal> levelsArg(const Json &args, size_t i)
         out << v.get<double>();
     }
     return out;
+}
+
+// A JSON object's number field.
+double fieldArg(const Json &args, size_t i, const char *field)
+{
+    if (!args.is_array() || args.size() <= i || !args[i].is_object() || !args[i].contains(field)
+        || !args[i][field].is_number())
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be an object with a number " + field);
+    return args[i][field].get<double>();
 }
 
 using Helper = std::function<Json(const Json &)>;
@@ -232,6 +242,14 @@ const std::map<QString, Helper> &helpers()
              for (const auto &b : paint.bars)
                  bars.push_back(b.x);
              return Json{{"bars", bars}, {"scrolls", paint.scrolls}};
+         }},
+        // [anchor {x, y, width, height}, overlay {width, height}, itemCount] -> {x, y, width, height}
+        {"dropdownFallbackPlacement",
+         [](const Json &a) {
+             const QRectF anchor(fieldArg(a, 0, "x"), fieldArg(a, 0, "y"), fieldArg(a, 0, "width"), fieldArg(a, 0, "height"));
+             const QSizeF overlay(fieldArg(a, 1, "width"), fieldArg(a, 1, "height"));
+             const QRectF menu = dropdownFallbackPlacement(anchor, overlay, int(numberArg(a, 2)));
+             return Json{{"x", menu.x()}, {"y", menu.y()}, {"width", menu.width()}, {"height", menu.height()}};
          }},
         {"TitleText.size",
          [](const Json &a) {

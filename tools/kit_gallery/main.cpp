@@ -20,6 +20,8 @@
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/audio_level_source.h"
+#include "engine/facilities/url_facility.h"
+#include "engine/facilities/window_facility.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
@@ -116,6 +118,10 @@ public:
         m_view->resize(size);
         m_view->setTitle(QStringLiteral("Mirel kit gallery %1").arg(index + 1));
         m_engine.setView(m_view);
+        // Links the kit opens (chat links, the AI providers' policies) go to the desktop.
+        auto facilities = std::make_unique<engine::PlatformFacilities>();
+        facilities->urls = engine::makeQtUrlFacility();
+        m_engine.objects().put(std::move(facilities));
         UIKit::setUp(m_engine);
         m_levels.setLevels(defaultLevels());
         m_demos = std::make_unique<kit::DemoRunner>(m_engine, [this] {

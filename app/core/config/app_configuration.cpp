@@ -102,6 +102,17 @@ AppConfiguration AppConfiguration::load(const QSettings *settings)
         c.shareHost = shareHost.toLower();
     }
     c.loadSignInProviders(settings);
+    const auto policy = [settings](const char *key, QUrl &url) {
+        const QString given = settings ? settings->value(QLatin1String(key)).toString().trimmed() : QString();
+        if (given.isEmpty())
+            return;
+        const QUrl parsed(given, QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
+            throw std::invalid_argument(std::string(key) + " must be an https address");
+        url = parsed;
+    };
+    policy("links/openAIPrivacyPolicy", c.openAIPrivacyPolicyUrl);
+    policy("links/groqPrivacyPolicy", c.groqPrivacyPolicyUrl);
     return c;
 }
 

@@ -19,14 +19,20 @@ struct AppConfiguration {
     // The web host that serves shared meetings ("https://<shareHost>/share/<id>"); https links
     // on it are the application's own links.
     QString shareHost = QLatin1String(kDefaultShareHost);
+    // The privacy policies of the AI providers that the AI processing notice links to (https).
+    QUrl openAIPrivacyPolicyUrl = QUrl(QLatin1String(kDefaultOpenAIPrivacyPolicy));
+    QUrl groqPrivacyPolicyUrl = QUrl(QLatin1String(kDefaultGroqPrivacyPolicy));
 
     static constexpr const char *kDefaultApiRoot = "https://api.mirel.example/";
     static constexpr const char *kDefaultOnlineProbe = "https://example.com/";
     static constexpr const char *kDefaultShareHost = "app.mirel.example";
+    static constexpr const char *kDefaultOpenAIPrivacyPolicy = "https://openai.com/policies/privacy-policy/";
+    static constexpr const char *kDefaultGroqPrivacyPolicy = "https://groq.com/privacy-policy/";
 
     // Environment first (MIREL_API_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_CHAT_ROOT,
     // MIREL_SOCKET_ROOT, MIREL_SHARE_HOST), then the settings file (keys "network/apiRoot", ...,
-    // "links/shareHost"), then defaults.
+    // "links/shareHost"), then defaults. The AI providers' privacy policies come from the
+    // settings keys "links/openAIPrivacyPolicy" and "links/groqPrivacyPolicy" (https only).
     // Chat and socket roots default to the API host. Throws std::invalid_argument on an address
     // that is not allowed.
     static AppConfiguration load(const QSettings *settings = nullptr);

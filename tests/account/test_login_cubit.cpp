@@ -84,6 +84,13 @@ private:
     ApiException m_exception;
 };
 
+LoginState succeeded()
+{
+    LoginState s;
+    s.status = LoginStatus::success;
+    return s;
+}
+
 const QString kDemo = QString::fromLatin1(fake::kDemoEmail);
 const QString kPassword = QString::fromLatin1(fake::kDemoPassword);
 
@@ -218,7 +225,7 @@ private slots:
         rig.cubit->signInWithEmail(kDemo, kPassword);
         rig.settle();
 
-        QCOMPARE(rig.cubit->state(), LoginState{.status = LoginStatus::success});
+        QCOMPARE(rig.cubit->state(), succeeded());
         const AppToken token = *rig.model->getAppToken();
         QVERIFY(token.accessToken && !token.accessToken->isEmpty());
         QCOMPARE(token.tokenType, std::optional<QString>("bearer"));
@@ -361,8 +368,13 @@ private slots:
         rig.cubit->clearError();
         QCOMPARE(rig.cubit->state(), LoginState{});
 
-        const LoginState failing{.status = LoginStatus::failure, .errorMessage = QString("m"), .isGoogleLoading = true};
-        const LoginState copy = failing.copyWith({.isEmailLoading = true});
+        LoginState failing;
+        failing.status = LoginStatus::failure;
+        failing.errorMessage = QString("m");
+        failing.isGoogleLoading = true;
+        LoginState::Changes changes;
+        changes.isEmailLoading = true;
+        const LoginState copy = failing.copyWith(changes);
         QCOMPARE(copy.status, LoginStatus::failure);
         QVERIFY(!copy.errorMessage);
         QVERIFY(copy.isGoogleLoading && copy.isEmailLoading);

@@ -87,10 +87,10 @@ QCoro::Task<ApiResult<LinkAccountResponse>> AuthRepositoryImpl::linkAccount(Json
 QCoro::Task<ApiResult<UnlinkAccountResponse>> AuthRepositoryImpl::unlinkAccount(QString accountId, QString provider)
 {
     // The provider is one path segment, whatever it holds.
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(provider.toLower()));
-    co_return co_await m_client.delete_<UnlinkAccountResponse>(QStringLiteral("authentication/accounts/") + segment,
-                                                               reader<UnlinkAccountResponse>(),
-                                                               Json{{"account_id", text(accountId)}});
+    const QString path = QLatin1String("authentication/accounts/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(provider.toLower()));
+    Json body{{"account_id", text(accountId)}};
+    co_return co_await m_client.delete_<UnlinkAccountResponse>(path, reader<UnlinkAccountResponse>(), std::move(body));
 }
 
 QCoro::Task<ApiResult<Json>> AuthRepositoryImpl::requestDeletion()

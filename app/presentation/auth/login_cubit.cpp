@@ -17,6 +17,14 @@ namespace {
 Q_LOGGING_CATEGORY(lcLogin, "mirel.login")
 
 QString userEmailOf(const LoginResponse &answer) { return answer.email.value_or(QString()); }
+
+LoginState::Changes failure(const QString &text)
+{
+    LoginState::Changes c;
+    c.status = LoginStatus::failure;
+    c.errorMessage = text;
+    return c;
+}
 } // namespace
 
 LoginState LoginState::copyWith(const Changes &c) const
@@ -98,7 +106,7 @@ void LoginCubit::fail(Flow flow, const QString &text, bool logFailure)
 {
     if (logFailure)
         logEvent(analytics_events::kLoginFailure, flow, text);
-    emitState(withFlag(state(), flow, false, {.status = LoginStatus::failure, .errorMessage = text}));
+    emitState(withFlag(state(), flow, false, failure(text)));
 }
 
 // ---- e-mail ----
@@ -112,11 +120,11 @@ QCoro::Task<> LoginCubit::runEmail(QString email, QString password)
 {
     const QString address = email.trimmed();
     if (!isValidEmail(address)) {
-        emitState(state().copyWith({.status = LoginStatus::failure, .errorMessage = kInvalidEmail}));
+        emitState(state().copyWith(failure(kInvalidEmail)));
         co_return;
     }
     if (password.isEmpty()) {
-        emitState(state().copyWith({.status = LoginStatus::failure, .errorMessage = kEmptyPassword}));
+        emitState(state().copyWith(failure(kEmptyPassword)));
         co_return;
     }
     const RequestTicket ticket = beginRequest(int(Flow::email));
@@ -236,7 +244,9 @@ QCoro::Task<> LoginCubit::sendAndFinish(Flow flow, Json envelope, RequestTicket 
     if (!ticket.isCurrent())
         co_return;
     logEvent(analytics_events::kLoginSuccess, flow);
-    emitState(LoginState{.status = LoginStatus::success});
+    LoginState done;
+    done.status = LoginStatus::success;
+    emitState(done);
 }
 
 // ---- the rest ----
@@ -251,8 +261,11 @@ void LoginCubit::cancelProviderSignIn()
 
 void LoginCubit::clearError()
 {
-    if (state().status == LoginStatus::failure)
-        emitState(state().copyWith({.status = LoginStatus::initial}));
+    if (state().status != LoginStatus::failure)
+        return;
+    LoginState::Changes back;
+    back.status = LoginStatus::initial;
+    emitState(state().copyWith(back));
 }
 
 void LoginCubit::onClose() { cancelProviderSignIn(); }

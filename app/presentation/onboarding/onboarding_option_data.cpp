@@ -4,8 +4,10 @@
 #include "data/datasource/remote/account_api.h"
 #include "engine/engine.h"
 
+#include <QCoreApplication>
 #include <QPointer>
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <memory>
 #include <stdexcept>
 
 namespace mirel {
@@ -20,25 +22,29 @@ QString textOf(const Json &value)
     return QString::fromStdString(value.dump());
 }
 
-// Turns the callback of the languages request into something a coroutine can wait for.
-class LanguagesWait : public QObject {
-    Q_OBJECT
-public:
+// Turns the callback of the languages request into something a coroutine can wait for. The
+// waiting coroutine resumes from the event loop, never inside the callback.
+struct LanguagesWait {
     std::optional<Json> answer;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+
     void finish(std::optional<Json> value)
     {
-        if (m_done)
+        if (done)
             return;
-        m_done = true;
+        done = true;
         answer = std::move(value);
-        emit finished();
+        if (auto h = std::exchange(waiter, {}))
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
-    bool done() const { return m_done; }
-signals:
-    void finished();
+};
 
-private:
-    bool m_done = false;
+struct AwaitLanguages {
+    std::shared_ptr<LanguagesWait> wait;
+    bool await_ready() const { return wait->done; }
+    void await_suspend(std::coroutine_handle<> h) { wait->waiter = h; }
+    std::optional<Json> await_resume() const { return wait->answer; }
 };
 } // namespace
 
@@ -143,9 +149,7 @@ OnboardingLanguagesFetch onboardingLanguagesFetch(const ApiContext &api)
             else
                 wait->finish(std::nullopt);
         });
-        if (!wait->done())
-            co_await qCoro(wait.get(), &LanguagesWait::finished);
-        co_return wait->answer;
+        co_return co_await AwaitLanguages{wait};
     };
 }
 
@@ -164,5 +168,3 @@ QCoro::Task<QString> destinationAfterSignIn(engine::Engine &engine)
 }
 
 } // namespace mirel
-
-#include "onboarding_option_data.moc"

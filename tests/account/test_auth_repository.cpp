@@ -2,6 +2,9 @@
 // wire and the record its answer reads as; which requests go without a bearer token; an answer of
 // the wrong shape as a decoding failure.
 #include "account_rig.h"
+#include "network_core/network_log.h"
+#include "presentation/auth/reset_token_handover.h"
+#include "support/log_capture.h"
 
 using namespace mirel;
 using namespace mirel::test;
@@ -195,6 +198,41 @@ private slots:
         const QString got = run(*rig.repository, op, Json::parse(R"({"account_id":"a","provider":"google","email":"e"})"));
         // The reader names the field it stumbled on.
         QVERIFY2(got.startsWith(result.section(':', 0, 0)) && got.contains(result.section(": ", 1)), qPrintable(got));
+    }
+
+    // The code, reset and password steps with every log category on: no code, reset token,
+    // password or verifier is printed, and the body redaction covers their keys.
+    void logHoldsNoSecrets()
+    {
+        LogCapture log(QStringLiteral("*.debug=true"));
+        {
+            AccountRig rig;
+            QVERIFY(run(*rig.repository, "verifyOtp", Json::parse(R"({"email":"newcomer@demo.mirel.example","otp":"123456"})")).startsWith("ok"));
+            const QString reset = run(*rig.repository, "verifyForgotPasswordOtp", Json::parse(R"({"email":"dana@demo.mirel.example","otp":"123456"})"));
+            const std::string token = Json::parse(reset.mid(3).toStdString())["reset_token"];
+            QVERIFY(run(*rig.repository, "resetPassword", Json{{"reset_token", token}, {"new_password", "Sec-ret-9!"}}).startsWith("ok"));
+            log.stop();
+            for (const QString &secret : {QString("123456"), QString::fromStdString(token), QString("Sec-ret-9!")})
+                QVERIFY2(!log.all().contains(secret), qPrintable(secret));
+        }
+        for (const char *key : {"otp", "new_otp", "code_verifier", "reset_token", "new_password", "code"})
+            QVERIFY2(isSensitiveKey(key), key);
+        for (const char *key : {"footprint", "status_code", "email"})
+            QVERIFY2(!isSensitiveKey(key), key);
+    }
+
+    // The reset token reaches the reset screen in memory: the route carries a random handle that
+    // is good once, and only the latest reset is pending.
+    void resetTokenHandover()
+    {
+        ResetTokenHandover handover;
+        const QString first = handover.deposit("reset-a");
+        const QString second = handover.deposit("reset-b");
+        QVERIFY(first != second && !second.contains("reset"));
+        QCOMPARE(handover.redeem(first), std::nullopt);
+        QCOMPARE(handover.redeem(second), std::optional<QString>("reset-b"));
+        QCOMPARE(handover.redeem(second), std::nullopt);
+        QCOMPARE(handover.redeem(""), std::nullopt);
     }
 };
 

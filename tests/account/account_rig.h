@@ -47,8 +47,7 @@ struct AccountRig {
         using namespace std::chrono_literals;
         if (!service.start())
             qFatal("fake service did not start");
-        fake::installDemoRoutes(service);
-        accounts = service.findChild<fake::AccountRoutes *>();
+        accounts = fake::installDemoRoutes(service);
         auto secretStore = std::make_unique<MemorySecretStore>();
         secrets = secretStore.get();
         model = std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(), std::move(secretStore));

@@ -587,12 +587,12 @@ QByteArray demoErrorBody(const QString &name)
     return it->is_string() ? QByteArray::fromStdString(it->get<std::string>()) : QByteArray::fromStdString(it->dump());
 }
 
-void installDemoRoutes(FakeService &service)
+AccountRoutes *installDemoRoutes(FakeService &service)
 {
     auto *state = new DemoState(&service);
     service.requireBearer(QString::fromLatin1(kDemoAccessToken));
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
-    installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
+    return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });
 }

@@ -51,11 +51,22 @@ LoginCubit::LoginCubit(AuthRepository &repository, SignInServices services, Goog
 
 LoginCubit::~LoginCubit() = default;
 
+namespace {
+// A provider registered with the service locator, else one put in the registry, else none.
+template <class T>
+T *providerOf(engine::Engine &engine)
+{
+    ServiceLocator &locator = ServiceLocator::of(engine);
+    if (locator.isRegistered<T>())
+        return &locator.get<T>();
+    return engine.objects().find<T>();
+}
+} // namespace
+
 std::unique_ptr<LoginCubit> LoginCubit::create(engine::Engine &engine, QObject *parent)
 {
-    auto &objects = engine.objects();
     return std::make_unique<LoginCubit>(ServiceLocator::of(engine).get<AuthRepository>(), SignInServices::of(engine),
-                                        objects.find<GoogleAuthService>(), objects.find<MicrosoftAuthService>(),
+                                        providerOf<GoogleAuthService>(engine), providerOf<MicrosoftAuthService>(engine),
                                         uncaughtErrorSink(engine), parent);
 }
 

@@ -66,11 +66,11 @@ private slots:
                                   << QStringList{"email", "password", "name"} << R"(ok {"email":"a@b.example"})";
         QTest::newRow("code check") << "verifyOtp" << QByteArray(R"({"email":"newcomer@demo.mirel.example","otp":"123456"})")
                                     << QByteArray("POST") << "/authentication/verify-otp" << QStringList{"email", "otp"}
-                                    << R"(ok {"access_token":"demo-access-token")";
+                                    << "ok {\"access_token\":\"demo-access-token\"";
         QTest::newRow("reset code check") << "verifyForgotPasswordOtp"
                                           << QByteArray(R"({"email":"dana@demo.mirel.example","otp":"123456"})")
                                           << QByteArray("POST") << "/authentication/verify-forgot-password-otp"
-                                          << QStringList{"email", "otp"} << R"(ok {"reset_token":"reset-1-)";
+                                          << QStringList{"email", "otp"} << "ok {\"reset_token\":\"reset-1-";
         QTest::newRow("resend code") << "resendOtp" << QByteArray(R"({"email":"newcomer@demo.mirel.example"})")
                                      << QByteArray("POST") << "/authentication/resend-otp" << QStringList{"email"}
                                      << R"(ok {"message":"Verification code sent"})";
@@ -90,7 +90,7 @@ private slots:
             << "/authentication/accounts/microsoft" << QStringList{"account_id"} << "ok {}";
         QTest::newRow("deletion request: no body at all")
             << "requestDeletion" << QByteArray() << QByteArray("POST") << "/authentication/request-deletion"
-            << QStringList{"<none>"} << R"(ok {"message":"Verification code sent")";
+            << QStringList{"<none>"} << "ok {\"message\":\"Verification code sent\"";
         QTest::newRow("deletion code") << "verifyDeletion" << QByteArray(R"({"otp":"123456"})") << QByteArray("POST")
                                        << "/authentication/verify-deletion" << QStringList{"otp"}
                                        << R"(ok {"message":"Account deleted"})";
@@ -204,7 +204,8 @@ private slots:
     // password or verifier is printed, and the body redaction covers their keys.
     void logHoldsNoSecrets()
     {
-        LogCapture log(QStringLiteral("*.debug=true"));
+        // Every category on, except the fake service's own server (it prints the headers it receives).
+        LogCapture log(QStringLiteral("*.debug=true\nqt.httpserver*=false"));
         {
             AccountRig rig;
             QVERIFY(run(*rig.repository, "verifyOtp", Json::parse(R"({"email":"newcomer@demo.mirel.example","otp":"123456"})")).startsWith("ok"));

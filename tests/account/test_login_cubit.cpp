@@ -276,7 +276,7 @@ private slots:
         QTest::newRow("google cancelled") << "google" << "cancel" << initial << "" << QByteArray();
         QTest::newRow("google token fetch fails") << "google" << "throw" << failed << "Sign in failed. Please try again." << QByteArray();
         QTest::newRow("microsoft") << "microsoft" << "result" << ok << ""
-                                   << QByteArray(R"({"method":"microsoft","data":{"code":"ms-code","redirect_uri":"mirel://oauth-callback","code_verifier":"VVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVV"}})");
+                                   << QByteArray("{\"method\":\"microsoft\",\"data\":{\"code\":\"ms-code\",\"redirect_uri\":\"mirel://oauth-callback\",\"code_verifier\":\"VVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVV\"}}");
         QTest::newRow("microsoft cancelled") << "microsoft" << "cancel" << initial << "" << QByteArray();
         QTest::newRow("microsoft fails") << "microsoft" << "throw" << failed << "Sign in failed. Please try again." << QByteArray();
     }
@@ -383,7 +383,8 @@ private slots:
     // Every flow, with every log category on: no password, code, verifier or token is printed.
     void logHoldsNoSecrets()
     {
-        LogCapture log(QStringLiteral("*.debug=true"));
+        // Every category on, except the fake service's own server (it prints the headers it receives).
+        LogCapture log(QStringLiteral("*.debug=true\nqt.httpserver*=false"));
         {
             CubitRig rig;
             rig.cubit->signInWithEmail(kDemo, "   " + kPassword); // refused, body still sent
@@ -402,11 +403,11 @@ private slots:
             QVERIFY(rig.requestsTo("/authentication/login").size() == 4);
         }
         log.stop();
-        const QString all = log.all();
         for (const QString &secret : {kPassword, QString("g-secret-access"), QString("ms-secret-code"), QString(86, 'Q'),
                                       QString::fromLatin1(fake::kDemoAccessToken),
                                       QString::fromLatin1(fake::kDemoRefreshToken)})
-            QVERIFY2(!all.contains(secret), qPrintable(secret));
+            for (const QString &line : log.lines())
+                QVERIFY2(!line.contains(secret), qPrintable(line));
     }
 };
 

@@ -45,6 +45,9 @@ done < <(sed -n 's/^env //p' "$addresses")
 echo "demo: fake service at $MIREL_API_ROOT (demo user dana@demo.mirel.example)"
 echo "demo: try  MIREL_API_ROOT=$MIREL_API_ROOT MIREL_TOKEN_JSON='{\"access_token\":\"demo-access-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}' $build/tools/mirel_api/mirel-api requestRecentMeetingsPage '{\"page\":1}'"
 
+if [ "$signed_in" = "0" ]; then
+  echo "demo: sign in as $(sed -n 's/^account //p' "$addresses") with the password $(sed -n 's/^password //p' "$addresses"); every one-time code is $(sed -n 's/^code //p' "$addresses")"
+fi
 if [ "$signed_in" = "1" ]; then
   export MIREL_TOKEN_JSON='{"access_token":"demo-access-token","refresh_token":"demo-refresh-token","access_token_expires_at":"2099-01-01T00:00:00"}'
   export MIREL_USER_JSON='{"name":"Dana Demo","email":"dana@demo.mirel.example"}'

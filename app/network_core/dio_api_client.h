@@ -80,8 +80,9 @@ public:
         co_return decodeWith<T>(raw, decoder);
     }
 
-    // The decoder's value, or the body itself when there is none; a decoder that throws or a body
-    // of the wrong type gives an UnknownException with the error's text.
+    // The decoder's value, or without one the body itself (read by T::fromJson for a wire
+    // record); a decoder or reader that throws, or a body of the wrong type, gives an
+    // UnknownException with the error's text.
     template <typename T>
     static ApiResult<T> decodeWith(const ApiResult<Json> &raw, const Decoder<T> &decoder)
     {
@@ -97,6 +98,8 @@ public:
                 if (!data.is_string())
                     throw std::runtime_error("the answer is not text");
                 return Success<T>{QString::fromStdString(data.get<std::string>())};
+            } else if constexpr (requires { T::fromJson(data); }) {
+                return Success<T>{T::fromJson(data)};
             } else
                 return Success<T>{data.get<T>()};
         } catch (const std::exception &e) {

@@ -15,9 +15,12 @@ bool isSensitiveKey(std::string_view key)
 {
     std::string lower(key);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char *word : {"token", "secret", "password", "authorization"})
+    for (const char *word : {"token", "secret", "password", "authorization", "verifier"})
         if (lower.find(word) != std::string::npos)
             return true;
+    // One-time codes.
+    if (lower == "otp" || lower.starts_with("otp_") || lower.ends_with("_otp"))
+        return true;
     if (lower == "status_code" || lower == "statuscode" || lower == "error_code")
         return false;
     return lower == "code" || lower.ends_with("_code");

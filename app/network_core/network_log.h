@@ -11,7 +11,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcMirelNetworkBody)
 
 namespace mirel {
 
-// True for a JSON key whose value must never be printed (token, secret, password, code).
+// True for a JSON key whose value must never be printed (token, secret, password, code, PKCE
+// verifier, one-time code "otp").
 bool isSensitiveKey(std::string_view key);
 // A copy of `value` with the values of sensitive keys replaced, at any depth.
 nlohmann::ordered_json redacted(const nlohmann::ordered_json &value);

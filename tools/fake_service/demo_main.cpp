@@ -1,6 +1,7 @@
 // Runs the fake service with the demo data on 127.0.0.1 (ports chosen by the system), and the
-// fake sign-in providers on a host of their own: prints the addresses ("http ...", "ws ...") and
-// the app's provider settings ("env NAME=value"), then serves until stopped.
+// fake sign-in providers on a host of their own: prints the addresses ("http ...", "ws ..."), the
+// app's provider settings ("env NAME=value") and the demo account, then serves until stopped.
+#include "account_routes.h"
 #include "demo_routes.h"
 #include "provider_routes.h"
 
@@ -15,17 +16,33 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mirel-demo-service: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    mirel::fake::installDemoRoutes(service);
+    mirel::fake::AccountRoutes *accounts = mirel::fake::installDemoRoutes(service);
     mirel::fake::FakeService providerHost;
     if (!providerHost.start()) {
         std::fprintf(stderr, "mirel-demo-service: cannot listen on 127.0.0.1\n");
         return 1;
     }
     mirel::fake::FakeProviders providers(providerHost);
+    // Sign-in with a provider counts only with what the fake providers issued: a Google token of
+    // theirs, a Microsoft code with the verifier of its challenge. Either names the demo account.
+    accounts->setProviderCheck([&providers](const QString &method, const nlohmann::ordered_json &data) -> std::optional<QString> {
+        const auto text = [&data](const char *key) {
+            return data.contains(key) && data[key].is_string() ? QString::fromStdString(data[key].get<std::string>()) : QString();
+        };
+        if (method == QLatin1String("google") && providers.googleAccountOf(text("access_token")))
+            return QString::fromLatin1(mirel::fake::kDemoEmail);
+        if (method == QLatin1String("microsoft")
+            && providers.redeemMicrosoftCode(text("code"), text("code_verifier"), text("redirect_uri")))
+            return QString::fromLatin1(mirel::fake::kDemoEmail);
+        return std::nullopt;
+    });
     for (const auto &[name, value] : providers.environment())
         std::printf("env %s=%s\n", name.constData(), qPrintable(value));
     std::printf("http %s\nws %s\n", qPrintable(service.baseUrl().toString()),
                 qPrintable(service.socketUrl().toString()));
+    // The demo account's made-up credentials and the code every demo e-mail "sends".
+    std::printf("account %s\npassword %s\ncode %s\n", mirel::fake::kDemoEmail, mirel::fake::kDemoPassword,
+                mirel::fake::kDemoOtp);
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "demo_routes.h"
 
+#include "account_routes.h"
+
 #include <QFile>
 #include <QStringList>
 #include <functional>
@@ -572,6 +574,7 @@ QList<DemoRoute> demoRoutes()
     QList<DemoRoute> out;
     for (const Route &r : routeTable())
         out.append(r.info);
+    out.append(AccountRoutes::catalog());
     return out;
 }
 
@@ -584,12 +587,12 @@ QByteArray demoErrorBody(const QString &name)
     return it->is_string() ? QByteArray::fromStdString(it->get<std::string>()) : QByteArray::fromStdString(it->dump());
 }
 
-void installDemoRoutes(FakeService &service)
+AccountRoutes *installDemoRoutes(FakeService &service)
 {
     auto *state = new DemoState(&service);
     service.requireBearer(QString::fromLatin1(kDemoAccessToken));
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
-    service.setRouter([state, routes = routeTable()](const RecordedRequest &request) {
+    return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });
 }

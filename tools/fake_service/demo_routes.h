@@ -32,7 +32,8 @@ struct DemoRoute {
     QByteArray sampleBody;
 };
 
-// Every demo route, in the order of the app's endpoint table, then the extra paths.
+// Every demo route, in the order of the app's endpoint table, then the extra paths, then the
+// account routes (account_routes.h).
 QList<DemoRoute> demoRoutes();
 
 // The demo data file's JSON.
@@ -42,8 +43,11 @@ nlohmann::ordered_json demoData();
 // "message_blank", "no_known_key", "plain_text"), as the bytes the service sends.
 QByteArray demoErrorBody(const QString &name);
 
+class AccountRoutes;
+
 // Serves the demo on `service`: bearer check with kDemoAccessToken, refresh with
-// kDemoRefreshToken, and the routes above. The state lives as long as the service.
-void installDemoRoutes(FakeService &service);
+// kDemoRefreshToken, the account routes (account_routes.h) and the routes above. The state lives
+// as long as the service. Answers the account routes, for tests that look into them.
+AccountRoutes *installDemoRoutes(FakeService &service);
 
 } // namespace mirel::fake

@@ -25,6 +25,16 @@ Answer errorBody(int status, const char *key, const QString &text)
     return Answer::failure(status, QByteArray::fromStdString(body.dump()));
 }
 
+Answer detailListBody(int status, const QString &message)
+{
+    nlohmann::ordered_json body{
+        {"detail", nlohmann::ordered_json::array({{{"loc", {"body", "email"}}, {"msg", message.toStdString()},
+                                                   {"type", "value_error"}},
+                                                  {{"loc", {"body", "password"}}, {"msg", "field required"},
+                                                   {"type", "value_error.missing"}}})}};
+    return Answer::failure(status, QByteArray::fromStdString(body.dump()));
+}
+
 Answer textAnswer(const QByteArray &text, int status, const QByteArray &contentType)
 {
     Answer a = Answer::json(text, status);

@@ -16,6 +16,9 @@ void unauthorizedOnce(FakeService &service, const QByteArray &method, const QStr
 
 // A JSON error answer whose object carries `text` under `key` ("detail", "message", "error").
 Answer errorBody(int status, const char *key, const QString &text);
+// A validation refusal whose "detail" is a list of {"loc", "msg", "type"} objects, the first
+// carrying `message`.
+Answer detailListBody(int status, const QString &message);
 // A plain-text answer.
 Answer textAnswer(const QByteArray &text, int status = 200, const QByteArray &contentType = "text/plain; charset=utf-8");
 // `jsonText` encoded in `charset` and announced in the content type.

@@ -75,6 +75,10 @@ public:
     // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
     void requireBearer(const QString &accessToken);
     QString accessToken() const { return m_accessToken; }
+    // Requests the service takes without a bearer token (signing in, registering, codes, the
+    // signed-out password reset). Answers queued with on() for them are given without the check.
+    using RequestFilter = std::function<bool(const RecordedRequest &request)>;
+    void setPublicRequests(RequestFilter isPublic) { m_isPublic = std::move(isPublic); }
     // POST /authentication/refresh: accepts the current refresh token and answers a new access
     // token (and, with rotation, a new refresh token that replaces the old one). Answers queued
     // with on() for the route take precedence.
@@ -101,6 +105,7 @@ private:
     QHash<QString, QList<Answer>> m_answers;
     Router m_router;
     bool m_bearer = false;
+    RequestFilter m_isPublic;
     QString m_accessToken;
     bool m_refresh = false;
     bool m_rotate = false;

@@ -113,7 +113,65 @@ AppConfiguration AppConfiguration::load(const QSettings *settings)
     };
     policy("links/openAIPrivacyPolicy", c.openAIPrivacyPolicyUrl);
     policy("links/groqPrivacyPolicy", c.groqPrivacyPolicyUrl);
+    loadWebAndSignInSettings(c, settings);
     return c;
+}
+
+namespace {
+QString hostSetting(const char *env, const QSettings *settings, const char *key, const QString &fallback)
+{
+    const QString value = pick(env, settings, key).trimmed();
+    if (value.isEmpty())
+        return fallback;
+    if (!isPlainHostName(value))
+        throw std::invalid_argument(std::string(env) + " must be a plain host name: " + value.toStdString());
+    return value.toLower();
+}
+
+// A bare host name means https on that host; anything else must be an allowed address. Only the
+// origin is kept.
+QUrl originSetting(const char *env, const QSettings *settings, const char *key, const QUrl &fallback)
+{
+    const QString value = pick(env, settings, key).trimmed();
+    if (value.isEmpty())
+        return fallback;
+    QUrl url = isPlainHostName(value) ? QUrl(QStringLiteral("https://") + value, QUrl::StrictMode)
+                                      : QUrl(value, QUrl::StrictMode);
+    if (!url.userInfo().isEmpty())
+        throw std::invalid_argument(std::string(env) + " must not carry user information");
+    checked(url, false);
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host());
+    origin.setPort(url.port());
+    return origin;
+}
+
+QUrl pageSetting(const char *env, const QSettings *settings, const char *key, const QUrl &fallback)
+{
+    const QString value = pick(env, settings, key).trimmed();
+    if (value.isEmpty())
+        return fallback;
+    const QUrl url(value, QUrl::StrictMode);
+    if (!url.userInfo().isEmpty())
+        throw std::invalid_argument(std::string(env) + " must not carry user information");
+    return checked(url, false);
+}
+} // namespace
+
+void AppConfiguration::loadWebAndSignInSettings(AppConfiguration &c, const QSettings *settings)
+{
+    c.webAppHost = hostSetting("MIREL_WEB_APP_HOST", settings, "links/webAppHost", c.webAppHost);
+    c.webAppStagingHost =
+        hostSetting("MIREL_WEB_APP_STAGING_HOST", settings, "links/webAppStagingHost", c.webAppStagingHost);
+    c.slackRoot = originSetting("MIREL_SLACK_HOST", settings, "integrations/slackHost", c.slackRoot);
+    c.jiraRoot = originSetting("MIREL_JIRA_HOST", settings, "integrations/jiraHost", c.jiraRoot);
+    const bool privacyGiven = !pick("MIREL_PRIVACY_URL", settings, "links/privacyUrl").trimmed().isEmpty();
+    c.productSite = pageSetting("MIREL_PRODUCT_SITE", settings, "links/productSite", c.productSite);
+    if (c.productSite.path().isEmpty())
+        c.productSite.setPath(QStringLiteral("/"));
+    c.privacyUrl = privacyGiven ? pageSetting("MIREL_PRIVACY_URL", settings, "links/privacyUrl", c.privacyUrl)
+                                : c.productSite.resolved(QUrl(QStringLiteral("privacy")));
 }
 
 void AppConfiguration::loadSignInProviders(const QSettings *settings)
@@ -134,9 +192,9 @@ void AppConfiguration::loadSignInProviders(const QSettings *settings)
     if (!timeout.isEmpty()) {
         bool ok = false;
         const int seconds = timeout.toInt(&ok);
-        if (!ok || seconds <= 0 || seconds > 24 * 3600)
-            throw std::invalid_argument("the sign-in time-out must be a number of seconds from 1 to 86400: "
-                                        + timeout.toStdString());
+        if (!ok || seconds < 1 || seconds > kMaxSignInTimeoutSeconds)
+            throw std::invalid_argument("MIREL_SIGN_IN_TIMEOUT_S must be a whole number of seconds from 1 to "
+                                        + std::to_string(kMaxSignInTimeoutSeconds) + ": " + timeout.toStdString());
         signInTimeoutSeconds = seconds;
     }
 }

@@ -63,12 +63,42 @@ struct AppConfiguration {
     static constexpr const char *kDefaultGoogleAuthorizeUrl = "https://accounts.google.com/o/oauth2/v2/auth";
     static constexpr const char *kDefaultGoogleTokenUrl = "https://oauth2.googleapis.com/token";
     static constexpr int kDefaultSignInTimeoutSeconds = 300;
+    static constexpr int kMaxSignInTimeoutSeconds = 3600;
 
     // How long a browser sign-in may wait for the user before it ends as cancelled.
     std::chrono::seconds signInTimeout() const { return std::chrono::seconds(signInTimeoutSeconds); }
     // Reads the block above (used by load()). Throws std::invalid_argument on a value that is not
     // allowed.
     void loadSignInProviders(const QSettings *settings);
+
+    // ---- web application, integrations, product pages ----
+    // Environment first (MIREL_WEB_APP_HOST, MIREL_WEB_APP_STAGING_HOST, MIREL_SLACK_HOST,
+    // MIREL_JIRA_HOST, MIREL_PRODUCT_SITE, MIREL_PRIVACY_URL), then the
+    // settings file ("links/webAppHost", "links/webAppStagingHost", "integrations/slackHost",
+    // "integrations/jiraHost", "links/productSite", "links/privacyUrl"),
+    // then defaults. load() reads them; fromValues() leaves the defaults.
+    //
+    // The web application hosts are plain host names (the return links name them:
+    // "mirelapp://<webAppHost>/profile"). The integration hosts are origins: a plain host name
+    // means https; a full address is accepted under the API root's rule (plain http only on this
+    // machine), which is how a test points them at the fake service.
+    QString webAppHost = QLatin1String(kDefaultWebAppHost);
+    QString webAppStagingHost = QLatin1String(kDefaultWebAppStagingHost);
+    QUrl slackRoot = QUrl(QLatin1String(kDefaultSlackRoot));
+    QUrl jiraRoot = QUrl(QLatin1String(kDefaultJiraRoot));
+    QUrl productSite = QUrl(QLatin1String(kDefaultProductSite));
+    // The maker's privacy page; by default the product site's "/privacy".
+    QUrl privacyUrl = QUrl(QLatin1String(kDefaultProductSite)).resolved(QUrl(QStringLiteral("privacy")));
+
+    static constexpr const char *kDefaultWebAppHost = "app.mirel.example";
+    static constexpr const char *kDefaultWebAppStagingHost = "staging.app.mirel.example";
+    static constexpr const char *kDefaultSlackRoot = "https://slack.integrations.mirel.example";
+    static constexpr const char *kDefaultJiraRoot = "https://jira.integrations.mirel.example";
+    static constexpr const char *kDefaultProductSite = "https://www.mirel.example/";
+
+    // Reads the block above from the environment and `settings` into `config`. Throws
+    // std::invalid_argument on a value that breaks its rule.
+    static void loadWebAndSignInSettings(AppConfiguration &config, const QSettings *settings);
 };
 
 // True for a bare host name (letters, digits, "-", "." and an optional ":port"), as the share host

@@ -1,0 +1,80 @@
+#include "presentation/auth/sign_in_completion.h"
+
+#include "core/analytics/app_analytics.h"
+#include "core/cache/app_cache_manager.h"
+#include "core/uncaught_errors.h"
+#include "data/datasource/local/app_model.h"
+#include "data/datasource/remote/account_api.h"
+#include "engine/engine.h"
+
+namespace mirel {
+
+SignInHooks &SignInHooks::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<SignInHooks>([] { return std::make_unique<SignInHooks>(); });
+}
+
+SignInServices SignInServices::of(engine::Engine &engine)
+{
+    auto &objects = engine.objects();
+    SignInServices s;
+    s.store = &AppModel::of(engine);
+    s.analytics = &AppAnalytics::of(engine);
+    s.cache = &objects.get<AppCacheManager>();
+    s.errors = uncaughtErrorSink(engine);
+    // Read when the duties run, so a wipe installed later is used.
+    SignInHooks *hooks = &SignInHooks::of(engine);
+    s.clearAllPendingData = [hooks](QString accountEmail) -> QCoro::Task<> {
+        if (hooks->clearAllPendingData)
+            co_await hooks->clearAllPendingData(std::move(accountEmail));
+    };
+    const ApiContext api = apiContextOf(engine);
+    s.fetchProfile = [api] {
+        spawn(
+            [](ApiContext context) -> QCoro::Task<> {
+                try {
+                    co_await requestUserDetailsAwait(context);
+                } catch (...) {
+                    // The profile is fetched again by the screens that show it.
+                }
+            }(api),
+            api.uncaught);
+    };
+    return s;
+}
+
+QCoro::Task<> persistLoginResponse(AppModel &store, LoginResponse answer)
+{
+    co_await store.saveAppToken(AppToken::afterSignIn(answer, store.getAppToken()));
+    co_await store.saveUser(UserDo::afterSignIn(answer));
+}
+
+QCoro::Task<> runAfterSignInDuties(SignInServices services, QString accountEmail)
+{
+    auto report = [&services](std::exception_ptr e) {
+        if (services.errors)
+            services.errors(e);
+        else
+            logUncaught(e);
+    };
+    if (services.analytics)
+        services.analytics->setUserProperty(QStringLiteral("platform"), QLatin1String(AppAnalytics::kPlatform));
+    if (services.cache)
+        services.cache->emptyCache();
+    if (services.clearAllPendingData) {
+        try {
+            co_await services.clearAllPendingData(std::move(accountEmail));
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
+    if (services.fetchProfile) {
+        try {
+            services.fetchProfile();
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
+}
+
+} // namespace mirel

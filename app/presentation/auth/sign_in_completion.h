@@ -1,0 +1,64 @@
+#pragma once
+// What every completed sign-in does, whichever screen ran it (password, Google, Microsoft, or the
+// code check after registration): store the service's login answer as the signed-in token and
+// user, then run the after-sign-in duties.
+//
+// Storing, each step awaited: an AppToken of the answer's access token, refresh token and token
+// type (no expiries, so the first request refreshes them) that keeps the previously stored
+// token's default bot name; then a UserDo of the answer's name, e-mail and onboarding flag (false
+// when the answer lacks it), replacing any stored user.
+//
+// Duties: the analytics user property "platform"; the API answer cache emptied and the pending
+// recording data wiped (the wipe is told which account signed in, since it keeps the data of the
+// same account); then the profile fetched without waiting.
+
+#include "data/models/auth_models.h"
+#include "engine/async.h"
+
+#include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+namespace mirel {
+
+namespace engine {
+class Engine;
+}
+
+class AppAnalytics;
+class AppCacheManager;
+class AppModel;
+
+// Where the recording side plugs its wipe of pending upload data. One per engine; until the
+// recording stores provide it, it does nothing.
+struct SignInHooks {
+    // Told the e-mail of the account that just signed in.
+    std::function<QCoro::Task<>(QString accountEmail)> clearAllPendingData;
+
+    static SignInHooks &of(engine::Engine &engine);
+};
+
+struct SignInServices {
+    AppModel *store = nullptr;
+    AppAnalytics *analytics = nullptr;
+    AppCacheManager *cache = nullptr;
+    // Empty: nothing to wipe.
+    std::function<QCoro::Task<>(QString accountEmail)> clearAllPendingData;
+    // Starts the profile fetch; not awaited, its outcome is not looked at.
+    std::function<void()> fetchProfile;
+    // Where errors of the duties go (they never fail a sign-in that is already stored).
+    ErrorSink errors;
+
+    // The main engine's objects (the store, analytics, cache, the hooks, the profile fetch).
+    static SignInServices of(engine::Engine &engine);
+};
+
+// Stores the login answer: token first (keeping the stored default bot name), then the user.
+// Throws what the store throws.
+QCoro::Task<> persistLoginResponse(AppModel &store, LoginResponse answer);
+
+// The after-sign-in duties for the account `accountEmail`. Never throws: errors go to
+// services.errors.
+QCoro::Task<> runAfterSignInDuties(SignInServices services, QString accountEmail);
+
+} // namespace mirel

@@ -1,0 +1,75 @@
+// The sign-in pieces as the main engine wires them: the cubit made from the engine's registry
+// signs in against the fake service, the recording side's wipe installed on the engine is told
+// the account, and the destination reads the stored user and fills the engine's onboarding store.
+#include "core/di/init_dependencies.h"
+#include "data/datasource/remote/app_model_api_store.h"
+#include "engine/engine.h"
+#include "network_core/app_model_token_store.h"
+#include "presentation/auth/login_cubit.h"
+#include "presentation/onboarding/onboarding_option_data.h"
+#include "support/await_task.h"
+#include "support/manual_clock.h"
+#include "tools/fake_service/account_routes.h"
+#include "tools/fake_service/demo_routes.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::test;
+
+class SignInEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void signInThroughTheEngine_data()
+    {
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("onboarded account") << true << "/";
+        QTest::newRow("new account") << false << "/onboarding/preferences";
+    }
+    void signInThroughTheEngine()
+    {
+        QFETCH(bool, onboarded);
+        QFETCH(QString, route);
+        QTemporaryDir dir;
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::AccountRoutes *accounts = fake::installDemoRoutes(service);
+        accounts->addAccount("new@demo.mirel.example", {"New", "Pass-word-1!", onboarded});
+
+        engine::EntryTable entries;
+        engine::Engine engine{"main", "main", entries};
+        auto &objects = engine.objects();
+        auto *clock = objects.put<Clock>(std::make_unique<ManualClock>());
+        auto *model = objects.put<AppModel>(std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
+                                                                       std::make_unique<MemorySecretStore>()));
+        await(model->init());
+        objects.put<AppConfiguration>(std::make_unique<AppConfiguration>(AppConfiguration::fromValues(service.baseUrl().toString())));
+        auto *tokens = objects.put<TokenStore>(std::make_unique<AppModelTokenStore>(*model, ErrorSink{}));
+        auto *cache = objects.put<AppCacheManager>(std::make_unique<AppCacheManager>(dir.filePath("cache"), *clock));
+        auto *connectivity = objects.put<ConnectivityCheck>(std::make_unique<FakeConnectivity>());
+        objects.put<AppAnalytics>(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        objects.put<RestCommon>(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache,
+                                                             *connectivity, *clock));
+        objects.put<ApiStore>(std::make_unique<AppModelApiStore>(*model));
+        registerDependencies(objects);
+
+        QStringList wiped;
+        SignInHooks::of(engine).clearAllPendingData = [&wiped](QString email) -> QCoro::Task<> {
+            wiped << email;
+            co_return;
+        };
+        auto cubit = LoginCubit::create(engine);
+        cubit->signInWithEmail("new@demo.mirel.example", "Pass-word-1!");
+        QTRY_COMPARE(cubit->state().status, LoginStatus::success);
+        QCOMPARE(wiped, QStringList{"new@demo.mirel.example"});
+        QVERIFY(model->isLoggedIn());
+
+        QCOMPARE(await(destinationAfterSignIn(engine)), route);
+        QCOMPARE(OnboardingOptionData::of(engine).onboardingLanguages.empty(), onboarded);
+    }
+};
+
+QTEST_MAIN(SignInEngineTest)
+#include "test_sign_in_engine.moc"

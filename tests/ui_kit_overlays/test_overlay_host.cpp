@@ -28,15 +28,7 @@ QUrl testFrame(QTemporaryDir &dir)
     return QUrl::fromLocalFile(path);
 }
 
-QQuickItem *findItem(QQuickItem *item, const QString &objectName)
-{
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
+using test::findItem;
 
 QQuickItem *frameNamed(KitEngine &kit, const QString &name)
 {

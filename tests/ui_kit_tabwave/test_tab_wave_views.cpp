@@ -18,15 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *item, const QString &objectName)
-{
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
+using test::findItem;
 
 // A bar of `tabs` segments on 300 pt over its page view, on a manual clock.
 struct TabFixture {

@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("capture") << "capture" << "";
         QTest::newRow("botstatus") << "botstatus" << "In session";
         QTest::newRow("markdown") << "markdown" << "buildInterMarkdownWidget";
+        QTest::newRow("cards") << "cards" << "Participants";
+        QTest::newRow("status") << "status" << "loaderLine(false)";
     }
     void pages()
     {

@@ -10,6 +10,8 @@ UIKitScope {
     property QtObject markdown
     // The overlay examples, for the overlays page.
     property QtObject demos
+    // The cards page's demo objects (demo service picture, level source).
+    property QtObject cardsDemo
 
     // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
@@ -27,6 +29,8 @@ UIKitScope {
                 initial.markdown = root.markdown
             if (properties.withDemos)
                 initial.demos = root.demos
+            if (properties.withCards)
+                initial.cardsDemo = root.cardsDemo
         }
         shown = component.createObject(content, initial)
     }

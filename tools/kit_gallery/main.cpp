@@ -13,6 +13,7 @@
 #include "gallery_helpers.h"
 #include "kit_dump.h"
 #include "overlay_demos.h"
+#include "cards_demo.h"
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
@@ -42,6 +43,7 @@ struct PageRow {
     const char *about;
     bool markdown = false; // the page gets the engine's markdown model
     bool demos = false;    // the page gets the overlay examples
+    bool cards = false;    // the page gets the cards' demo objects
 };
 
 const QList<PageRow> &pages()
@@ -56,6 +58,8 @@ const QList<PageRow> &pages()
         {"botstatus", "BotStatusPage.qml", "each bot status chip and the loading box"},
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
         {"overlays", "OverlaysPage.qml", "a button per overlay example (show NAME)", false, true},
+        {"cards", "CardsPage.qml", "meeting info card, avatar stacks, cached pictures, live cards recording and not", false, false, true},
+        {"status", "StatusPage.qml", "the pulsing dot, the loader line running and stopped, the plain line"},
     };
     return rows;
 }
@@ -109,9 +113,11 @@ public:
         m_demos = std::make_unique<kit::DemoRunner>(m_engine, [this] {
             return qobject_cast<QQuickItem *>(m_engine.rootObject()->property("shown").value<QObject *>());
         });
+        m_cards = std::make_unique<kit::CardsDemo>(m_engine);
         UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
                           {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))},
-                           {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())}});
+                           {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())},
+                           {QStringLiteral("cardsDemo"), QVariant::fromValue<QObject *>(m_cards.get())}});
         m_view->show();
     }
 
@@ -142,6 +148,7 @@ public:
 private:
     engine::Engine m_engine;
     std::unique_ptr<kit::DemoRunner> m_demos;
+    std::unique_ptr<kit::CardsDemo> m_cards;
     QQuickView *m_view = nullptr; // owned by the engine
 };
 
@@ -219,7 +226,9 @@ int main(int argc, char **argv)
             return false;
         }
         return w.show(QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(row->file)),
-                      {{QStringLiteral("withMarkdown"), row->markdown}, {QStringLiteral("withDemos"), row->demos}}, true);
+                      {{QStringLiteral("withMarkdown"), row->markdown}, {QStringLiteral("withDemos"), row->demos},
+                       {QStringLiteral("withCards"), row->cards}},
+                      true);
     };
     for (auto &w : windows)
         if (!showOn(*w, parser.value(componentOption), parser.value(propsOption), parser.value(pageOption)))

@@ -1,0 +1,5 @@
+#include "presentation/ui_kit/shared_cards.h"
+
+namespace mirel {
+void KitCards::showParticipants(QObject *) const {}
+} // namespace mirel

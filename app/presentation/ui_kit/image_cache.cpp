@@ -1,5 +1,6 @@
 #include "presentation/ui_kit/image_cache.h"
 
+#include "engine/clock.h"
 #include "engine/engine.h"
 
 #include <QBuffer>

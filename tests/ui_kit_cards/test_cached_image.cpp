@@ -1,8 +1,8 @@
 // Network pictures through the disk cache, against the loopback fake service: shown twice with
 // one download, shared by engines through the folder, fetched again after emptyCache, and the
 // fallback for a failed download, bytes that are no picture, and empty or non-http addresses.
-#include "demo_routes.h"
-#include "fake_service.h"
+#include "tools/fake_service/demo_routes.h"
+#include "tools/fake_service/fake_service.h"
 #include "presentation/ui_kit/image_cache.h"
 #include "support/kit_harness.h"
 

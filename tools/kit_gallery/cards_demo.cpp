@@ -1,8 +1,8 @@
 #include "cards_demo.h"
 
 #include "core/meetings_manager.h"
-#include "demo_routes.h"
-#include "fake_service.h"
+#include "tools/fake_service/demo_routes.h"
+#include "tools/fake_service/fake_service.h"
 #include "presentation/ui_kit/audio_level_source.h"
 
 #include <cmath>

@@ -7,21 +7,35 @@
 
 namespace mirel::kit {
 
+namespace {
+
+// Texts are made outside the coroutines: GCC cannot compile QStringLiteral inside one.
+QString noneText()
+{
+    return QStringLiteral("none");
+}
+
+QStringList ownerNames(engine::Engine &engine)
+{
+    if (const auto &meeting = MeetingsManager::of(engine).currentMeeting; meeting && meeting->attendees)
+        return *meeting->attendees;
+    return {QStringLiteral("Dana Demo"), QStringLiteral("Lee Park"), QStringLiteral("Sam Ortiz")};
+}
+
+} // namespace
+
 QList<OverlayDemo> cardDemos()
 {
     return {
         {QStringLiteral("participants"), QStringLiteral("the participants sheet of the current meeting"),
          [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {
              co_await showParticipantsBottomSheet(engine);
-             co_return QStringLiteral("none");
+             co_return noneText();
          }},
         {QStringLiteral("owner"), QStringLiteral("the owner sheet: prints the chosen name"),
          [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {
-             QStringList names{QStringLiteral("Dana Demo"), QStringLiteral("Lee Park"), QStringLiteral("Sam Ortiz")};
-             if (const auto &meeting = MeetingsManager::of(engine).currentMeeting; meeting && meeting->attendees)
-                 names = *meeting->attendees;
-             const std::optional<QString> chosen = co_await showOwnerSectionSheet(engine, names);
-             co_return chosen.value_or(QStringLiteral("none"));
+             const std::optional<QString> chosen = co_await showOwnerSectionSheet(engine, ownerNames(engine));
+             co_return chosen.value_or(noneText());
          }},
     };
 }

@@ -11,18 +11,27 @@
 
 namespace mirel {
 
+namespace {
+
+// Built outside the coroutines: GCC cannot compile QStringLiteral inside a coroutine body.
+OverlayContent namesSheet(const char *qml, const QStringList &names)
+{
+    return OverlayContent{QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/") + QLatin1String(qml)),
+                          {{QStringLiteral("names"), names}}};
+}
+
+} // namespace
+
 QCoro::Task<> showParticipantsBottomSheet(engine::Engine &engine)
 {
     const QStringList names = meetingInfoRows(MeetingsManager::of(engine)).attendees;
-    co_await showBottomSheetOverlay(engine, OverlayContent{QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/AttendeesList.qml")),
-                                                           {{QStringLiteral("names"), names}}});
+    co_await showBottomSheetOverlay(engine, namesSheet("AttendeesList.qml", names));
 }
 
 QCoro::Task<std::optional<QString>> showOwnerSectionSheet(engine::Engine &engine, QStringList names)
 {
-    const std::optional<QVariant> answer = co_await showBottomSheetOverlay(
-        engine, OverlayContent{QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/OwnerSectionList.qml")),
-                               {{QStringLiteral("names"), names}}});
+    const std::optional<QVariant> answer =
+        co_await showBottomSheetOverlay(engine, namesSheet("OwnerSectionList.qml", names));
     if (!answer || answer->typeId() != QMetaType::QString)
         co_return std::nullopt;
     co_return answer->toString();

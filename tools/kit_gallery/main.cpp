@@ -17,9 +17,11 @@
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
+#include "presentation/ui_kit/circular_image.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -98,6 +100,17 @@ void stopAnimations(QObject *object)
                 stopAnimations(child);
 }
 
+// Whether a round network picture under `item` is still loading.
+bool picturesLoading(QQuickItem *item)
+{
+    if (auto *picture = qobject_cast<CircularImage *>(item); picture && picture->status() == CircularImage::Loading)
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (picturesLoading(child))
+            return true;
+    return false;
+}
+
 // One engine with its window and theme, showing a page or a component.
 class GalleryWindow {
 public:
@@ -142,6 +155,7 @@ public:
         stopAnimations(m_view->contentItem());
         return m_view->grabWindow().save(file);
     }
+    bool picturesLoading() { return ::picturesLoading(m_view->contentItem()); }
     const QList<QQmlError> &warnings() const { return m_engine.qmlWarnings(); }
     kit::DemoRunner &demos() { return *m_demos; }
 
@@ -245,8 +259,14 @@ int main(int argc, char **argv)
     };
 
     if (parser.isSet(dumpOption) || parser.isSet(screenshotOption)) {
-        // Overlays slide in for up to half a second.
-        QTimer::singleShot(parser.isSet(demoOption) ? 900 : 300, [&] {
+        // Network pictures (from the in-process demo service) get up to 3 s to arrive.
+        QElapsedTimer waited;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (windows.front()->picturesLoading() && waited.elapsed() < 3000)
+                return;
+            poll.stop();
             int status = 0;
             if (parser.isSet(dumpOption))
                 std::cout << QJsonDocument(windows.front()->dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
@@ -254,6 +274,11 @@ int main(int argc, char **argv)
                 status = 1;
             reportWarnings();
             QCoreApplication::exit(windows.front()->warnings().isEmpty() ? status : 1);
+        });
+        // Overlays slide in for up to half a second.
+        QTimer::singleShot(parser.isSet(demoOption) ? 900 : 300, [&] {
+            waited.start();
+            poll.start();
         });
         return app.exec();
     }

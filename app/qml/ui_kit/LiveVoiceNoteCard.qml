@@ -38,7 +38,8 @@ Item {
         radius: 12
         color: "#FFFFFFFF"
         border.width: 1
-        border.color: "#289E9E9E"
+        // #FF9E9E9E at alpha 40 as it shows over the card's own white.
+        border.color: "#FFF0F0F0"
 
         MouseArea {
             anchors.fill: parent

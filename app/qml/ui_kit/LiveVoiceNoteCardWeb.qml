@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Mirel
 
 // LiveVoiceNoteCardWeb: the live recording card of the web pages. A 2 pt left border (`danger`
@@ -26,14 +27,34 @@ Item {
         radius: 16
         shadows: UIKitScope.theme ? UIKitScope.theme.cardShadow : []
     }
-    // The left border: the rounded box in the border's colour, showing 2 pt left of the card.
-    Rectangle {
+    // The box the border and shadow belong to. Only its left side is drawn: 2 pt wide at the
+    // middle, thinning to nothing where the rounded corners meet the top and bottom edges (the
+    // inner edge is the box's outline moved 2 pt right, its corners 14 × 16).
+    Item {
         id: outline
         objectName: "liveVoiceNoteWebBorder"
+        readonly property color color: root.recording ? (root.colors ? root.colors.danger : "#FFFF1F1F") : "#FFADAFB7"
         width: root.width
         height: card.height
-        radius: 16
-        color: root.recording ? (root.colors ? root.colors.danger : "#FFFF1F1F") : "#FFADAFB7"
+
+        Shape {
+            width: 18
+            height: outline.height
+            layer.enabled: true
+            layer.samples: 4
+            ShapePath {
+                strokeWidth: -1
+                fillColor: outline.color
+                startX: 16
+                startY: 0
+                PathArc { x: 0; y: 16; radiusX: 16; radiusY: 16; direction: PathArc.Counterclockwise }
+                PathLine { x: 0; y: outline.height - 16 }
+                PathArc { x: 16; y: outline.height; radiusX: 16; radiusY: 16; direction: PathArc.Counterclockwise }
+                PathArc { x: 2; y: outline.height - 16; radiusX: 14; radiusY: 16 }
+                PathLine { x: 2; y: 16 }
+                PathArc { x: 16; y: 0; radiusX: 14; radiusY: 16 }
+            }
+        }
     }
     Rectangle {
         id: card
@@ -44,7 +65,8 @@ Item {
         radius: 16
         color: "#FFFFFFFF"
         border.width: 1
-        border.color: "#289E9E9E"
+        // #FF9E9E9E at alpha 40 as it shows over the card's own white.
+        border.color: "#FFF0F0F0"
         opacity: root.recording ? 1.0 : 0.4
 
         Column {

@@ -95,6 +95,14 @@ Item {
             }
         }
     }
+    // Elevation 1.
+    KitShadow {
+        target: assignButton
+        radius: 24
+        shadows: [{color: "#33000000", dx: 0, dy: 2, blur: 1, spread: -1},
+                  {color: "#24000000", dx: 0, dy: 1, blur: 1, spread: 0},
+                  {color: "#1F000000", dx: 0, dy: 1, blur: 3, spread: 0}]
+    }
     Button {
         id: assignButton
         objectName: "assignOwnerButton"

@@ -20,7 +20,8 @@ Item {
     SvgIcon {
         objectName: "participantsSheetClose"
         anchors.right: parent.right
-        y: 5
+        // 5 pt of padding above the image, the pair centred on the title's line.
+        y: (header.height - 20) / 2 + 5
         size: 15
         name: "assets/images/icon_close.png"
         MouseArea {

@@ -37,6 +37,11 @@ socket_root="$(sed -n 's/^ws //p' "$addresses")"
 export MIREL_API_ROOT="$api_root/"
 export MIREL_CHAT_ROOT="$api_root/"
 export MIREL_SOCKET_ROOT="$socket_root/"
+# The sign-in providers point at the fake ones: their pages show "Continue" and "Cancel" links.
+while IFS= read -r setting; do
+  export "$setting"
+  echo "demo: $setting"
+done < <(sed -n 's/^env //p' "$addresses")
 echo "demo: fake service at $MIREL_API_ROOT (demo user dana@demo.mirel.example)"
 echo "demo: try  MIREL_API_ROOT=$MIREL_API_ROOT MIREL_TOKEN_JSON='{\"access_token\":\"demo-access-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}' $build/tools/mirel_api/mirel-api requestRecentMeetingsPage '{\"page\":1}'"
 

@@ -39,6 +39,7 @@ private slots:
         QTest::newRow("capture") << "capture" << "";
         QTest::newRow("botstatus") << "botstatus" << "In session";
         QTest::newRow("markdown") << "markdown" << "buildInterMarkdownWidget";
+        QTest::newRow("feedback") << "feedback" << "You're offline";
         QTest::newRow("cards") << "cards" << "Participants";
         QTest::newRow("status") << "status" << "loaderLine(false)";
     }
@@ -50,6 +51,39 @@ private slots:
         const QByteArray out = run({"--page", page, "--dump"}, &code);
         QCOMPARE(code, 0); // a QML warning makes it 1
         const QJsonArray dump = QJsonDocument::fromJson(out).array();
+        QVERIFY(!dump.isEmpty());
+        bool found = expectedText.isEmpty();
+        for (const auto &v : dump)
+            found = found || v.toObject().value("text").toString() == expectedText;
+        QVERIFY2(found, out.left(2000).constData());
+    }
+
+    // The feedback overlay examples open without a QML warning and draw their texts.
+    void feedbackExamples_data()
+    {
+        QTest::addColumn<QString>("example");
+        QTest::addColumn<QString>("expectedText");
+        QTest::newRow("toast") << "toast" << "Meeting link copied. <b>Markup</b> from outside stays text.";
+        QTest::newRow("toastShort") << "toastShort" << "";
+        QTest::newRow("snackbar") << "snackbar" << "Weekly sync has started";
+        QTest::newRow("snackbarLoader") << "snackbarLoader" << "Weekly sync has started";
+        QTest::newRow("snackInfo") << "snackInfo" << "Link copied to the clipboard";
+        QTest::newRow("snackError") << "snackError" << "No internet connection";
+        QTest::newRow("loading") << "loading" << "";
+        QTest::newRow("sessionExpired") << "sessionExpired" << "Your session has expired";
+        QTest::newRow("microphone") << "microphone" << "Microphone access required";
+    }
+    void feedbackExamples()
+    {
+        QFETCH(QString, example);
+        QFETCH(QString, expectedText);
+        int code = 0;
+        const QByteArray out = run({"--page", "overlays", "--show", example, "--dump"}, &code);
+        QCOMPARE(code, 0);
+        QJsonArray dump; // the dump's line, among the examples' result lines
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith('['))
+                dump = QJsonDocument::fromJson(line).array();
         QVERIFY(!dump.isEmpty());
         bool found = expectedText.isEmpty();
         for (const auto &v : dump)

@@ -29,6 +29,23 @@ KitEngine::~KitEngine() = default;
 
 QQuickItem *KitEngine::root() const { return qobject_cast<QQuickItem *>(m_engine->rootObject()); }
 
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    return nullptr;
+}
+
+QQuickItem *KitEngine::find(const QString &objectName) const
+{
+    return findItem(view() ? view()->contentItem() : nullptr, objectName);
+}
+
 MobileTheme *KitEngine::theme() const { return m_engine->objects().find<MobileTheme>(); }
 
 QQuickItem *KitEngine::create(const QByteArray &body, const QVariantMap &initialProperties, bool inScope)

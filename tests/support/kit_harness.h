@@ -32,6 +32,10 @@ public:
     // kit's components (qrc:/Mirel/qml/ui_kit). Null when it fails; see warnings().
     QQuickItem *create(const QByteArray &body, const QVariantMap &initialProperties = {}, bool inScope = true);
 
+    // The first item named `objectName` in the window (the root, its overlays), searched through
+    // child items (Repeater and Loader items are not QObject children); null when none.
+    QQuickItem *find(const QString &objectName) const;
+
     // Every QML warning and error of this engine so far, one a line.
     QString warnings() const;
 
@@ -41,6 +45,9 @@ private:
     QList<QQmlError> m_createErrors;
     int m_created = 0;
 };
+
+// The first item named `objectName` under `item` (itself included), through child items.
+QQuickItem *findItem(QQuickItem *item, const QString &objectName);
 
 // Two engines side by side: each component test runs in both.
 struct KitEngines {

@@ -10,6 +10,8 @@ UIKitScope {
     property QtObject markdown
     // The overlay examples, for the overlays page.
     property QtObject demos
+    // The scripted level source, for the waveform page.
+    property QtObject levels
     // The cards page's demo objects (demo service picture, level source).
     property QtObject cardsDemo
 
@@ -29,6 +31,8 @@ UIKitScope {
                 initial.markdown = root.markdown
             if (properties.withDemos)
                 initial.demos = root.demos
+            if (properties.withLevels)
+                initial.levels = root.levels
             if (properties.withCards)
                 initial.cardsDemo = root.cardsDemo
         }

@@ -3,9 +3,6 @@
 #include "core/meetings_manager.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
-#include "presentation/ui_kit/audio_level_source.h"
-
-#include <cmath>
 
 namespace mirel::kit {
 
@@ -14,13 +11,6 @@ CardsDemo::CardsDemo(engine::Engine &engine, QObject *parent)
 {
     if (m_service->start())
         fake::installDemoRoutes(*m_service);
-
-    auto *levels = new ScriptedLevelSource(this);
-    QList<qreal> history;
-    for (int i = 0; i < 60; ++i)
-        history << 0.1 + 0.9 * std::abs(std::sin(i * 0.45)) * (0.4 + 0.6 * ((i * 7) % 5) / 4.0);
-    levels->setLevels(history);
-    m_levels = levels;
 
     auto meeting = std::make_shared<CalendarMeetingDo>();
     meeting->id = QStringLiteral("demo-meeting-live");

@@ -1,6 +1,6 @@
 #pragma once
 // What the gallery's cards page shows from outside the kit: the demo service running in the
-// gallery (its user picture and an address it answers 404), a scripted level source, and a demo
+// gallery (its user picture and an address it answers 404) and a demo
 // current meeting in the engine's meetings manager.
 
 #include <QObject>
@@ -20,18 +20,15 @@ class CardsDemo : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString pictureUrl READ pictureUrl CONSTANT)
     Q_PROPERTY(QString brokenPictureUrl READ brokenPictureUrl CONSTANT)
-    Q_PROPERTY(QObject *levelSource READ levelSource CONSTANT)
 public:
     explicit CardsDemo(engine::Engine &engine, QObject *parent = nullptr);
     ~CardsDemo() override;
 
     QString pictureUrl() const;
     QString brokenPictureUrl() const;
-    QObject *levelSource() const { return m_levels; }
 
 private:
     std::unique_ptr<fake::FakeService> m_service;
-    QObject *m_levels = nullptr;
 };
 
 } // namespace mirel::kit

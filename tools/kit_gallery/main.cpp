@@ -4,11 +4,15 @@
 //   mirel-kit-gallery [--page NAME] [--window WxH] [--engines N]
 //                     [--component NAME --props 'JSON'] [--dump] [--screenshot FILE]
 //   mirel-kit-gallery --call HELPER 'JSON array of arguments'
-//   mirel-kit-gallery --stdin        commands, one a line: page NAME | show NAME JSON | dump |
+//   mirel-kit-gallery --stdin        commands, one a line: page NAME | show NAME JSON | levels JSON | dump |
 //                                    screenshot FILE | quit
 //                                    (show NAME of an overlay example opens it; its answer
 //                                    prints later as `result NAME VALUE`)
 //   mirel-kit-gallery --show NAME    opens an overlay example (with --page overlays, --screenshot)
+//   mirel-kit-gallery --page waves --levels '[0.2, 0.8, 0.5]'
+//                                    the waveform page's level history (a JSON list of numbers,
+//                                    oldest first, each held to 0.1..1, the newest 100 kept);
+//                                    on stdin: levels JSON
 //   mirel-kit-gallery --help         the pages, components and helpers
 #include "gallery_helpers.h"
 #include "kit_dump.h"
@@ -16,6 +20,9 @@
 #include "cards_demo.h"
 
 #include "engine/engine.h"
+#include "presentation/ui_kit/audio_level_source.h"
+#include "engine/facilities/url_facility.h"
+#include "engine/facilities/window_facility.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "presentation/ui_kit/circular_image.h"
 #include "presentation/ui_kit/uikit_scope.h"
@@ -34,6 +41,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 using namespace mirel;
 
@@ -45,6 +53,7 @@ struct PageRow {
     const char *about;
     bool markdown = false; // the page gets the engine's markdown model
     bool demos = false;    // the page gets the overlay examples
+    bool levels = false;   // the page gets the scripted level source
     bool cards = false;    // the page gets the cards' demo objects
 };
 
@@ -59,8 +68,13 @@ const QList<PageRow> &pages()
         {"capture", "CapturePage.qml", "the capture option card on a dark sheet"},
         {"botstatus", "BotStatusPage.qml", "each bot status chip and the loading box"},
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
+        {"feedback", "FeedbackPage.qml", "inline loaders, the loading skeleton and the offline, empty and error placeholders"},
         {"overlays", "OverlaysPage.qml", "a button per overlay example (show NAME)", false, true},
-        {"cards", "CardsPage.qml", "meeting info card, avatar stacks, cached pictures, live cards recording and not", false, false, true},
+        {"tabs", "TabsPage.qml", "segmented tab bars of two and three segments over their page views"},
+        {"waves", "WavesPage.qml", "the live waveform recording and not (levels from --levels), the pulsing widgets",
+         false, false, true},
+        {"cards", "CardsPage.qml", "meeting info card, avatar stacks, cached pictures, live cards recording and not",
+         false, false, true, true},
         {"status", "StatusPage.qml", "the pulsing dot, the loader line running and stopped, the plain line"},
     };
     return rows;
@@ -122,7 +136,12 @@ public:
         m_view->resize(size);
         m_view->setTitle(QStringLiteral("Mirel kit gallery %1").arg(index + 1));
         m_engine.setView(m_view);
+        // Links the kit opens (chat links, the AI providers' policies) go to the desktop.
+        auto facilities = std::make_unique<engine::PlatformFacilities>();
+        facilities->urls = engine::makeQtUrlFacility();
+        m_engine.objects().put(std::move(facilities));
         UIKit::setUp(m_engine);
+        m_levels.setLevels(defaultLevels());
         m_demos = std::make_unique<kit::DemoRunner>(m_engine, [this] {
             return qobject_cast<QQuickItem *>(m_engine.rootObject()->property("shown").value<QObject *>());
         });
@@ -130,6 +149,7 @@ public:
         UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
                           {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))},
                            {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())},
+                           {QStringLiteral("levels"), QVariant::fromValue<QObject *>(&m_levels)},
                            {QStringLiteral("cardsDemo"), QVariant::fromValue<QObject *>(m_cards.get())}});
         m_view->show();
     }
@@ -158,13 +178,39 @@ public:
     bool picturesLoading() { return ::picturesLoading(m_view->contentItem()); }
     const QList<QQmlError> &warnings() const { return m_engine.qmlWarnings(); }
     kit::DemoRunner &demos() { return *m_demos; }
+    ScriptedLevelSource &levels() { return m_levels; }
+
+    // A made-up history for the waveform page: 90 levels rising and falling.
+    static QList<qreal> defaultLevels()
+    {
+        QList<qreal> out;
+        for (int i = 0; i < 90; ++i)
+            out << 0.1 + 0.9 * std::abs(std::sin(i * 0.35) * std::sin(i * 0.35 / 3.7));
+        return out;
+    }
 
 private:
+    ScriptedLevelSource m_levels;
     engine::Engine m_engine;
     std::unique_ptr<kit::DemoRunner> m_demos;
     std::unique_ptr<kit::CardsDemo> m_cards;
     QQuickView *m_view = nullptr; // owned by the engine
 };
+
+// A JSON list of numbers; nothing when the text is anything else.
+std::optional<QList<qreal>> parseLevels(const QString &text)
+{
+    const kit::Json json = kit::Json::parse(text.toStdString(), nullptr, false);
+    if (!json.is_array())
+        return std::nullopt;
+    QList<qreal> out;
+    for (const auto &v : json) {
+        if (!v.is_number())
+            return std::nullopt;
+        out << v.get<double>();
+    }
+    return out;
+}
 
 QString helpText()
 {
@@ -211,9 +257,12 @@ int main(int argc, char **argv)
     const QCommandLineOption screenshotOption("screenshot", "Saves the first window and quits.", "FILE");
     const QCommandLineOption stdinOption("stdin", "Reads commands from standard input.");
     const QCommandLineOption memoryOption("memory", "Prints the resident memory once the windows show, and quits.");
+    const QCommandLineOption levelsOption(
+        "levels", "The waveform page's level history: a JSON list of numbers, oldest first (held to 0.1..1, newest 100 kept).",
+        "JSON");
     const QCommandLineOption demoOption("show", "Opens an overlay example in the first window (before --dump or --screenshot).", "NAME");
     parser.addOptions({pageOption, windowOption, enginesOption, componentOption, propsOption, dumpOption,
-                       screenshotOption, stdinOption, memoryOption, demoOption});
+                       screenshotOption, stdinOption, memoryOption, demoOption, levelsOption});
     parser.process(app);
 
     const QStringList wh = parser.value(windowOption).split(QLatin1Char('x'));
@@ -229,6 +278,16 @@ int main(int argc, char **argv)
     for (int i = 0; i < engines; ++i)
         windows.push_back(std::make_unique<GalleryWindow>(entries, i, size));
 
+    if (parser.isSet(levelsOption)) {
+        const auto levels = parseLevels(parser.value(levelsOption));
+        if (!levels) {
+            std::cerr << "mirel-kit-gallery: --levels takes a JSON list of numbers, e.g. [0.2, 0.8, 0.5]" << std::endl;
+            return 2;
+        }
+        for (auto &w : windows)
+            w->levels().setLevels(*levels);
+    }
+
     const auto showOn = [&](GalleryWindow &w, const QString &component, const QString &props, const QString &page) {
         if (!component.isEmpty()) {
             const QJsonDocument doc = QJsonDocument::fromJson(props.toUtf8());
@@ -240,7 +299,9 @@ int main(int argc, char **argv)
             return false;
         }
         return w.show(QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(row->file)),
-                      {{QStringLiteral("withMarkdown"), row->markdown}, {QStringLiteral("withDemos"), row->demos},
+                      {{QStringLiteral("withMarkdown"), row->markdown},
+                       {QStringLiteral("withDemos"), row->demos},
+                       {QStringLiteral("withLevels"), row->levels},
                        {QStringLiteral("withCards"), row->cards}},
                       true);
     };
@@ -318,6 +379,11 @@ int main(int argc, char **argv)
                     printJson({{"ok", w.demos().run(name)}});
                 else
                     printJson({{"ok", showOn(w, name, rest.section(QLatin1Char(' '), 1), {})}});
+            } else if (verb == QLatin1String("levels")) {
+                const auto levels = parseLevels(rest);
+                if (levels)
+                    w.levels().setLevels(*levels);
+                printJson({{"ok", levels.has_value()}});
             } else if (verb == QLatin1String("dump")) {
                 std::cout << QJsonDocument(w.dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
             } else if (verb == QLatin1String("screenshot")) {

@@ -101,7 +101,44 @@ AppConfiguration AppConfiguration::load(const QSettings *settings)
             throw std::invalid_argument("the share host must be a plain host name: " + shareHost.toStdString());
         c.shareHost = shareHost.toLower();
     }
+    c.loadSignInProviders(settings);
+    const auto policy = [settings](const char *key, QUrl &url) {
+        const QString given = settings ? settings->value(QLatin1String(key)).toString().trimmed() : QString();
+        if (given.isEmpty())
+            return;
+        const QUrl parsed(given, QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
+            throw std::invalid_argument(std::string(key) + " must be an https address");
+        url = parsed;
+    };
+    policy("links/openAIPrivacyPolicy", c.openAIPrivacyPolicyUrl);
+    policy("links/groqPrivacyPolicy", c.groqPrivacyPolicyUrl);
     return c;
+}
+
+void AppConfiguration::loadSignInProviders(const QSettings *settings)
+{
+    const QString authority = pick("MIREL_MICROSOFT_AUTHORITY", settings, "signIn/microsoftAuthority").trimmed();
+    if (!authority.isEmpty())
+        microsoftAuthority = checked(rootOf(authority), false);
+    const QString authorize = pick("MIREL_GOOGLE_AUTHORIZE_URL", settings, "signIn/googleAuthorizeUrl").trimmed();
+    if (!authorize.isEmpty())
+        googleAuthorizeUrl = checked(QUrl(authorize, QUrl::StrictMode), false);
+    const QString token = pick("MIREL_GOOGLE_TOKEN_URL", settings, "signIn/googleTokenUrl").trimmed();
+    if (!token.isEmpty())
+        googleTokenUrl = checked(QUrl(token, QUrl::StrictMode), false);
+    microsoftClientId = pick("MIREL_MICROSOFT_CLIENT_ID", settings, "signIn/microsoftClientId").trimmed();
+    googleClientId = pick("MIREL_GOOGLE_CLIENT_ID", settings, "signIn/googleClientId").trimmed();
+    googleClientSecret = pick("MIREL_GOOGLE_CLIENT_SECRET", settings, "signIn/googleClientSecret").trimmed();
+    const QString timeout = pick("MIREL_SIGN_IN_TIMEOUT_S", settings, "signIn/timeoutSeconds").trimmed();
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const int seconds = timeout.toInt(&ok);
+        if (!ok || seconds <= 0 || seconds > 24 * 3600)
+            throw std::invalid_argument("the sign-in time-out must be a number of seconds from 1 to 86400: "
+                                        + timeout.toStdString());
+        signInTimeoutSeconds = seconds;
+    }
 }
 
 QUrl AppConfiguration::apiUrl(const QString &pathAndQuery) const

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class QSettings;
@@ -18,14 +19,20 @@ struct AppConfiguration {
     // The web host that serves shared meetings ("https://<shareHost>/share/<id>"); https links
     // on it are the application's own links.
     QString shareHost = QLatin1String(kDefaultShareHost);
+    // The privacy policies of the AI providers that the AI processing notice links to (https).
+    QUrl openAIPrivacyPolicyUrl = QUrl(QLatin1String(kDefaultOpenAIPrivacyPolicy));
+    QUrl groqPrivacyPolicyUrl = QUrl(QLatin1String(kDefaultGroqPrivacyPolicy));
 
     static constexpr const char *kDefaultApiRoot = "https://api.mirel.example/";
     static constexpr const char *kDefaultOnlineProbe = "https://example.com/";
     static constexpr const char *kDefaultShareHost = "app.mirel.example";
+    static constexpr const char *kDefaultOpenAIPrivacyPolicy = "https://openai.com/policies/privacy-policy/";
+    static constexpr const char *kDefaultGroqPrivacyPolicy = "https://groq.com/privacy-policy/";
 
     // Environment first (MIREL_API_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_CHAT_ROOT,
     // MIREL_SOCKET_ROOT, MIREL_SHARE_HOST), then the settings file (keys "network/apiRoot", ...,
-    // "links/shareHost"), then defaults.
+    // "links/shareHost"), then defaults. The AI providers' privacy policies come from the
+    // settings keys "links/openAIPrivacyPolicy" and "links/groqPrivacyPolicy" (https only).
     // Chat and socket roots default to the API host. Throws std::invalid_argument on an address
     // that is not allowed.
     static AppConfiguration load(const QSettings *settings = nullptr);
@@ -36,6 +43,32 @@ struct AppConfiguration {
 
     // The API root with `path` appended as text (a leading "/" is optional, a doubled "/" collapses).
     QUrl apiUrl(const QString &pathAndQuery) const;
+
+    // --- Browser sign-in providers ---------------------------------------------------------
+    // Environment first (MIREL_MICROSOFT_AUTHORITY, MIREL_MICROSOFT_CLIENT_ID,
+    // MIREL_GOOGLE_AUTHORIZE_URL, MIREL_GOOGLE_TOKEN_URL, MIREL_GOOGLE_CLIENT_ID,
+    // MIREL_GOOGLE_CLIENT_SECRET, MIREL_SIGN_IN_TIMEOUT_S), then the settings file (keys
+    // "signIn/microsoftAuthority", ...), then defaults. Addresses follow the API root's rule.
+    // No client id is built in: a provider without one is not offered a flow. The Google client
+    // secret is optional and never part of the source.
+    QUrl microsoftAuthority = QUrl(QLatin1String(kDefaultMicrosoftAuthority)); // scheme and host, path "/"
+    QString microsoftClientId;
+    QUrl googleAuthorizeUrl = QUrl(QLatin1String(kDefaultGoogleAuthorizeUrl));
+    QUrl googleTokenUrl = QUrl(QLatin1String(kDefaultGoogleTokenUrl));
+    QString googleClientId;
+    QString googleClientSecret;
+    int signInTimeoutSeconds = kDefaultSignInTimeoutSeconds;
+
+    static constexpr const char *kDefaultMicrosoftAuthority = "https://login.microsoftonline.com/";
+    static constexpr const char *kDefaultGoogleAuthorizeUrl = "https://accounts.google.com/o/oauth2/v2/auth";
+    static constexpr const char *kDefaultGoogleTokenUrl = "https://oauth2.googleapis.com/token";
+    static constexpr int kDefaultSignInTimeoutSeconds = 300;
+
+    // How long a browser sign-in may wait for the user before it ends as cancelled.
+    std::chrono::seconds signInTimeout() const { return std::chrono::seconds(signInTimeoutSeconds); }
+    // Reads the block above (used by load()). Throws std::invalid_argument on a value that is not
+    // allowed.
+    void loadSignInProviders(const QSettings *settings);
 };
 
 // True for a bare host name (letters, digits, "-", "." and an optional ":port"), as the share host

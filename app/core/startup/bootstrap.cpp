@@ -24,6 +24,7 @@
 #include "network_core/app_model_token_store.h"
 #include "network_core/rest_common.h"
 #include "presentation/root/my_app_state.h"
+#include "presentation/ui_kit/feedback/alert_dialogs.h"
 
 #include <QDebug>
 #include <QDir>
@@ -149,6 +150,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
         objects.put(std::make_unique<AppAnalytics>(
             std::make_unique<LocalAnalyticsSink>(QDir(appDataDirectory()).filePath(QStringLiteral("analytics.jsonl")))));
         objects.put(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache, *connectivity, *clock));
+        installSessionExpiredDialog(engine);
         objects.put<ApiStore>(std::make_unique<AppModelApiStore>(model));
         co_await initDependencies(engine);
     };

@@ -83,6 +83,8 @@ QColor KitWidgetRules::circularButtonFill(const QColor &background, bool enabled
 
 qreal KitWidgetRules::circularButtonSpinnerShift(bool hasIcon) const { return ui::circularButtonSpinnerShift(hasIcon); }
 
+QString KitWidgetRules::meetingsErrorMessage(const QString &message) const { return ui::meetingsErrorMessage(message); }
+
 QVariantMap KitWidgetRules::captureOptionCardStyle(const QVariantMap &given) const
 {
     const auto key = [&](const char *k) { return givenColor(given, QLatin1String(k)); };

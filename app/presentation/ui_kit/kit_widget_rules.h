@@ -10,6 +10,7 @@
 //   KitWidgetRules.platformIcon(platform, compact)        {asset, width, height}; {} for an unknown name
 //   KitWidgetRules.circularButtonFill(color, enabled), circularButtonSpinnerShift(hasIcon)
 //   KitWidgetRules.captureOptionCardStyle(given)          given: the card's colours (undefined: unset)
+//   KitWidgetRules.meetingsErrorMessage(message)         the error state's body text
 //   KitWidgetRules.popPage(item)                          pops the page through the item's engine's
 //                                                          router, if it has one
 
@@ -33,6 +34,7 @@ public:
     Q_INVOKABLE qreal circularButtonSpinnerShift(bool hasIcon) const;
     Q_INVOKABLE QVariantMap captureOptionCardStyle(const QVariantMap &given) const;
     Q_INVOKABLE bool popPage(QObject *context) const;
+    Q_INVOKABLE QString meetingsErrorMessage(const QString &message) const;
 };
 
 } // namespace mirel

@@ -2,6 +2,8 @@
 
 #include "engine/engine.h"
 
+#include <QJSValue>
+
 
 namespace mirel {
 
@@ -42,7 +44,14 @@ void OverlayEntry::setValue(const QString &name, const QVariant &value)
     emit propertiesChanged();
 }
 
-void OverlayEntry::close(const QVariant &value) { finish(value); }
+void OverlayEntry::close(const QVariant &value)
+{
+    // What QML hands over as a script value (an object, an array) is answered as plain data.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        finish(value.value<QJSValue>().toVariant(QJSValue::ConvertJSObjects));
+    else
+        finish(value);
+}
 
 void OverlayEntry::dismiss() { finish(std::nullopt); }
 
@@ -160,7 +169,10 @@ QUrl OverlayHost::frameUrl(const QString &file)
 void OverlayHost::removeEntry(OverlayEntry *entry)
 {
     if (m_entries.removeOne(entry)) {
-        emit entriesChanged();
+        // The view drops the entry's frame on a later turn of the event loop: an entry is often
+        // closed from inside its own frame (a button's click), which must not be destroyed
+        // while it still handles that event.
+        QMetaObject::invokeMethod(this, &OverlayHost::entriesChanged, Qt::QueuedConnection);
         emit entryRemoved(entry);
     }
 }

@@ -181,6 +181,11 @@ QColor circularButtonFill(const QColor &background, bool enabled)
 
 double circularButtonSpinnerShift(bool hasIcon) { return hasIcon ? -20 : 0; }
 
+QString meetingsErrorMessage(const QString &message)
+{
+    return message.trimmed().isEmpty() ? QString::fromLatin1(meetingsErrorTitle) : message;
+}
+
 CaptureCardStyle captureOptionCardStyle(const CaptureCardColors &given)
 {
     const QColor white = QColor::fromRgba(0xFFFFFFFF);

@@ -98,6 +98,10 @@ CaptureCardStyle captureOptionCardStyle(const CaptureCardColors &given);
 inline constexpr QRgb meetStatusBorder = 0x149E9E9E;
 inline constexpr double meetStatusInset = 15;
 
+// meetingsErrorState: its title, and its body (the message unless blank, else the title again).
+inline constexpr const char *meetingsErrorTitle = "Something went wrong";
+QString meetingsErrorMessage(const QString &message);
+
 // A colour reference resolved against a theme's colours (an object with one QColor property per
 // token, MobileTheme::colors): a token name, "transparent" or "#AARRGGBB", then the alpha on top.
 // Invalid for an unknown token.

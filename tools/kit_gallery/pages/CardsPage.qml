@@ -7,8 +7,10 @@ import "qrc:/Mirel/qml/ui_kit"
 // empty address), and the live cards recording and not.
 Column {
     id: page
-    // {pictureUrl, brokenPictureUrl, levelSource}
+    // {pictureUrl, brokenPictureUrl}
     property QtObject cardsDemo
+    // The gallery's scripted level source (--levels).
+    property QtObject levels
 
     padding: 16
     spacing: 16
@@ -80,7 +82,7 @@ Column {
             width: page.width - 32
             title: "Design review"
             subtitle: "12:41"
-            levelSource: page.cardsDemo ? page.cardsDemo.levelSource : null
+            levelSource: page.levels
             recording: modelData
         }
     }

@@ -3,6 +3,8 @@ import Mirel
 
 // Above everything an engine's root shows: one frame per overlay entry of the engine's
 // OverlayHost, newest on top. Each frame draws its entry; what it means is the entry's (C++).
+// A frame is made when its entry comes and destroyed when it leaves, and left alone meanwhile:
+// other entries coming and going neither rebuild it nor restart its animations.
 Item {
     id: layer
     objectName: "overlayLayer"
@@ -11,19 +13,40 @@ Item {
     height: parent ? parent.height : 0
     z: 1000000
 
-    Repeater {
-        model: layer.host ? layer.host.entries : []
-        delegate: Loader {
-            id: slot
-            required property QtObject modelData
-            required property int index
-            objectName: modelData ? "overlay_" + modelData.kind : ""
+    property var slots: [] // oldest first
+    property int stacked: 0
+
+    Component {
+        id: slotComponent
+        Loader {
+            property QtObject entry
+            objectName: entry ? "overlay_" + entry.kind : ""
             anchors.fill: parent
-            z: index
-            Component.onCompleted: {
-                slot.setSource(modelData.frame, { entry: modelData })
-            }
         }
+    }
+
+    function add(entry) {
+        const slot = slotComponent.createObject(layer, { entry: entry, z: ++layer.stacked })
+        slot.setSource(entry.frame, { entry: entry })
+        layer.slots.push(slot)
+    }
+    function remove(entry) {
+        const i = layer.slots.findIndex(slot => slot.entry === entry)
+        if (i < 0)
+            return
+        layer.slots[i].destroy()
+        layer.slots.splice(i, 1)
+    }
+
+    Connections {
+        target: layer.host
+        function onEntryInserted(entry) { layer.add(entry) }
+        function onEntryRemoved(entry) { layer.remove(entry) }
+    }
+    Component.onCompleted: {
+        if (layer.host)
+            for (const entry of layer.host.entries)
+                layer.add(entry)
     }
 
     Shortcut {

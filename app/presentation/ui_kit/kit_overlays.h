@@ -1,0 +1,30 @@
+#pragma once
+// What the overlay frames ask of C++. Holds nothing (one per QML engine).
+//
+// QML (import Mirel):
+//   KitOverlays.openAIProviderPolicy(item, provider)   opens "OpenAI"'s or "Groq"'s privacy policy
+//                                                      in the desktop's browser through the item's
+//                                                      engine; answers whether it was handed on
+//   KitOverlays.popupMenuPlacement(position, overlayWidth, overlayHeight, menuWidth, menuHeight)
+//                                                      position: {left, top, right, bottom};
+//                                                      answers the menu's rect
+
+#include <QObject>
+#include <QRectF>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace mirel {
+
+class KitOverlays : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool openAIProviderPolicy(QObject *context, const QString &provider) const;
+    Q_INVOKABLE QRectF popupMenuPlacement(const QVariantMap &position, qreal overlayWidth, qreal overlayHeight,
+                                          qreal menuWidth, qreal menuHeight) const;
+};
+
+} // namespace mirel

@@ -1,0 +1,334 @@
+// The feedback widgets drawn in real engines, offscreen, driven by mouse and keys: the toast's
+// place, plain text and close icon; the snack bar's spinner and tap; the bottom bar; the
+// microphone dialog (an outside click and Escape do nothing, its buttons close it, the settings
+// open after it has gone); the session-expired dialog shown again after an outside dismissal; the
+// loading layer keeping a click from the button below; a toast in one engine only; the
+// placeholders' texts.
+#include "presentation/ui_kit/feedback/activity_indicator.h"
+#include "presentation/ui_kit/feedback/alert_dialogs.h"
+#include "presentation/ui_kit/feedback/custom_snack_bar.h"
+#include "presentation/ui_kit/feedback/custom_toast.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
+#include "presentation/ui_kit/overlay_host.h"
+#include "support/fake_feedback.h"
+#include "support/kit_harness.h"
+#include "support/manual_clock.h"
+
+#include <QPointer>
+#include <QQuickView>
+#include <QtTest>
+
+using namespace mirel;
+using test::KitEngine;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    return nullptr;
+}
+
+QQuickItem *find(KitEngine &kit, const QString &objectName) { return findItem(kit.view()->contentItem(), objectName); }
+
+QPoint centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+void click(KitEngine &kit, const QPoint &at) { QTest::mouseClick(kit.view(), Qt::LeftButton, {}, at); }
+
+// The clock and the fakes go in before anything uses them.
+test::ManualClock &useManualClock(KitEngine &kit)
+{
+    return *static_cast<test::ManualClock *>(kit.engine().objects().put<Clock>(std::make_unique<test::ManualClock>()));
+}
+
+template <typename Base, typename Fake>
+Fake &useFake(KitEngine &kit)
+{
+    return *static_cast<Fake *>(kit.engine().objects().put<Base>(std::make_unique<Fake>()));
+}
+
+} // namespace
+
+class FeedbackViewsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void toastPlacePlainTextAndCloseIcon()
+    {
+        KitEngine kit(QStringLiteral("toast"));
+        auto &clock = useManualClock(kit);
+        CustomToast::of(kit.engine()).show(QStringLiteral("<b>Saved</b> &amp; done"));
+        QTRY_VERIFY(find(kit, "toastCard"));
+        QQuickItem *card = find(kit, "toastCard");
+        QTRY_COMPARE(card->y(), 12.0); // slid into place
+        QCOMPARE(card->x(), 16.0);
+        QCOMPARE(card->width(), 480.0 - 32);
+        QQuickItem *message = find(kit, "toastMessage");
+        QCOMPARE(message->property("text").toString(), QStringLiteral("<b>Saved</b> &amp; done"));
+        QCOMPARE(message->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(message->property("color").value<QColor>(), QColor(Qt::white));
+
+        QVERIFY(clock.activeTimers() > 0);
+        click(kit, centreOf(find(kit, "toastClose")));
+        QVERIFY(!CustomToast::of(kit.engine()).isShown());
+        QCOMPARE(clock.activeTimers(), 0);
+        QTRY_VERIFY(!find(kit, "toastCard"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Entries coming and going above or below leave a shown frame alone (no rebuild, no second
+    // slide-in).
+    void toastFrameStaysWhileOthersComeAndGo()
+    {
+        KitEngine kit(QStringLiteral("stays"));
+        auto &clock = useManualClock(kit);
+        CustomToast::of(kit.engine()).show(QStringLiteral("stay"));
+        QTRY_VERIFY(find(kit, "toastCard"));
+        QTRY_COMPARE(find(kit, "toastCard")->y(), 12.0);
+        QPointer<QQuickItem> card = find(kit, "toastCard");
+
+        showSnackBarInfo(kit.engine(), QStringLiteral("bar"));
+        QTRY_VERIFY(find(kit, "messengerSnackBar"));
+        clock.advance(std::chrono::milliseconds(2000));
+        QTRY_VERIFY(!find(kit, "messengerSnackBar"));
+        QVERIFY(card);
+        QCOMPARE(find(kit, "toastCard"), card.data());
+        QCOMPARE(card->y(), 12.0);
+    }
+
+    void snackBarSpinnerAndTap()
+    {
+        KitEngine kit(QStringLiteral("snack"));
+        useManualClock(kit);
+        auto &sound = useFake<NotificationSound, test::CountingNotificationSound>(kit);
+        int taps = 0;
+        showNotificationSnackBarInfo(kit.engine(), QStringLiteral("Weekly sync"), QStringLiteral("<i>started</i>"),
+                                     [&taps] { ++taps; });
+        QCOMPARE(sound.plays, 1);
+        QTRY_VERIFY(find(kit, "snackBarCard"));
+        QQuickItem *card = find(kit, "snackBarCard");
+        QTRY_COMPARE(card->y(), 45.0);
+        QCOMPARE(card->x(), 20.0);
+        QCOMPARE(card->width(), 480.0 - 40);
+        QCOMPARE(find(kit, "snackBarMessage")->property("text").toString(), QStringLiteral("<i>started</i>"));
+        QCOMPARE(find(kit, "snackBarMessage")->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(find(kit, "snackBarClose"));
+        QVERIFY(!find(kit, "snackBarSpinner"));
+
+        auto &bar = CustomSnackBar::of(kit.engine());
+        bar.setShowLoader(true);
+        QTRY_VERIFY(find(kit, "snackBarSpinner"));
+        QVERIFY(!find(kit, "snackBarClose"));
+
+        click(kit, centreOf(find(kit, "snackBarMessage")));
+        QCOMPARE(taps, 1);
+        QVERIFY(bar.isShown()); // a tap runs the action; it does not close the bar
+
+        bar.setShowLoader(false);
+        QTRY_VERIFY(find(kit, "snackBarClose"));
+        click(kit, centreOf(find(kit, "snackBarClose")));
+        QVERIFY(!bar.isShown());
+        QCOMPARE(taps, 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void bottomBars()
+    {
+        KitEngine kit(QStringLiteral("bars"));
+        useManualClock(kit);
+        showSnackBarError(kit.engine(), QStringLiteral("<b>offline</b>"));
+        QTRY_VERIFY(find(kit, "messengerSnackBar"));
+        QQuickItem *bar = find(kit, "messengerSnackBar");
+        QTRY_COMPARE(bar->y() + bar->height(), 900.0);
+        QCOMPARE(bar->width(), 480.0);
+        QCOMPARE(bar->property("color").value<QColor>(), QColor::fromRgba(0xFFF44336));
+        QQuickItem *text = find(kit, "messengerSnackBarText");
+        QCOMPARE(text->property("text").toString(), QStringLiteral("<b>offline</b>"));
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 14);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void microphoneDialog_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("cancel") << "Cancel" << 0;
+        QTest::newRow("open settings") << "Open Settings" << 1;
+    }
+    void microphoneDialog()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, opened);
+        KitEngine kit(QStringLiteral("mic"));
+        auto &opener = useFake<MicrophoneSettingsOpener, test::FakeMicrophoneSettings>(kit);
+        auto &host = OverlayHost::of(kit.engine());
+        bool dialogGoneWhenOpened = false;
+        opener.onOpen = [&] { dialogGoneWhenOpened = host.entriesOfKind(kAlertDialogKind).isEmpty(); };
+
+        QVERIFY(showMicrophonePermissionDeniedDialog(kit.engine()));
+        QTRY_VERIFY(find(kit, "alertDialogCard"));
+        QCOMPARE(find(kit, "alertDialogTitle")->property("text").toString(), QStringLiteral("Microphone access required"));
+        QCOMPARE(find(kit, "alertDialogContent")->property("text").toString(),
+                 QStringLiteral("Voice recording requires microphone permission. Please grant access in Settings to continue."));
+
+        // Neither a click outside nor Escape closes it.
+        click(kit, QPoint(5, 5));
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+        QTest::keyClick(kit.view(), Qt::Key_Escape);
+        QTest::qWait(20);
+        QCOMPARE(host.entriesOfKind(kAlertDialogKind).size(), 1);
+        QCOMPARE(opener.opened, 0);
+
+        click(kit, centreOf(find(kit, "alertAction_" + button)));
+        QVERIFY(host.entriesOfKind(kAlertDialogKind).isEmpty());
+        QCOMPARE(opener.opened, opened);
+        QCOMPARE(dialogGoneWhenOpened, opened > 0);
+        QTRY_VERIFY(!find(kit, "alertDialogCard"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void sessionExpiredShownAgainAfterOutsideClick()
+    {
+        KitEngine kit(QStringLiteral("expired"));
+        auto &alerts = AlertManager::of(kit.engine());
+        auto &host = OverlayHost::of(kit.engine());
+        alerts.showLogoutDialog();
+        alerts.showLogoutDialog(); // while it shows: nothing more
+        QCOMPARE(host.entriesOfKind(kAlertDialogKind).size(), 1);
+        QTRY_VERIFY(find(kit, "alertDialogCard"));
+        QCOMPARE(find(kit, "alertDialogTitle")->property("text").toString(), QStringLiteral("Your session has expired"));
+        QCOMPARE(find(kit, "alertDialogContent")->property("text").toString(),
+                 QStringLiteral("You have been inactive for a while. Please login again."));
+
+        click(kit, QPoint(5, 5)); // outside the card
+        QVERIFY(!alerts.isDialogShowing());
+        QVERIFY(host.entriesOfKind(kAlertDialogKind).isEmpty());
+
+        alerts.showLogoutDialog(); // a later expiry shows it again
+        QCOMPARE(host.entriesOfKind(kAlertDialogKind).size(), 1);
+        QTRY_VERIFY(find(kit, "alertAction_Ok"));
+        QQuickItem *ok = find(kit, "alertAction_Ok");
+        QCOMPARE(ok->property("contentItem").value<QQuickItem *>()->property("font").value<QFont>().pixelSize(), 20);
+        click(kit, centreOf(ok));
+        QVERIFY(!alerts.isDialogShowing());
+        alerts.showLogoutDialog();
+        QVERIFY(alerts.isDialogShowing());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void dialogFitsAShortWindow()
+    {
+        KitEngine kit(QStringLiteral("short"), QSize(480, 180));
+        AlertManager::of(kit.engine()).showLogoutDialog();
+        QTRY_VERIFY(find(kit, "alertDialogCard"));
+        QQuickItem *card = find(kit, "alertDialogCard");
+        QCOMPARE(card->height(), 180.0 - 48);
+        QQuickItem *scroller = find(kit, "alertDialogScroller");
+        QVERIFY(scroller->property("contentHeight").toReal() > scroller->height());
+        QVERIFY(find(kit, "alertAction_Ok")); // the button stays on the card
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void loadingLayerKeepsClicksFromBelow()
+    {
+        KitEngine kit(QStringLiteral("loading"));
+        QQuickItem *button = kit.create("Button { objectName: \"below\"; x: 100; y: 100; width: 120; height: 40; "
+                                        "property int clicks: 0; onClicked: clicks++ }");
+        QVERIFY2(button, qPrintable(kit.warnings()));
+        auto &loading = ActivityIndicator::of(kit.engine());
+        loading.showLoading();
+        QTRY_VERIFY(find(kit, "loadingFrame"));
+        QQuickItem *indicator = find(kit, "loadingIndicator");
+        QCOMPARE(indicator->size(), QSizeF(60, 60));
+        QCOMPARE(centreOf(indicator), QPoint(240, 450));
+
+        click(kit, QPoint(160, 120));
+        QCOMPARE(button->property("clicks").toInt(), 0);
+
+        loading.hideLoading();
+        QTRY_VERIFY(!find(kit, "loadingFrame"));
+        click(kit, QPoint(160, 120));
+        QCOMPARE(button->property("clicks").toInt(), 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void toastInOneEngineOnly()
+    {
+        test::KitEngines kits;
+        auto &clockA = useManualClock(kits.first);
+        auto &clockB = useManualClock(kits.second);
+        CustomToast::of(kits.first.engine()).show(QStringLiteral("first"));
+        QTRY_VERIFY(find(kits.first, "toastCard"));
+        QVERIFY(!find(kits.second, "toastCard"));
+
+        // The second engine's toast is not held back by the first's.
+        CustomToast::of(kits.second.engine()).show(QStringLiteral("second"), std::chrono::milliseconds(1000));
+        QTRY_VERIFY(find(kits.second, "toastCard"));
+        QCOMPARE(find(kits.second, "toastMessage")->property("text").toString(), QStringLiteral("second"));
+        QCOMPARE(find(kits.first, "toastMessage")->property("text").toString(), QStringLiteral("first"));
+
+        clockB.advance(std::chrono::milliseconds(1000));
+        QVERIFY(!CustomToast::of(kits.second.engine()).isShown());
+        QVERIFY(CustomToast::of(kits.first.engine()).isShown());
+        clockA.advance(std::chrono::milliseconds(4000));
+        QVERIFY(!CustomToast::of(kits.first.engine()).isShown());
+    }
+
+    void meetingsErrorState_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "Something went wrong";
+        QTest::newRow("blank") << " \t\n" << "Something went wrong";
+        QTest::newRow("given, as plain text") << "<b>Timed out</b>" << "<b>Timed out</b>";
+    }
+    void meetingsErrorState()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        KitEngine kit(QStringLiteral("placeholders"));
+        QQuickItem *state = kit.create("MeetingsErrorState { width: 400; property int retries: 0; onRetry: retries++ }",
+                                       {{"message", message}});
+        QVERIFY2(state, qPrintable(kit.warnings()));
+        QCOMPARE(find(kit, "errorTitle")->property("text").toString(), QStringLiteral("Something went wrong"));
+        QCOMPARE(find(kit, "errorMessage")->property("text").toString(), shown);
+        QCOMPARE(find(kit, "errorMessage")->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(find(kit, "errorIcon")->mapToItem(state, QPointF()).y(), 72.0);
+        click(kit, centreOf(find(kit, "errorRetry")));
+        QCOMPARE(state->property("retries").toInt(), 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void offlinePlaceholder()
+    {
+        KitEngine kit(QStringLiteral("offline"));
+        QQuickItem *offline = kit.create("NoInternetAvailable { width: 400; height: 600; property int retries: 0; "
+                                         "property int backs: 0; onRetry: retries++; onGoBack: backs++ }");
+        QVERIFY2(offline, qPrintable(kit.warnings()));
+        QCOMPARE(find(kit, "offlineTitle")->property("text").toString(), QStringLiteral("You're offline"));
+        QCOMPARE(find(kit, "offlineTitle")->property("font").value<QFont>().pixelSize(), 24);
+        QCOMPARE(find(kit, "offlineMessage")->property("text").toString(),
+                 QStringLiteral("Connect to the internet to load the transcript."));
+        QCOMPARE(find(kit, "offlineImage")->size(), QSizeF(48, 48));
+        QVERIFY(!find(kit, "offlineGoBack"));
+        click(kit, centreOf(find(kit, "offlineRetry")));
+        QCOMPARE(offline->property("retries").toInt(), 1);
+
+        offline->setProperty("showGoBack", true);
+        QTRY_VERIFY(find(kit, "offlineGoBack"));
+        click(kit, centreOf(find(kit, "offlineGoBack")));
+        QCOMPARE(offline->property("backs").toInt(), 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+};
+
+QTEST_MAIN(FeedbackViewsTest)
+#include "test_feedback_views.moc"

@@ -1,27 +1,20 @@
 // The shared cards in real engines: the avatar stack's slots and "+N", the meeting information
 // card with and without a current meeting, and the live cards while recording and not.
 #include "core/meetings_manager.h"
+#include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/shared_cards.h"
 #include "support/kit_harness.h"
 
+#include <QPointer>
 #include <QQuickView>
 #include <QtTest>
 #include <set>
 
 using namespace mirel;
 using test::KitEngine;
+using test::findItem;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *item, const QString &objectName)
-{
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
 
 QList<QQuickItem *> findAll(QQuickItem *item, const QString &prefix)
 {
@@ -63,6 +56,20 @@ CalendarMeetingPtr meeting(QString start, QString end, QStringList attendees)
     m->attendees = std::move(attendees);
     m->meetingType = QStringLiteral("zoom");
     return m;
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// The bottom sheet once it slid in.
+bool settledSheet(KitEngine &kit)
+{
+    return QTest::qWaitFor([&] {
+        QQuickItem *frame = kit.find(QStringLiteral("bottomSheetFrame"));
+        return frame && frame->property("progress").toReal() >= 1.0;
+    });
 }
 
 } // namespace
@@ -194,6 +201,90 @@ private slots:
         QCOMPARE(findAll(findItem(card, "meetingInfoStack"), "profileStackAvatar_").size(), avatars);
         // Without a time row the card is one divider and the participants row high.
         QCOMPARE(card->height(), timeRow->height() + 1 + participants->height() + 2);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Tapping the participants row opens the sheet of the current meeting's attendees (an empty
+    // list without a meeting); its close image ends it.
+    void participantsSheet_data()
+    {
+        QTest::addColumn<bool>("hasMeeting");
+        QTest::newRow("current meeting") << true;
+        QTest::newRow("no current meeting") << false;
+    }
+    void participantsSheet()
+    {
+        QFETCH(bool, hasMeeting);
+        KitEngine kit(QStringLiteral("participantsSheet"));
+        if (hasMeeting)
+            MeetingsManager::of(kit.engine()).currentMeeting =
+                meeting(QStringLiteral("2025-03-05T14:30:00Z"), QStringLiteral("2025-03-05T15:15:00Z"), names(3));
+        QQuickItem *card = kit.create("MeetingInfoCard { width: 400 }");
+        QVERIFY2(card, qPrintable(kit.warnings()));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(findItem(card, "meetingInfoParticipantsRow")));
+        QVERIFY(settledSheet(kit));
+        QCOMPARE(kit.find(QStringLiteral("attendeesList"))->property("count").toInt(), hasMeeting ? 3 : 0);
+        if (hasMeeting)
+            QCOMPARE(kit.find(QStringLiteral("attendeeName_2"))->property("text").toString(), names(3).at(2));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find(QStringLiteral("participantsSheetClose"))));
+        QTRY_VERIFY(!kit.find(QStringLiteral("bottomSheetFrame")));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The owner sheet through showOwnerSectionSheet: "Assign owner" is inert until a row is
+    // chosen; choosing another row moves the check; assigning closes the sheet first, then calls
+    // back once with the name. The close image ends it without a call.
+    void ownerSheet_data()
+    {
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("owner"); // empty: no call
+        QTest::addColumn<bool>("open");     // the sheet is still there after the taps
+
+        QTest::newRow("nothing chosen") << QStringList{"assignOwnerButton"} << "" << true;
+        QTest::newRow("chosen") << QStringList{"assignOwnerButton", "ownerRow_1", "assignOwnerButton"} << "Lee Park" << false;
+        QTest::newRow("changed mind") << QStringList{"ownerRow_0", "ownerRow_2", "assignOwnerButton"} << "Sam Ortiz" << false;
+        QTest::newRow("closed") << QStringList{"ownerRow_1", "participantsSheetClose"} << "" << false;
+    }
+    void ownerSheet()
+    {
+        QFETCH(QStringList, taps);
+        QFETCH(QString, owner);
+        QFETCH(bool, open);
+
+        QStringList calls;
+        bool closedBeforeCall = false;
+        QPointer<OverlayEntry> entry;
+        KitEngine kit(QStringLiteral("ownerSheet"));
+        QCoro::Task<> flow = showOwnerSectionSheet(kit.engine(), {"Dana Demo", "Lee Park", "Sam Ortiz"},
+                                                   [&](QString name) {
+                                                       closedBeforeCall = entry && entry->isFinished();
+                                                       calls << name;
+                                                   });
+        entry = OverlayHost::of(kit.engine()).top();
+        QVERIFY(entry);
+        QVERIFY(settledSheet(kit));
+
+        int chosen = -1;
+        for (const QString &name : taps) {
+            QQuickItem *target = kit.find(name);
+            QVERIFY2(target, qPrintable(name));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(target));
+            if (name.startsWith(QLatin1String("ownerRow_")))
+                chosen = name.mid(9).toInt();
+            if (!entry || entry->isFinished())
+                break;
+            for (int row = 0; row < 3; ++row) // the check marks the chosen row only
+                QCOMPARE(kit.find(QStringLiteral("ownerCheck_%1").arg(row))->property("name").toString(),
+                         row == chosen ? QStringLiteral("assets/images/icon_check_selected.webp")
+                                       : QStringLiteral("assets/images/icon_check.webp"));
+        }
+        QTest::qWait(50);
+        QCOMPARE(calls, owner.isEmpty() ? QStringList() : QStringList{owner});
+        if (!owner.isEmpty())
+            QVERIFY(closedBeforeCall);
+        QCOMPARE(entry && !entry->isFinished(), open);
+        if (!open)
+            QTRY_VERIFY(!kit.find(QStringLiteral("bottomSheetFrame")));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -50,7 +50,7 @@ if [ "$signed_in" = "0" ]; then
 fi
 if [ "$signed_in" = "1" ]; then
   export MIREL_TOKEN_JSON='{"access_token":"demo-access-token","refresh_token":"demo-refresh-token","access_token_expires_at":"2099-01-01T00:00:00"}'
-  export MIREL_USER_JSON='{"name":"Dana Demo","email":"dana@demo.mirel.example"}'
+  export MIREL_USER_JSON="{\"name\":\"Dana Demo\",\"email\":\"dana@demo.mirel.example\",\"picture\":\"$api_root/demo/images/demo_user_picture.png\"}"
 fi
 
 "$build/host/Mirel" "$@" &

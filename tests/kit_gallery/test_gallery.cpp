@@ -40,6 +40,8 @@ private slots:
         QTest::newRow("botstatus") << "botstatus" << "In session";
         QTest::newRow("markdown") << "markdown" << "buildInterMarkdownWidget";
         QTest::newRow("feedback") << "feedback" << "You're offline";
+        QTest::newRow("cards") << "cards" << "Participants";
+        QTest::newRow("status") << "status" << "loaderLine(false)";
     }
     void pages()
     {

@@ -49,6 +49,15 @@ public:
     OJson meetings, ongoing, upcoming, spaces, notifications;
     int counter = 0;
 
+    // The user, its picture on this service's address.
+    OJson user() const
+    {
+        OJson out = data["user"];
+        if (auto *service = qobject_cast<FakeService *>(parent()))
+            out["picture"] = s(service->baseUrl().resolved(QUrl(QString::fromLatin1(kDemoPicturePath))).toString());
+        return out;
+    }
+
     QString nextId(const char *prefix) { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++counter); }
 
     OJson *findIn(OJson &list, const QString &id)
@@ -177,7 +186,9 @@ QList<Route> routeTable()
                 st.data["user"]["onboardingCompleted"] = body["onboardingCompleted"];
             return ok(OJson{{"message", "Profile updated"}});
         });
-    add("GET", "/authentication/me", "UserDo", "/authentication/me", {}, fixed("user"));
+    add("GET", "/authentication/me", "UserDo", "/authentication/me", {}, [](DemoState &st, const RecordedRequest &, const Vars &) {
+        return ok(st.user());
+    });
     add("GET", "/authentication/profile", "", "/authentication/profile", {}, fixed("profile"));
     add("GET", "/authentication/accounts", "LinkedAccountsResponse", "/authentication/accounts", {}, fixed("linked_accounts"));
     add("POST", "/authentication/logout", "", "/authentication/logout", {},
@@ -578,6 +589,14 @@ QList<DemoRoute> demoRoutes()
     return out;
 }
 
+QByteArray demoPicture()
+{
+    QFile file(QStringLiteral(":/mirel-fake/demo/demo_user_picture.png"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("demo picture resource is missing");
+    return file.readAll();
+}
+
 QByteArray demoErrorBody(const QString &name)
 {
     const auto errors = demoData()["errors"];
@@ -591,6 +610,11 @@ AccountRoutes *installDemoRoutes(FakeService &service)
 {
     auto *state = new DemoState(&service);
     service.requireBearer(QString::fromLatin1(kDemoAccessToken));
+    const QString picturePath = QString::fromLatin1(kDemoPicturePath);
+    service.allowWithoutBearer(picturePath);
+    Answer picture = Answer::json(demoPicture());
+    picture.contentType = "image/png";
+    service.on("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
     return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);

@@ -17,6 +17,9 @@ namespace mirel::fake {
 
 inline constexpr const char *kDemoAccessToken = "demo-access-token";
 inline constexpr const char *kDemoRefreshToken = "demo-refresh-token";
+// The demo user's picture (a PNG made for the demo), served without a token; the user's
+// "picture" is this path on the service's address.
+inline constexpr const char *kDemoPicturePath = "/demo/images/demo_user_picture.png";
 
 // One route of the demo: method, path pattern ({name} is one segment) and what its answer is.
 // `record` names the wire record the body reads as ("" when the answer is plain JSON or a
@@ -45,9 +48,13 @@ QByteArray demoErrorBody(const QString &name);
 
 class AccountRoutes;
 
+// The demo picture's bytes.
+QByteArray demoPicture();
+
 // Serves the demo on `service`: bearer check with kDemoAccessToken, refresh with
-// kDemoRefreshToken, the account routes (account_routes.h) and the routes above. The state lives
-// as long as the service. Answers the account routes, for tests that look into them.
+// kDemoRefreshToken, the account routes (account_routes.h), the routes above and the picture at
+// kDemoPicturePath. The state lives as long as the service. Answers the account routes, for tests
+// that look into them.
 AccountRoutes *installDemoRoutes(FakeService &service);
 
 } // namespace mirel::fake

@@ -146,6 +146,7 @@ std::optional<Answer> FakeService::builtIn(const RecordedRequest &request)
         return Answer::json(QByteArray::fromStdString(answer.dump()));
     }
     if (m_bearer && request.path != QLatin1String("/health") && !(m_isPublic && m_isPublic(request))
+        && !m_publicPaths.contains(request.path)
         && request.header("Authorization") != "Bearer " + m_accessToken.toUtf8())
         return Answer::failure(401, R"({"detail":"Not authenticated"})");
     return std::nullopt;

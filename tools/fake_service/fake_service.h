@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QUrl>
 #include <QUrlQuery>
@@ -74,6 +75,8 @@ public:
     // Bearer check: once on, every route except /health and the refresh route answers 401
     // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
     void requireBearer(const QString &accessToken);
+    // A path the bearer check lets through (public files such as pictures).
+    void allowWithoutBearer(const QString &path) { m_publicPaths.insert(path); }
     QString accessToken() const { return m_accessToken; }
     // Requests the service takes without a bearer token (signing in, registering, codes, the
     // signed-out password reset). Answers queued with on() for them are given without the check.
@@ -106,6 +109,7 @@ private:
     Router m_router;
     bool m_bearer = false;
     RequestFilter m_isPublic;
+    QSet<QString> m_publicPaths;
     QString m_accessToken;
     bool m_refresh = false;
     bool m_rotate = false;

@@ -12,6 +12,8 @@ UIKitScope {
     property QtObject demos
     // The scripted level source, for the waveform page.
     property QtObject levels
+    // The cards page's demo objects (demo service picture, level source).
+    property QtObject cardsDemo
 
     // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
@@ -31,6 +33,8 @@ UIKitScope {
                 initial.demos = root.demos
             if (properties.withLevels)
                 initial.levels = root.levels
+            if (properties.withCards)
+                initial.cardsDemo = root.cardsDemo
         }
         shown = component.createObject(content, initial)
     }

@@ -17,15 +17,18 @@
 #include "gallery_helpers.h"
 #include "kit_dump.h"
 #include "overlay_demos.h"
+#include "cards_demo.h"
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/audio_level_source.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
+#include "presentation/ui_kit/circular_image.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -51,6 +54,7 @@ struct PageRow {
     bool markdown = false; // the page gets the engine's markdown model
     bool demos = false;    // the page gets the overlay examples
     bool levels = false;   // the page gets the scripted level source
+    bool cards = false;    // the page gets the cards' demo objects
 };
 
 const QList<PageRow> &pages()
@@ -69,6 +73,9 @@ const QList<PageRow> &pages()
         {"tabs", "TabsPage.qml", "segmented tab bars of two and three segments over their page views"},
         {"waves", "WavesPage.qml", "the live waveform recording and not (levels from --levels), the pulsing widgets",
          false, false, true},
+        {"cards", "CardsPage.qml", "meeting info card, avatar stacks, cached pictures, live cards recording and not",
+         false, false, true, true},
+        {"status", "StatusPage.qml", "the pulsing dot, the loader line running and stopped, the plain line"},
     };
     return rows;
 }
@@ -107,6 +114,17 @@ void stopAnimations(QObject *object)
                 stopAnimations(child);
 }
 
+// Whether a round network picture under `item` is still loading.
+bool picturesLoading(QQuickItem *item)
+{
+    if (auto *picture = qobject_cast<CircularImage *>(item); picture && picture->status() == CircularImage::Loading)
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (picturesLoading(child))
+            return true;
+    return false;
+}
+
 // One engine with its window and theme, showing a page or a component.
 class GalleryWindow {
 public:
@@ -127,10 +145,12 @@ public:
         m_demos = std::make_unique<kit::DemoRunner>(m_engine, [this] {
             return qobject_cast<QQuickItem *>(m_engine.rootObject()->property("shown").value<QObject *>());
         });
+        m_cards = std::make_unique<kit::CardsDemo>(m_engine);
         UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
                           {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))},
                            {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())},
-                           {QStringLiteral("levels"), QVariant::fromValue<QObject *>(&m_levels)}});
+                           {QStringLiteral("levels"), QVariant::fromValue<QObject *>(&m_levels)},
+                           {QStringLiteral("cardsDemo"), QVariant::fromValue<QObject *>(m_cards.get())}});
         m_view->show();
     }
 
@@ -155,6 +175,7 @@ public:
         stopAnimations(m_view->contentItem());
         return m_view->grabWindow().save(file);
     }
+    bool picturesLoading() { return ::picturesLoading(m_view->contentItem()); }
     const QList<QQmlError> &warnings() const { return m_engine.qmlWarnings(); }
     kit::DemoRunner &demos() { return *m_demos; }
     ScriptedLevelSource &levels() { return m_levels; }
@@ -172,6 +193,7 @@ private:
     ScriptedLevelSource m_levels;
     engine::Engine m_engine;
     std::unique_ptr<kit::DemoRunner> m_demos;
+    std::unique_ptr<kit::CardsDemo> m_cards;
     QQuickView *m_view = nullptr; // owned by the engine
 };
 
@@ -279,7 +301,8 @@ int main(int argc, char **argv)
         return w.show(QUrl(QStringLiteral("qrc:/kit_gallery/pages/") + QLatin1String(row->file)),
                       {{QStringLiteral("withMarkdown"), row->markdown},
                        {QStringLiteral("withDemos"), row->demos},
-                       {QStringLiteral("withLevels"), row->levels}},
+                       {QStringLiteral("withLevels"), row->levels},
+                       {QStringLiteral("withCards"), row->cards}},
                       true);
     };
     for (auto &w : windows)
@@ -297,8 +320,14 @@ int main(int argc, char **argv)
     };
 
     if (parser.isSet(dumpOption) || parser.isSet(screenshotOption)) {
-        // Overlays slide in for up to half a second.
-        QTimer::singleShot(parser.isSet(demoOption) ? 900 : 300, [&] {
+        // Network pictures (from the in-process demo service) get up to 3 s to arrive.
+        QElapsedTimer waited;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (windows.front()->picturesLoading() && waited.elapsed() < 3000)
+                return;
+            poll.stop();
             int status = 0;
             if (parser.isSet(dumpOption))
                 std::cout << QJsonDocument(windows.front()->dump()).toJson(QJsonDocument::Compact).toStdString() << std::endl;
@@ -306,6 +335,11 @@ int main(int argc, char **argv)
                 status = 1;
             reportWarnings();
             QCoreApplication::exit(windows.front()->warnings().isEmpty() ? status : 1);
+        });
+        // Overlays slide in for up to half a second.
+        QTimer::singleShot(parser.isSet(demoOption) ? 900 : 300, [&] {
+            waited.start();
+            poll.start();
         });
         return app.exec();
     }

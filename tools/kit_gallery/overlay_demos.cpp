@@ -17,6 +17,7 @@ QList<OverlayDemo> allDemos()
 {
     QList<OverlayDemo> out = feedbackDemos();
     out += sheetDemos();
+    out += cardDemos();
     return out;
 }
 

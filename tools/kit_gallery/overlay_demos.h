@@ -31,6 +31,8 @@ struct OverlayDemo {
 QList<OverlayDemo> feedbackDemos();
 // Sheets, modals, dialogs, the confirmation sheet, the AI notice and the menus.
 QList<OverlayDemo> sheetDemos();
+// The participants and owner sheets of the shared cards.
+QList<OverlayDemo> cardDemos();
 
 const OverlayDemo *findOverlayDemo(const QString &name);
 QStringList overlayDemoNames();

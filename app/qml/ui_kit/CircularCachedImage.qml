@@ -1,0 +1,37 @@
+import QtQuick
+import Mirel
+
+// CircularCachedImage: a round picture from the network through the engine's image cache, `size`
+// wide and high; a spinner while it loads, `fallback` centred when it cannot be shown (an empty
+// address included).
+Item {
+    id: root
+    property string imageUrl
+    property real size: 40
+    property Component fallback
+
+    implicitWidth: size
+    implicitHeight: size
+
+    CircularImage {
+        id: picture
+        objectName: "circularImagePicture"
+        anchors.fill: parent
+        source: root.imageUrl
+        visible: status === CircularImage.Ready
+    }
+    KitSpinner {
+        objectName: "circularImageSpinner"
+        anchors.centerIn: parent
+        width: Math.min(root.size, 36)
+        height: width
+        color: UIKitScope.theme ? UIKitScope.theme.colors.brand : "#FF6F5BF0"
+        visible: picture.status === CircularImage.Loading
+    }
+    Loader {
+        objectName: "circularImageFallback"
+        anchors.centerIn: parent
+        active: picture.status === CircularImage.Error
+        sourceComponent: root.fallback
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Mirel
+
+// FadeInFadeOutIcon: an 8 pt dot in `color` that fades from 0.1 to 1 and back, 1 s each way
+// (cubic 0.42, 0, 0.58, 1), for as long as it exists.
+Item {
+    id: root
+    property color color: "#FFFF1F1F"
+
+    implicitWidth: 8
+    implicitHeight: 8
+
+    SvgIcon {
+        id: dot
+        objectName: "fadeInFadeOutDot"
+        anchors.fill: parent
+        size: 8
+        name: "0xE163"
+        color: root.color
+        opacity: 0.1
+
+        SequentialAnimation on opacity {
+            loops: Animation.Infinite
+            NumberAnimation {
+                from: 0.1
+                to: 1.0
+                duration: 1000
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.42, 0, 0.58, 1.0, 1, 1]
+            }
+            NumberAnimation {
+                from: 1.0
+                to: 0.1
+                duration: 1000
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.42, 0, 0.58, 1.0, 1, 1]
+            }
+        }
+    }
+}

@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Shapes
+import Mirel
+
+// LiveVoiceNoteCardWeb: the live recording card of the web pages. A 2 pt left border (`danger`
+// while recording, #FFADAFB7 otherwise) on a card of radius 16 with the card shadow; the card at
+// full opacity while recording and 0.4 otherwise: the title with the "Live recording" chip, a
+// divider, the subtitle (the elapsed time), the recording's waveform (150 high, #FFF44336 while
+// recording, #FFADAFB7 otherwise) and a round stop-shaped button, which has no action.
+Item {
+    id: root
+    property string title
+    property string subtitle
+    // The recording's level history (an AudioLevelSource), drawn by the waveform.
+    property QtObject levelSource
+    property bool recording: false
+
+    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
+    readonly property color waveColor: recording ? "#FFF44336" : "#FFADAFB7"
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 480
+    implicitHeight: card.height
+
+    KitShadow {
+        target: outline
+        radius: 16
+        shadows: UIKitScope.theme ? UIKitScope.theme.cardShadow : []
+    }
+    // The box the border and shadow belong to. Only its left side is drawn: 2 pt wide at the
+    // middle, thinning to nothing where the rounded corners meet the top and bottom edges (the
+    // inner edge is the box's outline moved 2 pt right, its corners 14 × 16).
+    Item {
+        id: outline
+        objectName: "liveVoiceNoteWebBorder"
+        readonly property color color: root.recording ? (root.colors ? root.colors.danger : "#FFFF1F1F") : "#FFADAFB7"
+        width: root.width
+        height: card.height
+
+        Shape {
+            width: 18
+            height: outline.height
+            layer.enabled: true
+            layer.samples: 4
+            ShapePath {
+                strokeWidth: -1
+                fillColor: outline.color
+                startX: 16
+                startY: 0
+                PathArc { x: 0; y: 16; radiusX: 16; radiusY: 16; direction: PathArc.Counterclockwise }
+                PathLine { x: 0; y: outline.height - 16 }
+                PathArc { x: 16; y: outline.height; radiusX: 16; radiusY: 16; direction: PathArc.Counterclockwise }
+                PathArc { x: 2; y: outline.height - 16; radiusX: 14; radiusY: 16 }
+                PathLine { x: 2; y: 16 }
+                PathArc { x: 16; y: 0; radiusX: 14; radiusY: 16 }
+            }
+        }
+    }
+    Rectangle {
+        id: card
+        objectName: "liveVoiceNoteWebCard"
+        x: 2
+        width: root.width - 2
+        height: content.implicitHeight + 32
+        radius: 16
+        color: "#FFFFFFFF"
+        border.width: 1
+        // #FF9E9E9E at alpha 40 as it shows over the card's own white.
+        border.color: "#FFF0F0F0"
+        opacity: root.recording ? 1.0 : 0.4
+
+        Column {
+            id: content
+            x: 16
+            y: 16
+            width: card.width - 32
+
+            Item {
+                width: parent.width
+                height: Math.max(titleText.implicitHeight, chip.height)
+                InterMediumText {
+                    id: titleText
+                    objectName: "liveVoiceNoteWebTitle"
+                    width: parent.width - 8 - chip.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    fontSize: 16
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: root.title
+                    color: root.colors ? root.colors.textPrimary : "#FF15272D"
+                }
+                Rectangle {
+                    id: chip
+                    objectName: "liveRecordingChip"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: chipRow.implicitWidth + 24
+                    height: chipRow.implicitHeight + 12
+                    radius: 32
+                    color: "#FFFFFFFF"
+                    border.width: 0.5
+                    border.color: "#1FFF1F1F"
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        SvgIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 8
+                            name: "0xE163"
+                            color: "#FFFF1F1F"
+                        }
+                        InterMediumText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            fontSize: 14
+                            wrapMode: Text.NoWrap
+                            text: "Live recording"
+                            color: "#FFFF1F1F"
+                        }
+                    }
+                }
+            }
+            Item { width: 1; height: 12 }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: "#33D0D2D8"
+            }
+            Item { width: 1; height: 12 }
+            InterText {
+                objectName: "liveVoiceNoteWebSubtitle"
+                width: parent.width
+                fontSize: 14
+                text: root.subtitle
+                color: root.colors ? root.colors.textSecondary : "#FF7E818B"
+            }
+            Item { width: 1; height: 12 }
+            // The recording's waveform (AudioWaveforms over `levelSource`, coloured `waveColor`)
+            // goes here, the full width and 150 high.
+            Item {
+                objectName: "audioWaveformsSlot"
+                property QtObject levelSource: root.levelSource
+                property color waveColor: root.waveColor
+                width: parent.width
+                height: 150
+            }
+            Item { width: 1; height: 12 }
+            Item {
+                width: parent.width
+                height: 48
+                Rectangle {
+                    objectName: "liveVoiceNoteWebButton"
+                    anchors.right: parent.right
+                    width: 48
+                    height: 48
+                    radius: 24
+                    color: "#FFFFFFFF"
+                    border.width: 2
+                    border.color: "#FFFF1F1F"
+                    SvgIcon {
+                        anchors.centerIn: parent
+                        size: 28
+                        name: "0xF01DC"
+                        color: "#FFFF1F1F"
+                    }
+                    // Its action is not decided yet: the tap is taken and does nothing.
+                    MouseArea {
+                        anchors.fill: parent
+                    }
+                }
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "core/meetings_manager.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/shared_cards.h"
+#include "presentation/ui_kit/audio_level_source.h"
 #include "support/kit_harness.h"
 
 #include <QPointer>
@@ -313,23 +314,24 @@ private slots:
         QVERIFY2(card, qPrintable(kit.warnings()));
         QCOMPARE(findItem(card, "liveVoiceNoteContent")->opacity(), opacity);
         QCOMPARE(findItem(card, "liveVoiceNoteCard")->opacity(), 1.0);
-        QCOMPARE(findItem(card, "animatedWaveformSlot")->property("color").value<QColor>(), badge);
+        QCOMPARE(findItem(card, "liveVoiceNoteBadge")->property("color").value<QColor>(), badge);
         QCOMPARE(findItem(card, "liveVoiceNoteDetail2")->property("text").toString(), QStringLiteral("03:07"));
         QCOMPARE(card->height(), findItem(card, "liveVoiceNoteCard")->height() + 12);
         QSignalSpy taps(card, SIGNAL(tapped()));
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, card->mapToScene(QPointF(200, 20)).toPoint());
         QCOMPARE(taps.count(), 1);
 
-        QObject levels;
+        ScriptedLevelSource levels;
+        levels.setLevels({0.5, 0.9, 0.3});
         QQuickItem *web = kit.create("LiveVoiceNoteCardWeb { width: 480; title: 'Voice note'; subtitle: '01:02:03' }",
                                      {{"recording", recording}, {"levelSource", QVariant::fromValue(&levels)}});
         QVERIFY2(web, qPrintable(kit.warnings()));
         QCOMPARE(findItem(web, "liveVoiceNoteWebCard")->opacity(), opacity);
         QCOMPARE(findItem(web, "liveVoiceNoteWebBorder")->property("color").value<QColor>(), webBorder);
-        QQuickItem *slot = findItem(web, "audioWaveformsSlot");
-        QCOMPARE(slot->property("waveColor").value<QColor>(), wave);
-        QCOMPARE(slot->property("levelSource").value<QObject *>(), &levels);
-        QCOMPARE(slot->size(), QSizeF(480 - 2 - 32, 150));
+        QQuickItem *waveform = findItem(web, "liveVoiceNoteWebWaveform");
+        QCOMPARE(waveform->property("waveColor").value<QColor>(), wave);
+        QCOMPARE(waveform->property("source").value<QObject *>(), &levels);
+        QCOMPARE(waveform->size(), QSizeF(480 - 2 - 32, 150));
         QCOMPARE(findItem(web, "liveVoiceNoteWebSubtitle")->property("text").toString(), QStringLiteral("01:02:03"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }

@@ -71,14 +71,11 @@ Item {
                     text: root.title
                     color: root.colors ? root.colors.textPrimary : "#FF15272D"
                 }
-                // The pulsing waveform badge (AnimatedWaveformWidget) goes here, 24 × 24.
-                Item {
-                    objectName: "animatedWaveformSlot"
-                    property color color: root.waveColor
+                AnimatedWaveformWidget {
+                    objectName: "liveVoiceNoteBadge"
+                    color: root.waveColor
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 24
-                    height: 24
                 }
             }
 

@@ -16,7 +16,6 @@ Item {
     property bool recording: false
 
     readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
-    readonly property color waveColor: recording ? "#FFF44336" : "#FFADAFB7"
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 480
@@ -136,12 +135,11 @@ Item {
                 color: root.colors ? root.colors.textSecondary : "#FF7E818B"
             }
             Item { width: 1; height: 12 }
-            // The recording's waveform (AudioWaveforms over `levelSource`, coloured `waveColor`)
-            // goes here, the full width and 150 high.
-            Item {
-                objectName: "audioWaveformsSlot"
-                property QtObject levelSource: root.levelSource
-                property color waveColor: root.waveColor
+            // The recording's waveform: red while recording, grey otherwise (the rule is the item's).
+            AudioWaveforms {
+                objectName: "liveVoiceNoteWebWaveform"
+                source: root.levelSource
+                recording: root.recording
                 width: parent.width
                 height: 150
             }

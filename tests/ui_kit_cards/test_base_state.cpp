@@ -41,15 +41,7 @@ private:
     Heard &m_heard;
 };
 
-QQuickItem *findItem(QQuickItem *item, const QString &objectName)
-{
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
+using test::findItem;
 
 QCoro::Task<> discard(QCoro::Task<QVariant> task) { co_await std::move(task); }
 

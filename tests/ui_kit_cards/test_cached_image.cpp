@@ -15,15 +15,7 @@ using test::KitEngine;
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *item, const QString &objectName)
-{
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
+using test::findItem;
 
 const QByteArray kImage = "CircularCachedImage { size: 40; fallback: Component { Rectangle { objectName: 'fallbackBox'; width: 10; height: 10 } } }";
 

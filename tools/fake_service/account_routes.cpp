@@ -308,7 +308,7 @@ Answer AccountRoutes::verifyDeletion(const OJson &body)
 AccountRoutes *installAccountRoutes(FakeService &service, FakeService::Router fallback)
 {
     auto *routes = new AccountRoutes(service);
-    service.setPublicRequests(&AccountRoutes::isPublic);
+    service.allowWithoutBearer(&AccountRoutes::isPublic);
     service.setRouter([routes, fallback = std::move(fallback)](const RecordedRequest &request) -> std::optional<Answer> {
         if (auto a = routes->answer(request))
             return a;

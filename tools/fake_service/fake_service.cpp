@@ -1,5 +1,6 @@
 #include "fake_service.h"
 
+#include <algorithm>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -145,8 +146,8 @@ std::optional<Answer> FakeService::builtIn(const RecordedRequest &request)
         }
         return Answer::json(QByteArray::fromStdString(answer.dump()));
     }
-    if (m_bearer && request.path != QLatin1String("/health") && !(m_isPublic && m_isPublic(request))
-        && !m_publicPaths.contains(request.path)
+    const auto isPublic = [&request](const RequestFilter &filter) { return filter(request); };
+    if (m_bearer && request.path != QLatin1String("/health") && std::none_of(m_public.begin(), m_public.end(), isPublic)
         && request.header("Authorization") != "Bearer " + m_accessToken.toUtf8())
         return Answer::failure(401, R"({"detail":"Not authenticated"})");
     return std::nullopt;

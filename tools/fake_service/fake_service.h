@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -75,13 +76,16 @@ public:
     // Bearer check: once on, every route except /health and the refresh route answers 401
     // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
     void requireBearer(const QString &accessToken);
-    // A path the bearer check lets through (public files such as pictures).
-    void allowWithoutBearer(const QString &path) { m_publicPaths.insert(path); }
     QString accessToken() const { return m_accessToken; }
-    // Requests the service takes without a bearer token (signing in, registering, codes, the
-    // signed-out password reset). Answers queued with on() for them are given without the check.
+    // Requests the bearer check lets through: each filter added lets some through (the account
+    // routes that need no sign-in, public files such as pictures). Answers queued with on() for
+    // them are given without the check.
     using RequestFilter = std::function<bool(const RecordedRequest &request)>;
-    void setPublicRequests(RequestFilter isPublic) { m_isPublic = std::move(isPublic); }
+    void allowWithoutBearer(RequestFilter isPublic) { m_public.push_back(std::move(isPublic)); }
+    void allowWithoutBearer(const QString &path)
+    {
+        allowWithoutBearer([path](const RecordedRequest &request) { return request.path == path; });
+    }
     // POST /authentication/refresh: accepts the current refresh token and answers a new access
     // token (and, with rotation, a new refresh token that replaces the old one). Answers queued
     // with on() for the route take precedence.
@@ -108,8 +112,7 @@ private:
     QHash<QString, QList<Answer>> m_answers;
     Router m_router;
     bool m_bearer = false;
-    RequestFilter m_isPublic;
-    QSet<QString> m_publicPaths;
+    std::vector<RequestFilter> m_public;
     QString m_accessToken;
     bool m_refresh = false;
     bool m_rotate = false;

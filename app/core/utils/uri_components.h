@@ -11,5 +11,7 @@ namespace mirel {
 QString encodePathSegment(const QString &value);
 // Percent-encodes everything but unreserved characters ("&", "=", "+", "#" and spaces included).
 QString encodeQueryComponent(const QString &value);
+// The form flavour of the above: the same, but a space becomes "+".
+QString encodeFormComponent(const QString &value);
 
 } // namespace mirel

@@ -2,6 +2,7 @@
 
 #include "core/router/app_router.h"
 #include "engine/engine.h"
+#include "presentation/auth/sign_in_screens.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 
 #include <QQmlEngine>
@@ -15,7 +16,7 @@ namespace {
 QUrl page(const char *file) { return QUrl(QStringLiteral("qrc:/Mirel/qml/pages/") + QString::fromLatin1(file)); }
 } // namespace
 
-PageTable::PageTable(AppRouter &router, QObject *parent)
+PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     : QObject(parent)
     , m_router(router)
 {
@@ -65,6 +66,14 @@ PageTable::PageTable(AppRouter &router, QObject *parent)
     m_entries.insert(QStringLiteral("DashboardScreen"),
                      Entry{page("DashboardPlaceholder.qml"),
                            [this](const Page &) { return new DashboardPlaceholderModel(m_router); }, dashboard});
+    if (engine) {
+        m_entries.insert(QStringLiteral("AuthLandingScreen"),
+                         Entry{page("auth/AuthLandingPage.qml"),
+                               [this, engine](const Page &) { return AuthLandingModel::create(*engine, m_router); }, {}});
+        m_entries.insert(QStringLiteral("LoginScreen"),
+                         Entry{page("auth/LoginPage.qml"),
+                               [this, engine](const Page &) { return LoginScreenModel::create(*engine, m_router); }, {}});
+    }
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 
@@ -75,7 +84,7 @@ PageTable::PageTable(AppRouter &router, QObject *parent)
 PageTable &PageTable::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<PageTable>(
-        [&engine] { return std::make_unique<PageTable>(AppRouter::of(engine)); });
+        [&engine] { return std::make_unique<PageTable>(AppRouter::of(engine), &engine); });
 }
 
 const PageTable::Entry *PageTable::entry(const QString &screen) const

@@ -33,7 +33,8 @@ public:
     };
 
     // The default table, for the pages of `router`.
-    explicit PageTable(AppRouter &router, QObject *parent = nullptr);
+    // With an engine, the built screens that need its objects get their rows too.
+    explicit PageTable(AppRouter &router, engine::Engine *engine = nullptr, QObject *parent = nullptr);
     static PageTable &of(engine::Engine &engine);
 
     void setEntry(const QString &screen, Entry entry) { m_entries.insert(screen, std::move(entry)); }

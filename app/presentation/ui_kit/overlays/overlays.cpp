@@ -74,17 +74,22 @@ QCoro::Task<std::optional<QVariant>> showModalOverlay(engine::Engine &engine, Ov
     co_return co_await entry->answer();
 }
 
-QCoro::Task<std::optional<QVariant>> showUIDialog(engine::Engine &engine, OverlayContent child, UIDialogOptions options)
+OverlayEntry *openUIDialog(engine::Engine &engine, const OverlayContent &child, UIDialogOptions options)
 {
     requireComponent(child);
     OverlayOptions overlay;
     overlay.barrierDismissible = options.barrierDismissible;
-    OverlayEntry *entry = OverlayHost::of(engine).insert(
+    return OverlayHost::of(engine).insert(
         QStringLiteral("uiDialog"), OverlayHost::frameUrl(QStringLiteral("UIDialogFrame.qml")),
         {{QStringLiteral("content"), child.toVariant()},
          {QStringLiteral("maxWidth"), options.maxWidth},
          {QStringLiteral("showCloseButton"), options.showCloseButton}},
         overlay);
+}
+
+QCoro::Task<std::optional<QVariant>> showUIDialog(engine::Engine &engine, OverlayContent child, UIDialogOptions options)
+{
+    OverlayEntry *entry = openUIDialog(engine, child, options);
     co_return co_await entry->answer();
 }
 

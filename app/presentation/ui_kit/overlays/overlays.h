@@ -64,6 +64,8 @@ struct UIDialogOptions {
 // (what a builder's `close` does).
 QCoro::Task<std::optional<QVariant>> showUIDialog(engine::Engine &engine, OverlayContent child,
                                                   UIDialogOptions options = {});
+// The same dialog without waiting: its entry, for callers that close it themselves.
+OverlayEntry *openUIDialog(engine::Engine &engine, const OverlayContent &child, UIDialogOptions options = {});
 
 // The confirmation sheet's icon: an SVG of the kit's images at a size, tinted (transparent: the
 // icon's own colours).

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The account forms' field: filled #FBF9F9, padding 16 / 14, radius 12, a 1 pt #EEEDED border,
+// 1.5 pt #5B86F0 while focused, the field's name as hint (16 pt, #AEB0B7). Shows plain text.
+TextField {
+    id: field
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 14
+    bottomPadding: 14
+    font: TextStyles.font("Inter", 16, 400)
+    color: "#15272D"
+    placeholderTextColor: "#AEB0B7"
+    background: Rectangle {
+        radius: 12
+        color: "#FBF9F9"
+        border.width: field.activeFocus ? 1.5 : 1
+        border.color: field.activeFocus ? "#5B86F0" : "#EEEDED"
+    }
+}

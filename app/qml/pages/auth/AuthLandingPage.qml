@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The sign-in landing: logo, tagline, the provider buttons, the e-mail button and the terms line.
+// Every decision is the view model's (AuthLandingModel).
+Rectangle {
+    id: root
+    objectName: "authLandingPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FFFFFF"
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        spacing: 0
+
+        Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 2 }
+        SvgIcon {
+            objectName: "landingLogo"
+            name: "assets/images/ic_mirel_big.svg"
+            width: 140
+            height: 42
+            Layout.preferredWidth: 140
+            Layout.preferredHeight: 42
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Item { Layout.preferredHeight: 12 }
+        InterText {
+            objectName: "landingTagline"
+            text: "Conversations in. Execution out."
+            fontSize: 16
+            color: "#7E818B"
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 3 }
+        CircularButton {
+            objectName: "googleButton"
+            text: "Continue with Google"
+            imagePath: "assets/images/ic_google.svg"
+            backgroundColor: "#FFFFFF"
+            textColor: "#15272D"
+            btnBorderColor: "#EEEDED"
+            loaderColour: "#5B86F0"
+            isLoading: root.viewModel ? root.viewModel.googleLoading : false
+            Layout.fillWidth: true
+            onClicked: root.viewModel.continueWithGoogle()
+        }
+        Item { Layout.preferredHeight: 8 }
+        CircularButton {
+            objectName: "microsoftButton"
+            text: "Continue with Microsoft"
+            imagePath: "assets/images/ic_microsoft.svg"
+            backgroundColor: "#FFFFFF"
+            textColor: "#15272D"
+            btnBorderColor: "#EEEDED"
+            loaderColour: "#5B86F0"
+            isLoading: root.viewModel ? root.viewModel.microsoftLoading : false
+            Layout.fillWidth: true
+            onClicked: root.viewModel.continueWithMicrosoft()
+        }
+        Item { Layout.preferredHeight: 8 }
+        Button {
+            id: emailButton
+            objectName: "emailButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            contentItem: InterMediumText {
+                text: "Continue with Email"
+                fontSize: 16
+                color: "#15272D"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 48
+                color: "transparent"
+                border.width: 1
+                border.color: "#EEEDED"
+            }
+            onClicked: root.viewModel.continueWithEmail()
+        }
+        Item { Layout.preferredHeight: 24 }
+        InterText {
+            text: "By continuing, I agree to Mirel's "
+            fontSize: 14
+            color: "#7E818B"
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        InterMediumText {
+            objectName: "termsLink"
+            text: "Terms & Privacy Policy"
+            fontSize: 14
+            color: "#5B86F0"
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.viewModel.openTerms()
+            }
+        }
+        Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 1 }
+    }
+}

@@ -1,0 +1,434 @@
+// The sign-in landing and the e-mail sign-in screen: their view models' rules over a real cubit
+// (the fake service, scripted browser providers) with recorded outside effects, the dots of the
+// logging-in dialog on a manual clock, and both pages offscreen with the kit's real notice and
+// dialog.
+#include "account_rig.h"
+#include "fake_providers.h"
+#include "presentation/auth/sign_in_screens.h"
+#include "presentation/ui_kit/overlay_host.h"
+#include "presentation/ui_kit/overlays/overlays.h"
+#include "support/kit_harness.h"
+#include "support/log_capture.h"
+
+#include <QQuickView>
+
+using namespace mirel;
+using namespace mirel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kDemo = QString::fromLatin1(fake::kDemoEmail);
+const QString kPassword = QString::fromLatin1(fake::kDemoPassword);
+
+class ConsentGate : public QObject {
+    Q_OBJECT
+public:
+    void answer(bool agreed) { emit answered(agreed); }
+signals:
+    void answered(bool agreed);
+};
+
+// A cubit over the fake service and scripted providers, and ports that record what the screen
+// does outside itself.
+struct ScreenRig : AccountRig {
+    FakeGoogle google;
+    FakeMicrosoft microsoft;
+    // The notice: answers `consent` at once, or waits for `gate` when `consentPending`.
+    bool consent = true;
+    bool consentPending = false;
+    ConsentGate gate;
+    int noticesShown = 0;
+    int dialogsShown = 0;
+    int dialogsClosed = 0;
+    std::function<void()> dialogCancel; // the last dialog's "Cancel"; empty: none offered
+    QStringList errors;
+    QString destination = QStringLiteral("/");
+    QStringList navigations; // "push /x" or "go /x"
+    QStringList webPages;
+    QStringList viewed;
+
+    std::unique_ptr<LoginCubit> cubit()
+    {
+        SignInServices services;
+        services.store = model.get();
+        services.analytics = &analytics;
+        services.cache = &cache;
+        services.errors = sink();
+        return std::make_unique<LoginCubit>(*repository, services, &google, &microsoft, sink());
+    }
+
+    SignInScreenPorts ports()
+    {
+        SignInScreenPorts p;
+        p.askAIConsent = [this]() -> QCoro::Task<bool> {
+            ++noticesShown;
+            if (consentPending)
+                co_return co_await qCoro(&gate, &ConsentGate::answered);
+            co_return consent;
+        };
+        p.showLoggingIn = [this](std::function<void()> onCancel) {
+            ++dialogsShown;
+            dialogCancel = std::move(onCancel);
+            return std::function<void()>([this, closed = false]() mutable {
+                if (!closed)
+                    ++dialogsClosed;
+                closed = true;
+            });
+        };
+        p.showError = [this](const QString &m) { errors << m; };
+        p.destination = [this]() -> QCoro::Task<QString> { co_return destination; };
+        p.navigate = [this](const QString &route, bool push) { navigations << (push ? "push " : "go ") + route; };
+        p.openWebPage = [this](const QString &a, const QString &t) { webPages << t + " " + a; };
+        p.logScreenViewed = [this](const QString &e) { viewed << e; };
+        return p;
+    }
+};
+
+bool idle(const LoginState &s) { return !s.isEmailLoading && !s.isGoogleLoading && !s.isMicrosoftLoading; }
+
+} // namespace
+
+class SignInScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A provider button asks the notice first; only "I Agree" starts the flow, and a tap while
+    // any provider flow runs asks nothing and starts nothing.
+    void providerButtons_data()
+    {
+        QTest::addColumn<QString>("tap");
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<bool>("googleRunning"); // a Google flow already waits
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<int>("googleStarts");
+        QTest::addColumn<int>("microsoftStarts");
+        QTest::newRow("google, agreed") << "google" << true << false << 1 << 1 << 0;
+        QTest::newRow("google, declined") << "google" << false << false << 1 << 0 << 0;
+        QTest::newRow("microsoft, agreed") << "microsoft" << true << false << 1 << 0 << 1;
+        QTest::newRow("microsoft, declined") << "microsoft" << false << false << 1 << 0 << 0;
+        QTest::newRow("microsoft during google") << "microsoft" << true << true << 0 << 1 << 0;
+        QTest::newRow("google during google") << "google" << true << true << 0 << 1 << 0;
+    }
+    void providerButtons()
+    {
+        QFETCH(QString, tap);
+        QFETCH(bool, agree);
+        QFETCH(bool, googleRunning);
+        QFETCH(int, notices);
+        QFETCH(int, googleStarts);
+        QFETCH(int, microsoftStarts);
+        ScreenRig rig;
+        rig.google.flow.pending = true;
+        rig.microsoft.flow.pending = true;
+        AuthLandingModel landing(rig.cubit(), rig.ports(), "https://site.example/privacy");
+        if (googleRunning) {
+            landing.continueWithGoogle();
+            QTRY_VERIFY(landing.googleLoading());
+            rig.noticesShown = 0;
+        }
+        rig.consent = agree;
+        tap == "google" ? landing.continueWithGoogle() : landing.continueWithMicrosoft();
+        QTest::qWait(20);
+        QCOMPARE(rig.noticesShown, notices);
+        QCOMPARE(rig.google.flow.started, googleStarts);
+        QCOMPARE(rig.microsoft.flow.started, microsoftStarts);
+        QCOMPARE(rig.dialogsShown, googleStarts + microsoftStarts);
+        QCOMPARE(landing.dialogShown(), googleStarts + microsoftStarts > 0);
+        QVERIFY(rig.errors.isEmpty());
+    }
+
+    // However a provider flow ends, the dialog closes once; a failure is shown then cleared; a
+    // cancelled one shows nothing; a success goes to the chosen destination.
+    void landingOutcomes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("navigations");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("signed in, onboarding left")
+            << "result" << "/onboarding/preferences" << QStringList{} << QStringList{"push /onboarding/preferences"} << 0;
+        QTest::newRow("signed in, onboarded") << "result" << "/" << QStringList{} << QStringList{"go /"} << 0;
+        QTest::newRow("cancelled at the provider") << "nothing" << "/" << QStringList{} << QStringList{} << 0;
+        QTest::newRow("provider error")
+            << "throw" << "/" << QStringList{"Sign in failed. Please try again."} << QStringList{} << 0;
+        QTest::newRow("dialog's Cancel") << "pending" << "/" << QStringList{} << QStringList{} << 1;
+    }
+    void landingOutcomes()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, destination);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, navigations);
+        QFETCH(int, cancels);
+        ScreenRig rig;
+        rig.destination = destination;
+        rig.google.flow.pending = script == "pending";
+        rig.google.flow.throws = script == "throw";
+        if (script == "result")
+            rig.google.flow.result = GoogleAccount{kDemo, "g-access"};
+        AuthLandingModel landing(rig.cubit(), rig.ports(), "https://site.example/privacy");
+        landing.continueWithGoogle();
+        QTRY_COMPARE(rig.dialogsShown, 1);
+        QVERIFY(rig.dialogCancel); // provider flows can be given up
+        if (script == "pending")
+            rig.dialogCancel();
+        QTRY_COMPARE(rig.dialogsClosed, 1);
+        QTRY_COMPARE(rig.navigations, navigations);
+        QTest::qWait(20);
+        QCOMPARE(rig.errors, errors);
+        QCOMPARE(rig.google.flow.cancels, cancels);
+        QCOMPARE(rig.dialogsShown, 1);
+        QVERIFY(!landing.dialogShown());
+        QVERIFY(idle(landing.cubit().state()));
+        // A shown failure is cleared; success stays.
+        QCOMPARE(landing.cubit().state().status, script == "result" ? LoginStatus::success : LoginStatus::initial);
+    }
+
+    // The landing's other taps and its view event; leaving it with the dialog up closes the
+    // dialog and ends the flow.
+    void landingLinksAndLeaving()
+    {
+        ScreenRig rig;
+        rig.google.flow.pending = true;
+        auto landing = std::make_unique<AuthLandingModel>(rig.cubit(), rig.ports(), "https://site.example/privacy");
+        QCOMPARE(rig.viewed, QStringList{"auth_landing_screen_viewed"});
+        landing->continueWithEmail();
+        landing->openTerms();
+        QCOMPARE(rig.navigations, QStringList{"push /login"});
+        QCOMPARE(rig.webPages, QStringList{"Privacy Policy https://site.example/privacy"});
+
+        landing->continueWithGoogle();
+        QTRY_COMPARE(rig.dialogsShown, 1);
+        landing.reset();
+        QCOMPARE(rig.dialogsClosed, 1);
+        QCOMPARE(rig.google.flow.cancels, 1);
+    }
+
+    // A tap answered after the screen left starts nothing.
+    void consentAnsweredAfterLeaving()
+    {
+        ScreenRig rig;
+        rig.consentPending = true;
+        auto landing = std::make_unique<AuthLandingModel>(rig.cubit(), rig.ports(), QString());
+        landing->continueWithMicrosoft();
+        QTRY_COMPARE(rig.noticesShown, 1);
+        landing.reset();
+        rig.gate.answer(true);
+        QTest::qWait(20);
+        QCOMPARE(rig.microsoft.flow.started, 0);
+    }
+
+    // The form's validity, the button's state and colour.
+    void loginForm_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QColor>("colour");
+        const QColor dark(0x15, 0x27, 0x2D);
+        const QColor grey = QColor::fromRgbF(0xAE / 255.0, 0xB0 / 255.0, 0xB7 / 255.0, 0.7);
+        QTest::newRow("address and password") << kDemo << kPassword << true << dark;
+        QTest::newRow("blanks around the address") << "  " + kDemo + " " << kPassword << true << dark;
+        QTest::newRow("empty password") << kDemo << "" << false << grey;
+        QTest::newRow("blank-only password counts") << kDemo << " " << true << dark;
+        QTest::newRow("not an address") << "dana@" << kPassword << false << grey;
+        QTest::newRow("nothing typed") << "" << "" << false << grey;
+    }
+    void loginForm()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, valid);
+        QFETCH(QColor, colour);
+        ScreenRig rig;
+        LoginScreenModel form(rig.cubit(), rig.ports());
+        form.setEmail(email);
+        form.setPassword(password);
+        QCOMPARE(form.formValid(), valid);
+        QCOMPARE(form.canSubmit(), valid);
+        QCOMPARE(form.buttonColor(), colour);
+        form.submit(); // a disabled button sends nothing
+        QTest::qWait(20);
+        QCOMPARE(rig.requestsTo("/authentication/login").size(), valid ? 1 : 0);
+    }
+
+    // Submitting sends the trimmed address and the password as typed; while it runs the button is
+    // disabled and a second press sends nothing; a wrong password shows the server's text and
+    // keeps the form; "done" submits an invalid form so the cubit can say what is missing.
+    void loginSubmit()
+    {
+        ScreenRig rig;
+        LogCapture log;
+        fake::Answer slow = fake::Answer::json(R"({"detail":"Invalid email or password"})");
+        slow.status = 401;
+        slow.delay = 100ms;
+        rig.service.on("POST", "/authentication/login", slow);
+        LoginScreenModel form(rig.cubit(), rig.ports());
+        QCOMPARE(rig.viewed, QStringList{"login_screen_viewed"});
+        form.setEmail(" " + kDemo + "  ");
+        form.setPassword(" secret pass ");
+        form.submit();
+        QVERIFY(form.loading());
+        QVERIFY(!form.canSubmit());
+        form.submit();
+        form.submitFromKeyboard();
+        QTRY_COMPARE(rig.dialogsClosed, 1);
+        QCOMPARE(rig.dialogsShown, 1);
+        QVERIFY(!rig.dialogCancel); // the e-mail flow offers no Cancel
+        const auto sent = rig.requestsTo("/authentication/login");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(Json::parse(sent.first().body.toStdString())["data"],
+                 Json({{"email", kDemo.toStdString()}, {"password", " secret pass "}}));
+        QTRY_COMPARE(rig.errors, QStringList{"Invalid email or password"});
+        QCOMPARE(form.email(), " " + kDemo + "  ");
+        QCOMPARE(form.password(), " secret pass ");
+        QCOMPARE(form.cubit().state().status, LoginStatus::initial);
+        QVERIFY(!log.all().contains("secret pass"));
+
+        form.setEmail("nobody");
+        form.submitFromKeyboard();
+        QTRY_COMPARE(rig.errors.size(), 2);
+        QCOMPARE(rig.errors.last(), LoginCubit::kInvalidEmail);
+
+        form.forgotPassword();
+        form.signUp();
+        QCOMPARE(rig.navigations, (QStringList{"push /forgot-password", "push /register"}));
+    }
+
+    void loginSuccessGoesOn()
+    {
+        ScreenRig rig;
+        rig.destination = "/onboarding/preferences";
+        LoginScreenModel form(rig.cubit(), rig.ports());
+        form.setEmail(kDemo);
+        form.setPassword(kPassword);
+        QVERIFY(form.hidePassword());
+        form.togglePasswordVisibility();
+        QVERIFY(!form.hidePassword());
+        form.submit();
+        QTRY_COMPARE(rig.navigations, QStringList{"push /onboarding/preferences"});
+        QCOMPARE(rig.dialogsClosed, 1);
+        QVERIFY(rig.errors.isEmpty());
+        QVERIFY(rig.model->getUser());
+    }
+
+    // 1, 2, 3, 1 dots every 500 ms, always three characters wide.
+    void animatedDots()
+    {
+        KitEngine kit(QStringLiteral("dots"));
+        auto *clock = static_cast<ManualClock *>(kit.engine().objects().put<Clock>(std::make_unique<ManualClock>()));
+        AnimatedDotsModel dots(kit.engine());
+        QStringList seen{dots.text()};
+        for (int i = 0; i < 4; ++i) {
+            clock->advance(499ms);
+            QCOMPARE(dots.text(), seen.last());
+            clock->advance(1ms);
+            seen << dots.text();
+        }
+        QCOMPARE(seen, (QStringList{".  ", ".. ", "...", ".  ", ".. "}));
+    }
+
+    // The landing page offscreen with the kit's notice and dialog: declining starts nothing;
+    // agreeing shows "Logging you in" with Cancel, which ends the flow and closes the dialog.
+    void landingPageOffscreen()
+    {
+        ScreenRig rig;
+        KitEngine kit(QStringLiteral("landing"));
+        rig.google.flow.pending = true;
+        SignInScreenPorts ports = rig.ports();
+        engine::Engine &engine = kit.engine();
+        ports.askAIConsent = [&engine]() -> QCoro::Task<bool> {
+            co_return (co_await DialogUtil::showAIProcessingNotice(engine)).value_or(false);
+        };
+        ports.showLoggingIn = [&engine](std::function<void()> onCancel) { return showLoggingInDialog(engine, std::move(onCancel)); };
+        AuthLandingModel landing(rig.cubit(), ports, "https://site.example/privacy");
+        QQuickItem *page = loadPage(kit, "AuthLandingPage.qml", &landing);
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QCOMPARE(textOf(kit, "landingTagline"), QString("Conversations in. Execution out."));
+        auto &host = OverlayHost::of(engine);
+
+        tap(kit, "googleButton");
+        QTRY_COMPARE(host.entries().size(), 1);
+        host.top()->close(false); // the notice's "Cancel"
+        QTest::qWait(20);
+        QCOMPARE(rig.google.flow.started, 0);
+        QVERIFY(host.entries().isEmpty());
+
+        tap(kit, "googleButton");
+        QTRY_COMPARE(host.entries().size(), 1);
+        host.top()->close(true);
+        QTRY_VERIFY(kit.find("loggingInDialog"));
+        QCOMPARE(rig.google.flow.started, 1);
+        QCOMPARE(textOf(kit, "loggingInText"), QString("Logging you in"));
+        QCOMPARE(textOf(kit, "animatedDots"), QString(".  "));
+        tap(kit, "microsoftButton"); // ignored while Google runs
+        QTest::qWait(20);
+        QCOMPARE(host.entries().size(), 1);
+        QVERIFY(kit.find("loggingInCancel")->isVisible());
+        tap(kit, "loggingInCancel");
+        QTRY_VERIFY(host.entries().isEmpty());
+        QCOMPARE(rig.google.flow.cancels, 1);
+        QVERIFY(rig.errors.isEmpty());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The e-mail page offscreen: typing enables the button, the password is masked until the eye.
+    void loginPageOffscreen()
+    {
+        ScreenRig rig;
+        KitEngine kit(QStringLiteral("login"));
+        LoginScreenModel form(rig.cubit(), rig.ports());
+        QQuickItem *page = loadPage(kit, "LoginPage.qml", &form);
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QQuickItem *button = kit.find("signInButton");
+        QVERIFY(!button->isEnabled());
+        QQuickItem *email = kit.find("emailField");
+        QQuickItem *password = kit.find("passwordField");
+        email->forceActiveFocus();
+        type(kit, kDemo);
+        password->forceActiveFocus();
+        type(kit, "pw");
+        QCOMPARE(form.email(), kDemo);
+        QCOMPARE(form.password(), QString("pw"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
+        QCOMPARE(password->property("displayText").toString(), QString("••"));
+        tap(kit, "passwordEye");
+        QCOMPARE(password->property("echoMode").toInt(), 0);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+private:
+    static QQuickItem *loadPage(KitEngine &kit, const char *file, QObject *model)
+    {
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm; property string file\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/auth/' + file, {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue(model)}, {"file", QString::fromLatin1(file)}});
+        if (!loader)
+            return nullptr;
+        QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
+        return loader->property("item").value<QQuickItem *>();
+    }
+    static QString textOf(KitEngine &kit, const char *name)
+    {
+        QQuickItem *item = kit.find(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    }
+    static void type(KitEngine &kit, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(kit.view(), c.toLatin1());
+    }
+    static void tap(KitEngine &kit, const char *name)
+    {
+        QQuickItem *item = kit.find(QString::fromLatin1(name));
+        QVERIFY2(item, name);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+QTEST_MAIN(SignInScreensTest)
+#include "test_sign_in_screens.moc"

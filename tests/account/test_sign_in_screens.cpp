@@ -249,8 +249,12 @@ private slots:
         QCOMPARE(form.canSubmit(), valid);
         QCOMPARE(form.buttonColor(), colour);
         form.submit(); // a disabled button sends nothing
-        QTest::qWait(20);
-        QCOMPARE(rig.requestsTo("/authentication/login").size(), valid ? 1 : 0);
+        if (valid) {
+            QTRY_COMPARE(rig.requestsTo("/authentication/login").size(), 1);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(rig.requestsTo("/authentication/login").size(), 0);
+        }
     }
 
     // Submitting sends the trimmed address and the password as typed; while it runs the button is

@@ -182,7 +182,10 @@ void SignInScreenModel::react()
 QCoro::Task<> SignInScreenModel::goToDestination()
 {
     QPointer<SignInScreenModel> self(this);
-    const QString route = m_ports.destination ? co_await m_ports.destination() : QString::fromLatin1(kRootRoute);
+    // (g++ 12 mishandles co_await inside a conditional expression: keep it a statement.)
+    QString route = QString::fromLatin1(kRootRoute);
+    if (m_ports.destination)
+        route = co_await m_ports.destination();
     if (!self)
         co_return;
     if (m_ports.navigate)
@@ -230,7 +233,9 @@ QCoro::Task<> AuthLandingModel::startAfterConsent(Provider provider)
         co_return;
     QPointer<AuthLandingModel> self(this);
     m_asking = true;
-    const bool agreed = ports().askAIConsent ? co_await ports().askAIConsent() : false;
+    bool agreed = false;
+    if (ports().askAIConsent)
+        agreed = co_await ports().askAIConsent();
     if (!self)
         co_return;
     m_asking = false;

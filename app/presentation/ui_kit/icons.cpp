@@ -36,6 +36,8 @@ constexpr std::array kGlyphs{
     MaterialGlyph{0xEFA1, "frame", "md_frame"},
     MaterialGlyph{0xEF28, "cancel", "md_cancel"},
     MaterialGlyph{0xEF48, "save", "md_save"},
+    MaterialGlyph{0xE8F4, "visibility", "md_visibility"},
+    MaterialGlyph{0xE8F5, "visibility off", "md_visibility_off"},
 };
 
 QString resourcePath(const QString &name) { return kIconDir + name + QLatin1StringView(".svg"); }

@@ -16,14 +16,20 @@ Rectangle {
     property QtObject viewModel
     color: "#FFFFFF"
 
+    // What the spacers share (2 : 3 : 1 above the logo, above the buttons, under the terms).
+    readonly property real spare: Math.max(0, height - (logo.height + 12 + tagline.height + googleButton.height + 8
+                                                          + microsoftButton.height + 8 + emailButton.height + 24
+                                                          + termsLine.height + termsLink.height))
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         spacing: 0
 
-        Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 2 }
+        Item { Layout.preferredHeight: root.spare * 2 / 6 }
         SvgIcon {
+            id: logo
             objectName: "landingLogo"
             name: "assets/images/ic_mirel_big.svg"
             width: 140
@@ -34,6 +40,7 @@ Rectangle {
         }
         Item { Layout.preferredHeight: 12 }
         InterText {
+            id: tagline
             objectName: "landingTagline"
             text: "Conversations in. Execution out."
             fontSize: 16
@@ -41,8 +48,9 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
-        Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 3 }
+        Item { Layout.preferredHeight: root.spare * 3 / 6 }
         CircularButton {
+            id: googleButton
             objectName: "googleButton"
             text: "Continue with Google"
             imagePath: "assets/images/ic_google.svg"
@@ -56,6 +64,7 @@ Rectangle {
         }
         Item { Layout.preferredHeight: 8 }
         CircularButton {
+            id: microsoftButton
             objectName: "microsoftButton"
             text: "Continue with Microsoft"
             imagePath: "assets/images/ic_microsoft.svg"
@@ -90,6 +99,7 @@ Rectangle {
         }
         Item { Layout.preferredHeight: 24 }
         InterText {
+            id: termsLine
             text: "By continuing, I agree to Mirel's "
             fontSize: 14
             color: "#7E818B"
@@ -97,6 +107,7 @@ Rectangle {
             Layout.fillWidth: true
         }
         InterMediumText {
+            id: termsLink
             objectName: "termsLink"
             text: "Terms & Privacy Policy"
             fontSize: 14
@@ -109,6 +120,6 @@ Rectangle {
                 onClicked: root.viewModel.openTerms()
             }
         }
-        Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 1 }
+        Item { Layout.preferredHeight: root.spare / 6 }
     }
 }

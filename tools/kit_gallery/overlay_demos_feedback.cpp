@@ -3,6 +3,7 @@
 
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "presentation/auth/sign_in_screens.h"
 #include "presentation/ui_kit/feedback/activity_indicator.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
 #include "presentation/ui_kit/feedback/custom_snack_bar.h"
@@ -104,6 +105,16 @@ QList<OverlayDemo> feedbackDemos()
         {QStringLiteral("microphone"), QStringLiteral("the microphone-permission dialog (\"cancel\" or \"settings\")"),
          [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {
              co_return co_await answerOf(showMicrophonePermissionDeniedDialog(engine));
+         }},
+        {QStringLiteral("loggingIn"), QStringLiteral("the logging-in dialog of a provider sign-in (\"cancel\"; closes itself after 10 s)"),
+         [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {
+             auto cancelled = std::make_shared<bool>(false);
+             auto close = showLoggingInDialog(engine, [cancelled] { *cancelled = true; });
+             auto &clock = engine::clockOf(engine);
+             for (int i = 0; i < 100 && !*cancelled; ++i)
+                 co_await delay(clock, 100ms);
+             close();
+             co_return *cancelled ? QStringLiteral("\"cancel\"") : QStringLiteral("none");
          }},
     };
 }

@@ -46,6 +46,11 @@ echo "demo: fake service at $MIREL_API_ROOT (demo user dana@demo.mirel.example)"
 echo "demo: try  MIREL_API_ROOT=$MIREL_API_ROOT MIREL_TOKEN_JSON='{\"access_token\":\"demo-access-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}' $build/tools/mirel_api/mirel-api requestRecentMeetingsPage '{\"page\":1}'"
 
 if [ "$signed_in" = "0" ]; then
+  # Without a browser on this machine the provider pages are played from the terminal.
+  if [ -z "${BROWSER:-}" ] && ! command -v x-www-browser chromium firefox >/dev/null 2>&1; then
+    export BROWSER="$root/scripts/demo-browser.sh"
+    export MIREL_DEMO_APP="$build/host/Mirel"
+  fi
   echo "demo: sign in as $(sed -n 's/^account //p' "$addresses") with the password $(sed -n 's/^password //p' "$addresses"); every one-time code is $(sed -n 's/^code //p' "$addresses")"
 fi
 if [ "$signed_in" = "1" ]; then

@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/uncaught_errors.h"
 #include "data/repositories/auth_repository.h"
+#include "presentation/auth/login_cubit.h"
 
 namespace mirel {
 
@@ -38,7 +39,8 @@ QCoro::Task<> ForgotPasswordCubit::run(QString email)
     if (!ticket.isCurrent())
         co_return;
     if (const Failure *failure = answer.failure()) {
-        emitState(state().copyWith(Status::failure, passwordRequestFailureText(failure->exception, kFailed)));
+        emitState(state().copyWith(Status::failure,
+                                   passwordRequestFailureText(failure->exception, LoginCubit::kSignInFailed)));
         co_return;
     }
     emitState(state().copyWith(Status::success));

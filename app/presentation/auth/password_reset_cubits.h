@@ -50,12 +50,10 @@ using ForgotPasswordStatus = PasswordRequestState::Status;
 using ResetPasswordState = PasswordRequestState;
 using ResetPasswordStatus = PasswordRequestState::Status;
 
+// A refusal without a message reads as signing in's (LoginCubit::kSignInFailed).
 class ForgotPasswordCubit : public StateHolder<ForgotPasswordState> {
     Q_OBJECT
 public:
-    // The same fallback as signing in.
-    static inline const QString kFailed = QStringLiteral("Sign in failed. Please try again.");
-
     explicit ForgotPasswordCubit(AuthRepository &repository, ErrorSink errorSink = {}, QObject *parent = nullptr);
     // The cubit of a screen of the main engine, over the registered repository.
     static std::unique_ptr<ForgotPasswordCubit> create(engine::Engine &engine, QObject *parent = nullptr);

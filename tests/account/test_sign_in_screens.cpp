@@ -2,6 +2,7 @@
 // (the fake service, scripted browser providers) with recorded outside effects, the dots of the
 // logging-in dialog on a manual clock, and both pages offscreen with the kit's real notice and
 // dialog.
+#include "account_pages.h"
 #include "account_rig.h"
 #include "fake_providers.h"
 #include "presentation/auth/sign_in_screens.h"
@@ -347,30 +348,30 @@ private slots:
         };
         ports.showLoggingIn = [&engine](std::function<void()> onCancel) { return showLoggingInDialog(engine, std::move(onCancel)); };
         AuthLandingModel landing(rig.cubit(), ports, "https://site.example/privacy");
-        QQuickItem *page = loadPage(kit, "AuthLandingPage.qml", &landing);
+        QQuickItem *page = loadAuthPage(kit, "AuthLandingPage.qml", &landing);
         QVERIFY2(page, qPrintable(kit.warnings()));
         QCOMPARE(textOf(kit, "landingTagline"), QString("Conversations in. Execution out."));
         auto &host = OverlayHost::of(engine);
 
-        tap(kit, "googleButton");
+        tapItem(kit, "googleButton");
         QTRY_COMPARE(host.entries().size(), 1);
         host.top()->close(false); // the notice's "Cancel"
         QTest::qWait(20);
         QCOMPARE(rig.google.flow.started, 0);
         QVERIFY(host.entries().isEmpty());
 
-        tap(kit, "googleButton");
+        tapItem(kit, "googleButton");
         QTRY_COMPARE(host.entries().size(), 1);
         host.top()->close(true);
         QTRY_VERIFY(kit.find("loggingInDialog"));
         QCOMPARE(rig.google.flow.started, 1);
         QCOMPARE(textOf(kit, "loggingInText"), QString("Logging you in"));
         QCOMPARE(textOf(kit, "animatedDots"), QString(".  "));
-        tap(kit, "microsoftButton"); // ignored while Google runs
+        tapItem(kit, "microsoftButton"); // ignored while Google runs
         QTest::qWait(20);
         QCOMPARE(host.entries().size(), 1);
         QVERIFY(kit.find("loggingInCancel")->isVisible());
-        tap(kit, "loggingInCancel");
+        tapItem(kit, "loggingInCancel");
         QTRY_VERIFY(host.entries().isEmpty());
         QCOMPARE(rig.google.flow.cancels, 1);
         QVERIFY(rig.errors.isEmpty());
@@ -383,54 +384,24 @@ private slots:
         ScreenRig rig;
         KitEngine kit(QStringLiteral("login"));
         LoginScreenModel form(rig.cubit(), rig.ports());
-        QQuickItem *page = loadPage(kit, "LoginPage.qml", &form);
+        QQuickItem *page = loadAuthPage(kit, "LoginPage.qml", &form);
         QVERIFY2(page, qPrintable(kit.warnings()));
         QQuickItem *button = kit.find("signInButton");
         QVERIFY(!button->isEnabled());
         QQuickItem *email = kit.find("emailField");
         QQuickItem *password = kit.find("passwordField");
         email->forceActiveFocus();
-        type(kit, kDemo);
+        typeText(kit, kDemo);
         password->forceActiveFocus();
-        type(kit, "pw");
+        typeText(kit, "pw");
         QCOMPARE(form.email(), kDemo);
         QCOMPARE(form.password(), QString("pw"));
         QVERIFY(button->isEnabled());
         QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
         QCOMPARE(password->property("displayText").toString(), QString("••"));
-        tap(kit, "passwordEye");
+        tapItem(kit, "passwordEye");
         QCOMPARE(password->property("echoMode").toInt(), 0);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
-    }
-
-private:
-    static QQuickItem *loadPage(KitEngine &kit, const char *file, QObject *model)
-    {
-        QQuickItem *loader = kit.create(
-            "Loader { anchors.fill: parent; property QtObject vm; property string file\n"
-            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/auth/' + file, {viewModel: vm}) }",
-            {{"vm", QVariant::fromValue(model)}, {"file", QString::fromLatin1(file)}});
-        if (!loader)
-            return nullptr;
-        QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
-        return loader->property("item").value<QQuickItem *>();
-    }
-    static QString textOf(KitEngine &kit, const char *name)
-    {
-        QQuickItem *item = kit.find(QString::fromLatin1(name));
-        return item ? item->property("text").toString() : QStringLiteral("<missing>");
-    }
-    static void type(KitEngine &kit, const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(kit.view(), c.toLatin1());
-    }
-    static void tap(KitEngine &kit, const char *name)
-    {
-        QQuickItem *item = kit.find(QString::fromLatin1(name));
-        QVERIFY2(item, name);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centre.toPoint());
     }
 };
 

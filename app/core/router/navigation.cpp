@@ -76,10 +76,14 @@ QCoro::Task<QVariant> navigateToOtpVerificationScreen(AppRouter &router, const Q
     return router.push(QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email));
 }
 
+QString forgotPasswordOtpPath(const QString &email)
+{
+    return QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email) + QStringLiteral("&purpose=forgotPassword");
+}
+
 QCoro::Task<QVariant> navigateToForgotPasswordOtpScreen(AppRouter &router, const QString &email)
 {
-    return router.push(QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email) +
-                       QStringLiteral("&purpose=forgotPassword"));
+    return router.push(forgotPasswordOtpPath(email));
 }
 
 QCoro::Task<QVariant> navigateToResetPasswordScreen(AppRouter &router, const QString &email, const QString &token)

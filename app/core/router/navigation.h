@@ -20,6 +20,8 @@ QString meetingDetailPath(const QString &meetingId);
 QString spaceDetailsPath(const QString &spaceId, std::optional<MoreItemEnum> item = std::nullopt);
 QString chatPath(const QString &chatId);
 QString profilePath(const std::optional<QString> &section = std::nullopt);
+// "/verify-otp?email=<address>&purpose=forgotPassword": the code check of a forgotten password.
+QString forgotPasswordOtpPath(const QString &email);
 
 void navigateToDashboardScreen(AppRouter &router);
 void navigateToProfileScreen(AppRouter &router);

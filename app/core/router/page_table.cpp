@@ -2,6 +2,7 @@
 
 #include "core/router/app_router.h"
 #include "engine/engine.h"
+#include "presentation/auth/password_reset_screens.h"
 #include "presentation/auth/sign_in_screens.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 
@@ -73,6 +74,17 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("LoginScreen"),
                          Entry{page("auth/LoginPage.qml"),
                                [this, engine](const Page &) { return LoginScreenModel::create(*engine, m_router); }, {}});
+        m_entries.insert(QStringLiteral("ForgotPasswordScreen"),
+                         Entry{page("auth/ForgotPasswordPage.qml"),
+                               [this, engine](const Page &) { return ForgotPasswordScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("ResetPasswordScreen"),
+                         Entry{page("auth/ResetPasswordPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return ResetPasswordScreenModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("token")).toString());
+                               },
+                               {}});
     }
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});

@@ -7,6 +7,7 @@
 #include "core/utils/validators.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "presentation/auth/password_reset_screens.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
@@ -53,6 +54,16 @@ SignInScreenPorts SignInScreenPorts::of(engine::Engine &engine, AppRouter &route
     p.logScreenViewed = [&engine](const QString &event) {
         AppAnalytics::of(engine).logEvent(event, Json{{"platform", "unknown"}});
     };
+    p.goBack = [routerRef] {
+        if (routerRef)
+            routerRef->pop();
+    };
+    p.replaceTop = [routerRef](const QString &route) {
+        if (routerRef)
+            routerRef->replaceTop(route);
+    };
+    p.logEvent = p.logScreenViewed;
+    p.showPasswordUpdated = [&engine]() { return showPasswordUpdatedDialog(engine); };
     return p;
 }
 

@@ -40,6 +40,13 @@ struct SignInScreenPorts {
     // Opens a web page (the browser).
     std::function<void(const QString &address, const QString &title)> openWebPage;
     std::function<void(const QString &event)> logScreenViewed;
+    // The password-recovery screens: back to the previous page; the current page replaced by a
+    // route; an analytics event with platform "unknown"; the "password updated" dialog, which
+    // answers true when its "Okay" closed it.
+    std::function<void()> goBack;
+    std::function<void(const QString &route)> replaceTop;
+    std::function<void(const QString &event)> logEvent;
+    std::function<QCoro::Task<bool>()> showPasswordUpdated;
 
     // The main engine's: the kit's notice, dialog and snack bar, its router, its analytics.
     static SignInScreenPorts of(engine::Engine &engine, AppRouter &router);

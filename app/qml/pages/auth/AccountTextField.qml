@@ -5,8 +5,10 @@ import "../../ui_kit"
 
 // The account forms' field: filled #FBF9F9, padding 16 / 14, radius 12, a 1 pt #EEEDED border,
 // 1.5 pt #5B86F0 while focused, the field's name as hint (16 pt, #AEB0B7). Shows plain text.
+// `fill` changes the background (white on the forgotten-password form).
 TextField {
     id: field
+    property color fill: "#FBF9F9"
     leftPadding: 16
     rightPadding: 16
     topPadding: 14
@@ -16,7 +18,7 @@ TextField {
     placeholderTextColor: "#AEB0B7"
     background: Rectangle {
         radius: 12
-        color: "#FBF9F9"
+        color: field.fill
         border.width: field.activeFocus ? 1.5 : 1
         border.color: field.activeFocus ? "#5B86F0" : "#EEEDED"
     }

@@ -35,7 +35,7 @@ struct ScreenRig : AccountRig {
     QStringList navigations; // "push /x", "go /x" or "replace /x"
     QStringList webPages;
     QStringList viewed;
-    QStringList events;       // logEvent's
+    QStringList loggedEvents; // logEvent's
     QStringList handedTokens; // reset tokens given to the handover, in order
 
     SignInServices services()
@@ -73,7 +73,7 @@ struct ScreenRig : AccountRig {
         p.replaceTop = [this](const QString &route) { navigations << "replace " + route; };
         p.openWebPage = [this](const QString &a, const QString &t) { webPages << t + " " + a; };
         p.logScreenViewed = [this](const QString &e) { viewed << e; };
-        p.logEvent = [this](const QString &e) { events << e; };
+        p.logEvent = [this](const QString &e) { loggedEvents << e; };
         p.handOverResetToken = [this](const QString &token) {
             handedTokens << token;
             return QStringLiteral("handle-%1").arg(handedTokens.size());

@@ -20,7 +20,6 @@ const QString kCode = QString::fromLatin1(fake::kDemoOtp);
 const QString kStrong = QStringLiteral("Pass-word-1!");
 
 struct FlowRig : ScreenRig {
-    QStringList userProperties;
 
     std::unique_ptr<RegistrationCubit> registration(AuthRepository *repo = nullptr)
     {
@@ -228,7 +227,7 @@ private slots:
         QCOMPARE(form.confirmation(), confirmation);
         QVERIFY(form.cubit().state().status != RegistrationStatus::failure);
         QCOMPARE(rig.navigations.size(), sent && errors.isEmpty() ? 1 : 0);
-        QVERIFY(!log.all().contains(password));
+        QVERIFY(!log.all().contains("Pass-word"));
     }
 
     // The button: enabled only for a valid form while nothing runs; its colour follows.
@@ -255,7 +254,7 @@ private slots:
         QFETCH(bool, valid);
         FlowRig rig;
         rig.service.on("POST", "/authentication/register",
-                       [] { auto a = Answer::json(R"({"email":"x@y.co"})"); a.delay = 100ms; return a; }());
+                       [] { auto a = fake::Answer::json(R"({"email":"x@y.co"})"); a.delay = 100ms; return a; }());
         RegistrationScreenModel form(rig.registration(), rig.ports());
         form.setFirstName(first);
         form.setLastName("Ng");
@@ -298,7 +297,7 @@ private slots:
         QFETCH(QString, route);
         FlowRig rig;
         if (!answer.isEmpty())
-            rig.service.on("POST", "/authentication/register", Answer::json(answer));
+            rig.service.on("POST", "/authentication/register", fake::Answer::json(answer));
         RegistrationScreenModel form(rig.registration(), rig.ports());
         QCOMPARE(rig.viewed, QStringList{"registration_screen_viewed"});
         QVERIFY(form.hidePassword() && form.hideConfirmation());
@@ -348,7 +347,7 @@ private slots:
         LogCapture log;
         const char *path = forgot ? "/authentication/verify-forgot-password-otp" : "/authentication/verify-otp";
         if (!answer.isEmpty())
-            rig.service.on("POST", path, Answer::json(answer));
+            rig.service.on("POST", path, fake::Answer::json(answer));
         auto cubit = rig.otp(email, forgot ? OtpPurpose::forgotPassword : OtpPurpose::registration);
         QList<OtpVerificationState> states;
         connect(cubit.get(), &StateHolderBase::stateChanged, [&] { states << cubit->state(); });
@@ -464,7 +463,7 @@ private slots:
         QVERIFY(!screen.canVerify());
         QCOMPARE(screen.focusIndex(), 5);
         screen.edit(5, "0");
-        QCOMPARE(rig.events, QStringList{"otp_verification_attempt"});
+        QCOMPARE(rig.loggedEvents, QStringList{"otp_verification_attempt"});
         QCOMPARE(screen.focusIndex(), int(OtpCodeBoxes::noFocus));
         QTRY_VERIFY(screen.loading());
         QVERIFY(!screen.canVerify());
@@ -477,7 +476,7 @@ private slots:
         QVERIFY(!screen.canVerify());
         screen.edit(5, "6");
         QTRY_COMPARE(rig.navigations, QStringList{"go /"});
-        QCOMPARE(rig.events.size(), 2);
+        QCOMPARE(rig.loggedEvents.size(), 2);
         QCOMPARE(rig.requestsTo("/authentication/verify-otp").size(), 2);
         QVERIFY(rig.model->isLoggedIn());
     }
@@ -509,7 +508,7 @@ private slots:
         ManualClock clock;
         rig.destination = destination;
         if (!answer.isEmpty())
-            rig.service.on("POST", "/authentication/verify-forgot-password-otp", Answer::json(answer));
+            rig.service.on("POST", "/authentication/verify-forgot-password-otp", fake::Answer::json(answer));
         OtpVerificationScreenModel screen(rig.otp(forgot ? kDemo : kPending,
                                                   forgot ? OtpPurpose::forgotPassword : OtpPurpose::registration),
                                           rig.ports(), clock);
@@ -576,12 +575,14 @@ private slots:
         OnboardingOptionData onboarding;
         int languageFetches = 0;
         SignInScreenPorts ports = rig.ports();
+        OnboardingLanguagesFetch fetch = [&]() -> QCoro::Task<std::optional<Json>> {
+            ++languageFetches;
+            co_return Json::parse(R"([{"english":"English"}])");
+        };
         ports.destination = [&]() -> QCoro::Task<QString> {
-            co_return co_await destinationAfterSignIn(rig.model->getUser(), onboarding,
-                                                      [&]() -> QCoro::Task<std::optional<Json>> {
-                                                          ++languageFetches;
-                                                          co_return Json::array({{{"english", "English"}}});
-                                                      });
+            std::optional<UserDo> user = rig.model->getUser();
+            const QString route = co_await destinationAfterSignIn(std::move(user), onboarding, fetch);
+            co_return route;
         };
         RegistrationScreenModel form(rig.registration(), ports);
         form.setFirstName(" Lee ");
@@ -681,7 +682,7 @@ private slots:
         QVERIFY(kit.find("otpBox1")->hasActiveFocus());
         QCOMPARE(textOf(kit, "otpBox1"), QString(""));
         typeKeys(kit, "23456");
-        QCOMPARE(rig.events, QStringList{"otp_verification_attempt"});
+        QCOMPARE(rig.loggedEvents, QStringList{"otp_verification_attempt"});
         QTRY_VERIFY(kit.find("verifyProgress")->isVisible());
         QVERIFY(!kit.find("verifyButton")->isEnabled());
         QVERIFY(!kit.find("otpBox5")->hasActiveFocus());

@@ -185,6 +185,8 @@ private slots:
                                        << QStringList{*validatePassword("short")} << 0;
         QTest::newRow("no digit") << "Ana" << pending << "Password-x" << "Password-x" << true << 0
                                   << QStringList{*validatePassword("Password-x")} << 0;
+        QTest::newRow("weak and different") << "Ana" << pending << "short" << "other" << true << 0
+                                            << QStringList{*validatePassword("short")} << 0;
         QTest::newRow("mismatch") << "Ana" << pending << kStrong << kStrong + "2" << true << 0
                                   << QStringList{"Passwords do not match."} << 0;
         QTest::newRow("notice declined") << "Ana" << pending << kStrong << kStrong << false << 1 << QStringList{} << 0;

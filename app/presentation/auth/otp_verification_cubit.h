@@ -95,5 +95,3 @@ private:
 };
 
 } // namespace mirel
-
-Q_DECLARE_METATYPE(mirel::OtpPurpose)

@@ -83,6 +83,28 @@ struct AccountRig {
     QList<fake::RecordedRequest> requestsTo(const char *path) const { return service.requestsTo(QString::fromLatin1(path)); }
 };
 
+// A repository whose every request answers the given failure.
+class FailingRepository final : public AuthRepository {
+public:
+    explicit FailingRepository(ApiClient &client, ApiException e) : m_client(client), m_exception(std::move(e)) {}
+    ApiClient &apiClient() override { return m_client; }
+    QCoro::Task<ApiResult<LoginResponse>> login(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<RegisterResponse>> register_(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<LoginResponse>> verifyOtp(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<VerifyForgotPasswordOtpResponse>> verifyForgotPasswordOtp(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<Json>> resendOtp(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<Json>> forgotPassword(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<Json>> resetPassword(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<LinkAccountResponse>> linkAccount(Json) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<UnlinkAccountResponse>> unlinkAccount(QString, QString) override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<Json>> requestDeletion() override { co_return Failure{m_exception}; }
+    QCoro::Task<ApiResult<Json>> verifyDeletion(Json) override { co_return Failure{m_exception}; }
+
+private:
+    ApiClient &m_client;
+    ApiException m_exception;
+};
+
 // The keys of a JSON object body, in order; {"<none>"} for an empty body.
 inline QStringList bodyKeys(const QByteArray &body)
 {

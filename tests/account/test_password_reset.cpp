@@ -2,7 +2,7 @@
 // recorded outside effects, the whole way from the address to e-mail sign-in through the router,
 // the page table and the kit's dialog (the reset token handed over by handle), and both pages
 // offscreen.
-#include "account_pages.h"
+#include "screen_rig.h"
 #include "account_rig.h"
 #include "core/di/service_locator.h"
 #include "core/router/navigation.h"
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(router.locations().size(), 4);
 
         QTest::qWait(200); // the dialog's entrance
-        tapItem(kit, "passwordUpdatedOkay");
+        QVERIFY2(tapItem(kit, "passwordUpdatedOkay"), "passwordUpdatedOkay");
         QTRY_COMPARE(router.locations(), (QStringList{"/login", "/forgot-password", codeRoute, "/login"}));
         QTRY_VERIFY(host.entries().isEmpty());
         QCOMPARE(rig.accounts->account(kDemo)->password, kStrong);
@@ -456,7 +456,7 @@ private slots:
         ResetRig rig;
         KitEngine kit(QStringLiteral("forgot"));
         ForgotPasswordScreenModel form(rig.forgotCubit(), rig.ports());
-        QVERIFY2(loadAuthPage(kit, "ForgotPasswordPage.qml", &form), qPrintable(kit.warnings()));
+        QVERIFY2(loadAccountPage(kit, "ForgotPasswordPage.qml", &form), qPrintable(kit.warnings()));
         QCOMPARE(textOf(kit, "forgotTitle"), QString("Forgot your password?"));
         QCOMPARE(textOf(kit, "forgotExplanation"),
                  QString("Enter your registered email and we'll send you a verification code."));
@@ -468,7 +468,7 @@ private slots:
         kit.view()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(kit.view()));
         field->forceActiveFocus();
-        typeText(kit, "dana@demo");
+        typeKeys(kit, "dana@demo");
         QTest::keyClick(kit.view(), Qt::Key_Return);
         QTest::qWait(50);
         QCOMPARE(form.email(), QString("dana@demo"));
@@ -476,15 +476,15 @@ private slots:
         QVERIFY(rig.sent(kForgotPath).isEmpty());
         QVERIFY(field->hasActiveFocus());
 
-        typeText(kit, ".example");
+        typeKeys(kit, ".example");
         QVERIFY(button->isEnabled());
         QCOMPARE(kit.find("continueBackground")->property("color").value<QColor>(), kDark);
         QTest::keyClick(kit.view(), Qt::Key_Return);
         QVERIFY(!field->hasActiveFocus());
         QTRY_COMPARE(rig.moves,
                      QStringList{"push /verify-otp?email=dana%40demo.example&purpose=forgotPassword"});
-        tapItem(kit, "signInLink");
-        tapItem(kit, "forgotBack");
+        QVERIFY2(tapItem(kit, "signInLink"), "signInLink");
+        QVERIFY2(tapItem(kit, "forgotBack"), "forgotBack");
         QCOMPARE(rig.moves.mid(1), (QStringList{"back", "back"}));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
@@ -496,7 +496,7 @@ private slots:
         ResetRig rig;
         KitEngine kit(QStringLiteral("reset"));
         ResetPasswordScreenModel form(rig.resetCubit(fake::kDemoResetToken), rig.ports());
-        QVERIFY2(loadAuthPage(kit, "ResetPasswordPage.qml", &form), qPrintable(kit.warnings()));
+        QVERIFY2(loadAccountPage(kit, "ResetPasswordPage.qml", &form), qPrintable(kit.warnings()));
         QCOMPARE(textOf(kit, "resetTitle"), QString("Create a new password"));
         QCOMPARE(textOf(kit, "passwordRule"),
                  QString("Must be at least 8 characters with 1 uppercase, 1 lowercase, 1 number, and 1 special "
@@ -510,24 +510,24 @@ private slots:
         kit.view()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(kit.view()));
         password->forceActiveFocus();
-        typeText(kit, kStrong);
+        typeKeys(kit, kStrong);
         QTest::keyClick(kit.view(), Qt::Key_Return); // "next"
         QVERIFY(confirmation->hasActiveFocus());
-        typeText(kit, "New");
+        typeKeys(kit, "New");
         QVERIFY(hint->isVisible());
         QCOMPARE(hint->property("text").toString(), QString("Both passwords must match to continue."));
         QVERIFY(!button->isEnabled());
-        typeText(kit, "-pass-1!");
+        typeKeys(kit, "-pass-1!");
         QVERIFY(!hint->isVisible());
         QVERIFY(button->isEnabled());
 
         QCOMPARE(password->property("displayText").toString(), QString(kStrong.size(), QChar(0x2022)));
         QCOMPARE(confirmation->property("echoMode").toInt(), 2); // TextInput.Password
-        tapItem(kit, "confirmPasswordEye");
+        QVERIFY2(tapItem(kit, "confirmPasswordEye"), "confirmPasswordEye");
         QCOMPARE(confirmation->property("echoMode").toInt(), 0);
         QCOMPARE(password->property("echoMode").toInt(), 2);
 
-        tapItem(kit, "setPasswordButton");
+        QVERIFY2(tapItem(kit, "setPasswordButton"), "setPasswordButton");
         QTRY_COMPARE(rig.moves, QStringList{"replace /login"});
         QCOMPARE(rig.dialogs, 1);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));

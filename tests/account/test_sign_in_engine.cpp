@@ -1,11 +1,14 @@
 // The sign-in pieces as the main engine wires them: the cubit made from the engine's registry
 // signs in against the fake service, the recording side's wipe installed on the engine is told
-// the account, and the destination reads the stored user and fills the engine's onboarding store.
+// the account, and the destination reads the stored user and fills the engine's onboarding store;
+// likewise a verified registration code.
 #include "core/di/init_dependencies.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "engine/engine.h"
 #include "network_core/app_model_token_store.h"
 #include "presentation/auth/login_cubit.h"
+#include "presentation/auth/otp_verification_cubit.h"
+#include "presentation/auth/registration_cubit.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "support/await_task.h"
 #include "support/manual_clock.h"
@@ -17,6 +20,55 @@
 
 using namespace mirel;
 using namespace mirel::test;
+
+namespace {
+
+// The main engine's sign-in pieces over the fake service, wired as at start-up.
+struct EngineRig {
+    QTemporaryDir dir;
+    fake::FakeService service;
+    fake::AccountRoutes *accounts = nullptr;
+    engine::EntryTable entries;
+    engine::Engine engine{"main", "main", entries};
+    AppModel *model = nullptr;
+    QStringList wiped;
+
+    EngineRig()
+    {
+        if (!service.start())
+            qFatal("fake service did not start");
+        accounts = fake::installDemoRoutes(service);
+        auto &objects = engine.objects();
+        auto *clock = objects.put<Clock>(std::make_unique<ManualClock>());
+        model = objects.put<AppModel>(std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
+                                                                 std::make_unique<MemorySecretStore>()));
+        await(model->init());
+        objects.put<AppConfiguration>(std::make_unique<AppConfiguration>(AppConfiguration::fromValues(service.baseUrl().toString())));
+        auto *tokens = objects.put<TokenStore>(std::make_unique<AppModelTokenStore>(*model, ErrorSink{}));
+        auto *cache = objects.put<AppCacheManager>(std::make_unique<AppCacheManager>(dir.filePath("cache"), *clock));
+        auto *connectivity = objects.put<ConnectivityCheck>(std::make_unique<FakeConnectivity>());
+        objects.put<AppAnalytics>(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        objects.put<RestCommon>(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache,
+                                                             *connectivity, *clock));
+        objects.put<ApiStore>(std::make_unique<AppModelApiStore>(*model));
+        registerDependencies(objects);
+        SignInHooks::of(engine).clearAllPendingData = [this](QString email) -> QCoro::Task<> {
+            wiped << email;
+            co_return;
+        };
+    }
+    QStringList userProperties()
+    {
+        QStringList names;
+        auto &sink = static_cast<LocalAnalyticsSink &>(AppAnalytics::of(engine).sink());
+        for (const AnalyticsRecord &r : sink.records())
+            if (r.type == AnalyticsRecord::Type::userProperty)
+                names << r.name;
+        return names;
+    }
+};
+
+} // namespace
 
 class SignInEngineTest : public QObject {
     Q_OBJECT
@@ -32,34 +84,11 @@ private slots:
     {
         QFETCH(bool, onboarded);
         QFETCH(QString, route);
-        QTemporaryDir dir;
-        fake::FakeService service;
-        QVERIFY(service.start());
-        fake::AccountRoutes *accounts = fake::installDemoRoutes(service);
-        accounts->addAccount("new@demo.mirel.example", {"New", "Pass-word-1!", onboarded});
-
-        engine::EntryTable entries;
-        engine::Engine engine{"main", "main", entries};
-        auto &objects = engine.objects();
-        auto *clock = objects.put<Clock>(std::make_unique<ManualClock>());
-        auto *model = objects.put<AppModel>(std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
-                                                                       std::make_unique<MemorySecretStore>()));
-        await(model->init());
-        objects.put<AppConfiguration>(std::make_unique<AppConfiguration>(AppConfiguration::fromValues(service.baseUrl().toString())));
-        auto *tokens = objects.put<TokenStore>(std::make_unique<AppModelTokenStore>(*model, ErrorSink{}));
-        auto *cache = objects.put<AppCacheManager>(std::make_unique<AppCacheManager>(dir.filePath("cache"), *clock));
-        auto *connectivity = objects.put<ConnectivityCheck>(std::make_unique<FakeConnectivity>());
-        objects.put<AppAnalytics>(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
-        objects.put<RestCommon>(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache,
-                                                             *connectivity, *clock));
-        objects.put<ApiStore>(std::make_unique<AppModelApiStore>(*model));
-        registerDependencies(objects);
-
-        QStringList wiped;
-        SignInHooks::of(engine).clearAllPendingData = [&wiped](QString email) -> QCoro::Task<> {
-            wiped << email;
-            co_return;
-        };
+        EngineRig rig;
+        rig.accounts->addAccount("new@demo.mirel.example", {"New", "Pass-word-1!", onboarded});
+        engine::Engine &engine = rig.engine;
+        AppModel *model = rig.model;
+        QStringList &wiped = rig.wiped;
         auto cubit = LoginCubit::create(engine);
         cubit->signInWithEmail("new@demo.mirel.example", "Pass-word-1!");
         QTRY_COMPARE(cubit->state().status, LoginStatus::success);
@@ -68,6 +97,25 @@ private slots:
 
         QCOMPARE(await(destinationAfterSignIn(engine)), route);
         QCOMPARE(OnboardingOptionData::of(engine).onboardingLanguages.empty(), onboarded);
+        QCOMPARE(rig.userProperties(), QStringList{"platform"});
+    }
+
+    // A verified registration code signs in through the same completion, without the analytics
+    // user property.
+    void registrationCodeThroughTheEngine()
+    {
+        EngineRig rig;
+        auto registration = RegistrationCubit::create(rig.engine);
+        registration->registerWithEmail("New", "Person", "new@demo.mirel.example", "Pass-word-1!");
+        QTRY_COMPARE(registration->state().status, RegistrationStatus::success);
+        auto cubit = OtpVerificationCubit::create(rig.engine, registration->state().registeredEmailText(),
+                                                  OtpPurpose::registration);
+        cubit->verifyOtp(QString::fromLatin1(fake::kDemoOtp));
+        QTRY_COMPARE(cubit->state().status, OtpVerificationStatus::success);
+        QVERIFY(rig.model->isLoggedIn());
+        QCOMPARE(rig.wiped, QStringList{"new@demo.mirel.example"});
+        QVERIFY(rig.userProperties().isEmpty());
+        QCOMPARE(await(destinationAfterSignIn(rig.engine)), QString("/onboarding/preferences"));
     }
 };
 

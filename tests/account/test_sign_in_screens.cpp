@@ -2,16 +2,11 @@
 // (the fake service, scripted browser providers) with recorded outside effects, the dots of the
 // logging-in dialog on a manual clock, and both pages offscreen with the kit's real notice and
 // dialog.
-#include "account_pages.h"
-#include "account_rig.h"
 #include "fake_providers.h"
-#include "presentation/auth/sign_in_screens.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"
-#include "support/kit_harness.h"
+#include "screen_rig.h"
 #include "support/log_capture.h"
-
-#include <QQuickView>
 
 using namespace mirel;
 using namespace mirel::test;
@@ -22,67 +17,14 @@ namespace {
 const QString kDemo = QString::fromLatin1(fake::kDemoEmail);
 const QString kPassword = QString::fromLatin1(fake::kDemoPassword);
 
-class ConsentGate : public QObject {
-    Q_OBJECT
-public:
-    void answer(bool agreed) { emit answered(agreed); }
-signals:
-    void answered(bool agreed);
-};
-
-// A cubit over the fake service and scripted providers, and ports that record what the screen
-// does outside itself.
-struct ScreenRig : AccountRig {
+// The recording screen rig with a login cubit over scripted browser providers.
+struct SignInRig : ScreenRig {
     FakeGoogle google;
     FakeMicrosoft microsoft;
-    // The notice: answers `consent` at once, or waits for `gate` when `consentPending`.
-    bool consent = true;
-    bool consentPending = false;
-    ConsentGate gate;
-    int noticesShown = 0;
-    int dialogsShown = 0;
-    int dialogsClosed = 0;
-    std::function<void()> dialogCancel; // the last dialog's "Cancel"; empty: none offered
-    QStringList errors;
-    QString destination = QStringLiteral("/");
-    QStringList navigations; // "push /x" or "go /x"
-    QStringList webPages;
-    QStringList viewed;
 
     std::unique_ptr<LoginCubit> cubit()
     {
-        SignInServices services;
-        services.store = model.get();
-        services.analytics = &analytics;
-        services.cache = &cache;
-        services.errors = sink();
-        return std::make_unique<LoginCubit>(*repository, services, &google, &microsoft, sink());
-    }
-
-    SignInScreenPorts ports()
-    {
-        SignInScreenPorts p;
-        p.askAIConsent = [this]() -> QCoro::Task<bool> {
-            ++noticesShown;
-            if (consentPending)
-                co_return co_await qCoro(&gate, &ConsentGate::answered);
-            co_return consent;
-        };
-        p.showLoggingIn = [this](std::function<void()> onCancel) {
-            ++dialogsShown;
-            dialogCancel = std::move(onCancel);
-            return std::function<void()>([this, closed = false]() mutable {
-                if (!closed)
-                    ++dialogsClosed;
-                closed = true;
-            });
-        };
-        p.showError = [this](const QString &m) { errors << m; };
-        p.destination = [this]() -> QCoro::Task<QString> { co_return destination; };
-        p.navigate = [this](const QString &route, bool push) { navigations << (push ? "push " : "go ") + route; };
-        p.openWebPage = [this](const QString &a, const QString &t) { webPages << t + " " + a; };
-        p.logScreenViewed = [this](const QString &e) { viewed << e; };
-        return p;
+        return std::make_unique<LoginCubit>(*repository, services(), &google, &microsoft, sink());
     }
 };
 
@@ -118,7 +60,7 @@ private slots:
         QFETCH(int, notices);
         QFETCH(int, googleStarts);
         QFETCH(int, microsoftStarts);
-        ScreenRig rig;
+        SignInRig rig;
         rig.google.flow.pending = true;
         rig.microsoft.flow.pending = true;
         AuthLandingModel landing(rig.cubit(), rig.ports(), "https://site.example/privacy");
@@ -162,7 +104,7 @@ private slots:
         QFETCH(QStringList, errors);
         QFETCH(QStringList, navigations);
         QFETCH(int, cancels);
-        ScreenRig rig;
+        SignInRig rig;
         rig.destination = destination;
         rig.google.flow.pending = script == "pending";
         rig.google.flow.throws = script == "throw";
@@ -190,7 +132,7 @@ private slots:
     // dialog and ends the flow.
     void landingLinksAndLeaving()
     {
-        ScreenRig rig;
+        SignInRig rig;
         rig.google.flow.pending = true;
         auto landing = std::make_unique<AuthLandingModel>(rig.cubit(), rig.ports(), "https://site.example/privacy");
         QCOMPARE(rig.viewed, QStringList{"auth_landing_screen_viewed"});
@@ -209,7 +151,7 @@ private slots:
     // A tap answered after the screen left starts nothing.
     void consentAnsweredAfterLeaving()
     {
-        ScreenRig rig;
+        SignInRig rig;
         rig.consentPending = true;
         auto landing = std::make_unique<AuthLandingModel>(rig.cubit(), rig.ports(), QString());
         landing->continueWithMicrosoft();
@@ -242,7 +184,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, valid);
         QFETCH(QColor, colour);
-        ScreenRig rig;
+        SignInRig rig;
         LoginScreenModel form(rig.cubit(), rig.ports());
         form.setEmail(email);
         form.setPassword(password);
@@ -263,7 +205,7 @@ private slots:
     // keeps the form; "done" submits an invalid form so the cubit can say what is missing.
     void loginSubmit()
     {
-        ScreenRig rig;
+        SignInRig rig;
         LogCapture log;
         fake::Answer slow = fake::Answer::json(R"({"detail":"Invalid email or password"})");
         slow.status = 401;
@@ -303,7 +245,7 @@ private slots:
 
     void loginSuccessGoesOn()
     {
-        ScreenRig rig;
+        SignInRig rig;
         rig.destination = "/onboarding/preferences";
         LoginScreenModel form(rig.cubit(), rig.ports());
         form.setEmail(kDemo);
@@ -338,7 +280,7 @@ private slots:
     // agreeing shows "Logging you in" with Cancel, which ends the flow and closes the dialog.
     void landingPageOffscreen()
     {
-        ScreenRig rig;
+        SignInRig rig;
         KitEngine kit(QStringLiteral("landing"));
         rig.google.flow.pending = true;
         SignInScreenPorts ports = rig.ports();
@@ -348,30 +290,30 @@ private slots:
         };
         ports.showLoggingIn = [&engine](std::function<void()> onCancel) { return showLoggingInDialog(engine, std::move(onCancel)); };
         AuthLandingModel landing(rig.cubit(), ports, "https://site.example/privacy");
-        QQuickItem *page = loadAuthPage(kit, "AuthLandingPage.qml", &landing);
+        QQuickItem *page = loadAccountPage(kit, "AuthLandingPage.qml", &landing);
         QVERIFY2(page, qPrintable(kit.warnings()));
         QCOMPARE(textOf(kit, "landingTagline"), QString("Conversations in. Execution out."));
         auto &host = OverlayHost::of(engine);
 
-        tapItem(kit, "googleButton");
+        QVERIFY(tapItem(kit, "googleButton"));
         QTRY_COMPARE(host.entries().size(), 1);
         host.top()->close(false); // the notice's "Cancel"
         QTest::qWait(20);
         QCOMPARE(rig.google.flow.started, 0);
         QVERIFY(host.entries().isEmpty());
 
-        tapItem(kit, "googleButton");
+        QVERIFY(tapItem(kit, "googleButton"));
         QTRY_COMPARE(host.entries().size(), 1);
         host.top()->close(true);
         QTRY_VERIFY(kit.find("loggingInDialog"));
         QCOMPARE(rig.google.flow.started, 1);
         QCOMPARE(textOf(kit, "loggingInText"), QString("Logging you in"));
         QCOMPARE(textOf(kit, "animatedDots"), QString(".  "));
-        tapItem(kit, "microsoftButton"); // ignored while Google runs
+        QVERIFY(tapItem(kit, "microsoftButton")); // ignored while Google runs
         QTest::qWait(20);
         QCOMPARE(host.entries().size(), 1);
         QVERIFY(kit.find("loggingInCancel")->isVisible());
-        tapItem(kit, "loggingInCancel");
+        QVERIFY(tapItem(kit, "loggingInCancel"));
         QTRY_VERIFY(host.entries().isEmpty());
         QCOMPARE(rig.google.flow.cancels, 1);
         QVERIFY(rig.errors.isEmpty());
@@ -381,28 +323,29 @@ private slots:
     // The e-mail page offscreen: typing enables the button, the password is masked until the eye.
     void loginPageOffscreen()
     {
-        ScreenRig rig;
+        SignInRig rig;
         KitEngine kit(QStringLiteral("login"));
         LoginScreenModel form(rig.cubit(), rig.ports());
-        QQuickItem *page = loadAuthPage(kit, "LoginPage.qml", &form);
+        QQuickItem *page = loadAccountPage(kit, "LoginPage.qml", &form);
         QVERIFY2(page, qPrintable(kit.warnings()));
         QQuickItem *button = kit.find("signInButton");
         QVERIFY(!button->isEnabled());
         QQuickItem *email = kit.find("emailField");
         QQuickItem *password = kit.find("passwordField");
         email->forceActiveFocus();
-        typeText(kit, kDemo);
+        typeKeys(kit, kDemo);
         password->forceActiveFocus();
-        typeText(kit, "pw");
+        typeKeys(kit, "pw");
         QCOMPARE(form.email(), kDemo);
         QCOMPARE(form.password(), QString("pw"));
         QVERIFY(button->isEnabled());
         QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
         QCOMPARE(password->property("displayText").toString(), QString("••"));
-        tapItem(kit, "passwordEye");
+        QVERIFY(tapItem(kit, "passwordEye"));
         QCOMPARE(password->property("echoMode").toInt(), 0);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
+
 };
 
 QTEST_MAIN(SignInScreensTest)

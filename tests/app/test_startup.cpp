@@ -9,6 +9,7 @@
 #include "host/main_flutter_window.h"
 #include "host/tray_popover_controller.h"
 #include "main.h"
+#include "support/kit_harness.h"
 #include "support/manual_clock.h"
 
 #include <QQuickItem>
@@ -97,6 +98,7 @@ private slots:
     }
 
     void viewFollowsTheRouter();
+    void accountPagesFromRoutes();
 
     void fourEnginesStartWithoutQmlWarnings()
     {
@@ -161,6 +163,34 @@ void StartupTest::viewFollowsTheRouter()
     QTRY_VERIFY(sheet->isVisible());
     QVERIFY(router.pop());
     QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
+}
+
+// The registration and code pages open from their routes, with view models built from the
+// route's query.
+void StartupTest::accountPagesFromRoutes()
+{
+    EntryTable entries;
+    registerAppEntries(entries);
+    test::ManualClock clock;
+    host::HostShell shell(entries, clock);
+    shell.start();
+    Engine *main = shell.mainEngine();
+    QTRY_VERIFY(main->rootObject());
+    auto *root = qobject_cast<QQuickItem *>(main->rootObject());
+    QVERIFY(root);
+    auto &router = AppRouter::of(*main);
+
+    router.pushLocation("/register");
+    QTRY_VERIFY(test::findItem(root, "registrationPage"));
+    QVERIFY(test::findItem(root, "registrationPage")->property("viewModel").value<QObject *>());
+
+    router.pushLocation("/verify-otp?email=a%2Bb%40c.d&purpose=forgotPassword");
+    QTRY_VERIFY(test::findItem(root, "otpVerificationPage"));
+    auto *model = test::findItem(root, "otpVerificationPage")->property("viewModel").value<QObject *>();
+    QVERIFY(model);
+    QCOMPARE(model->property("email").toString(), QString("a+b@c.d"));
+    QVERIFY(model->property("forgotPassword").toBool());
     QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
 }
 

@@ -71,25 +71,33 @@ QCoro::Task<QVariant> navigateToSpaceDetails(AppRouter &router, const QString &s
     return router.push(spaceDetailsPath(spaceId, moreItemEnum));
 }
 
-QCoro::Task<QVariant> navigateToOtpVerificationScreen(AppRouter &router, const QString &email)
+QString otpVerificationPath(const QString &email, bool forgotPassword)
 {
-    return router.push(QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email));
+    QString path = QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email);
+    if (forgotPassword)
+        path += QStringLiteral("&purpose=forgotPassword");
+    return path;
 }
 
-QString forgotPasswordOtpPath(const QString &email)
+QString resetPasswordPath(const QString &email, const QString &token)
 {
-    return QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email) + QStringLiteral("&purpose=forgotPassword");
+    return QStringLiteral("/reset-password?email=") + encodeQueryComponent(email) + QStringLiteral("&token=") +
+        encodeQueryComponent(token);
+}
+
+QCoro::Task<QVariant> navigateToOtpVerificationScreen(AppRouter &router, const QString &email)
+{
+    return router.push(otpVerificationPath(email));
 }
 
 QCoro::Task<QVariant> navigateToForgotPasswordOtpScreen(AppRouter &router, const QString &email)
 {
-    return router.push(forgotPasswordOtpPath(email));
+    return router.push(otpVerificationPath(email, true));
 }
 
 QCoro::Task<QVariant> navigateToResetPasswordScreen(AppRouter &router, const QString &email, const QString &token)
 {
-    return router.push(QStringLiteral("/reset-password?email=") + encodeQueryComponent(email) +
-                       QStringLiteral("&token=") + encodeQueryComponent(token));
+    return router.push(resetPasswordPath(email, token));
 }
 
 void navigateToSignInScreen(AppRouter &router) { router.replaceTop(QStringLiteral("/login")); }

@@ -20,8 +20,10 @@ QString meetingDetailPath(const QString &meetingId);
 QString spaceDetailsPath(const QString &spaceId, std::optional<MoreItemEnum> item = std::nullopt);
 QString chatPath(const QString &chatId);
 QString profilePath(const std::optional<QString> &section = std::nullopt);
-// "/verify-otp?email=<address>&purpose=forgotPassword": the code check of a forgotten password.
-QString forgotPasswordOtpPath(const QString &email);
+// "/verify-otp?email=<address>", with "&purpose=forgotPassword" for a password reset's code.
+QString otpVerificationPath(const QString &email, bool forgotPassword = false);
+// "/reset-password?email=<address>&token=<token>".
+QString resetPasswordPath(const QString &email, const QString &token);
 
 void navigateToDashboardScreen(AppRouter &router);
 void navigateToProfileScreen(AppRouter &router);

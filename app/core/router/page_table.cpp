@@ -3,6 +3,8 @@
 #include "core/router/app_router.h"
 #include "engine/engine.h"
 #include "presentation/auth/password_reset_screens.h"
+#include "presentation/auth/otp_verification_screen.h"
+#include "presentation/auth/registration_screen.h"
 #include "presentation/auth/sign_in_screens.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 
@@ -83,6 +85,18 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &p) {
                                    return ResetPasswordScreenModel::create(
                                        *engine, m_router, p.arguments.value(QStringLiteral("token")).toString());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("RegistrationScreen"),
+                         Entry{page("auth/RegistrationPage.qml"),
+                               [this, engine](const Page &) { return RegistrationScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("OtpVerificationScreen"),
+                         Entry{page("auth/OtpVerificationPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return OtpVerificationScreenModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("email")).toString(),
+                                       p.arguments.value(QStringLiteral("purpose")).toString());
                                },
                                {}});
     }

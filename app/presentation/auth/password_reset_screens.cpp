@@ -93,7 +93,7 @@ void ForgotPasswordScreenModel::react()
     switch (state.status) {
     case Status::success:
         if (m_ports.navigate)
-            m_ports.navigate(forgotPasswordOtpPath(m_sentTo), true);
+            m_ports.navigate(otpVerificationPath(m_sentTo, true), true);
         break;
     case Status::failure:
         if (state.hasError()) {

@@ -8,6 +8,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "presentation/auth/password_reset_screens.h"
+#include "presentation/auth/reset_token_handover.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
@@ -64,6 +65,10 @@ SignInScreenPorts SignInScreenPorts::of(engine::Engine &engine, AppRouter &route
     };
     p.logEvent = p.logScreenViewed;
     p.showPasswordUpdated = [&engine]() { return showPasswordUpdatedDialog(engine); };
+    p.handOverResetToken = [&engine](const QString &resetToken) {
+        return ResetTokenHandover::of(engine).deposit(resetToken);
+    };
+    p.showInfo = [&engine](const QString &message) { showSnackBarInfo(engine, message); };
     return p;
 }
 
@@ -192,15 +197,19 @@ void SignInScreenModel::react()
 
 QCoro::Task<> SignInScreenModel::goToDestination()
 {
-    QPointer<SignInScreenModel> self(this);
+    return goToSignInDestination(m_ports, this);
+}
+
+QCoro::Task<> goToSignInDestination(SignInScreenPorts ports, QPointer<QObject> alive)
+{
     // (g++ 12 mishandles co_await inside a conditional expression: keep it a statement.)
     QString route = QString::fromLatin1(kRootRoute);
-    if (m_ports.destination)
-        route = co_await m_ports.destination();
-    if (!self)
+    if (ports.destination)
+        route = co_await ports.destination();
+    if (!alive)
         co_return;
-    if (m_ports.navigate)
-        m_ports.navigate(route, route != QLatin1String(kRootRoute));
+    if (ports.navigate)
+        ports.navigate(route, route != QLatin1String(kRootRoute));
 }
 
 // --- the landing --------------------------------------------------------------------------------

@@ -40,17 +40,27 @@ struct SignInScreenPorts {
     // Opens a web page (the browser).
     std::function<void(const QString &address, const QString &title)> openWebPage;
     std::function<void(const QString &event)> logScreenViewed;
-    // The password-recovery screens: back to the previous page; the current page replaced by a
-    // route; an analytics event with platform "unknown"; the "password updated" dialog, which
-    // answers true when its "Okay" closed it.
+    // Back to the previous page; the current page replaced by a route; an analytics event with
+    // platform "unknown" (as logScreenViewed sends it).
     std::function<void()> goBack;
     std::function<void(const QString &route)> replaceTop;
     std::function<void(const QString &event)> logEvent;
+    // The information snack bar.
+    std::function<void(const QString &message)> showInfo;
+    // The "password updated" dialog, which answers true when its "Okay" closed it.
     std::function<QCoro::Task<bool>()> showPasswordUpdated;
+    // Keeps a password-reset token for the reset screen and answers the one-time handle that
+    // stands for it in the reset route.
+    std::function<QString(const QString &resetToken)> handOverResetToken;
 
     // The main engine's: the kit's notice, dialog and snack bar, its router, its analytics.
     static SignInScreenPorts of(engine::Engine &engine, AppRouter &router);
 };
+
+// After a completed sign-in: picks the destination (`ports.destination`, the root without one)
+// and opens it, on top of the current page for onboarding, in place of the stack for the root.
+// Nothing is opened once `alive` is gone.
+QCoro::Task<> goToSignInDestination(SignInScreenPorts ports, QPointer<QObject> alive);
 
 // Shows the logging-in dialog: "Logging you in" and the animated dots in a kit dialog at most
 // 340 wide, without close button, not closed by a tap outside; "Cancel" under it when `onCancel`

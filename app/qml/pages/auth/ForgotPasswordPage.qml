@@ -72,10 +72,10 @@ Rectangle {
             spacing: 0
 
             SvgIcon {
-                // Drawn in the primary text colour already: a tint would also fill its white mark.
                 name: "assets/images/ic_mirel_big.svg"
                 width: 42
                 height: 40
+                color: "#15272D"
                 Layout.preferredWidth: 42
                 Layout.preferredHeight: 40
                 Layout.alignment: Qt.AlignHCenter

@@ -2,6 +2,7 @@
 
 #include "core/config/app_configuration.h"
 #include "core/utils/uri_components.h"
+#include "presentation/ui_kit/mobile_theme.h"
 
 namespace mirel {
 
@@ -12,6 +13,15 @@ const QString kJira = QStringLiteral("jira");
 const QString kWhatsApp = QStringLiteral("whatsapp");
 
 } // namespace
+
+IntegrationPill integrationPill(bool linked)
+{
+    const QColor accent = QColor::fromRgba(ui_kit::palette::accent);
+    const QColor white = QColor::fromRgba(ui_kit::palette::surface);
+    if (linked)
+        return {QStringLiteral("Disconnect"), white, accent, accent};
+    return {QStringLiteral("Connect"), accent, white, accent};
+}
 
 QString integrationsReturnLink(const QString &webAppHost)
 {
@@ -57,6 +67,28 @@ bool IntegrationsModel::isLinked(const QString &key) const
     if (key == kJira)
         return state().jiraLinked;
     return false;
+}
+
+QVariantList IntegrationsModel::rows() const
+{
+    QVariantList out;
+    for (const IntegrationTool &tool : kIntegrationTools) {
+        const QString key = QLatin1String(tool.key);
+        const bool linked = isLinked(key);
+        const IntegrationPill pill = integrationPill(linked);
+        out << QVariantMap{
+            {QStringLiteral("key"), key},
+            {QStringLiteral("title"), QLatin1String(tool.title)},
+            {QStringLiteral("icon"), QLatin1String(tool.icon)},
+            {QStringLiteral("linked"), linked},
+            {QStringLiteral("busy"), key == state().busyKey},
+            {QStringLiteral("label"), pill.label},
+            {QStringLiteral("fill"), pill.fill},
+            {QStringLiteral("textColor"), pill.text},
+            {QStringLiteral("borderColor"), pill.border},
+        };
+    }
+    return out;
 }
 
 void IntegrationsModel::activate(const QString &key)

@@ -16,9 +16,11 @@
 #include "network_core/rest_common.h"
 #include "presentation/abstract/state_holder.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -52,6 +54,17 @@ inline constexpr IntegrationTool kIntegrationTools[] = {
     {"Jira", "assets/images/ic_jira.svg", "jira"},
 };
 
+// The pill at the end of a tool row: "Connect" on accent blue with white text while the tool is
+// not linked, "Disconnect" on white with accent-blue text once it is; an accent-blue 1-px border
+// either way.
+struct IntegrationPill {
+    QString label;
+    QColor fill;
+    QColor text;
+    QColor border;
+};
+IntegrationPill integrationPill(bool linked);
+
 // "mirelapp://<webAppHost>/profile".
 QString integrationsReturnLink(const QString &webAppHost);
 // The installer address on `root` (an origin; its path, query and fragment are ignored):
@@ -75,6 +88,9 @@ struct IntegrationsHooks {
 
 class IntegrationsModel : public StateHolder<IntegrationsState> {
     Q_OBJECT
+    // What the tool rows show, one map per tool in table order: key, title, icon (asset name),
+    // linked, busy (the pill gives way to a spinner), label, fill, textColor, borderColor.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
 public:
     IntegrationsModel(const AppConfiguration &config, IntegrationsHooks hooks, ErrorSink errorSink = {},
                       QObject *parent = nullptr);
@@ -84,6 +100,7 @@ public:
     void setProfile(const std::optional<MeResponse> &profile);
 
     bool isLinked(const QString &key) const;
+    QVariantList rows() const;
     // A tap on the row or its pill: disconnects a linked tool, connects the others; nothing
     // while this tool is busy.
     Q_INVOKABLE void activate(const QString &key);

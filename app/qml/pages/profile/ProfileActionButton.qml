@@ -16,6 +16,7 @@ Button {
     property real minimumWidth: 50
     property real minimumHeight: 24
 
+    text: label // for accessibility; the label is drawn by contentItem
     leftPadding: 8
     rightPadding: 8
     topPadding: 0

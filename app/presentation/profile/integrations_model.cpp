@@ -4,6 +4,8 @@
 #include "core/utils/uri_components.h"
 #include "presentation/ui_kit/mobile_theme.h"
 
+#include <QColor>
+
 namespace mirel {
 
 namespace {
@@ -12,9 +14,15 @@ const QString kSlack = QStringLiteral("slack");
 const QString kJira = QStringLiteral("jira");
 const QString kWhatsApp = QStringLiteral("whatsapp");
 
-} // namespace
+// The pill at the end of a tool row.
+struct Pill {
+    QString label;
+    QColor fill;
+    QColor text;
+    QColor border;
+};
 
-IntegrationPill integrationPill(bool linked)
+Pill pillFor(bool linked)
 {
     const QColor accent = QColor::fromRgba(ui_kit::palette::accent);
     const QColor white = QColor::fromRgba(ui_kit::palette::surface);
@@ -22,6 +30,8 @@ IntegrationPill integrationPill(bool linked)
         return {QStringLiteral("Disconnect"), white, accent, accent};
     return {QStringLiteral("Connect"), accent, white, accent};
 }
+
+} // namespace
 
 QString integrationsReturnLink(const QString &webAppHost)
 {
@@ -75,7 +85,7 @@ QVariantList IntegrationsModel::rows() const
     for (const IntegrationTool &tool : kIntegrationTools) {
         const QString key = QLatin1String(tool.key);
         const bool linked = isLinked(key);
-        const IntegrationPill pill = integrationPill(linked);
+        const Pill pill = pillFor(linked);
         out << QVariantMap{
             {QStringLiteral("key"), key},
             {QStringLiteral("title"), QLatin1String(tool.title)},

@@ -16,7 +16,6 @@
 #include "network_core/rest_common.h"
 #include "presentation/abstract/state_holder.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -54,17 +53,6 @@ inline constexpr IntegrationTool kIntegrationTools[] = {
     {"Jira", "assets/images/ic_jira.svg", "jira"},
 };
 
-// The pill at the end of a tool row: "Connect" on accent blue with white text while the tool is
-// not linked, "Disconnect" on white with accent-blue text once it is; an accent-blue 1-px border
-// either way.
-struct IntegrationPill {
-    QString label;
-    QColor fill;
-    QColor text;
-    QColor border;
-};
-IntegrationPill integrationPill(bool linked);
-
 // "mirelapp://<webAppHost>/profile".
 QString integrationsReturnLink(const QString &webAppHost);
 // The installer address on `root` (an origin; its path, query and fragment are ignored):
@@ -89,7 +77,9 @@ struct IntegrationsHooks {
 class IntegrationsModel : public StateHolder<IntegrationsState> {
     Q_OBJECT
     // What the tool rows show, one map per tool in table order: key, title, icon (asset name),
-    // linked, busy (the pill gives way to a spinner), label, fill, textColor, borderColor.
+    // linked, busy (the pill gives way to a spinner), and the pill's label, fill, textColor and
+    // borderColor: "Connect" on accent blue with white text while the tool is not linked,
+    // "Disconnect" on white with accent-blue text once it is, an accent-blue border either way.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
 public:
     IntegrationsModel(const AppConfiguration &config, IntegrationsHooks hooks, ErrorSink errorSink = {},

@@ -1,81 +1,12 @@
 // The tool rows' model: installer addresses, the return link in `state`, the one busy tool, and
 // what connect and disconnect lead to.
-#include "core/config/app_configuration.h"
-#include "presentation/profile/integrations_model.h"
-#include "support/fake_url_facility.h"
-#include "support/manual_clock.h"
+#include "integrations_rig.h"
 
 #include <QtTest>
 
 using namespace mirel;
+using namespace mirel::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-AppConfiguration configuration()
-{
-    AppConfiguration config;
-    config.webAppHost = "app.mirel.example";
-    config.slackRoot = QUrl("https://slack.integrations.mirel.example");
-    config.jiraRoot = QUrl("https://jira.integrations.mirel.example");
-    return config;
-}
-
-MeResponse profileWith(std::optional<QString> email, LinkedTools linked = {})
-{
-    MeResponse me;
-    me.email = std::move(email);
-    me.linked = linked;
-    return me;
-}
-
-// The hooks' side of the screen: the browser, the disconnect request answered after a delay on
-// the manual clock, and everything the model asks the screen to do.
-struct Screen {
-    test::ManualClock clock;
-    test::FakeUrlFacility browser;
-    QStringList busyWhileOpening;
-    QStringList disconnected;
-    QList<bool> answers; // success flag of each disconnect answer, in order; default true
-    int refreshes = 0;
-    QStringList errors;
-    QStringList chats;
-    std::optional<QString> storedEmail;
-    std::function<void()> throwOnOpen;
-    QList<std::exception_ptr> uncaught;
-
-    std::unique_ptr<IntegrationsModel> model;
-
-    explicit Screen(std::optional<MeResponse> profile = std::nullopt)
-    {
-        IntegrationsHooks hooks;
-        hooks.openUrl = [this](const QUrl &url) {
-            busyWhileOpening << model->state().busyKey;
-            if (throwOnOpen)
-                throwOnOpen();
-            return browser.openUrl(url);
-        };
-        hooks.disconnect = [this](QString key) -> QCoro::Task<RestCallback> {
-            const bool success = answers.size() > disconnected.size() ? answers[disconnected.size()] : true;
-            disconnected << key;
-            co_await delay(clock, 1s);
-            RestCallback answer;
-            answer.success = success;
-            answer.statusCode = success ? 200 : 500;
-            co_return answer;
-        };
-        hooks.refreshProfile = [this] { ++refreshes; };
-        hooks.openChat = [this](QString message) { chats << message; };
-        hooks.showError = [this](QString text) { errors << text; };
-        hooks.storedEmail = [this] { return storedEmail; };
-        model = std::make_unique<IntegrationsModel>(configuration(), std::move(hooks),
-                                                    [this](std::exception_ptr e) { uncaught << e; });
-        if (profile)
-            model->setProfile(profile);
-    }
-};
-
-} // namespace
 
 class IntegrationsTest : public QObject {
     Q_OBJECT
@@ -143,7 +74,7 @@ private slots:
         std::optional<MeResponse> profile;
         if (hasProfile)
             profile = profileWith(profileEmail.isNull() ? std::nullopt : std::optional(profileEmail));
-        Screen screen(profile);
+        IntegrationsScreen screen(profile);
         if (!storedEmail.isNull())
             screen.storedEmail = storedEmail;
         screen.model->activate("jira");
@@ -157,7 +88,7 @@ private slots:
 
     void linkFlagsComeOnlyFromTheProfileRecord()
     {
-        Screen screen;
+        IntegrationsScreen screen;
         QVERIFY(!screen.model->isLinked("slack")); // no record yet: all "Connect"
         screen.model->setProfile(profileWith("a@x", LinkedTools{true, true, false}));
         QVERIFY(screen.model->isLinked("whatsapp"));
@@ -175,7 +106,7 @@ private slots:
 
     void busyToolSwitches()
     {
-        Screen screen(profileWith("a@x", LinkedTools{false, true, true}));
+        IntegrationsScreen screen(profileWith("a@x", LinkedTools{false, true, true}));
 
         screen.model->activate("slack");
         QCOMPARE(screen.model->state().busyKey, QString("slack"));
@@ -198,7 +129,7 @@ private slots:
 
     void installerIsBusyWhileOpening()
     {
-        Screen screen(profileWith("a@x"));
+        IntegrationsScreen screen(profileWith("a@x"));
         screen.model->activate("slack");
         QCOMPARE(screen.busyWhileOpening, QStringList{"slack"});
         QCOMPARE(screen.model->state().busyKey, QString());
@@ -213,7 +144,7 @@ private slots:
 
     void openerErrorClearsBusyAndIsPassedOn()
     {
-        Screen screen(profileWith("a@x"));
+        IntegrationsScreen screen(profileWith("a@x"));
         screen.throwOnOpen = [] { throw std::runtime_error("no desktop"); };
         screen.model->activate("jira");
         QCOMPARE(screen.model->state().busyKey, QString());
@@ -223,7 +154,7 @@ private slots:
 
     void refusedDisconnect()
     {
-        Screen screen(profileWith("a@x", LinkedTools{true, false, false}));
+        IntegrationsScreen screen(profileWith("a@x", LinkedTools{true, false, false}));
         screen.answers = {false};
         screen.model->activate("whatsapp");
         QCOMPARE(screen.disconnected, QStringList{"whatsapp"});
@@ -237,7 +168,7 @@ private slots:
     void closedWhileDisconnecting()
     {
         for (bool success : {true, false}) {
-            Screen screen(profileWith("a@x", LinkedTools{false, true, false}));
+            IntegrationsScreen screen(profileWith("a@x", LinkedTools{false, true, false}));
             screen.answers = {success};
             screen.model->activate("slack");
             screen.model->close();
@@ -246,7 +177,7 @@ private slots:
             QCOMPARE(screen.refreshes, 0);
         }
         // Destroyed rather than closed: the answer finds nothing to touch.
-        Screen screen(profileWith("a@x", LinkedTools{false, true, false}));
+        IntegrationsScreen screen(profileWith("a@x", LinkedTools{false, true, false}));
         screen.model->activate("slack");
         screen.model.reset();
         screen.clock.advance(1s);
@@ -255,7 +186,7 @@ private slots:
 
     void whatsAppConnectsThroughTheChat()
     {
-        Screen screen(profileWith("a@x"));
+        IntegrationsScreen screen(profileWith("a@x"));
         screen.model->activate("whatsapp");
         QCOMPARE(screen.chats, QStringList{"/whatsapp"});
         QCOMPARE(screen.model->state().busyKey, QString());

@@ -42,6 +42,7 @@ private slots:
         QTest::newRow("feedback") << "feedback" << "You're offline";
         QTest::newRow("cards") << "cards" << "Participants";
         QTest::newRow("status") << "status" << "loaderLine(false)";
+        QTest::newRow("integrations") << "integrations" << "CONNECT YOUR TOOLS";
     }
     void pages()
     {

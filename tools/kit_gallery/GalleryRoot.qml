@@ -14,6 +14,8 @@ UIKitScope {
     property QtObject levels
     // The cards page's demo objects (demo service picture, level source).
     property QtObject cardsDemo
+    // The integrations page's demo model and its answer buttons' target.
+    property QtObject integrationsDemo
 
     // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
@@ -35,6 +37,8 @@ UIKitScope {
                 initial.levels = root.levels
             if (properties.withCards)
                 initial.cardsDemo = root.cardsDemo
+            if (properties.withIntegrations)
+                initial.demo = root.integrationsDemo
         }
         shown = component.createObject(content, initial)
     }

@@ -18,6 +18,7 @@
 #include "kit_dump.h"
 #include "overlay_demos.h"
 #include "cards_demo.h"
+#include "integrations_demo.h"
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/audio_level_source.h"
@@ -55,6 +56,7 @@ struct PageRow {
     bool demos = false;    // the page gets the overlay examples
     bool levels = false;   // the page gets the scripted level source
     bool cards = false;    // the page gets the cards' demo objects
+    bool integrations = false; // the page gets the integrations demo
 };
 
 const QList<PageRow> &pages()
@@ -76,6 +78,9 @@ const QList<PageRow> &pages()
         {"cards", "CardsPage.qml", "meeting info card, avatar stacks, cached pictures, live cards recording and not",
          false, false, true, true},
         {"status", "StatusPage.qml", "the pulsing dot, the loader line running and stopped, the plain line"},
+        {"integrations", "IntegrationsPage.qml",
+         "the connect-your-tools rows: Slack linked, a Jira disconnect waiting for the page's answer buttons",
+         false, false, false, false, true},
     };
     return rows;
 }
@@ -146,11 +151,13 @@ public:
             return qobject_cast<QQuickItem *>(m_engine.rootObject()->property("shown").value<QObject *>());
         });
         m_cards = std::make_unique<kit::CardsDemo>(m_engine);
+        m_integrations = std::make_unique<kit::IntegrationsDemo>(m_engine);
         UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
                           {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))},
                            {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())},
                            {QStringLiteral("levels"), QVariant::fromValue<QObject *>(&m_levels)},
-                           {QStringLiteral("cardsDemo"), QVariant::fromValue<QObject *>(m_cards.get())}});
+                           {QStringLiteral("cardsDemo"), QVariant::fromValue<QObject *>(m_cards.get())},
+                           {QStringLiteral("integrationsDemo"), QVariant::fromValue<QObject *>(m_integrations.get())}});
         m_view->show();
     }
 
@@ -194,6 +201,7 @@ private:
     engine::Engine m_engine;
     std::unique_ptr<kit::DemoRunner> m_demos;
     std::unique_ptr<kit::CardsDemo> m_cards;
+    std::unique_ptr<kit::IntegrationsDemo> m_integrations;
     QQuickView *m_view = nullptr; // owned by the engine
 };
 
@@ -302,7 +310,8 @@ int main(int argc, char **argv)
                       {{QStringLiteral("withMarkdown"), row->markdown},
                        {QStringLiteral("withDemos"), row->demos},
                        {QStringLiteral("withLevels"), row->levels},
-                       {QStringLiteral("withCards"), row->cards}},
+                       {QStringLiteral("withCards"), row->cards},
+                       {QStringLiteral("withIntegrations"), row->integrations}},
                       true);
     };
     for (auto &w : windows)

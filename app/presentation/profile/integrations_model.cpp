@@ -2,6 +2,9 @@
 
 #include "core/config/app_configuration.h"
 #include "core/utils/uri_components.h"
+#include "presentation/ui_kit/mobile_theme.h"
+
+#include <QColor>
 
 namespace mirel {
 
@@ -10,6 +13,23 @@ namespace {
 const QString kSlack = QStringLiteral("slack");
 const QString kJira = QStringLiteral("jira");
 const QString kWhatsApp = QStringLiteral("whatsapp");
+
+// The pill at the end of a tool row.
+struct Pill {
+    QString label;
+    QColor fill;
+    QColor text;
+    QColor border;
+};
+
+Pill pillFor(bool linked)
+{
+    const QColor accent = QColor::fromRgba(ui_kit::palette::accent);
+    const QColor white = QColor::fromRgba(ui_kit::palette::surface);
+    if (linked)
+        return {QStringLiteral("Disconnect"), white, accent, accent};
+    return {QStringLiteral("Connect"), accent, white, accent};
+}
 
 } // namespace
 
@@ -57,6 +77,28 @@ bool IntegrationsModel::isLinked(const QString &key) const
     if (key == kJira)
         return state().jiraLinked;
     return false;
+}
+
+QVariantList IntegrationsModel::rows() const
+{
+    QVariantList out;
+    for (const IntegrationTool &tool : kIntegrationTools) {
+        const QString key = QLatin1String(tool.key);
+        const bool linked = isLinked(key);
+        const Pill pill = pillFor(linked);
+        out << QVariantMap{
+            {QStringLiteral("key"), key},
+            {QStringLiteral("title"), QLatin1String(tool.title)},
+            {QStringLiteral("icon"), QLatin1String(tool.icon)},
+            {QStringLiteral("linked"), linked},
+            {QStringLiteral("busy"), key == state().busyKey},
+            {QStringLiteral("label"), pill.label},
+            {QStringLiteral("fill"), pill.fill},
+            {QStringLiteral("textColor"), pill.text},
+            {QStringLiteral("borderColor"), pill.border},
+        };
+    }
+    return out;
 }
 
 void IntegrationsModel::activate(const QString &key)

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -75,6 +76,11 @@ struct IntegrationsHooks {
 
 class IntegrationsModel : public StateHolder<IntegrationsState> {
     Q_OBJECT
+    // What the tool rows show, one map per tool in table order: key, title, icon (asset name),
+    // linked, busy (the pill gives way to a spinner), and the pill's label, fill, textColor and
+    // borderColor: "Connect" on accent blue with white text while the tool is not linked,
+    // "Disconnect" on white with accent-blue text once it is, an accent-blue border either way.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
 public:
     IntegrationsModel(const AppConfiguration &config, IntegrationsHooks hooks, ErrorSink errorSink = {},
                       QObject *parent = nullptr);
@@ -84,6 +90,7 @@ public:
     void setProfile(const std::optional<MeResponse> &profile);
 
     bool isLinked(const QString &key) const;
+    QVariantList rows() const;
     // A tap on the row or its pill: disconnects a linked tool, connects the others; nothing
     // while this tool is busy.
     Q_INVOKABLE void activate(const QString &key);

@@ -7,6 +7,7 @@
 #include "core/di/service_locator.h"
 #include "core/router/navigation.h"
 #include "core/router/page_table.h"
+#include "presentation/auth/otp_verification_screen.h"
 #include "presentation/auth/password_reset_screens.h"
 #include "presentation/auth/reset_token_handover.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
@@ -59,11 +60,14 @@ struct ResetRig : AccountRig {
     QList<fake::RecordedRequest> sent(const QString &path) const { return service.requestsTo(path); }
     Json lastBody(const QString &path) const { return Json::parse(sent(path).last().body.toStdString()); }
 
-    // What the main engine's registry holds for the real ports and cubits: analytics and this
-    // rig's repository.
+    // What the main engine's registry holds for the real ports and cubits: analytics, a store
+    // (the code check of a reset stores nothing) and this rig's repository.
     void wire(engine::Engine &engine)
     {
         engine.objects().put<AppAnalytics>(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        engine.objects().put<AppModel>(
+            std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(), std::make_unique<MemorySecretStore>()));
+        engine.objects().put<AppCacheManager>(std::make_unique<AppCacheManager>(dir.filePath("engine-cache"), clock));
         ServiceLocator::of(engine).registerLazySingleton<AuthRepository>(
             [this]() -> std::unique_ptr<AuthRepository> { return std::make_unique<AuthRepositoryImpl>(*client); });
     }
@@ -369,7 +373,8 @@ private slots:
     }
 
     // The whole way as the main engine wires it: the address form pushes the code check; the
-    // reset page, given a handle to the checked code's token, sets the password; the kit's
+    // code page checks the typed code and opens the reset page with a handle to the token,
+    // which sets the password; the kit's
     // dialog (400 wide, no close button, deaf to taps outside) and its "Okay" replace only the
     // reset page with e-mail sign-in. The token never reaches a route or the log, and its handle
     // is good once.
@@ -394,14 +399,19 @@ private slots:
         QTRY_COMPARE(router.locations(), (QStringList{"/login", "/forgot-password", codeRoute}));
         QCOMPARE(router.stack().last().arguments.value("purpose").toString(), QString("forgotPassword"));
 
-        // The code screen's side: the checked code's token goes into the handover, its handle
-        // into the route.
-        const auto checked = await(rig.repository->verifyForgotPasswordOtp(
-            Json{{"email", fake::kDemoEmail}, {"otp", fake::kDemoOtp}}));
-        QVERIFY(checked.success());
-        const QString token = checked.success()->data.resetToken;
-        const QString handle = ResetTokenHandover::of(engine).deposit(token);
-        start(navigateToResetPasswordScreen(router, kDemo, handle));
+        // The code screen as the route builds it: the sixth digit checks the code, and the reset
+        // route carries a handle for the token, never the token.
+        auto *code = qobject_cast<OtpVerificationScreenModel *>(table.viewModelFor(router.stack().last().id));
+        QVERIFY(code);
+        QVERIFY(code->forgotPassword());
+        const QString otp = QString::fromLatin1(fake::kDemoOtp);
+        for (int i = 0; i < otp.size(); ++i)
+            code->edit(i, otp.mid(i, 1));
+        QTRY_COMPARE(router.locations().size(), 4);
+        QVERIFY2(router.locations().last().startsWith("/reset-password?email=dana%40demo.mirel.example&token="),
+                 qPrintable(router.locations().last()));
+        const QString handle = router.stack().last().arguments.value("token").toString();
+        QVERIFY(!handle.isEmpty());
         auto *reset = qobject_cast<ResetPasswordScreenModel *>(table.viewModelFor(router.stack().last().id));
         QVERIFY(reset);
         reset->setPassword(kStrong);
@@ -426,7 +436,8 @@ private slots:
         QTRY_COMPARE(router.locations(), (QStringList{"/login", "/forgot-password", codeRoute, "/login"}));
         QTRY_VERIFY(host.entries().isEmpty());
         QCOMPARE(rig.accounts->account(kDemo)->password, kStrong);
-        QCOMPARE(rig.lastBody(kResetPath)["reset_token"], Json(token.toStdString()));
+        const QString token = QString::fromStdString(rig.lastBody(kResetPath)["reset_token"].get<std::string>());
+        QVERIFY(!token.isEmpty() && token != handle);
 
         // The same handle again: the empty token, refused, shown in the snack bar.
         std::unique_ptr<ResetPasswordScreenModel> again(ResetPasswordScreenModel::create(engine, router, handle));

@@ -28,8 +28,10 @@ SignInServices SignInServices::of(engine::Engine &engine)
         if (hooks->clearAllPendingData)
             co_await hooks->clearAllPendingData(std::move(accountEmail));
     };
-    const ApiContext api = apiContextOf(engine);
-    s.fetchProfile = [api] {
+    // The API context is looked up when the profile is fetched: flows that never sign in (the
+    // code check of a password reset) need no REST client.
+    s.fetchProfile = [enginePtr = &engine] {
+        const ApiContext api = apiContextOf(*enginePtr);
         spawn(
             [](ApiContext context) -> QCoro::Task<> {
                 try {

@@ -209,7 +209,7 @@ private slots:
         QFETCH(QStringList, errors);
         QFETCH(int, sent);
         FlowRig rig;
-        LogCapture log;
+        LogCapture log(QStringLiteral("*.debug=true\nqt.httpserver*=false"));
         rig.consent = agree;
         RegistrationScreenModel form(rig.registration(), rig.ports());
         form.setFirstName(first);
@@ -346,7 +346,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, token);
         FlowRig rig;
-        LogCapture log;
+        LogCapture log(QStringLiteral("*.debug=true\nqt.httpserver*=false"));
         const char *path = forgot ? "/authentication/verify-forgot-password-otp" : "/authentication/verify-otp";
         if (!answer.isEmpty())
             rig.service.on("POST", path, fake::Answer::json(answer));

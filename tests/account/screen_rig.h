@@ -91,7 +91,7 @@ inline QQuickItem *loadAccountPage(KitEngine &kit, const char *file, QObject *mo
         {{"vm", QVariant::fromValue(model)}, {"file", QString::fromLatin1(file)}});
     if (!loader)
         return nullptr;
-    QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
+    (void)QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
     return loader->property("item").value<QQuickItem *>();
 }
 

@@ -238,15 +238,7 @@ QCoro::Task<> LoginCubit::sendAndFinish(Flow flow, Json envelope, RequestTicket 
 
     // The services outlive the cubit's screen; keep a copy for the steps below.
     SignInServices services = m_services;
-    bool stored = false;
-    try {
-        if (!services.store)
-            throw std::logic_error("no store for the sign-in");
-        co_await persistLoginResponse(*services.store, login);
-        stored = true;
-    } catch (...) {
-        qCWarning(lcLogin) << "the sign-in could not be stored";
-    }
+    const bool stored = co_await tryPersistLoginResponse(services, login);
     if (!stored) {
         if (ticket.isCurrent())
             fail(flow, kSignInFailed, true);

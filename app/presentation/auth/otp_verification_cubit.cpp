@@ -9,9 +9,6 @@
 
 namespace mirel {
 
-namespace {
-Q_LOGGING_CATEGORY(lcOtp, "mirel.otp")
-} // namespace
 
 OtpPurpose otpPurposeFromName(const QString &name)
 {
@@ -105,15 +102,7 @@ QCoro::Task<> OtpVerificationCubit::runVerify(QString code)
     const LoginResponse &login = answer.success()->data;
     // The services outlive the cubit's screen; keep a copy for the steps below.
     SignInServices services = m_services;
-    bool stored = false;
-    try {
-        if (!services.store)
-            throw std::logic_error("no store for the sign-in");
-        co_await persistLoginResponse(*services.store, login);
-        stored = true;
-    } catch (...) {
-        qCWarning(lcOtp) << "the verified sign-in could not be stored";
-    }
+    const bool stored = co_await tryPersistLoginResponse(services, login);
     if (!stored) {
         if (ticket.isCurrent())
             fail(kVerificationFailed);

@@ -7,7 +7,13 @@
 #include "data/datasource/remote/account_api.h"
 #include "engine/engine.h"
 
+#include <QLoggingCategory>
+
 namespace mirel {
+
+namespace {
+Q_LOGGING_CATEGORY(lcSignInStore, "mirel.login")
+}
 
 SignInHooks &SignInHooks::of(engine::Engine &engine)
 {
@@ -49,6 +55,22 @@ QCoro::Task<> persistLoginResponse(AppModel &store, LoginResponse answer)
 {
     co_await store.saveAppToken(AppToken::afterSignIn(answer, store.getAppToken()));
     co_await store.saveUser(UserDo::afterSignIn(answer));
+}
+
+QCoro::Task<bool> tryPersistLoginResponse(SignInServices services, LoginResponse answer)
+{
+    if (!services.store) {
+        qCWarning(lcSignInStore) << "no store for the sign-in";
+        co_return false;
+    }
+    bool stored = false;
+    try {
+        co_await persistLoginResponse(*services.store, std::move(answer));
+        stored = true;
+    } catch (...) {
+        qCWarning(lcSignInStore) << "the sign-in could not be stored";
+    }
+    co_return stored;
 }
 
 QCoro::Task<> runAfterSignInDuties(SignInServices services, QString accountEmail)

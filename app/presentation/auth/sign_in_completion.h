@@ -56,6 +56,9 @@ struct SignInServices {
 // Stores the login answer: token first (keeping the stored default bot name), then the user.
 // Throws what the store throws.
 QCoro::Task<> persistLoginResponse(AppModel &store, LoginResponse answer);
+// persistLoginResponse into services.store, answering whether it was stored; a missing store or a
+// failing one answers false (logged without the answer's content).
+QCoro::Task<bool> tryPersistLoginResponse(SignInServices services, LoginResponse answer);
 
 // The after-sign-in duties for the account `accountEmail`. Never throws: errors go to
 // services.errors.

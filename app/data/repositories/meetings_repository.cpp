@@ -1,0 +1,133 @@
+#include "data/repositories/meetings_repository.h"
+
+#include "core/utils/uri_components.h"
+
+#include <stdexcept>
+
+namespace mirel {
+
+namespace {
+
+template <class T>
+T valueOrThrow(const ApiResult<T> &result)
+{
+    if (const Failure *f = result.failure())
+        throw f->exception;
+    return result.success()->data;
+}
+
+// The answer read by `read`; a reader that throws gives UnknownException with its text, as the
+// client's own decoding does.
+template <class Read>
+auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json()))
+{
+    const Json &answer = valueOrThrow(result);
+    try {
+        return read(answer);
+    } catch (const std::exception &e) {
+        throw ApiException(UnknownException(QString::fromUtf8(e.what())));
+    }
+}
+
+CalendarMeetingPtr readMeeting(const Json &answer) { return CalendarMeetingDo::fromJson(answer); }
+
+QString number(int value) { return QString::number(value); }
+
+QString meetingPath(const QString &meetingId) { return QStringLiteral("/meetings/") + encodePathSegment(meetingId); }
+
+} // namespace
+
+QList<CalendarMeetingPtr> readMeetingList(const Json &answer)
+{
+    if (!answer.is_object())
+        throw std::runtime_error("the answer is not a JSON object");
+    const auto it = answer.find("meetings");
+    if (it == answer.end() || it->is_null())
+        return {};
+    if (!it->is_array())
+        throw std::runtime_error("\"meetings\" is not a list");
+    QList<CalendarMeetingPtr> out;
+    out.reserve(qsizetype(it->size()));
+    for (const Json &element : *it) {
+        if (!element.is_object())
+            throw std::runtime_error("an element of \"meetings\" is not an object");
+        out.append(CalendarMeetingDo::fromJson(element));
+    }
+    return out;
+}
+
+QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchUpcomingMeetings(int limit, int /*page*/)
+{
+    // Every caller wants the first page; the service is always asked for page 1.
+    Params query{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), number(limit)}};
+    const ApiResult<Meetings> result =
+        co_await m_client.get<Meetings>(QStringLiteral("/meetings/upcoming"), Decoder<Meetings>{}, std::move(query));
+    co_return valueOrThrow(result);
+}
+
+QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchOngoingMeetings()
+{
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/ongoing"));
+    co_return readOrThrow(result, &readMeetingList);
+}
+
+QCoro::Task<bool> MeetingsRepositoryImpl::deleteMeeting(QString meetingId)
+{
+    const ApiResult<Json> result = co_await m_client.delete_(meetingPath(meetingId));
+    co_return result.isSuccess();
+}
+
+QCoro::Task<SpacesResponse> MeetingsRepositoryImpl::fetchSpaces()
+{
+    Params query{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), QStringLiteral("20")}};
+    const ApiResult<SpacesResponse> result = co_await m_client.get<SpacesResponse>(
+        QStringLiteral("/spaces/"), Decoder<SpacesResponse>{}, std::move(query));
+    co_return valueOrThrow(result);
+}
+
+QCoro::Task<bool> MeetingsRepositoryImpl::addMeetingsToSpace(QStringList meetingIds, QString spaceId)
+{
+    Json ids = Json::array();
+    for (const QString &id : meetingIds)
+        ids.push_back(id.toStdString());
+    Json body{{"meeting_ids", std::move(ids)}};
+    const QString path = QStringLiteral("/spaces/") + encodePathSegment(spaceId) + QStringLiteral("/meetings");
+    const ApiResult<Json> result = co_await m_client.post(path, std::move(body));
+    co_return result.isSuccess();
+}
+
+QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchRecentMeetings(int page)
+{
+    Params query{{QStringLiteral("page"), number(page)}, {QStringLiteral("limit"), QStringLiteral("20")}};
+    const ApiResult<Meetings> result =
+        co_await m_client.get<Meetings>(QStringLiteral("/meetings/recent"), Decoder<Meetings>{}, std::move(query));
+    co_return valueOrThrow(result);
+}
+
+QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchPastMeetings(QString startDate, QString endDate,
+                                                                                 int page)
+{
+    Params query{{QStringLiteral("start_date"), std::move(startDate)},
+                 {QStringLiteral("end_date"), std::move(endDate)},
+                 {QStringLiteral("page"), number(page)},
+                 {QStringLiteral("limit"), QStringLiteral("100")},
+                 {QStringLiteral("order"), QStringLiteral("desc")}};
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/"), Decoder<Json>{}, std::move(query));
+    co_return readOrThrow(result, &readMeetingList);
+}
+
+QCoro::Task<SearchMeetingResponse> MeetingsRepositoryImpl::searchMeetings(QString query)
+{
+    Params params{{QStringLiteral("searchTerm"), std::move(query)}};
+    const ApiResult<SearchMeetingResponse> result = co_await m_client.get<SearchMeetingResponse>(
+        QStringLiteral("/meetings/search"), Decoder<SearchMeetingResponse>{}, std::move(params));
+    co_return valueOrThrow(result);
+}
+
+QCoro::Task<CalendarMeetingPtr> MeetingsRepositoryImpl::fetchMeetingDetail(QString meetingId)
+{
+    const ApiResult<Json> result = co_await m_client.get(meetingPath(meetingId));
+    co_return readOrThrow(result, &readMeeting);
+}
+
+} // namespace mirel

@@ -644,7 +644,8 @@ std::optional<Answer> route(DemoState &state, const QList<Route> &routes, const 
             continue;
         if (!r.requiredQueryKey.isEmpty() && !request.query.hasQueryItem(r.requiredQueryKey))
             continue;
-        auto vars = match(r.info.pattern, request.path);
+        // Matched on the path as sent, so an id holding "/" stays one segment.
+        auto vars = match(r.info.pattern, request.rawPath.isEmpty() ? request.path : request.rawPath);
         if (!vars)
             continue;
         if (!best || vars->size() < bestCount) {

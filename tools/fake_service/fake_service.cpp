@@ -48,7 +48,7 @@ FakeService::FakeService(QObject *parent)
     on("GET", QStringLiteral("/health"), Answer::json(R"({"status":"ok"})"));
     m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         RecordedRequest recorded{methodName(request.method()), request.url().path(), request.query(),
-                                 request.headers(), request.body()};
+                                 request.headers(), request.body(), request.url().path(QUrl::FullyEncoded)};
         std::optional<Answer> answer = inspection(recorded.method, recorded.path, recorded.body);
         if (!answer) {
             m_requests.append(recorded);
@@ -181,7 +181,8 @@ OJson requestJson(const RecordedRequest &r)
         if (body.is_discarded())
             body = QString::fromUtf8(r.body).toStdString();
     }
-    return OJson{{"method", r.method.toStdString()}, {"path", utf8(r.path)}, {"query", std::move(query)},
+    return OJson{{"method", r.method.toStdString()}, {"path", utf8(r.path)}, {"rawPath", utf8(r.rawPath)},
+                 {"query", std::move(query)},
                  {"headers", std::move(headers)}, {"body", std::move(body)}};
 }
 

@@ -8,7 +8,7 @@
 // port; their behaviour is added by the tests that need it.
 //
 // Inspection routes, for tools and tests outside the process (never recorded, no bearer check):
-//   GET    /_fake/requests  the request log as a JSON array of {"method", "path", "query" (object;
+//   GET    /_fake/requests  the request log as a JSON array of {"method", "path", "rawPath", "query" (object;
 //                           a repeated key gives a list), "headers" (object), "body" (the JSON
 //                           value, the text when it is not JSON, null when empty)}
 //   DELETE /_fake/requests  empties the log
@@ -38,10 +38,11 @@ namespace mirel::fake {
 
 struct RecordedRequest {
     QByteArray method;   // "GET", "POST", ...
-    QString path;        // without the query
+    QString path;        // without the query, percent escapes decoded
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QString rawPath;     // the path as sent, percent escapes kept ("/meetings/a%2Fb")
 
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
 };

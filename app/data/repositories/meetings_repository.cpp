@@ -33,6 +33,13 @@ CalendarMeetingPtr readMeeting(const Json &answer) { return CalendarMeetingDo::f
 
 QString number(int value) { return QString::number(value); }
 
+// An id that can stand as one path segment. The HTTP layer turns "%2E" back into "." (an
+// unreserved character), so "", "." and ".." would address another route: they never leave.
+bool usableSegment(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
 QString meetingPath(const QString &meetingId) { return QStringLiteral("/meetings/") + encodePathSegment(meetingId); }
 
 } // namespace
@@ -73,6 +80,8 @@ QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchOngoingMeeti
 
 QCoro::Task<bool> MeetingsRepositoryImpl::deleteMeeting(QString meetingId)
 {
+    if (!usableSegment(meetingId))
+        co_return false;
     const ApiResult<Json> result = co_await m_client.delete_(meetingPath(meetingId));
     co_return result.isSuccess();
 }
@@ -90,6 +99,8 @@ QCoro::Task<bool> MeetingsRepositoryImpl::addMeetingsToSpace(QStringList meeting
     Json ids = Json::array();
     for (const QString &id : meetingIds)
         ids.push_back(id.toStdString());
+    if (!usableSegment(spaceId))
+        co_return false;
     Json body{{"meeting_ids", std::move(ids)}};
     const QString path = QStringLiteral("/spaces/") + encodePathSegment(spaceId) + QStringLiteral("/meetings");
     const ApiResult<Json> result = co_await m_client.post(path, std::move(body));
@@ -126,6 +137,8 @@ QCoro::Task<SearchMeetingResponse> MeetingsRepositoryImpl::searchMeetings(QStrin
 
 QCoro::Task<CalendarMeetingPtr> MeetingsRepositoryImpl::fetchMeetingDetail(QString meetingId)
 {
+    if (!usableSegment(meetingId))
+        throw ApiException(BadRequestException(QStringLiteral("Invalid meeting id")));
     const ApiResult<Json> result = co_await m_client.get(meetingPath(meetingId));
     co_return readOrThrow(result, &readMeeting);
 }

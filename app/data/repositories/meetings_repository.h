@@ -12,7 +12,8 @@
 //   success is true whatever the body says.
 //
 // Ids from lists and links go into paths as one percent-encoded segment each ("a/b" cannot reach
-// another route); an ordinary id is sent unchanged.
+// another route); an ordinary id is sent unchanged. An empty, "." or ".." id is refused without a
+// request (BadRequestException without status, or false).
 
 #include "data/models/meeting_lists.h"
 #include "data/models/spaces.h"

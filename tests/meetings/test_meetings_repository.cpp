@@ -137,6 +137,13 @@ private slots:
             "GET", "/meetings/upcoming", "page=1&limit=20", "-", "throws ServerException 500");
         row("upcoming page that does not read throws", "fetchUpcomingMeetings", R"({"limit":20,"page":1})",
             R"(200 {"page":1})", "GET", "/meetings/upcoming", "page=1&limit=20", "-", "throws UnknownException 0");
+        const char *oneBadStart =
+            R"(200 {"meetings":[{"id":"m1","start_time":"2024-03-05T10:00:00Z"},{"id":"bad","start_time":"tomorrow"},{"id":"m3"}],"page":1,"total_pages":1})";
+        row("upcoming page with one unreadable start", "fetchUpcomingMeetings", R"({"limit":20,"page":1})", oneBadStart,
+            "GET", "/meetings/upcoming", "page=1&limit=20", "-", "ok [m1,bad,m3] page 1 of 1");
+        row("upcoming page figure of the wrong kind still fails", "fetchUpcomingMeetings", R"({"limit":20,"page":1})",
+            R"(200 {"meetings":[{"id":"bad","start_time":"x"}],"page":1.5})", "GET", "/meetings/upcoming",
+            "page=1&limit=20", "-", "throws UnknownException 0");
         // ---- ongoing ----
         row("ongoing list", "fetchOngoingMeetings", "{}", page, "GET", "/meetings/ongoing", "", "-", "ok [m1,m2]");
         row("ongoing without meetings", "fetchOngoingMeetings", "{}", "200 {}", "GET", "/meetings/ongoing", "", "-", "ok []");
@@ -158,6 +165,11 @@ private slots:
         row("past without meetings is empty", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})",
             R"(200 {"total_meetings":0})", "GET", "/meetings/", "start_date=a&end_date=b&page=1&limit=100&order=desc", "-",
             "ok []");
+        row("past with one unreadable start", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})", oneBadStart,
+            "GET", "/meetings/", "start_date=a&end_date=b&page=1&limit=100&order=desc", "-", "ok [m1,bad,m3]");
+        row("past with another fault fails", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})",
+            R"(200 {"meetings":[{"id":"m1","start_time":"x","attendees":"dana"}]})", "GET", "/meetings/",
+            "start_date=a&end_date=b&page=1&limit=100&order=desc", "-", "throws UnknownException 0");
         row("past failure throws", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})",
             R"(422 {"detail":"bad date"})", "GET", "/meetings/", "start_date=a&end_date=b&page=1&limit=100&order=desc",
             "-", "throws BadRequestException 422");
@@ -197,6 +209,16 @@ private slots:
         row("add to space refused", "addMeetingsToSpace", R"({"ids":["m1"],"space":"s1"})", R"(500 {"detail":"boom"})",
             "POST", "/spaces/s1/meetings", "", R"({"meeting_ids":["m1"]})", "false");
     }
+    // The meeting keeps what the service sent; the list rules read it as having no usable start.
+    void unreadableStartIsKeptAsSent()
+    {
+        const auto m = readListedMeeting(Json::parse(R"({"id":"bad","summary":"S","start_time":"2024-02-30T10:00:00Z","end_time":5})"));
+        QCOMPARE(m->startTime, std::optional<QString>("2024-02-30T10:00:00Z"));
+        QCOMPARE(m->endTime, std::optional<QString>("5"));
+        QCOMPARE(m->summary, std::optional<QString>("S"));
+        QVERIFY(!m->isUpcomingMeeting(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)));
+    }
+
     void operations()
     {
         QFETCH(QString, op);

@@ -1,10 +1,10 @@
 // Prints the median time to read a page of 1,000 meetings into records and group them by day for
-// the past list (Meetings::fromJson, then CalendarMeetingUIData::addPastMeetings), next to the
+// the past list (the repository's page reader, then CalendarMeetingUIData::addPastMeetings), next to the
 // median time of a plain JSON parse of the same bytes, and their ratio.
 // The record reader's per-meeting debug lines are switched off (as QT_LOGGING_RULES does outside
 // development); pass --with-debug-log to keep them.
 // Usage: mirel-bench-meetings [--runs N] [--with-debug-log]
-#include "data/models/meeting_lists.h"
+#include "data/repositories/meetings_repository.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 
 #include <QCoreApplication>
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
 
         timer.restart();
         const Json json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        const mirel::Meetings page = mirel::Meetings::fromJson(json);
+        const mirel::Meetings page = mirel::readMeetingsPage(json);
         QElapsedTimer grouping;
         grouping.start();
         mirel::CalendarMeetingUIData ui;

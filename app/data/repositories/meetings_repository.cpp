@@ -44,6 +44,43 @@ QString meetingPath(const QString &meetingId) { return QStringLiteral("/meetings
 
 } // namespace
 
+CalendarMeetingPtr readListedMeeting(const Json &element)
+{
+    try {
+        return CalendarMeetingDo::fromJson(element);
+    } catch (const wire::WireError &) {
+        if (!element.is_object() || (!element.contains("start_time") && !element.contains("end_time")))
+            throw;
+        // Read again without the times: any other fault still fails; then put the texts back.
+        Json withoutTimes = element;
+        withoutTimes.erase("start_time");
+        withoutTimes.erase("end_time");
+        CalendarMeetingPtr meeting = CalendarMeetingDo::fromJson(withoutTimes);
+        const Json timeFields{{"start_time", element.value("start_time", Json())},
+                              {"end_time", element.value("end_time", Json())}};
+        const wire::JsonReader times(timeFields); // holds a reference: the object must outlive it
+        meeting->startTime = times.anyText("start_time");
+        meeting->endTime = times.anyText("end_time");
+        return meeting;
+    }
+}
+
+Meetings readMeetingsPage(const Json &answer)
+{
+    try {
+        return Meetings::fromJson(answer);
+    } catch (const wire::WireError &) {
+        if (!answer.is_object() || !answer.contains("meetings") || !answer["meetings"].is_array())
+            throw;
+        Json shell = answer;
+        shell["meetings"] = Json::array();
+        Meetings page = Meetings::fromJson(shell); // the page figures keep their own rules
+        for (const Json &element : answer["meetings"])
+            page.meetings.append(readListedMeeting(element));
+        return page;
+    }
+}
+
 QList<CalendarMeetingPtr> readMeetingList(const Json &answer)
 {
     if (!answer.is_object())
@@ -58,7 +95,7 @@ QList<CalendarMeetingPtr> readMeetingList(const Json &answer)
     for (const Json &element : *it) {
         if (!element.is_object())
             throw std::runtime_error("an element of \"meetings\" is not an object");
-        out.append(CalendarMeetingDo::fromJson(element));
+        out.append(readListedMeeting(element));
     }
     return out;
 }
@@ -67,9 +104,8 @@ QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchUpcomingMeetings(int limit, i
 {
     // Every caller wants the first page; the service is always asked for page 1.
     Params query{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), number(limit)}};
-    const ApiResult<Meetings> result =
-        co_await m_client.get<Meetings>(QStringLiteral("/meetings/upcoming"), Decoder<Meetings>{}, std::move(query));
-    co_return valueOrThrow(result);
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/upcoming"), Decoder<Json>{}, std::move(query));
+    co_return readOrThrow(result, &readMeetingsPage);
 }
 
 QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchOngoingMeetings()
@@ -110,9 +146,8 @@ QCoro::Task<bool> MeetingsRepositoryImpl::addMeetingsToSpace(QStringList meeting
 QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchRecentMeetings(int page)
 {
     Params query{{QStringLiteral("page"), number(page)}, {QStringLiteral("limit"), QStringLiteral("20")}};
-    const ApiResult<Meetings> result =
-        co_await m_client.get<Meetings>(QStringLiteral("/meetings/recent"), Decoder<Meetings>{}, std::move(query));
-    co_return valueOrThrow(result);
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/recent"), Decoder<Json>{}, std::move(query));
+    co_return readOrThrow(result, &readMeetingsPage);
 }
 
 QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchPastMeetings(QString startDate, QString endDate,

@@ -69,6 +69,15 @@ private:
     ApiClient &m_client;
 };
 
+// The readers of meeting lists. One meeting whose start or end time is not an ISO-8601 date-time
+// does not fail the list (the record reader alone would): it is read without them and then gets
+// the texts back as received, so its day reads "UNKNOWN DATE" and it never counts as upcoming.
+// Any other fault of a meeting fails the whole answer.
+//
+// One meeting.
+CalendarMeetingPtr readListedMeeting(const Json &element);
+// A page read as Meetings (its page figures by Meetings' rules).
+Meetings readMeetingsPage(const Json &answer);
 // The "meetings" list of an answer object: absent or null gives none; anything but a list of
 // objects throws (wire::WireError or std::runtime_error).
 QList<CalendarMeetingPtr> readMeetingList(const Json &answer);

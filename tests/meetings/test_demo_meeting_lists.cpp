@@ -100,6 +100,9 @@ private slots:
         QTest::newRow("bounds are inclusive, read as UTC wall time")
             << "start_date=2026-01-05 08:00:00.000&end_date=2026-01-05 08:45:00.000&order=asc"
             << QStringList{"demo-recent-01", "demo-meeting-live"};
+        QTest::newRow("a bound with a zone of its own keeps it")
+            << "start_date=2026-01-05T09:00:00.000%2B01:00&end_date=2026-01-05T08:45:00Z&order=asc"
+            << QStringList{"demo-recent-01", "demo-meeting-live"};
         QTest::newRow("paged when a limit is sent")
             << "start_date=2026-01-05T00:00:00&end_date=2026-01-05T23:59:59&order=asc&limit=3"
             << QStringList{"demo-recent-04", "demo-recent-03", "demo-recent-02"};

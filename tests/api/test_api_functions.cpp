@@ -86,14 +86,14 @@ private slots:
             R"({"result":[{"id":"demo-meeting-live"}]})",
             R"({"result":[],"errorCallback":"Failed to load ongoing meetings (HTTP 500): boom"})");
         row("requestUpcomingMeetingsPage", R"({"limit":5,"page":1})", "GET", "/meetings/upcoming", "page=1&limit=5", "-",
-            R"({"result":{"meetings":[{"id":"demo-meeting-next"}],"page":1,"total_pages":1}})",
+            R"({"result":{"meetings":[{"id":"demo-meeting-next"},{},{},{},{}],"page":1,"total_pages":6}})",
             R"({"result":{"meetings":[],"page":1,"total_pages":0},"errorCallback":"Failed to load upcoming meetings (HTTP 500): boom"})");
         row("requestRecentMeetingsPage", R"({"page":2})", "GET", "/meetings/recent", "page=2&limit=20", "-",
-            R"({"result":{"meetings":[],"page":2,"total_pages":1}})",
+            R"({"result":{"page":2,"total_pages":3}})",
             R"({"result":{"meetings":[],"page":2,"total_pages":0},"errorCallback":"Failed to load recent meetings (HTTP 500): boom"})");
         row("requestPastMeetingsPage", R"({"endDateText":"2025-03-31","startDateText":"2025-03-01","limit":10,"page":1})",
             "GET", "/meetings/", "start_date=2025-03-01&end_date=2025-03-31&page=1&limit=10&order=desc", "-",
-            R"({"result":[{"id":"demo-meeting-1"},{"id":"demo-meeting-2"},{"id":"demo-meeting-3"}]})",
+            R"({"result":[{"id":"demo-meeting-3"},{"id":"demo-meeting-2"},{"id":"demo-meeting-1"}]})",
             R"({"result":[],"errorCallback":"Failed to load past meetings (HTTP 500): boom"})");
         row("requestMeetingInfo", R"({"meetingId":"demo-meeting-1"})", "GET", m1, "", "-",
             R"({"result":{"id":"demo-meeting-1","summary":"Weekly product sync"}})", R"({"result":null})");

@@ -140,8 +140,10 @@ private slots:
         QCOMPARE(send(service, "DELETE", "/meetings/demo-meeting-2", {}).status, 200);
         QCOMPARE(send(service, "GET", "/meetings/demo-meeting-2", {}).status, 404);
         QCOMPARE(send(service, "DELETE", "/meetings/demo-meeting-2", {}).status, 404);
-        const Json recent = Json::parse(send(service, "GET", "/meetings/recent", "page=1&limit=20").body.toStdString());
-        QCOMPARE(ids(recent["meetings"]), QStringList({"demo-meeting-1", "demo-meeting-3"}));
+        const Json recent = Json::parse(send(service, "GET", "/meetings/recent", "page=1&limit=100").body.toStdString());
+        const QStringList listed = ids(recent["meetings"]);
+        QVERIFY(!listed.contains("demo-meeting-2"));
+        QVERIFY(listed.contains("demo-meeting-1") && listed.contains("demo-meeting-3"));
         const Json inSpace = Json::parse(send(service, "GET", "/spaces/demo-space-2/meetings", {}).body.toStdString());
         QVERIFY(inSpace["meetings"].empty());
     }

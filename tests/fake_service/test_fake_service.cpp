@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 using namespace mirel::fake;
 
@@ -16,6 +17,25 @@ class FakeServiceTest : public QObject {
         QNetworkRequest request(QUrl(s.baseUrl().toString() + pathAndQuery));
         request.setRawHeader("Authorization", "Bearer t");
         return m_net.get(request);
+    }
+
+    QNetworkReply *send(const FakeService &s, const QByteArray &method, const QString &pathAndQuery, const QByteArray &body)
+    {
+        QNetworkRequest request(QUrl(s.baseUrl().toString() + pathAndQuery));
+        request.setRawHeader("Authorization", "Bearer t");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        return m_net.sendCustomRequest(request, method, body);
+    }
+    static int status(QNetworkReply *reply)
+    {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    static nlohmann::json finished(QNetworkReply *reply)
+    {
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000))
+            qFatal("no answer");
+        reply->deleteLater();
+        return nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
     }
 
 private slots:
@@ -70,6 +90,69 @@ private slots:
         QCOMPARE(s.requestsTo("/x").size(), 2);
         for (auto *r : {first, second, dropped, missing})
             r->deleteLater();
+    }
+
+    // Tools outside the process read the log and queue answers over HTTP; the inspection requests
+    // themselves stay out of the log.
+    void inspectionRoutesShowTheLogAndQueueAnswers()
+    {
+        FakeService s;
+        QVERIFY(s.start());
+        auto *queued = send(s, "POST", "/_fake/answers",
+                            R"({"method":"post","path":"/y","status":418,"body":{"a":1},"times":1})");
+        QCOMPARE(finished(queued), nlohmann::json::parse(R"({"queued":true})"));
+        auto *dropping = send(s, "POST", "/_fake/answers", R"({"method":"GET","path":"/z","drop":true,"delayMs":20})");
+        QCOMPARE(status(dropping), 0); // not finished yet
+        finished(dropping);
+        QCOMPARE(status(dropping), 200);
+
+        auto *first = send(s, "POST", "/y?k=1&k=2&q=a%20b", R"({"n":1})");
+        QCOMPARE(finished(first), nlohmann::json::parse(R"({"a":1})"));
+        QCOMPARE(status(first), 418);
+        auto *second = send(s, "POST", "/y", "not json");
+        finished(second);
+        QCOMPARE(status(second), 404); // the queued answer was for one request
+        auto *dropped = get(s, "/z");
+        finished(dropped);
+        QVERIFY(dropped->error() != QNetworkReply::NoError && status(dropped) == 0);
+
+        const auto log = finished(get(s, "/_fake/requests"));
+        // Qt sends a GET again once after a dropped connection, so /z may be there twice.
+        QVERIFY(log.size() >= 3);
+        for (const auto &entry : log)
+            QVERIFY(!entry["path"].get<std::string>().starts_with("/_fake/"));
+        QCOMPARE(log[0]["method"], "POST");
+        QCOMPARE(log[0]["path"], "/y");
+        QCOMPARE(log[0]["query"], nlohmann::json::parse(R"({"k":["1","2"],"q":"a b"})"));
+        QCOMPARE(log[0]["headers"]["Authorization"], "Bearer t");
+        QCOMPARE(log[0]["body"], nlohmann::json::parse(R"({"n":1})"));
+        QCOMPARE(log[1]["body"], "not json");
+        QVERIFY(log[2]["body"].is_null());
+
+        finished(send(s, "DELETE", "/_fake/requests", {}));
+        QVERIFY(s.requests().isEmpty());
+    }
+
+    void inspectionRefusesMalformedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no path") << QByteArray(R"({"method":"GET"})");
+        QTest::newRow("not an object") << QByteArray(R"([1])");
+        QTest::newRow("status of the wrong kind") << QByteArray(R"({"method":"GET","path":"/a","status":"ok"})");
+        QTest::newRow("status out of range") << QByteArray(R"({"method":"GET","path":"/a","status":42})");
+        QTest::newRow("zero times") << QByteArray(R"({"method":"GET","path":"/a","times":0})");
+    }
+    void inspectionRefusesMalformedAnswers()
+    {
+        QFETCH(QByteArray, body);
+        FakeService s;
+        QVERIFY(s.start());
+        auto *reply = send(s, "POST", "/_fake/answers", body);
+        finished(reply);
+        QCOMPARE(status(reply), 400);
+        auto *probe = get(s, "/a");
+        finished(probe);
+        QCOMPARE(status(probe), 404);
     }
 };
 

@@ -3,6 +3,8 @@
 #include "account_routes.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <tuple>
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
@@ -36,11 +38,12 @@ int queryInt(const RecordedRequest &r, const char *key, int fallback)
 // The state of one demo service.
 class DemoState : public QObject {
 public:
-    explicit DemoState(QObject *parent) : QObject(parent), data(demoData())
+    DemoState(QObject *parent, const QDateTime &start) : QObject(parent), data(demoData())
     {
-        meetings = data["meetings"];
-        ongoing = data["ongoing"];
-        upcoming = data["upcoming"];
+        const OJson dated = demoMeetingsAround(start);
+        meetings = dated["recent"];
+        ongoing = dated["ongoing"];
+        upcoming = dated["upcoming"];
         spaces = data["spaces"];
         notifications = data["notifications"];
     }
@@ -115,6 +118,71 @@ public:
         const int total = int(list.size());
         return OJson{{"meetings", rows}, {"page", page}, {"limit", limit},
                      {"total_pages", std::max(1, (total + limit - 1) / limit)}, {"total_meetings", total}};
+    }
+    // GET /meetings/: every meeting whose start lies within start_date..end_date (both ends
+    // included, each optional, read as UTC wall time in either text form), in `order` ("asc", else
+    // newest first; meetings without a start last), paged only when page or limit is sent.
+    Answer dateRange(const RecordedRequest &r)
+    {
+        std::optional<QDateTime> from, to;
+        for (const auto &[key, bound, endOfDay] : {std::tuple{"start_date", &from, false}, std::tuple{"end_date", &to, true}}) {
+            const QString key_ = QString::fromLatin1(key);
+            if (!r.query.hasQueryItem(key_))
+                continue;
+            *bound = boundOf(r.query.queryItemValue(key_, QUrl::FullyDecoded), endOfDay);
+            if (!bound->has_value())
+                return Answer::failure(422, QByteArray::fromStdString(OJson{{"detail", std::string(key) + " is not a date-time"}}.dump()));
+        }
+        QList<std::pair<std::optional<QDateTime>, OJson>> rows;
+        for (const OJson *list : {&meetings, &ongoing, &upcoming})
+            for (const auto &m : *list) {
+                const std::optional<QDateTime> at = startOf(m);
+                if ((from || to) && !at)
+                    continue;
+                if ((from && *at < *from) || (to && *at > *to))
+                    continue;
+                rows.append({at, m});
+            }
+        const bool ascending = r.query.queryItemValue(QStringLiteral("order")) == QLatin1String("asc");
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const auto &a, const auto &b) {
+            if (!a.first || !b.first)
+                return a.first.has_value() && !b.first.has_value();
+            return ascending ? *a.first < *b.first : *b.first < *a.first;
+        });
+        OJson list = OJson::array();
+        for (const auto &row : rows)
+            list.push_back(row.second);
+        if (r.query.hasQueryItem(QStringLiteral("page")) || r.query.hasQueryItem(QStringLiteral("limit")))
+            return ok(page(list, r));
+        return ok(OJson{{"meetings", list}, {"total_meetings", list.size()}});
+    }
+    static std::optional<QDateTime> startOf(const OJson &m)
+    {
+        const QDateTime at = QDateTime::fromString(q(m.value("start_time", OJson())), Qt::ISODateWithMs);
+        return at.isValid() ? std::optional<QDateTime>(at.toUTC()) : std::nullopt;
+    }
+    // "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss[.zzz]" or the same with a blank for the "T", as UTC; a
+    // text with its own zone designator keeps it.
+    static std::optional<QDateTime> boundOf(QString text, bool endOfDay)
+    {
+        text = text.trimmed();
+        if (text.size() == 10) {
+            const QDate day = QDate::fromString(text, Qt::ISODate);
+            if (!day.isValid())
+                return std::nullopt;
+            return QDateTime(day, endOfDay ? QTime(23, 59, 59, 999) : QTime(0, 0), Qt::UTC);
+        }
+        if (text.size() > 10 && text[10] == QLatin1Char(' '))
+            text[10] = QLatin1Char('T');
+        if (text.endsWith(QLatin1Char('Z')) || text.indexOf(QRegularExpression(QStringLiteral("[+-]\\d\\d(:?\\d\\d)?$")), 11) > 0) {
+            const QDateTime zoned = QDateTime::fromString(text, Qt::ISODateWithMs);
+            return zoned.isValid() ? std::optional<QDateTime>(zoned.toUTC()) : std::nullopt;
+        }
+        const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
+        if (text.size() < 16 || text[10] != QLatin1Char('T') || !day.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(day, time, Qt::UTC);
     }
     static OJson overviewRow(const OJson &m)
     {
@@ -201,7 +269,7 @@ QList<Route> routeTable()
 
     // ---- meetings ----
     add("GET", "/meetings/", "Meetings", "/meetings/", "order=desc",
-        [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.meetings, r)); });
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.dateRange(r); });
     add("POST", "/meetings/", "CalendarMeetingDo", "/meetings/", {},
         [](DemoState &st, const RecordedRequest &r, const Vars &) {
             const OJson body = bodyOf(r);
@@ -440,6 +508,24 @@ QList<Route> routeTable()
             (*space)["meetings_count"] = ids.size();
             return done("Meeting added to space");
         });
+    add("POST", "/spaces/{space_id}/meetings", "", "/spaces/" + s1 + "/meetings",
+        {}, [](DemoState &st, const RecordedRequest &r, const Vars &v) {
+            OJson *space = st.findIn(st.spaces, v.value("space_id"));
+            const OJson body = bodyOf(r);
+            if (!space)
+                return notFound("Space not found");
+            if (!body.contains("meeting_ids") || !body["meeting_ids"].is_array())
+                return Answer::failure(422, R"({"detail":"meeting_ids must be a list"})");
+            OJson &ids = (*space)["meeting_ids"];
+            if (!ids.is_array())
+                ids = OJson::array();
+            for (const auto &id : body["meeting_ids"])
+                if (id.is_string() && st.meeting(q(id)) && std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
+            (*space)["meetings_count"] = ids.size();
+            return done("Meetings added to space");
+        });
+    routes.last().info.sampleBody = R"({"meeting_ids":["demo-meeting-2","demo-recent-01"]})";
     add("GET", "/meetings/search", "SearchMeetingResponse", "/meetings/search", "searchTerm=launch",
         [](DemoState &st, const RecordedRequest &r, const Vars &) {
             const QString term = r.query.queryItemValue("searchTerm", QUrl::FullyDecoded);
@@ -457,6 +543,7 @@ QList<Route> routeTable()
                                                 {"action_items_count", m.value("action_items_count", 0)},
                                                 {"decisions_count", m.value("decisions_count", 0)},
                                                 {"risks_count", m.value("risks_count", 0)},
+                                                {"category", m.value("category", OJson("meeting"))},
                                                 {"description", m.value("description", OJson())}});
                 }
             return ok(OJson{{"results", results}, {"total_results", results.size()}, {"search_term", s(term)}});
@@ -557,7 +644,8 @@ std::optional<Answer> route(DemoState &state, const QList<Route> &routes, const 
             continue;
         if (!r.requiredQueryKey.isEmpty() && !request.query.hasQueryItem(r.requiredQueryKey))
             continue;
-        auto vars = match(r.info.pattern, request.path);
+        // Matched on the path as sent, so an id holding "/" stays one segment.
+        auto vars = match(r.info.pattern, request.rawPath.isEmpty() ? request.path : request.rawPath);
         if (!vars)
             continue;
         if (!best || vars->size() < bestCount) {
@@ -571,6 +659,103 @@ std::optional<Answer> route(DemoState &state, const QList<Route> &routes, const 
     return best->handler(state, request, bestVars);
 }
 } // namespace
+
+nlohmann::ordered_json demoMeetingsAround(const QDateTime &now)
+{
+    const OJson file = demoData();
+    QDateTime base = now.toUTC();
+    base.setTime(QTime(base.time().hour(), base.time().minute()));
+    const auto at = [&base](qint64 minutes) { return s(base.addSecs(minutes * 60).toString(Qt::ISODate)); };
+    static const char *const titles[] = {"Sprint planning", "1:1 with Lee", "Design critique", "Hiring sync",
+                                         "Budget review", "Partner call: Contoso", "Marketing standup",
+                                         "Support escalations", "Roadmap deep-dive", "Investor update"};
+    static const char *const links[][2] = {{"https://meet.google.com/abc-defg-hij", "googlemeet"},
+                                           {"https://zoom.us/j/1234567890", "zoom"},
+                                           {"https://teams.microsoft.com/l/meetup-join/demo", "teams"}};
+    const auto meeting = [&](const QString &id, int n, qint64 startMinutes, int lengthMinutes) {
+        return OJson{{"id", s(id)},
+                     {"event_id", s(QStringLiteral("evt-") + id)},
+                     {"summary", titles[n % 10]},
+                     {"description", std::string("Demo meeting: ") + titles[n % 10]},
+                     {"start_time", at(startMinutes)},
+                     {"end_time", at(startMinutes + lengthMinutes)},
+                     {"attendees", {"dana@demo.mirel.example", "lee@demo.mirel.example"}},
+                     {"meeting_link", links[n % 3][0]},
+                     {"meeting_type", links[n % 3][1]},
+                     {"status", "confirmed"},
+                     {"bot_scheduled", true}};
+    };
+
+    OJson ongoing = OJson::array();
+    for (OJson m : file["ongoing"]) {
+        m["start_time"] = at(-15);
+        m["end_time"] = at(45);
+        ongoing.push_back(m);
+    }
+
+    OJson upcoming = OJson::array();
+    for (OJson m : file["upcoming"]) {
+        m["start_time"] = at(120);
+        m["end_time"] = at(180);
+        upcoming.push_back(m);
+    }
+    for (int i = 1; i <= 25; ++i) {
+        OJson m = meeting(QStringLiteral("demo-upcoming-%1").arg(i, 2, 10, QLatin1Char('0')), i, 180 + i * 240, 30);
+        m["transcript_available"] = false;
+        m["transcript_finished"] = false;
+        if (i == 5) {
+            m["denied"] = true;
+            m["bot_status"] = "denied";
+        }
+        upcoming.push_back(m);
+    }
+
+    // Recorded: 4 today, 6 yesterday, 36 over the two months before; newest first.
+    QList<qint64> starts;
+    for (int k = 0; k < 4; ++k)
+        starts << -(60 + k * 90);
+    for (int k = 0; k < 6; ++k)
+        starts << -(24 * 60 + k * 90);
+    for (int k = 0; k < 36; ++k)
+        starts << -(2 * 24 * 60 + qint64(k) * 58 * 24 * 60 / 35);
+    OJson recent = OJson::array();
+    for (int i = 0; i < starts.size(); ++i) {
+        const QString id = QStringLiteral("demo-recent-%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        OJson m = meeting(id, i, starts[i], 45);
+        m["bot_session_id"] = s(QStringLiteral("demo-session-r%1").arg(i + 1));
+        m["bot_status"] = "done";
+        m["transcript_available"] = true;
+        m["transcript_finished"] = true;
+        m["insight_generation_started"] = true;
+        m["insight_generation_finished"] = true;
+        m["action_items_count"] = i % 4;
+        m["decisions_count"] = i % 3;
+        m["takeaways_count"] = 1 + i % 2;
+        m["risks_count"] = i % 2;
+        m["owner"] = "dana@demo.mirel.example";
+        if (i == 1) {
+            // A recording made in the app whose insights are still being written.
+            m["summary"] = "Voice note: hiring plan";
+            m["meeting_type"] = "audio_stream";
+            m.erase("meeting_link");
+            m.erase("bot_status");
+            m["insight_generation_finished"] = false;
+            m["duration"] = 900;
+        }
+        recent.push_back(m);
+    }
+    OJson fixed = file["meetings"];
+    for (auto it = fixed.rbegin(); it != fixed.rend(); ++it)
+        recent.push_back(*it);
+    recent.push_back(OJson{{"id", "demo-meeting-undated"},
+                           {"summary", "Uploaded recording"},
+                           {"attendees", OJson::array()},
+                           {"meeting_type", "audio_upload"},
+                           {"transcript_available", true},
+                           {"transcript_finished", true},
+                           {"owner", "dana@demo.mirel.example"}});
+    return OJson{{"ongoing", ongoing}, {"upcoming", upcoming}, {"recent", recent}};
+}
 
 nlohmann::ordered_json demoData()
 {
@@ -606,9 +791,9 @@ QByteArray demoErrorBody(const QString &name)
     return it->is_string() ? QByteArray::fromStdString(it->get<std::string>()) : QByteArray::fromStdString(it->dump());
 }
 
-AccountRoutes *installDemoRoutes(FakeService &service)
+AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
 {
-    auto *state = new DemoState(&service);
+    auto *state = new DemoState(&service, start.isValid() ? start : QDateTime::currentDateTimeUtc());
     service.requireBearer(QString::fromLatin1(kDemoAccessToken));
     const QString picturePath = QString::fromLatin1(kDemoPicturePath);
     service.allowWithoutBearer(picturePath);

@@ -3,12 +3,18 @@
 // spaces, notifications, chats and a today view, answering every endpoint of the app's table,
 // the signed recording address, the voice check and the paths the second client builds.
 //
-// The data lives in demo/demo_data.json (compiled in as a resource). The routes keep a little
+// The data lives in demo/demo_data.json (compiled in as a resource), plus meetings dated relative
+// to the moment the routes are installed (demoMeetingsAround): the live meeting, 26 upcoming ones
+// over the coming days (one whose bot was denied), 46 recorded ones over today, yesterday and the
+// two months before (an audio-stream recording whose insights are still running among them),
+// then the fixed recordings of the data file and one recording without a start time. The routes
+// keep a little
 // state where a flow needs it: a deleted meeting disappears from every list, a created meeting or
 // space appears, and POST /audio/end answers the id of a new meeting.
 
 #include "fake_service.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -51,10 +57,14 @@ class AccountRoutes;
 // The demo picture's bytes.
 QByteArray demoPicture();
 
-// Serves the demo on `service`: bearer check with kDemoAccessToken, refresh with
+// The demo's meeting lists around `now`: {"ongoing", "upcoming" (soonest first), "recent" (newest
+// first)}, each a list of meeting objects.
+nlohmann::ordered_json demoMeetingsAround(const QDateTime &now);
+
+// Serves the demo on `service`, its meetings dated around `start` (now when invalid): bearer check with kDemoAccessToken, refresh with
 // kDemoRefreshToken, the account routes (account_routes.h), the routes above and the picture at
 // kDemoPicturePath. The state lives as long as the service. Answers the account routes, for tests
 // that look into them.
-AccountRoutes *installDemoRoutes(FakeService &service);
+AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start = {});
 
 } // namespace mirel::fake

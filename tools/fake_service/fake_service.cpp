@@ -48,11 +48,13 @@ FakeService::FakeService(QObject *parent)
     on("GET", QStringLiteral("/health"), Answer::json(R"({"status":"ok"})"));
     m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         RecordedRequest recorded{methodName(request.method()), request.url().path(), request.query(),
-                                 request.headers(), request.body()};
-        m_requests.append(recorded);
-        emit requestReceived(recorded);
-
-        auto answer = builtIn(recorded);
+                                 request.headers(), request.body(), request.url().path(QUrl::FullyEncoded)};
+        std::optional<Answer> answer = inspection(recorded.method, recorded.path, recorded.body);
+        if (!answer) {
+            m_requests.append(recorded);
+            emit requestReceived(recorded);
+            answer = builtIn(recorded);
+        }
         if (!answer)
             answer = takeAnswer(recorded.method, recorded.path);
         if (!answer && m_router)
@@ -150,6 +152,93 @@ std::optional<Answer> FakeService::builtIn(const RecordedRequest &request)
     if (m_bearer && request.path != QLatin1String("/health") && std::none_of(m_public.begin(), m_public.end(), isPublic)
         && request.header("Authorization") != "Bearer " + m_accessToken.toUtf8())
         return Answer::failure(401, R"({"detail":"Not authenticated"})");
+    return std::nullopt;
+}
+
+namespace {
+using OJson = nlohmann::ordered_json;
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+OJson requestJson(const RecordedRequest &r)
+{
+    OJson query = OJson::object();
+    for (const auto &[key, value] : r.query.queryItems(QUrl::FullyDecoded)) {
+        const std::string k = utf8(key);
+        if (!query.contains(k))
+            query[k] = utf8(value);
+        else if (query[k].is_array())
+            query[k].push_back(utf8(value));
+        else
+            query[k] = OJson::array({query[k], utf8(value)});
+    }
+    OJson headers = OJson::object();
+    for (const auto &[name, value] : r.headers)
+        headers[name.toStdString()] = value.toStdString();
+    OJson body;
+    if (!r.body.isEmpty()) {
+        body = OJson::parse(r.body.toStdString(), nullptr, false);
+        if (body.is_discarded())
+            body = QString::fromUtf8(r.body).toStdString();
+    }
+    return OJson{{"method", r.method.toStdString()}, {"path", utf8(r.path)}, {"rawPath", utf8(r.rawPath)},
+                 {"query", std::move(query)},
+                 {"headers", std::move(headers)}, {"body", std::move(body)}};
+}
+
+Answer refused(const std::string &detail) { return Answer::failure(400, QByteArray::fromStdString(OJson{{"detail", detail}}.dump())); }
+} // namespace
+
+QByteArray FakeService::requestLogJson() const
+{
+    OJson log = OJson::array();
+    for (const auto &r : m_requests)
+        log.push_back(requestJson(r));
+    return QByteArray::fromStdString(log.dump());
+}
+
+std::optional<Answer> FakeService::inspection(const QByteArray &method, const QString &path, const QByteArray &body)
+{
+    if (path == QLatin1String("/_fake/requests")) {
+        if (method == "GET")
+            return Answer::json(requestLogJson());
+        if (method == "DELETE") {
+            m_requests.clear();
+            return Answer::json(R"({"cleared":true})");
+        }
+        return Answer::failure(405, R"({"detail":"Method Not Allowed"})");
+    }
+    if (path == QLatin1String("/_fake/answers")) {
+        if (method != "POST")
+            return Answer::failure(405, R"({"detail":"Method Not Allowed"})");
+        const OJson j = OJson::parse(body.toStdString(), nullptr, false);
+        if (!j.is_object() || !j.contains("method") || !j["method"].is_string() || !j.contains("path")
+            || !j["path"].is_string())
+            return refused("an answer needs \"method\" and \"path\" texts");
+        Answer a;
+        try {
+            a.status = j.value("status", 200);
+            if (j.contains("body"))
+                a.body = j["body"].is_string() ? QByteArray::fromStdString(j["body"].get<std::string>())
+                                               : QByteArray::fromStdString(j["body"].dump());
+            else
+                a.body = "{}";
+            if (j.contains("contentType"))
+                a.contentType = QByteArray::fromStdString(j["contentType"].get<std::string>());
+            a.delay = std::chrono::milliseconds(j.value("delayMs", 0));
+            a.drop = j.value("drop", false);
+            a.times = j.value("times", -1);
+        } catch (const std::exception &e) {
+            return refused(e.what());
+        }
+        if (a.status < 100 || a.status > 599 || a.times == 0 || a.delay.count() < 0)
+            return refused("status, times or delayMs out of range");
+        on(QByteArray::fromStdString(j["method"].get<std::string>()).toUpper(),
+           QString::fromStdString(j["path"].get<std::string>()), a);
+        return Answer::json(R"({"queued":true})");
+    }
+    if (path.startsWith(QLatin1String("/_fake/")))
+        return Answer::failure(404, R"({"detail":"Not Found"})");
     return std::nullopt;
 }
 

@@ -6,6 +6,15 @@
 // answer 404. Each answer can be told to fail (any status), to be delayed, or to be dropped (the
 // connection is closed without an answer). Sockets go through a QWebSocketServer on its own
 // port; their behaviour is added by the tests that need it.
+//
+// Inspection routes, for tools and tests outside the process (never recorded, no bearer check):
+//   GET    /_fake/requests  the request log as a JSON array of {"method", "path", "rawPath", "query" (object;
+//                           a repeated key gives a list), "headers" (object), "body" (the JSON
+//                           value, the text when it is not JSON, null when empty)}
+//   DELETE /_fake/requests  empties the log
+//   POST   /_fake/answers   {"method", "path", "status" (200), "body" (a JSON text is sent as its
+//                           text, any other value as JSON), "contentType", "delayMs" (0), "drop"
+//                           (false), "times" (-1)} queues an answer exactly as on() does
 
 #include <QByteArray>
 #include <QHash>
@@ -29,10 +38,11 @@ namespace mirel::fake {
 
 struct RecordedRequest {
     QByteArray method;   // "GET", "POST", ...
-    QString path;        // without the query
+    QString path;        // without the query, percent escapes decoded
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QString rawPath;     // the path as sent, percent escapes kept ("/meetings/a%2Fb")
 
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
 };
@@ -96,6 +106,8 @@ public:
     int duplicateCount(const QByteArray &method, const QString &path) const;
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
+    // The request log in the form GET /_fake/requests answers.
+    QByteArray requestLogJson() const;
     QList<RecordedRequest> requestsTo(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
@@ -104,6 +116,7 @@ signals:
 
 private:
     std::optional<Answer> takeAnswer(const QByteArray &method, const QString &path);
+    std::optional<Answer> inspection(const QByteArray &method, const QString &path, const QByteArray &body);
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_sockets;
     quint16 m_httpPort = 0;

@@ -1,0 +1,181 @@
+#include "data/repositories/meetings_repository.h"
+
+#include "core/utils/uri_components.h"
+
+#include <stdexcept>
+
+namespace mirel {
+
+namespace {
+
+template <class T>
+T valueOrThrow(const ApiResult<T> &result)
+{
+    if (const Failure *f = result.failure())
+        throw f->exception;
+    return result.success()->data;
+}
+
+// The answer read by `read`; a reader that throws gives UnknownException with its text, as the
+// client's own decoding does.
+template <class Read>
+auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json()))
+{
+    const Json &answer = valueOrThrow(result);
+    try {
+        return read(answer);
+    } catch (const std::exception &e) {
+        throw ApiException(UnknownException(QString::fromUtf8(e.what())));
+    }
+}
+
+CalendarMeetingPtr readMeeting(const Json &answer) { return CalendarMeetingDo::fromJson(answer); }
+
+QString number(int value) { return QString::number(value); }
+
+// An id that can stand as one path segment. The HTTP layer turns "%2E" back into "." (an
+// unreserved character), so "", "." and ".." would address another route: they never leave.
+bool usableSegment(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+QString meetingPath(const QString &meetingId) { return QStringLiteral("/meetings/") + encodePathSegment(meetingId); }
+
+} // namespace
+
+CalendarMeetingPtr readListedMeeting(const Json &element)
+{
+    try {
+        return CalendarMeetingDo::fromJson(element);
+    } catch (const wire::WireError &) {
+        if (!element.is_object() || (!element.contains("start_time") && !element.contains("end_time")))
+            throw;
+        // Read again without the times: any other fault still fails; then put the texts back.
+        Json withoutTimes = element;
+        withoutTimes.erase("start_time");
+        withoutTimes.erase("end_time");
+        CalendarMeetingPtr meeting = CalendarMeetingDo::fromJson(withoutTimes);
+        const Json timeFields{{"start_time", element.value("start_time", Json())},
+                              {"end_time", element.value("end_time", Json())}};
+        const wire::JsonReader times(timeFields); // holds a reference: the object must outlive it
+        meeting->startTime = times.anyText("start_time");
+        meeting->endTime = times.anyText("end_time");
+        return meeting;
+    }
+}
+
+Meetings readMeetingsPage(const Json &answer)
+{
+    try {
+        return Meetings::fromJson(answer);
+    } catch (const wire::WireError &) {
+        if (!answer.is_object() || !answer.contains("meetings") || !answer["meetings"].is_array())
+            throw;
+        Json shell = answer;
+        shell["meetings"] = Json::array();
+        Meetings page = Meetings::fromJson(shell); // the page figures keep their own rules
+        for (const Json &element : answer["meetings"])
+            page.meetings.append(readListedMeeting(element));
+        return page;
+    }
+}
+
+QList<CalendarMeetingPtr> readMeetingList(const Json &answer)
+{
+    if (!answer.is_object())
+        throw std::runtime_error("the answer is not a JSON object");
+    const auto it = answer.find("meetings");
+    if (it == answer.end() || it->is_null())
+        return {};
+    if (!it->is_array())
+        throw std::runtime_error("\"meetings\" is not a list");
+    QList<CalendarMeetingPtr> out;
+    out.reserve(qsizetype(it->size()));
+    for (const Json &element : *it) {
+        if (!element.is_object())
+            throw std::runtime_error("an element of \"meetings\" is not an object");
+        out.append(readListedMeeting(element));
+    }
+    return out;
+}
+
+QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchUpcomingMeetings(int limit, int /*page*/)
+{
+    // Every caller wants the first page; the service is always asked for page 1.
+    Params query{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), number(limit)}};
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/upcoming"), Decoder<Json>{}, std::move(query));
+    co_return readOrThrow(result, &readMeetingsPage);
+}
+
+QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchOngoingMeetings()
+{
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/ongoing"));
+    co_return readOrThrow(result, &readMeetingList);
+}
+
+QCoro::Task<bool> MeetingsRepositoryImpl::deleteMeeting(QString meetingId)
+{
+    if (!usableSegment(meetingId))
+        co_return false;
+    const ApiResult<Json> result = co_await m_client.delete_(meetingPath(meetingId));
+    co_return result.isSuccess();
+}
+
+QCoro::Task<SpacesResponse> MeetingsRepositoryImpl::fetchSpaces()
+{
+    Params query{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), QStringLiteral("20")}};
+    const ApiResult<SpacesResponse> result = co_await m_client.get<SpacesResponse>(
+        QStringLiteral("/spaces/"), Decoder<SpacesResponse>{}, std::move(query));
+    co_return valueOrThrow(result);
+}
+
+QCoro::Task<bool> MeetingsRepositoryImpl::addMeetingsToSpace(QStringList meetingIds, QString spaceId)
+{
+    Json ids = Json::array();
+    for (const QString &id : meetingIds)
+        ids.push_back(id.toStdString());
+    if (!usableSegment(spaceId))
+        co_return false;
+    Json body{{"meeting_ids", std::move(ids)}};
+    const QString path = QStringLiteral("/spaces/") + encodePathSegment(spaceId) + QStringLiteral("/meetings");
+    const ApiResult<Json> result = co_await m_client.post(path, std::move(body));
+    co_return result.isSuccess();
+}
+
+QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchRecentMeetings(int page)
+{
+    Params query{{QStringLiteral("page"), number(page)}, {QStringLiteral("limit"), QStringLiteral("20")}};
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/recent"), Decoder<Json>{}, std::move(query));
+    co_return readOrThrow(result, &readMeetingsPage);
+}
+
+QCoro::Task<QList<CalendarMeetingPtr>> MeetingsRepositoryImpl::fetchPastMeetings(QString startDate, QString endDate,
+                                                                                 int page)
+{
+    Params query{{QStringLiteral("start_date"), std::move(startDate)},
+                 {QStringLiteral("end_date"), std::move(endDate)},
+                 {QStringLiteral("page"), number(page)},
+                 {QStringLiteral("limit"), QStringLiteral("100")},
+                 {QStringLiteral("order"), QStringLiteral("desc")}};
+    const ApiResult<Json> result = co_await m_client.get(QStringLiteral("/meetings/"), Decoder<Json>{}, std::move(query));
+    co_return readOrThrow(result, &readMeetingList);
+}
+
+QCoro::Task<SearchMeetingResponse> MeetingsRepositoryImpl::searchMeetings(QString query)
+{
+    Params params{{QStringLiteral("searchTerm"), std::move(query)}};
+    const ApiResult<SearchMeetingResponse> result = co_await m_client.get<SearchMeetingResponse>(
+        QStringLiteral("/meetings/search"), Decoder<SearchMeetingResponse>{}, std::move(params));
+    co_return valueOrThrow(result);
+}
+
+QCoro::Task<CalendarMeetingPtr> MeetingsRepositoryImpl::fetchMeetingDetail(QString meetingId)
+{
+    if (!usableSegment(meetingId))
+        throw ApiException(BadRequestException(QStringLiteral("Invalid meeting id")));
+    const ApiResult<Json> result = co_await m_client.get(meetingPath(meetingId));
+    co_return readOrThrow(result, &readMeeting);
+}
+
+} // namespace mirel

@@ -69,6 +69,17 @@ struct Rig {
     }
     int count(const char *path) const { return service.requestsTo(QString::fromLatin1(path)).size(); }
     bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    // Waits until no request has come for a while (the handlers started so far are done).
+    void settle()
+    {
+        int seen = -1;
+        for (int quiet = 0; quiet < 3;) {
+            QTest::qWait(60);
+            const int now = service.requests().size();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+    }
     bool loaded() const { return state().status == MeetingsStatus::loaded; }
     void fullLoad(int totalPages = 1)
     {
@@ -202,7 +213,7 @@ private slots:
         }
         for (const QDate &month : focus) {
             rig.bloc->add(MeetingsMonthFocused{month});
-            QTest::qWait(150);
+            rig.settle();
         }
         QCOMPARE(rig.count("/meetings/"), requests);
         const QDate third(focus.first().year(), focus.first().month(), 3);
@@ -248,7 +259,8 @@ private slots:
         rig.bloc->add(MeetingsLoadMoreRecent{});
         if (setup == "twice")
             rig.bloc->add(MeetingsLoadMoreRecent{});
-        QTest::qWait(300);
+        QVERIFY(rig.waitFor([&] { return !rig.state().isLoadingMoreRecent; }));
+        rig.settle();
         QCOMPARE(rig.count("/meetings/recent"), requests);
         QCOMPARE(ids(rig.state().recentMeetings), recent);
         QVERIFY(!rig.state().isLoadingMoreRecent);

@@ -108,6 +108,43 @@ private slots:
         tzset();
     }
 
+    void cleanup()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void dayBoundsAndMeetingDaysFollowTheLocalZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QDate>("meetingDay"); // local day of a start at 2026-01-01T23:30:00Z
+        QTest::newRow("UTC") << QByteArray("UTC") << "2026-01-02T00:00:00.000" << "2026-01-02T23:59:59.999"
+                             << QDate(2026, 1, 1);
+        QTest::newRow("Berlin, +01:00") << QByteArray("Europe/Berlin") << "2026-01-01T23:00:00.000"
+                                        << "2026-01-02T22:59:59.999" << QDate(2026, 1, 2);
+        QTest::newRow("New York, -05:00") << QByteArray("America/New_York") << "2026-01-02T05:00:00.000"
+                                          << "2026-01-03T04:59:59.999" << QDate(2026, 1, 1);
+    }
+    void dayBoundsAndMeetingDaysFollowTheLocalZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QDate, meetingDay);
+        qputenv("TZ", zone);
+        tzset();
+        Rig rig;
+        rig.answer("/meetings/", R"({"meetings":[{"id":"late","start_time":"2026-01-01T23:30:00Z"}]})");
+        rig.bloc->add(MeetingsDayChanged{QDate(2026, 1, 2)});
+        QVERIFY(rig.waitFor([&] { return rig.loaded(); }));
+        const auto sent = rig.service.requestsTo("/meetings/").first();
+        QCOMPARE(sent.query.queryItemValue("start_date", QUrl::FullyDecoded), start);
+        QCOMPARE(sent.query.queryItemValue("end_date", QUrl::FullyDecoded), end);
+        QCOMPARE(rig.state().meetingDates, QSet<QDate>{meetingDay});
+    }
+
     void fullLoadShowsListsAndPublishes()
     {
         Rig rig;

@@ -63,7 +63,7 @@ struct Rig {
     void answerFullLoad(int totalPages = 1)
     {
         answer("/meetings/ongoing", R"({"meetings":[{"id":"o1","start_time":"2026-01-05T08:30:00Z"}]})");
-        answer("/meetings/upcoming", R"({"meetings":[{"id":"u1","start_time":"2026-01-06T10:00:00Z"}],"page":1,"total_pages":1})");
+        answer("/meetings/upcoming", R"({"meetings":[{"id":"u1","event_id":"ev-u1","start_time":"2026-01-06T10:00:00Z"}],"page":1,"total_pages":1})");
         answer("/meetings/recent", QStringLiteral(R"({"meetings":[{"id":"r1","event_id":"ev-r1"},{"id":"r2"}],"page":1,"total_pages":%1})")
                                        .arg(totalPages).toUtf8());
     }
@@ -309,6 +309,23 @@ private slots:
         }
     }
 
+    void aPageInFlightIsDroppedWhenADayIsChosen()
+    {
+        Rig rig;
+        rig.fullLoad(2);
+        rig.service.clearAnswers();
+        rig.answer("/meetings/recent", R"({"meetings":[{"id":"r3"}],"page":2,"total_pages":2})", 300);
+        rig.answer("/meetings/", R"({"meetings":[{"id":"d1","start_time":"2026-01-02T10:00:00Z"}]})");
+        rig.bloc->add(MeetingsLoadMoreRecent{});
+        QVERIFY(rig.waitFor([&] { return rig.count("/meetings/recent") == 2; }));
+        rig.bloc->add(MeetingsDayChanged{QDate(2026, 1, 2)});
+        QVERIFY(rig.waitFor([&] { return rig.loaded() && rig.state().selectedDay; }));
+        QTest::qWait(400); // the page answers meanwhile
+        QCOMPARE(ids(rig.state().recentMeetings), "d1");
+        QVERIFY(!rig.state().isLoadingMoreRecent);
+        QVERIFY(!rig.state().hasMoreRecent);
+    }
+
     void searchWaitsForAPauseAndSendsTheTermAsTyped()
     {
         Rig rig;
@@ -417,15 +434,24 @@ private slots:
     {
         Rig rig;
         rig.fullLoad();
-        rig.bloc->add(MeetingRemovedLocally{" ev-r1 "});
+        rig.answer("/meetings/search", R"({"results":[{"id":"r1","title":"R"},{"id":"zz","title":"Z"}]})");
+        rig.bloc->add(MeetingsSearchQueryChanged{"re"});
+        rig.clock.advance(50ms);
+        QVERIFY(rig.waitFor([&] { return ids(rig.state().searchResults) == "r1,zz"; }));
+        rig.bloc->add(MeetingRemovedLocally{" r1 "});
         QVERIFY(rig.waitFor([&] { return ids(rig.state().recentMeetings) == "r2"; }));
         QCOMPARE(ids(rig.state().cachedRecent.value_or(MeetingList{})), "r2");
+        QCOMPARE(ids(rig.state().searchResults), "zz");
+        rig.bloc->add(MeetingRemovedLocally{" ev-u1 "});
+        QVERIFY(rig.waitFor([&] { return rig.state().upcomingMeetings.isEmpty(); }));
+        QVERIFY(rig.state().cachedUpcoming.value_or(MeetingList{1, nullptr}).isEmpty());
         rig.answer("/meetings/", R"({"meetings":[]})");
         rig.bloc->add(MeetingsDayChanged{QDate(2026, 1, 2)});
         QVERIFY(rig.waitFor([&] { return rig.loaded() && rig.state().selectedDay; }));
         rig.bloc->add(MeetingsDayChanged{std::nullopt});
         QVERIFY(rig.waitFor([&] { return rig.loaded() && !rig.state().selectedDay; }));
         QCOMPARE(ids(rig.state().recentMeetings), "r2");
+        QVERIFY(rig.state().upcomingMeetings.isEmpty());
     }
 
     void onlyTheLatestLoadWrites()

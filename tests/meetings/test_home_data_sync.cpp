@@ -201,21 +201,25 @@ private slots:
         QCOMPARE(rig.publications, 2);
     }
 
-    // Day A's answer comes late or early; either way only day B, the latest load, is shown.
+    // Day A's answer comes late or early, or fails late; either way only day B, the latest load,
+    // is shown, and nothing of day A is reported.
     void overlappingLoads_data()
     {
         QTest::addColumn<int>("delayA");
+        QTest::addColumn<int>("statusA");
         QTest::addColumn<int>("delayB");
-        QTest::newRow("the first day answers last") << 300 << 0;
-        QTest::newRow("the first day answers first") << 0 << 300;
+        QTest::newRow("the first day answers last") << 300 << 200 << 0;
+        QTest::newRow("the first day answers first") << 100 << 200 << 400;
+        QTest::newRow("the first day fails last") << 300 << 404 << 0;
     }
 
     void overlappingLoads()
     {
         QFETCH(int, delayA);
+        QFETCH(int, statusA);
         QFETCH(int, delayB);
         SyncRig rig(kNow);
-        Answer a = Answer::json(meetingsBody(R"({"id":"a1","start_time":"2026-01-03T10:00:00Z"})"));
+        Answer a = Answer::json(meetingsBody(R"({"id":"a1","start_time":"2026-01-03T10:00:00Z"})"), statusA);
         a.delay = std::chrono::milliseconds(delayA);
         a.times = 1;
         Answer b = Answer::json(meetingsBody(R"({"id":"b1","start_time":"2026-01-02T10:00:00Z"})"));
@@ -238,6 +242,7 @@ private slots:
         QCOMPARE(describe(rig.sync->publishedData()), shown);
         QCOMPARE(rig.loading, (QList<bool>{true, true, false}));
         QCOMPARE(rig.publications, 3); // each start, then the end of the latest load
+        QCOMPARE(rig.errors, QStringList());
         QVERIFY(!rig.sync->isLoading());
     }
 };

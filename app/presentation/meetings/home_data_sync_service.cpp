@@ -7,6 +7,7 @@
 #include "engine/async.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 
 namespace mirel {
@@ -38,6 +39,12 @@ QCoro::Task<> HomeDataSyncService::syncMeetingsShowAll(ErrorCallback onError)
 {
     auto alive = lifeGuard(this);
     const quint64 load = ++m_latestLoad;
+    // What a superseded load has to say is dropped with its answers.
+    const QPointer<HomeDataSyncService> self(this);
+    onError = [self, load, report = std::move(onError)](const QString &message) {
+        if (report && self && self->m_latestLoad == load)
+            report(message);
+    };
     ++m_running;
     notifyLoadingStarted();
     bool current = true;

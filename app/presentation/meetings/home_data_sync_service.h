@@ -10,7 +10,8 @@
 //
 // Every load publishes twice (a clone of uiData at its start and at its end) and tells the
 // loading callback true, then false. When loads overlap only the latest one writes and
-// publishes; an earlier one's answers are dropped, and loading ends when the latest one ends.
+// publishes; an earlier one's answers and errors are dropped, and loading ends when the latest
+// one ends.
 
 #include "data/datasource/remote/api_support.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"

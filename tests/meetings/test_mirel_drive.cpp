@@ -16,10 +16,12 @@ struct Run {
     QList<nlohmann::ordered_json> lines;
 };
 
-Run drive(const fake::FakeService &service, const QStringList &args)
+Run drive(const fake::FakeService &service, const QStringList &args, const QString &tz = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!tz.isEmpty())
+        env.insert("TZ", tz);
     env.insert("MIREL_API_ROOT", service.baseUrl().toString());
     env.insert("MIREL_TOKEN_JSON",
                R"({"access_token":"demo-access-token","access_token_expires_at":"2099-01-01T00:00:00"})");
@@ -105,6 +107,30 @@ private slots:
         QCOMPARE(run.lines.size(), 1);
         QVERIFY(run.lines[0].contains("error"));
         QVERIFY(service.requests().isEmpty());
+    }
+
+    // The selected day given at construction, read in the zone that TZ names.
+    void selectedDayWithZone_data()
+    {
+        QTest::addColumn<QString>("tz");
+        QTest::addColumn<QString>("startDate");
+        QTest::newRow("utc") << "UTC" << "2001-01-01 00:00:00.000";
+        QTest::newRow("berlin") << "Europe/Berlin" << "2000-12-31 23:00:00.000";
+    }
+
+    void selectedDayWithZone()
+    {
+        QFETCH(QString, tz);
+        QFETCH(QString, startDate);
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Run run = drive(service, {"day-sync", "--with", R"({"selectedDate":"2001-01-01"})"}, tz);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(service.requests().size(), 1); // a past day: no ongoing request
+        QByteArray sent = service.requests()[0].query.queryItemValue("start_date", QUrl::FullyEncoded).toUtf8();
+        sent.replace('+', ' ');
+        QCOMPARE(QUrl::fromPercentEncoding(sent), startDate);
     }
 
     // Two days driven back to back without waiting: only the second one's meetings end up shown.

@@ -35,6 +35,15 @@ int queryInt(const RecordedRequest &r, const char *key, int fallback)
     return okNumber ? value : fallback;
 }
 
+// A query value as a service reads a form-encoded query: "+" is a blank (the app's HTTP layer
+// writes the blank of a day bound that way), percent escapes decoded.
+QString formValue(const RecordedRequest &r, const QString &key)
+{
+    QByteArray raw = r.query.queryItemValue(key, QUrl::FullyEncoded).toUtf8();
+    raw.replace('+', ' ');
+    return QUrl::fromPercentEncoding(raw);
+}
+
 // The state of one demo service.
 class DemoState : public QObject {
 public:
@@ -129,7 +138,7 @@ public:
             const QString key_ = QString::fromLatin1(key);
             if (!r.query.hasQueryItem(key_))
                 continue;
-            *bound = boundOf(r.query.queryItemValue(key_, QUrl::FullyDecoded), endOfDay);
+            *bound = boundOf(formValue(r, key_), endOfDay);
             if (!bound->has_value())
                 return Answer::failure(422, QByteArray::fromStdString(OJson{{"detail", std::string(key) + " is not a date-time"}}.dump()));
         }

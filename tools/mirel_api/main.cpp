@@ -11,15 +11,11 @@
 // a result and 1 for an error.
 
 #include "api_catalog.h"
+#include "tool_session.h"
 
-#include "core/cache/app_cache_manager.h"
-#include "core/config/app_configuration.h"
-#include "core/connectivity/connectivity.h"
-#include "data/models/auth_models.h"
 #include "engine/async.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -44,24 +40,6 @@ Json errorJson(const std::string &message)
     return out;
 }
 
-// The token of MIREL_TOKEN_JSON, or nothing (signed out).
-std::optional<StoredToken> tokenFromEnvironment()
-{
-    const QByteArray text = qgetenv("MIREL_TOKEN_JSON");
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    const AppToken token = AppToken::fromJson(wire::parseJson(text)); // throws with the JSON path
-    StoredToken stored;
-    stored.accessToken = token.accessToken;
-    stored.refreshToken = token.refreshToken;
-    stored.tokenType = token.tokenType;
-    stored.accessTokenExpiresAt = token.accessTokenExpiresAt;
-    stored.refreshTokenExpiresAt = token.refreshTokenExpiresAt;
-    stored.userId = token.userId;
-    stored.defaultBotName = token.defaultBotName;
-    return stored;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,32 +59,15 @@ int main(int argc, char **argv)
     }
 
     Json arguments = Json::object();
-    InMemoryTokenStore tokens;
-    std::optional<AppConfiguration> config;
+    std::optional<tools::ToolSession> session;
     try {
         if (args.size() == 3)
             arguments = wire::parseJson(args[2].toUtf8());
-        if (auto token = tokenFromEnvironment())
-            tokens.saveToken(*token);
-        config = AppConfiguration::load();
+        session.emplace();
     } catch (const std::exception &e) {
         return printJson(errorJson(e.what()));
     }
-
-    QTemporaryDir cacheDir;
-    if (!cacheDir.isValid())
-        return printJson(errorJson("cannot create a temporary cache folder"));
-    SystemClock clock;
-    AppCacheManager cache(cacheDir.filePath(QString::fromLatin1(AppCacheManager::kName)), clock);
-    FakeConnectivity connectivity; // always online: every call goes to the service
-    RestCommon rest(*config, tokens, cache, connectivity, clock);
-    InMemoryApiStore store;
-
-    ApiContext api;
-    api.rest = &rest;
-    api.store = &store;
-    api.clock = &clock;
-    api.uncaught = [](std::exception_ptr) {};
+    ApiContext api = session->api();
 
     int status = 1;
     // Started from the event loop, so that exit() below always finds it running.

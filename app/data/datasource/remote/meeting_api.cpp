@@ -1,9 +1,13 @@
 #include "data/datasource/remote/meeting_api.h"
 
+#include "data/repositories/meetings_repository.h"
+
 #include "core/utils/date_utils.h"
 #include "core/utils/text_utils.h"
 #include "core/utils/validators.h"
 #include "network_core/network_log.h"
+
+#include <algorithm>
 
 namespace mirel {
 
@@ -35,7 +39,15 @@ constexpr auto failedWithAnswer = [](const RestCallback &answer) { return answer
 
 QList<CalendarMeetingPtr> _parseCalendarMeetings(const Json &answer)
 {
-    return wire::JsonReader(answer).objects("meetings", &CalendarMeetingDo::read);
+    // A list that is not a list of objects fails as the record reader reports it (with its path);
+    // otherwise the repository's list reader reads it, so one meeting with an unreadable start or
+    // end keeps the text instead of failing the whole list.
+    const auto list = answer.is_object() ? answer.find("meetings") : answer.end();
+    const bool objectsOnly = answer.is_object() && list != answer.end() && list->is_array()
+        && std::all_of(list->begin(), list->end(), [](const Json &element) { return element.is_object(); });
+    if (!objectsOnly)
+        return wire::JsonReader(answer).objects("meetings", &CalendarMeetingDo::read);
+    return readMeetingList(answer);
 }
 
 // ---- list loaders ----

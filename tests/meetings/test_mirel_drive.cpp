@@ -1,0 +1,161 @@
+// mirel-drive against the demo service in this process: the day sync on today prints its loading
+// callback and both publications, the live meeting leading the ongoing section; steps that
+// cannot run end with an error line and status 1.
+#include "tools/fake_service/demo_routes.h"
+#include "tools/fake_service/fake_service.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace mirel;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QList<nlohmann::ordered_json> lines;
+};
+
+Run drive(const fake::FakeService &service, const QStringList &args, const QString &tz = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!tz.isEmpty())
+        env.insert("TZ", tz);
+    env.insert("MIREL_API_ROOT", service.baseUrl().toString());
+    env.insert("MIREL_TOKEN_JSON",
+               R"({"access_token":"demo-access-token","access_token_expires_at":"2099-01-01T00:00:00"})");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIREL_DRIVE_TOOL), args);
+    Run run;
+    // The service answers from this process's event loop.
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.status = p.exitCode();
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            run.lines << nlohmann::ordered_json::parse(line.toStdString());
+    return run;
+}
+
+QString output(const Run &run)
+{
+    QStringList out;
+    for (const auto &line : run.lines)
+        out << QString::fromStdString(line.dump());
+    return out.join('\n');
+}
+
+} // namespace
+
+class MirelDriveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void daySyncOnToday()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        fake::installDemoRoutes(service, start);
+        const std::string live = fake::demoMeetingsAround(start)["ongoing"][0]["id"];
+
+        const Run run = drive(service, {"day-sync"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.lines.size() == 4, qPrintable(output(run)));
+        QCOMPARE(run.lines[0], nlohmann::ordered_json({{"onLoading", true}}));
+        QCOMPARE(run.lines[1]["state"], "CalendarMeetingUIData");
+        QCOMPARE(run.lines[1]["ongoingMeetings"].size(), 0u); // the first publication shows the old content
+        QCOMPARE(run.lines[2], nlohmann::ordered_json({{"onLoading", false}}));
+        const auto &loaded = run.lines[3];
+        QCOMPARE(loaded["state"], "CalendarMeetingUIData");
+        QCOMPARE(loaded["servingMode"], "SHOW_ALL");
+        QCOMPARE(loaded["ongoingMeetings"][0], "ITEM_CARD " + live);
+        QVERIFY(!loaded["pastMeetings"].empty());
+        QVERIFY(QString::fromStdString(loaded["pastMeetings"][0]).startsWith("RECENT_HEADER "));
+
+        const QStringList paths = [&] {
+            QStringList out;
+            for (const auto &r : service.requests())
+                out << r.path;
+            return out;
+        }();
+        QCOMPARE(paths, (QStringList{"/meetings/ongoing", "/meetings/"}));
+    }
+
+    void stepsThatCannotRun_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown operation") << QStringList{"day-sync", R"([{"call":"reload"}])"};
+        QTest::newRow("event on a holder without events") << QStringList{"day-sync", R"([{"event":"Anything"}])"};
+        QTest::newRow("day that is not a date")
+            << QStringList{"day-sync", R"([{"call":"syncMeetingsShowAll","day":"someday"}])"};
+        QTest::newRow("steps not an array") << QStringList{"day-sync", R"({"call":"syncMeetingsShowAll"})"};
+        QTest::newRow("with not an object") << QStringList{"day-sync", "--with", "[]", "[]"};
+    }
+
+    void stepsThatCannotRun()
+    {
+        QFETCH(QStringList, args);
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Run run = drive(service, args);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.lines.size(), 1);
+        QVERIFY(run.lines[0].contains("error"));
+        QVERIFY(service.requests().isEmpty());
+    }
+
+    // The selected day given at construction, read in the zone that TZ names.
+    void selectedDayWithZone_data()
+    {
+        QTest::addColumn<QString>("tz");
+        QTest::addColumn<QString>("startDate");
+        QTest::newRow("utc") << "UTC" << "2001-01-01 00:00:00.000";
+        QTest::newRow("berlin") << "Europe/Berlin" << "2000-12-31 23:00:00.000";
+    }
+
+    void selectedDayWithZone()
+    {
+        QFETCH(QString, tz);
+        QFETCH(QString, startDate);
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Run run = drive(service, {"day-sync", "--with", R"({"selectedDate":"2001-01-01"})"}, tz);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(service.requests().size(), 1); // a past day: no ongoing request
+        QByteArray sent = service.requests()[0].query.queryItemValue("start_date", QUrl::FullyEncoded).toUtf8();
+        sent.replace('+', ' ');
+        QCOMPARE(QUrl::fromPercentEncoding(sent), startDate);
+    }
+
+    // Two days driven back to back without waiting: only the second one's meetings end up shown.
+    void laterDayWins()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        fake::installDemoRoutes(service, start);
+        const QString yesterday = start.toLocalTime().date().addDays(-1).toString(Qt::ISODate);
+        const QString farAway = "2001-01-01";
+        const Run run = drive(service, {"day-sync", QString(R"([{"call":"syncMeetingsShowAll","day":"%1"},)"
+                                                            R"({"call":"syncMeetingsShowAll","day":"%2"}])")
+                                                        .arg(yesterday, farAway)});
+        QCOMPARE(run.status, 0);
+        // Both loads start before either answers: loading starts twice and ends once.
+        QStringList loading;
+        for (const auto &line : run.lines)
+            if (line.contains("onLoading"))
+                loading << (line["onLoading"].get<bool>() ? "true" : "false");
+        QCOMPARE(loading, (QStringList{"true", "true", "false"}));
+        QCOMPARE(run.lines.back()["pastMeetings"].size(), 0u);
+        QCOMPARE(run.lines.back()["upcomingMeetings"].size(), 0u);
+    }
+};
+
+QTEST_GUILESS_MAIN(MirelDriveTest)
+#include "test_mirel_drive.moc"

@@ -1,0 +1,48 @@
+#include "tool_session.h"
+
+#include "data/models/auth_models.h"
+
+#include <stdexcept>
+
+namespace mirel::tools {
+
+std::optional<StoredToken> tokenFromEnvironment()
+{
+    const QByteArray text = qgetenv("MIREL_TOKEN_JSON");
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const AppToken token = AppToken::fromJson(wire::parseJson(text)); // throws with the JSON path
+    StoredToken stored;
+    stored.accessToken = token.accessToken;
+    stored.refreshToken = token.refreshToken;
+    stored.tokenType = token.tokenType;
+    stored.accessTokenExpiresAt = token.accessTokenExpiresAt;
+    stored.refreshTokenExpiresAt = token.refreshTokenExpiresAt;
+    stored.userId = token.userId;
+    stored.defaultBotName = token.defaultBotName;
+    return stored;
+}
+
+ToolSession::ToolSession()
+{
+    if (auto token = tokenFromEnvironment())
+        m_tokens.saveToken(*token);
+    m_config = AppConfiguration::load();
+    if (!m_cacheDir.isValid())
+        throw std::runtime_error("cannot create a temporary cache folder");
+    m_cache = std::make_unique<AppCacheManager>(m_cacheDir.filePath(QString::fromLatin1(AppCacheManager::kName)),
+                                                m_clock);
+    m_rest = std::make_unique<RestCommon>(*m_config, m_tokens, *m_cache, m_connectivity, m_clock);
+}
+
+ApiContext ToolSession::api()
+{
+    ApiContext api;
+    api.rest = m_rest.get();
+    api.store = &m_store;
+    api.clock = &m_clock;
+    api.uncaught = [](std::exception_ptr) {};
+    return api;
+}
+
+} // namespace mirel::tools

@@ -1,0 +1,44 @@
+#pragma once
+// What the terminal tools (mirel-api, mirel-drive) build to talk to the service the way the app
+// does: the configuration the app reads (MIREL_API_ROOT, the socket root, the settings file), the
+// signed-in state from an AppToken JSON in MIREL_TOKEN_JSON held in memory only (a refreshed
+// token dies with the process), a response cache in a temporary folder removed with the session,
+// and a connectivity check that is always online.
+
+#include "core/cache/app_cache_manager.h"
+#include "core/config/app_configuration.h"
+#include "core/connectivity/connectivity.h"
+#include "data/datasource/remote/api_support.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace mirel::tools {
+
+// The token of MIREL_TOKEN_JSON, or nothing (signed out). Throws when the JSON does not read.
+std::optional<StoredToken> tokenFromEnvironment();
+
+class ToolSession {
+public:
+    // Throws (with the reason) when the token or the configuration does not read or the cache
+    // folder cannot be made.
+    ToolSession();
+
+    ApiContext api();
+    const Clock &clock() const { return m_clock; }
+    const AppConfiguration &configuration() const { return *m_config; }
+
+private:
+    InMemoryTokenStore m_tokens;
+    std::optional<AppConfiguration> m_config;
+    QTemporaryDir m_cacheDir;
+    SystemClock m_clock;
+    std::unique_ptr<AppCacheManager> m_cache;
+    FakeConnectivity m_connectivity;
+    std::unique_ptr<RestCommon> m_rest;
+    InMemoryApiStore m_store;
+};
+
+} // namespace mirel::tools

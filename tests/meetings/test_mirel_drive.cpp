@@ -54,6 +54,38 @@ QString output(const Run &run)
 class MirelDriveTest : public QObject {
     Q_OBJECT
 private slots:
+    // The meetings bloc: a full load prints loading, then the lists, then loaded, with meetings as
+    // their records; a search prints its steps and ends with the hits.
+    void meetingsLoadAndSearch()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        fake::installDemoRoutes(service, start);
+        const std::string live = fake::demoMeetingsAround(start)["ongoing"][0]["id"];
+
+        const Run load = drive(service, {"meetings", R"([{"event":"MeetingsLoadRequested","silent":false}])"});
+        QCOMPARE(load.status, 0);
+        QVERIFY2(load.lines.size() >= 2, qPrintable(output(load)));
+        QCOMPARE(load.lines.first()["state"], "MeetingsState");
+        QCOMPARE(load.lines.first()["status"], "loading");
+        const auto &loaded = load.lines.last();
+        QCOMPARE(loaded["status"], "loaded");
+        QCOMPARE(loaded["ongoingMeetings"][0]["id"], live);
+        QCOMPARE(loaded["upcomingMeetings"].size(), 20u);
+        QVERIFY(loaded["recentMeetings"].size() > 0);
+        QVERIFY(loaded["meetingsError"].is_null());
+
+        const Run search = drive(service, {"meetings", R"([{"event":"MeetingsSearchQueryChanged","query":"Weekly"}])"});
+        QCOMPARE(search.status, 0);
+        QCOMPARE(search.lines.last()["searchStatus"], "done");
+        QCOMPARE(search.lines.last()["completedSearchQuery"], "weekly");
+        QVERIFY2(search.lines.last()["searchResults"].size() > 0, qPrintable(output(search)));
+
+        const Run wrong = drive(service, {"meetings", R"([{"event":"MeetingsTeleported"}])"});
+        QCOMPARE(wrong.status, 1);
+    }
+
     void daySyncOnToday()
     {
         fake::FakeService service;

@@ -1,6 +1,9 @@
 #include "tool_session.h"
 
 #include "data/models/auth_models.h"
+#include "network_core/dio_api_client.h"
+#include "network_core/http_client.h"
+#include "network_core/interceptors.h"
 
 #include <stdexcept>
 
@@ -33,6 +36,19 @@ ToolSession::ToolSession()
     m_cache = std::make_unique<AppCacheManager>(m_cacheDir.filePath(QString::fromLatin1(AppCacheManager::kName)),
                                                 m_clock);
     m_rest = std::make_unique<RestCommon>(*m_config, m_tokens, *m_cache, m_connectivity, m_clock);
+}
+
+ToolSession::~ToolSession() = default;
+
+ApiClient &ToolSession::apiClient()
+{
+    if (!m_client) {
+        m_http = std::make_unique<HttpClient>();
+        m_auth = std::make_unique<AuthInterceptor>(*m_http, m_tokens, *m_rest);
+        m_client = std::make_unique<DioApiClient>(*m_http, QList<Interceptor *>{m_auth.get()}, *m_config, *m_cache,
+                                                  m_connectivity, DioTimeouts{});
+    }
+    return *m_client;
 }
 
 ApiContext ToolSession::api()

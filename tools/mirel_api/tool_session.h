@@ -12,6 +12,12 @@
 
 #include <QTemporaryDir>
 
+namespace mirel {
+class ApiClient;
+class HttpClient;
+class AuthInterceptor;
+} // namespace mirel
+
 #include <memory>
 #include <optional>
 
@@ -25,8 +31,12 @@ public:
     // Throws (with the reason) when the token or the configuration does not read or the cache
     // folder cannot be made.
     ToolSession();
+    ~ToolSession();
 
     ApiContext api();
+    // The repositories' client (with the app's bearer token handling), made on first use.
+    ApiClient &apiClient();
+    Clock &mutableClock() { return m_clock; }
     const Clock &clock() const { return m_clock; }
     const AppConfiguration &configuration() const { return *m_config; }
 
@@ -39,6 +49,9 @@ private:
     FakeConnectivity m_connectivity;
     std::unique_ptr<RestCommon> m_rest;
     InMemoryApiStore m_store;
+    std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<AuthInterceptor> m_auth;
+    std::unique_ptr<ApiClient> m_client;
 };
 
 } // namespace mirel::tools

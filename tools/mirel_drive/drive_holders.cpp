@@ -2,7 +2,12 @@
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
+#include "data/events/event_bus.h"
+#include <QMetaEnum>
+#include <algorithm>
+#include "data/repositories/meetings_repository.h"
 #include "presentation/meetings/home_data_sync_service.h"
+#include "presentation/meetings/meetings_bloc.h"
 
 #include <stdexcept>
 
@@ -55,6 +60,167 @@ private:
     int m_running = 0;
 };
 
+Json meetingsJson(const MeetingList &meetings)
+{
+    Json out = Json::array();
+    for (const CalendarMeetingPtr &meeting : meetings)
+        out.push_back(meeting ? meeting->keptFields() : Json());
+    return out;
+}
+
+Json optionalText(const std::optional<QString> &value) { return value ? Json(text(*value)) : Json(); }
+
+Json dateText(const std::optional<QDate> &day) { return day ? Json(text(day->toString(Qt::ISODate))) : Json(); }
+
+Json dateTimeText(const std::optional<QDateTime> &at)
+{
+    return at ? Json(text(at->toString(Qt::ISODateWithMs))) : Json();
+}
+
+template <class E>
+Json enumText(E value)
+{
+    return text(QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value))));
+}
+
+// The meetings list bloc's state, fields by name, meetings as their JSON records.
+Json meetingsStateJson(const MeetingsState &s)
+{
+    Json out = Json::object();
+    out["state"] = "MeetingsState";
+    out["status"] = enumText(s.status);
+    out["meetingsError"] = optionalText(s.meetingsError);
+    out["ongoingMeetings"] = meetingsJson(s.ongoingMeetings);
+    out["upcomingMeetings"] = meetingsJson(s.upcomingMeetings);
+    out["recentMeetings"] = meetingsJson(s.recentMeetings);
+    out["searchQuery"] = text(s.searchQuery);
+    out["searchResults"] = meetingsJson(s.searchResults);
+    out["searchStatus"] = enumText(s.searchStatus);
+    out["completedSearchQuery"] = text(s.completedSearchQuery);
+    out["selectedDay"] = dateText(s.selectedDay);
+    QList<QDate> days(s.meetingDates.begin(), s.meetingDates.end());
+    std::sort(days.begin(), days.end());
+    Json dayTexts = Json::array();
+    for (const QDate &day : days)
+        dayTexts.push_back(text(day.toString(Qt::ISODate)));
+    out["meetingDates"] = dayTexts;
+    out["recentPage"] = s.recentPage;
+    out["hasMoreRecent"] = s.hasMoreRecent;
+    out["isLoadingMoreRecent"] = s.isLoadingMoreRecent;
+    out["isSelectionMode"] = s.isSelectionMode;
+    QStringList selected(s.selectedMeetingIds.begin(), s.selectedMeetingIds.end());
+    selected.sort();
+    Json ids = Json::array();
+    for (const QString &id : selected)
+        ids.push_back(text(id));
+    out["selectedMeetingIds"] = ids;
+    out["activeRecordingSessionId"] = optionalText(s.activeRecordingSessionId);
+    out["recordingStartTime"] = dateTimeText(s.recordingStartTime);
+    out["isOnline"] = s.isOnline;
+    out["cachedOngoing"] = s.cachedOngoing ? meetingsJson(*s.cachedOngoing) : Json();
+    out["cachedUpcoming"] = s.cachedUpcoming ? meetingsJson(*s.cachedUpcoming) : Json();
+    out["cachedRecent"] = s.cachedRecent ? meetingsJson(*s.cachedRecent) : Json();
+    out["cachedRecentPage"] = s.cachedRecentPage;
+    out["cachedHasMoreRecent"] = s.cachedHasMoreRecent;
+    out["lastFetchTime"] = dateTimeText(s.lastFetchTime);
+    out["sort"] = enumText(s.sort);
+    out["version"] = s.version;
+    return out;
+}
+
+QString textField(const Json &step, const char *key)
+{
+    const auto it = step.find(key);
+    if (it == step.end() || !it->is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" must be a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool boolField(const Json &step, const char *key, bool otherwise)
+{
+    const auto it = step.find(key);
+    if (it == step.end())
+        return otherwise;
+    if (!it->is_boolean())
+        throw std::runtime_error(std::string("\"") + key + "\" must be true or false");
+    return it->get<bool>();
+}
+
+// An event step of the meetings bloc by its class name and fields.
+MeetingsEvent meetingsEventOf(const Json &step)
+{
+    const QString name = textField(step, "event");
+    if (name == u"MeetingsLoadRequested")
+        return MeetingsLoadRequested{boolField(step, "silent", false)};
+    if (name == u"MeetingsLoadMoreRecent")
+        return MeetingsLoadMoreRecent{};
+    if (name == u"MeetingsDayChanged") {
+        const auto it = step.find("day");
+        if (it == step.end() || it->is_null())
+            return MeetingsDayChanged{std::nullopt};
+        return MeetingsDayChanged{dateArgument(step, "day").date()};
+    }
+    if (name == u"MeetingsMonthFocused")
+        return MeetingsMonthFocused{dateArgument(step, "month").date()};
+    if (name == u"MeetingsSearchQueryChanged")
+        return MeetingsSearchQueryChanged{textField(step, "query")};
+    if (name == u"MeetingsSelectionModeChanged")
+        return MeetingsSelectionModeChanged{};
+    if (name == u"MeetingsToggleSelection")
+        return MeetingsToggleSelection{textField(step, "meetingId")};
+    if (name == u"MeetingsRecordingStarted")
+        return MeetingsRecordingStarted{};
+    if (name == u"MeetingsRecordingStopped")
+        return MeetingsRecordingStopped{};
+    if (name == u"MeetingsRecordingCancelled")
+        return MeetingsRecordingCancelled{};
+    if (name == u"MeetingsRecordingDataUpdated")
+        return MeetingsRecordingDataUpdated{textField(step, "sessionId"), dateArgument(step, "startTime")};
+    if (name == u"MeetingsConnectivityChanged")
+        return MeetingsConnectivityChanged{boolField(step, "isOnline", true)};
+    if (name == u"MeetingRemovedLocally")
+        return MeetingRemovedLocally{textField(step, "meetingId")};
+    if (name == u"MeetingsExternalRefreshRequested")
+        return MeetingsExternalRefreshRequested{};
+    if (name == u"MeetingsMutated")
+        return MeetingsMutated{};
+    if (name == u"MeetingsSortToggled")
+        return MeetingsSortToggled{};
+    throw std::runtime_error("meetings has no event " + text(name));
+}
+
+// The meetings list bloc. Events: every event class by name with its fields. Lines: each state.
+class MeetingsHolder : public DrivenHolder {
+public:
+    explicit MeetingsHolder(DriveContext &context)
+        : m_emit(context.emitLine)
+        , m_repository(context.apiClient())
+    {
+        if (!context.clock)
+            throw std::runtime_error("meetings needs the session's clock");
+        m_bloc = std::make_unique<MeetingsBloc>(m_repository, m_bus, *context.clock, [this](std::exception_ptr error) {
+            m_emit(Json{{"error", text(describeError(error))}});
+        });
+        QObject::connect(m_bloc.get(), &StateHolderBase::stateChanged,
+                         [this] { m_emit(meetingsStateJson(m_bloc->state())); });
+    }
+
+    void event(const Json &step) override { m_bloc->add(meetingsEventOf(step)); }
+
+    void call(const QString &operation, const Json &) override
+    {
+        throw std::runtime_error("meetings has no operation " + text(operation) + " (send events)");
+    }
+
+    bool pending() const override { return m_bloc->runningHandlers() > 0; }
+
+private:
+    EmitLine m_emit;
+    MeetingsRepositoryImpl m_repository;
+    EventBus m_bus;
+    std::unique_ptr<MeetingsBloc> m_bloc;
+};
+
 } // namespace
 
 const std::vector<HolderRow> &driveHolders()
@@ -62,6 +228,8 @@ const std::vector<HolderRow> &driveHolders()
     static const std::vector<HolderRow> rows{
         {"day-sync", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<DaySyncHolder>(c); },
          R"([{"call":"syncMeetingsShowAll"}])"},
+        {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
+         R"([{"event":"MeetingsLoadRequested","silent":false}])"},
     };
     return rows;
 }

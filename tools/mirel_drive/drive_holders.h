@@ -5,6 +5,8 @@
 // steps, and says whether anything of it is still running.
 
 #include "core/meetings_manager.h"
+#include "engine/clock.h"
+#include "network_core/dio_api_client.h"
 #include "data/datasource/remote/api_support.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 
@@ -34,6 +36,8 @@ struct DriveContext {
     MeetingsManager &manager; // its currentMeeting comes from `--with`
     Json with;                // the construction values, by name
     EmitLine emitLine;
+    std::function<ApiClient &()> apiClient; // the repositories' client, made on first use
+    Clock *clock = nullptr;
 };
 
 struct HolderRow {

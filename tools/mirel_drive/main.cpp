@@ -150,6 +150,8 @@ int main(int argc, char **argv)
     }
 
     DriveContext context{session->api(), manager, with, &printLine};
+    context.apiClient = [&session]() -> ApiClient & { return session->apiClient(); };
+    context.clock = &session->mutableClock();
     std::unique_ptr<DrivenHolder> holder;
     try {
         holder = row->make(context);

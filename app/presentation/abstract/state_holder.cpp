@@ -37,9 +37,22 @@ RequestTicket StateHolderBase::currentRequest(int lane) const
     return RequestTicket(m_control, lane, m_control->generations[lane]);
 }
 
+namespace {
+// Runs `task`, counting it among the holder's running handlers until it ends (also by throwing).
+QCoro::Task<> counted(std::shared_ptr<detail::HolderControl> control, QCoro::Task<> task)
+{
+    struct Done {
+        detail::HolderControl *control;
+        ~Done() { --control->runningHandlers; }
+    } done{control.get()};
+    co_await std::move(task);
+}
+} // namespace
+
 void StateHolderBase::launch(QCoro::Task<> task)
 {
-    spawn(std::move(task), m_errorSink);
+    ++m_control->runningHandlers;
+    spawn(counted(m_control, std::move(task)), m_errorSink);
 }
 
 } // namespace mirel

@@ -40,6 +40,7 @@ namespace detail {
 struct HolderControl {
     bool closed = false;
     std::unordered_map<int, quint64> generations;
+    int runningHandlers = 0;
 };
 } // namespace detail
 
@@ -83,6 +84,9 @@ public:
 
     // The state as QML sees it.
     virtual QVariant stateValue() const = 0;
+
+    // Handlers started by launch() that have not finished (tools wait for none to be left).
+    int runningHandlers() const { return m_control->runningHandlers; }
 
 signals:
     void stateChanged();

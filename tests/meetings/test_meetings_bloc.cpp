@@ -1,8 +1,7 @@
 // The meetings bloc against the fake service on loopback, in virtual time: full and day loads,
 // the 30-second cache of the day filter, month days, load-more guards, the debounced search and
 // its merged results, local removal, overlapping loads and a meeting whose start does not read.
-#include "core/cache/app_cache_manager.h"
-#include "core/connectivity/connectivity.h"
+#include "meetings_rig.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
@@ -23,27 +22,13 @@ namespace {
 
 const QByteArray kEmptyPage = R"({"meetings":[],"page":1,"total_pages":1})";
 
-struct Rig {
-    QTemporaryDir dir;
-    fake::FakeService service;
-    ManualClock clock{QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC)};
-    FakeConnectivity connectivity;
-    AppCacheManager cache{dir.filePath("ApiResponsesCache"), clock};
-    HttpClient dio;
-    std::unique_ptr<DioApiClient> client;
-    std::unique_ptr<MeetingsRepositoryImpl> repository;
+struct Rig : MeetingsApiRig {
     EventBus bus;
     std::unique_ptr<MeetingsBloc> bloc;
     QList<MeetingsStatus> statuses;
 
     Rig()
     {
-        if (!service.start())
-            qFatal("fake service did not start");
-        client = std::make_unique<DioApiClient>(dio, QList<Interceptor *>{},
-                                                AppConfiguration::fromValues(service.baseUrl().toString()), cache,
-                                                connectivity, DioTimeouts{2000ms, 2000ms});
-        repository = std::make_unique<MeetingsRepositoryImpl>(*client);
         bloc = std::make_unique<MeetingsBloc>(*repository, bus, clock);
         QObject::connect(bloc.get(), &StateHolderBase::stateChanged, bloc.get(), [this] {
             if (statuses.isEmpty() || statuses.last() != bloc->state().status)

@@ -1,15 +1,9 @@
 // The meetings repository against the fake service: for every operation the method, path, query
 // and body on the wire, the record its answer reads as, and its failure rule (a thrown
 // ApiException, or false for delete and add-to-space). Ids travel as one encoded path segment.
-#include "core/cache/app_cache_manager.h"
-#include "core/connectivity/connectivity.h"
-#include "data/repositories/meetings_repository.h"
-#include "network_core/dio_api_client.h"
+#include "meetings_rig.h"
 #include "support/await_task.h"
-#include "support/manual_clock.h"
-#include "tools/fake_service/fake_service.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mirel;
@@ -18,27 +12,7 @@ using fake::Answer;
 
 namespace {
 
-struct Rig {
-    QTemporaryDir dir;
-    fake::FakeService service;
-    ManualClock clock{QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC)};
-    FakeConnectivity connectivity;
-    AppCacheManager cache{dir.filePath("ApiResponsesCache"), clock};
-    HttpClient dio;
-    std::unique_ptr<DioApiClient> client;
-    std::unique_ptr<MeetingsRepositoryImpl> repository;
-
-    Rig()
-    {
-        using namespace std::chrono_literals;
-        if (!service.start())
-            qFatal("fake service did not start");
-        client = std::make_unique<DioApiClient>(dio, QList<Interceptor *>{},
-                                                AppConfiguration::fromValues(service.baseUrl().toString()), cache,
-                                                connectivity, DioTimeouts{2000ms, 2000ms});
-        repository = std::make_unique<MeetingsRepositoryImpl>(*client);
-    }
-};
+using Rig = MeetingsApiRig;
 
 QString ids(const QList<CalendarMeetingPtr> &meetings)
 {

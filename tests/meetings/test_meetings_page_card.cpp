@@ -73,6 +73,12 @@ QString textOf(KitEngine &kit, const QString &name)
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
 
+// A QML object declaration that may use the meetings views.
+QQuickItem *createMeetingsItem(KitEngine &kit, const QByteArray &body, const QVariantMap &properties = {})
+{
+    return kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n" + body, properties);
+}
+
 bool shown(QQuickItem *item)
 {
     return item && item->isVisible();
@@ -538,7 +544,7 @@ private slots:
         KitEngine kit(QStringLiteral("card"));
         const auto m = meetingFrom(meeting);
         const auto card = presentMeetingsPageCard(*m, Variant(variant), at("12:00:00"), kAllActions);
-        QQuickItem *item = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\nMeetingsPageCard { width: 400 }", {{"card", card.toVariantMap()}});
+        QQuickItem *item = createMeetingsItem(kit, "MeetingsPageCard { width: 400 }", {{"card", card.toVariantMap()}});
         QVERIFY2(item, qPrintable(kit.warnings()));
         for (const QString &name : visible)
             QVERIFY2(shown(findItem(item, name)), qPrintable(name));
@@ -572,7 +578,7 @@ private slots:
         m->summary = QStringLiteral("Planning");
         m->denied = denied;
         const auto card = presentMeetingsPageCard(*m, Variant::upNext, at("09:00:00"), kAllActions);
-        QQuickItem *item = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\nMeetingsPageCard { width: 400 }", {{"card", card.toVariantMap()}});
+        QQuickItem *item = createMeetingsItem(kit, "MeetingsPageCard { width: 400 }", {{"card", card.toVariantMap()}});
         QVERIFY2(item, qPrintable(kit.warnings()));
         kit.view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
@@ -599,15 +605,15 @@ private slots:
     void pillsAndSkeletons()
     {
         KitEngine kit(QStringLiteral("skeletons"));
-        QQuickItem *pills = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\nInsightMetricPills { width: 400; actionItems: 1; decisions: 2 }");
+        QQuickItem *pills = createMeetingsItem(kit, "InsightMetricPills { width: 400; actionItems: 1; decisions: 2 }");
         QVERIFY2(pills, qPrintable(kit.warnings()));
         QVERIFY(findItem(pills, "metricPill_actionItems"));
         QVERIFY(!findItem(pills, "metricPill_risks"));
         QCOMPARE(findItem(pills, "metricPill_decisions")->property("label").toString(), QStringLiteral("2 decision"));
-        QQuickItem *none = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\nInsightMetricPills { width: 400 }");
+        QQuickItem *none = createMeetingsItem(kit, "InsightMetricPills { width: 400 }");
         QVERIFY(none && !none->isVisible());
 
-        QQuickItem *list = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\nMeetingListShimmerLoading { width: 400; rowCount: 3; gap: 12; running: false }");
+        QQuickItem *list = createMeetingsItem(kit, "MeetingListShimmerLoading { width: 400; rowCount: 3; gap: 12; running: false }");
         QVERIFY2(list, qPrintable(kit.warnings()));
         QVERIFY(findItem(list, "meetingCardShimmer_2"));
         QVERIFY(!findItem(list, "meetingCardShimmer_3"));

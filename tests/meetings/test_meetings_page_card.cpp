@@ -452,11 +452,11 @@ private slots:
     // an enabled one closes the sheet with its option; closing without a choice answers nothing.
     void optionsSheet_data()
     {
-        QTest::addColumn<QStringList>("taps"); // tile options, or "dismiss"
+        QTest::addColumn<QStringList>("taps"); // tile options, or "barrier"
         QTest::addColumn<QString>("answer");   // empty: nothing
         QTest::newRow("frame") << QStringList{"frame"} << "frame";
         QTest::newRow("disabled join, then delete") << QStringList{"joinMeeting", "delete"} << "delete";
-        QTest::newRow("disabled join, then dismissed") << QStringList{"joinMeeting", "dismiss"} << "";
+        QTest::newRow("disabled join, then a tap outside") << QStringList{"joinMeeting", "barrier"} << "";
     }
     void optionsSheet()
     {
@@ -480,8 +480,8 @@ private slots:
 
         for (const QString &tap : taps) {
             QVERIFY(!result);
-            if (tap == QLatin1String("dismiss")) {
-                entry->dismiss();
+            if (tap == QLatin1String("barrier")) { // above the sheet
+                QTest::mouseClick(kit.view(), Qt::LeftButton, {}, QPoint(kit.view()->width() / 2, 10));
                 continue;
             }
             QQuickItem *tile = kit.find(QStringLiteral("optionTile_") + tap);

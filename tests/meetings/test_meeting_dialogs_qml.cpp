@@ -163,6 +163,37 @@ private slots:
         QCOMPARE(kit.warnings(), QString());
     }
 
+    // In a short window the sheet scrolls: a tap in the notes brings its end into view, typed
+    // notes are sent trimmed.
+    void notesScrollIntoViewAndAreSent()
+    {
+        ApiRig api;
+        KitEngine kit(QStringLiteral("notes"), QSize(480, 520));
+        Pending pending;
+        pending.start(showFrameThisMeetingDialog(kit.engine(), api.api(), upcomingMeeting()));
+        QVERIFY(settledFrame(kit, QStringLiteral("bottomSheetFrame")));
+        QQuickItem *body = kit.find(QStringLiteral("frameDialogBody"));
+        QVERIFY(body);
+        const qreal end = body->property("contentHeight").toReal() - body->height();
+        QVERIFY(end > 100);
+        QCOMPARE(body->property("contentY").toReal(), 0.0);
+
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+        tap(kit, QStringLiteral("frameNotes"));
+        QVERIFY(QTest::qWaitFor([&] { return qAbs(body->property("contentY").toReal() - end) < 1; }, 3000));
+        for (const char c : QByteArray("  Ship it "))
+            QTest::keyClick(kit.view(), c);
+        tap(kit, QStringLiteral("frameSave"));
+        QVERIFY(pending.wait());
+        QCOMPARE(*pending.answer, true);
+        const auto posts = requestsTo(api.service, "POST", "/meetings/" + kMeetingId + "/framing");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(QString::fromStdString(Json::parse(posts.first()->body.toStdString())["framing"].value("other", "")),
+                 QStringLiteral("Ship it"));
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void renameDialogThroughItsView()
     {
         ApiRig api;

@@ -13,7 +13,9 @@ Item {
     property QtObject model: null
     readonly property bool saving: model ? model.saving : false
 
-    implicitHeight: column.implicitHeight + 64
+    // The sheet gives its content its implicit height and clips the rest, so the dialog keeps
+    // within the window and its body scrolls.
+    implicitHeight: Window.height > 0 ? Math.min(column.implicitHeight + 64, Window.height) : column.implicitHeight + 64
 
     function scrollToBottom() {
         const end = Math.max(0, body.contentHeight - body.height)
@@ -55,6 +57,13 @@ Item {
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // Taps on the body that no control takes.
+        MouseArea {
+            width: body.contentWidth
+            height: Math.max(body.contentHeight, body.height)
+            onClicked: dialog.forceActiveFocus()
+        }
 
         Column {
             id: column
@@ -170,7 +179,8 @@ Item {
                 id: notesScroll
                 readonly property real lineHeight: notes.font.pixelSize * 1.25
                 width: parent.width
-                height: Math.min(Math.max(notes.contentHeight, lineHeight * 2), lineHeight * 4)
+                readonly property real shownHeight: notes.length > 0 ? notes.contentHeight : hint.implicitHeight
+                height: Math.min(Math.max(shownHeight, lineHeight * 2), lineHeight * 4)
                         + notes.topPadding + notes.bottomPadding
                 TextArea {
                     id: notes
@@ -182,8 +192,6 @@ Item {
                     bottomPadding: 10
                     color: "#FF15272D"
                     font: TextStyles.font("Inter", 14, 400)
-                    placeholderText: "We need to decide whether to delay the launch due to API readiness. There\u2019s disagreement between product and engineering."
-                    placeholderTextColor: "#FFAEB0B7"
                     cursorDelegate: Rectangle {
                         width: 2
                         color: "#FF15272D"
@@ -194,6 +202,20 @@ Item {
                         color: "transparent"
                         border.width: 0.5
                         border.color: notes.activeFocus ? "#FFD0D2D8" : "#FFEEEDED"
+                    }
+                    // The hint wraps over the field's lines (the control's own placeholder elides).
+                    Text {
+                        id: hint
+                        objectName: "frameNotesHint"
+                        x: notes.leftPadding
+                        y: notes.topPadding
+                        width: notes.width - notes.leftPadding - notes.rightPadding
+                        visible: notes.length === 0 && notes.preeditText.length === 0
+                        text: "We need to decide whether to delay the launch due to API readiness. There\u2019s disagreement between product and engineering."
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: "#FFAEB0B7"
+                        font: notes.font
                     }
                     Component.onCompleted: text = dialog.model ? dialog.model.notes : ""
                     onTextChanged: if (dialog.model) dialog.model.notes = text

@@ -185,6 +185,7 @@ Item {
                 TextArea {
                     id: notes
                     objectName: "frameNotes"
+                    textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     leftPadding: 16
                     rightPadding: 16

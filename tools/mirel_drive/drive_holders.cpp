@@ -1,4 +1,5 @@
 #include "drive_holders.h"
+#include "holder_dialogs.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -230,6 +231,8 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"call":"syncMeetingsShowAll"}])"},
         {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
+        {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
+        {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
     };
     return rows;
 }

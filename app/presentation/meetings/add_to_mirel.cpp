@@ -138,13 +138,14 @@ void AddToMirelContent::submit()
     m_isLoading = true;
     emit changed();
     QPointer<AddToMirelContent> self(this);
-    requestAdHocCreateMeeting(
-        m_api, withScheme(trimmed),
-        [self](bool success) {
-            if (self)
-                self->onCreated(success);
-        },
-        scheduledDateTime());
+    Callback<bool> done = [self](bool success) {
+        if (self)
+            self->onCreated(success);
+    };
+    if (m_ports.create)
+        m_ports.create(withScheme(trimmed), std::move(done), scheduledDateTime());
+    else
+        requestAdHocCreateMeeting(m_api, withScheme(trimmed), std::move(done), scheduledDateTime());
 }
 
 void AddToMirelContent::onCreated(bool success)

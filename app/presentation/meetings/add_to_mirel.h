@@ -37,6 +37,9 @@ class EventBus;
 struct AddToMirelPorts {
     std::function<void()> close;           // closes the dialog
     std::function<void(QString)> toast;    // the toast after closing
+    // Sends the create request (link, completion, scheduled time); requestAdHocCreateMeeting
+    // over the model's ApiContext when not given.
+    std::function<void(QString, Callback<bool>, std::optional<QDateTime>)> create;
 };
 
 class AddToMirelContent : public QObject {

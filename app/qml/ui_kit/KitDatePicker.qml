@@ -131,6 +131,8 @@ Popup {
             year: picker.shownYear
             locale: Qt.locale("en_US")
             spacing: 2
+            // Six rows of days; the grid does not size itself inside the card.
+            height: 6 * 36 + 5 * spacing
             delegate: AbstractButton {
                 id: cell
                 required property var model

@@ -15,13 +15,24 @@ Popup {
 
     property bool answered: false
 
+    property int startHour: 0
+    property int startMinute: 0
     function openAt(hour, minute) {
-        hourWheel.currentIndex = (hour + 11) % 12
-        minuteWheel.currentIndex = minute
-        periodWheel.currentIndex = hour >= 12 ? 1 : 0
+        startHour = hour
+        startMinute = minute
         answered = false
         open()
+        setWheels()
     }
+    // The wheels take their index only once they have their items: set again when shown.
+    function setWheels() {
+        const at = [[hourWheel, (startHour + 11) % 12], [minuteWheel, startMinute], [periodWheel, startHour >= 12 ? 1 : 0]]
+        for (const [wheel, index] of at) {
+            wheel.currentIndex = index
+            wheel.positionViewAtIndex(index, Tumbler.Center)
+        }
+    }
+    onOpened: setWheels()
     // The wheels' reading as a 24-hour time.
     function chosenHour() { return (hourWheel.currentIndex + 1) % 12 + (periodWheel.currentIndex === 1 ? 12 : 0) }
     function chosenMinute() { return minuteWheel.currentIndex }

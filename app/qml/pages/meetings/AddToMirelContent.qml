@@ -87,14 +87,14 @@ Flickable {
                     width: parent.width - 40
                     spacing: 0
 
-                    VGap { units: 8 }
+                    VGap { units: 8; width: 1 }
                     SvgIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "ic_paste_link"
                         size: 48
                         color: "#15272D"
                     }
-                    VGap { units: 6 }
+                    VGap { units: 6; width: 1 }
                     InterText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -105,7 +105,7 @@ Flickable {
                         letterSpacingValue: -0.48
                         text: "Paste a meeting link"
                     }
-                    VGap { units: 4 }
+                    VGap { units: 4; width: 1 }
                     InterText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -115,7 +115,7 @@ Flickable {
                         letterSpacingValue: -0.32
                         text: "Your CoS will join this meeting."
                     }
-                    VGap { units: 6 }
+                    VGap { units: 6; width: 1 }
                     Rectangle {
                         width: parent.width
                         height: linkRow.implicitHeight + 24
@@ -179,7 +179,7 @@ Flickable {
                             text: root.model ? root.model.errorText : ""
                         }
                     }
-                    VGap { units: 6 }
+                    VGap { units: 6; width: 1 }
                     InterText {
                         width: parent.width
                         fontSize: 14
@@ -188,7 +188,7 @@ Flickable {
                         letterSpacingValue: -0.28
                         text: "WHEN IS THE MEETING?"
                     }
-                    VGap { units: 3 }
+                    VGap { units: 3; width: 1 }
                     Row {
                         width: parent.width
                         spacing: 8
@@ -208,7 +208,7 @@ Flickable {
                             onClicked: timePicker.openAt(root.model.pickerHour, root.model.pickerMinute)
                         }
                     }
-                    VGap { units: 6 }
+                    VGap { units: 6; width: 1 }
                     CircularButton {
                         objectName: "joinMeetingButton"
                         isStreched: true
@@ -221,7 +221,7 @@ Flickable {
                 }
             }
         }
-        VGap { units: 6 }
+        VGap { units: 6; width: 1 }
     }
 
     KitDatePicker {

@@ -27,7 +27,7 @@ Flickable {
         width: root.width - 32
         spacing: 0
 
-        VGap { units: 2 }
+        VGap { units: 2; width: 1 }
         InterMediumText {
             objectName: "joinTitle"
             width: parent.width
@@ -36,7 +36,7 @@ Flickable {
             color: "#15272D"
             text: root.model ? root.model.title : ""
         }
-        VGap { units: 4 }
+        VGap { units: 4; width: 1 }
         Rectangle {
             id: toggleBox
             width: parent.width
@@ -65,20 +65,20 @@ Flickable {
                 }
             }
         }
-        VGap { units: 3 }
+        VGap { units: 3; width: 1 }
         InterText {
             width: parent.width
             fontSize: 14
             color: "#7E818B"
             text: "When on, the bot will join every future meeting in this series."
         }
-        VGap { units: 6 }
+        VGap { units: 6; width: 1 }
         InterText {
             fontSize: 14
             color: "#666870"
             text: "JOIN AS"
         }
-        VGap { units: 3 }
+        VGap { units: 3; width: 1 }
         Item {
             width: parent.width
             height: nameBox.height
@@ -119,7 +119,7 @@ Flickable {
                 }
             }
         }
-        VGap { units: 3 }
+        VGap { units: 3; width: 1 }
         InterText {
             objectName: "blankNameHint"
             width: parent.width
@@ -127,7 +127,7 @@ Flickable {
             color: "#7E818B"
             text: root.model ? root.model.blankNameHint : ""
         }
-        VGap { units: 6 }
+        VGap { units: 6; width: 1 }
         CircularButton {
             objectName: "joinDoneButton"
             isStreched: true
@@ -136,6 +136,6 @@ Flickable {
             text: "Done"
             onClicked: if (root.model) root.model.done()
         }
-        VGap { units: 8 }
+        VGap { units: 8; width: 1 }
     }
 }

@@ -273,6 +273,9 @@ private slots:
         QMetaObject::invokeMethod(date, "openAt", Q_ARG(QVariant, QStringLiteral("2026-01-05")));
         QTRY_VERIFY(date->property("opened").toBool());
         QCOMPARE(kit.find(QStringLiteral("day-2026-01-04"))->isEnabled(), false);
+        // A week below is a row below: the grid has the height of its six rows.
+        QVERIFY(kit.find(QStringLiteral("day-2026-01-12"))->mapToScene({0, 0}).y()
+                >= kit.find(QStringLiteral("day-2026-01-05"))->mapToScene({0, 0}).y() + 36);
         QCOMPARE(kit.find(QStringLiteral("datePickerPrevious"))->isEnabled(), false);
         QMetaObject::invokeMethod(kit.find(QStringLiteral("datePickerNext")), "clicked");
         QMetaObject::invokeMethod(kit.find(QStringLiteral("day-2026-02-14")), "clicked");

@@ -231,6 +231,15 @@ private slots:
         QCOMPARE(field->property("text").toString(), QStringLiteral("Scribe"));
         QCOMPARE(kit.find(QStringLiteral("joinSeriesSwitch"))->property("checked").toBool(), true);
         QCOMPARE(kit.find(QStringLiteral("joinTitle"))->property("text").toString(), QStringLiteral("Design critique"));
+        // The column's gaps take their room: 16 between the title and the switch's box, 24
+        // between the hint and "Done".
+        auto top = [&](const char *name) { return kit.find(QString::fromLatin1(name))->mapToScene({0, 0}).y(); };
+        auto bottom = [&](const char *name) {
+            QQuickItem *item = kit.find(QString::fromLatin1(name));
+            return item->mapToScene({0, item->height()}).y();
+        };
+        QCOMPARE(top("seriesBox") - bottom("joinTitle"), 16.0);
+        QCOMPARE(top("joinDoneButton") - bottom("blankNameHint"), 24.0);
 
         QMetaObject::invokeMethod(done, "clicked");
         auto &messenger = SnackBarMessenger::of(kit.engine());

@@ -39,6 +39,7 @@ Flickable {
         VGap { units: 4; width: 1 }
         Rectangle {
             id: toggleBox
+            objectName: "seriesBox"
             width: parent.width
             height: toggleRow.implicitHeight + 32
             radius: 12

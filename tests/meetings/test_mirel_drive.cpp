@@ -224,6 +224,37 @@ private slots:
         QVERIFY2(wrong.lines.last().contains("error"), qPrintable(output(wrong)));
         QVERIFY(service.requests().isEmpty());
     }
+
+    // The join settings: a refused save prints the snack bar and the failure with the service's
+    // message; the add-by-link dialog prints its states, closes, toasts and the bus delivers the
+    // started meeting, and the tool waits for that before it ends.
+    void joinSettingsAndAddByLink()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service, QDateTime::currentDateTimeUtc());
+
+        const QString with = QStringLiteral(R"({"meeting":{"id":"%1","summary":"Budget review"}})")
+                                 .arg(QLatin1String(fake::kDemoNoBotsMeetingId));
+        const Run join = drive(service, {"join-settings", "--with", with, R"([{"call":"done"}])"});
+        QCOMPARE(join.status, 0);
+        QVERIFY2(join.lines.size() >= 3, qPrintable(output(join)));
+        QCOMPARE(join.lines.last()["state"], "ProfileLoadFailure");
+        QCOMPARE(join.lines.last()["message"], fake::kDemoNoBotsMessage);
+        QCOMPARE(join.lines[join.lines.size() - 2]["snackBar"], fake::kDemoNoBotsMessage);
+
+        nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+        steps.push_back({{"call", "setLink"}, {"link", "https://zoom.us/j/123456789"}});
+        steps.push_back({{"call", "submit"}});
+        const Run add = drive(service, {"add-by-link", QString::fromStdString(steps.dump())});
+        QCOMPARE(add.status, 0);
+        QVERIFY2(add.lines.size() >= 4, qPrintable(output(add)));
+        QCOMPARE(add.lines[1]["platformIcon"], "ic_zoom_small");
+        const auto &event = add.lines.last();
+        QCOMPARE(event["event"], "MeetingStateChangeEvent");
+        QCOMPARE(event["type"], "MEETING_STARTED");
+        QCOMPARE(add.lines[add.lines.size() - 2]["toast"], "Meeting added successfully!");
+    }
 };
 
 

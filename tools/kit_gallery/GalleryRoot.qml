@@ -16,6 +16,8 @@ UIKitScope {
     property QtObject cardsDemo
     // The integrations page's demo model and its answer buttons' target.
     property QtObject integrationsDemo
+    // The join-settings and add-by-link pages' demo models.
+    property QtObject joinAddDemo
 
     // Pages and components find the theme through the scope; components get their properties.
     function show(url, properties, isPage) {
@@ -39,6 +41,8 @@ UIKitScope {
                 initial.cardsDemo = root.cardsDemo
             if (properties.withIntegrations)
                 initial.demo = root.integrationsDemo
+            if (properties.withJoinAdd)
+                initial.demo = root.joinAddDemo
         }
         shown = component.createObject(content, initial)
     }

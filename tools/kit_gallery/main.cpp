@@ -19,6 +19,7 @@
 #include "overlay_demos.h"
 #include "cards_demo.h"
 #include "integrations_demo.h"
+#include "joinadd_demo.h"
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/audio_level_source.h"
@@ -57,6 +58,7 @@ struct PageRow {
     bool levels = false;   // the page gets the scripted level source
     bool cards = false;    // the page gets the cards' demo objects
     bool integrations = false; // the page gets the integrations demo
+    bool joinAdd = false;      // the page gets the join-settings and add-by-link demo models
 };
 
 const QList<PageRow> &pages()
@@ -85,6 +87,11 @@ const QList<PageRow> &pages()
         {"integrations", "IntegrationsPage.qml",
          "the connect-your-tools rows: Slack linked, a Jira disconnect waiting for the page's answer buttons",
          false, false, false, false, true},
+        {"join-settings", "JoinSettingsPage.qml", "the join settings of an upcoming meeting (its save succeeds)",
+         false, false, false, false, false, true},
+        {"add-by-link", "AddByLinkPage.qml", "paste a meeting link (its create request succeeds after 600 ms)",
+         false, false, false, false, false, true},
+        {"pickers", "PickersPage.qml", "the kit's date and time pickers, open"},
     };
     return rows;
 }
@@ -156,12 +163,14 @@ public:
         });
         m_cards = std::make_unique<kit::CardsDemo>(m_engine);
         m_integrations = std::make_unique<kit::IntegrationsDemo>(m_engine);
+        m_joinAdd = std::make_unique<kit::JoinAddDemo>(m_engine);
         UIKit::attachRoot(m_engine, QUrl(QStringLiteral("qrc:/kit_gallery/GalleryRoot.qml")),
                           {{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&markdown::MarkdownModel::of(m_engine))},
                            {QStringLiteral("demos"), QVariant::fromValue<QObject *>(m_demos.get())},
                            {QStringLiteral("levels"), QVariant::fromValue<QObject *>(&m_levels)},
                            {QStringLiteral("cardsDemo"), QVariant::fromValue<QObject *>(m_cards.get())},
-                           {QStringLiteral("integrationsDemo"), QVariant::fromValue<QObject *>(m_integrations.get())}});
+                           {QStringLiteral("integrationsDemo"), QVariant::fromValue<QObject *>(m_integrations.get())},
+                           {QStringLiteral("joinAddDemo"), QVariant::fromValue<QObject *>(m_joinAdd.get())}});
         m_view->show();
     }
 
@@ -206,6 +215,7 @@ private:
     std::unique_ptr<kit::DemoRunner> m_demos;
     std::unique_ptr<kit::CardsDemo> m_cards;
     std::unique_ptr<kit::IntegrationsDemo> m_integrations;
+    std::unique_ptr<kit::JoinAddDemo> m_joinAdd;
     QQuickView *m_view = nullptr; // owned by the engine
 };
 
@@ -315,7 +325,8 @@ int main(int argc, char **argv)
                        {QStringLiteral("withDemos"), row->demos},
                        {QStringLiteral("withLevels"), row->levels},
                        {QStringLiteral("withCards"), row->cards},
-                       {QStringLiteral("withIntegrations"), row->integrations}},
+                       {QStringLiteral("withIntegrations"), row->integrations},
+                       {QStringLiteral("withJoinAdd"), row->joinAdd}},
                       true);
     };
     for (auto &w : windows)

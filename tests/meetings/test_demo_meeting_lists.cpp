@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
         const QStringList today{"demo-recent-04", "demo-recent-03", "demo-recent-02", "demo-recent-01", "demo-meeting-live",
-                                "demo-meeting-next", "demo-upcoming-01", "demo-upcoming-02"};
+                                "demo-joinable-now", "demo-joinable-soon", "demo-meeting-next", "demo-upcoming-01", "demo-upcoming-02"};
         QStringList newestFirst = today;
         std::reverse(newestFirst.begin(), newestFirst.end());
         QTest::newRow("a day, T form, ascending")
@@ -107,7 +107,7 @@ private slots:
             << "start_date=2026-01-05T00:00:00&end_date=2026-01-05T23:59:59&order=asc&limit=3"
             << QStringList{"demo-recent-04", "demo-recent-03", "demo-recent-02"};
         QTest::newRow("last page") << "start_date=2026-01-05T00:00:00&end_date=2026-01-05T23:59:59&order=asc&page=3&limit=3"
-                                   << QStringList{"demo-upcoming-01", "demo-upcoming-02"};
+                                   << QStringList{"demo-meeting-next", "demo-upcoming-01", "demo-upcoming-02"};
         QTest::newRow("the fixed recordings, by dates alone")
             << "start_date=2025-03-01&end_date=2025-03-31&order=desc"
             << QStringList{"demo-meeting-3", "demo-meeting-2", "demo-meeting-1"};

@@ -2,6 +2,8 @@
 // engine clock, the reload of the record, the menu's rules with recorded ports, the pieces'
 // texts, and the page and participants sheet in an offscreen window.
 #include "core/meetings_manager.h"
+#include "core/router/app_router.h"
+#include "core/router/dev_paths.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "presentation/meetings/meeting_details_pieces.h"
@@ -493,6 +495,52 @@ private slots:
         const MeetingDetailsInfo info = meetingDetailsInfo(meeting);
         QCOMPARE(info.dateText, date);
         QCOMPARE(info.timeText, time);
+    }
+
+    // "dev:meeting-details/<id>" opens the details page with the meeting the service answers, or
+    // with a record of the id alone when it does not; other texts open nothing.
+    void devPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("loaded") << "dev:meeting-details/demo-7" << 200 << true << "demo-7" << "Loaded";
+        QTest::newRow("an encoded id") << "dev:meeting-details/a%20b" << 200 << true << "a b" << "Loaded";
+        QTest::newRow("the service fails") << "dev:meeting-details/demo-7" << 404 << true << "demo-7" << "";
+        QTest::newRow("an unknown page") << "dev:nothing/demo-7" << 200 << false << "" << "";
+        QTest::newRow("a route") << "/meetings/demo-7" << 200 << false << "" << "";
+    }
+    void devPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, opens);
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        MeetingsApiRig api;
+        KitEngine kit(QStringLiteral("devpaths"));
+        kit.engine().objects().put<ApiClient>(std::make_unique<DioApiClient>(
+            api.dio, QList<Interceptor *>{}, AppConfiguration::fromValues(api.service.baseUrl().toString()), api.cache,
+            api.connectivity, DioTimeouts{2000ms, 2000ms}));
+        api.service.on("GET", "/meetings/" + id,
+                       fake::Answer::json(R"({"id":"x","summary":"Loaded","start_time":"2026-01-05T10:00:00Z"})", status));
+        NavigatorKey key;
+        AppRouter router(key, [] { return std::optional<QString>(QStringLiteral("dana@demo.mirel.example")); });
+        router.attachView();
+        const auto before = router.stack().size();
+        QCOMPARE(openDevPath(kit.engine(), router, path), opens);
+        if (!opens)
+            return;
+        QTRY_COMPARE(router.stack().size(), before + 1);
+        QCOMPARE(router.stack().last().screen, QString("MeetingDetailsScreen"));
+        const auto meeting = std::any_cast<CalendarMeetingPtr>(router.stack().last().payload);
+        QCOMPARE(meeting->summary.value_or(QString()), title);
+        QCOMPARE(meeting->startTime.has_value(), status == 200);
+        QCOMPARE(api.service.requestsTo("/meetings/" + id).size(), 1);
+        if (status != 200)
+            QCOMPARE(meeting->id.value_or(QString()), id);
     }
 
     // The page and the sheet load without warnings and show the model; the join button's colour

@@ -230,7 +230,7 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"call":"syncMeetingsShowAll"}])"},
         {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
-        {"meeting-details", makeMeetingDetailsHolder, R"([{"call":"fetch"},{"call":"joinState"}])"},
+        {"meeting-details", makeMeetingDetailsHolder, R"([{"call":"open"}])"},
     };
     return rows;
 }

@@ -65,7 +65,8 @@ Json textList(const QStringList &list)
 }
 
 // Construction: `meetingId`, or `meeting` (a meeting object as the service sends it).
-// Calls: fetch (the reload), tick {"at"?: ISO date-time: the clock moved there first} (a rebuild),
+// Calls: open (loads the whole record by id and shows the screen for it, as a list opens the
+// page), fetch (the screen's own reload), tick {"at"?: ISO date-time: the clock moved there first} (a rebuild),
 // joinState, join (the button), menu {"option", "confirm"?: true, "renameTo"?, "frameSaved"?: true}
 // (the option as chosen in the options sheet), participants.
 // Lines: the screen's state at each rebuild, and {"port": ...} for what it asks of the outside.
@@ -73,6 +74,7 @@ class MeetingDetailsHolder : public DrivenHolder {
 public:
     explicit MeetingDetailsHolder(DriveContext &context)
         : m_emit(context.emitLine)
+        , m_manager(context.manager)
         , m_repository(context.apiClient())
         , m_clock(context.clock ? *context.clock : m_fallbackClock)
     {
@@ -85,18 +87,15 @@ public:
         } else {
             throw std::runtime_error("meeting-details needs \"meetingId\" or \"meeting\"");
         }
-        m_screen = std::make_unique<MeetingDetailsScreen>(meeting, m_repository, m_clock, m_bus, context.manager,
-                                                          ports(), [this](std::exception_ptr error) {
-                                                              m_emit(Json{{"error", text(describeError(error))}});
-                                                          });
-        QObject::connect(m_screen.get(), &MeetingDetailsScreen::rebuilt, [this] { m_emit(stateLine()); });
-        m_emit(stateLine());
+        showScreen(meeting);
     }
 
     void event(const Json &) override { throw std::runtime_error("meeting-details takes calls, not events"); }
 
     void call(const QString &operation, const Json &step) override
     {
+        if (operation == u"open")
+            return run(open());
         if (operation == u"fetch")
             return run(m_screen->fetchMeetingDetail());
         if (operation == u"tick") {
@@ -125,6 +124,24 @@ public:
     bool pending() const override { return m_running > 0; }
 
 private:
+    void showScreen(CalendarMeetingPtr meeting)
+    {
+        m_screen = std::make_unique<MeetingDetailsScreen>(meeting, m_repository, m_clock, m_bus, m_manager, ports(),
+                                                          [this](std::exception_ptr error) {
+                                                              m_emit(Json{{"error", text(describeError(error))}});
+                                                          });
+        QObject::connect(m_screen.get(), &MeetingDetailsScreen::rebuilt, [this] { m_emit(stateLine()); });
+        m_emit(stateLine());
+    }
+
+    // What a list does before it opens the page: the whole record, loaded by id.
+    QCoro::Task<> open()
+    {
+        const QString id = m_screen->meeting()->id.value_or(QString());
+        CalendarMeetingPtr meeting = co_await m_repository.fetchMeetingDetail(id);
+        showScreen(meeting);
+    }
+
     void run(QCoro::Task<> task)
     {
         ++m_running;
@@ -212,6 +229,7 @@ private:
     }
 
     EmitLine m_emit;
+    MeetingsManager &m_manager;
     MeetingsRepositoryImpl m_repository;
     SystemClock m_fallbackClock;
     SteppedClock m_clock;

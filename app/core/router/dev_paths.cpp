@@ -1,24 +1,46 @@
 #include "core/router/dev_paths.h"
 
+#include "core/di/service_locator.h"
+#include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "core/uncaught_errors.h"
 #include "data/models/calendar_meeting_do.h"
+#include "data/repositories/meetings_repository.h"
 #include "engine/async.h"
+#include "engine/engine.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace mirel {
 
 namespace {
 
-QCoro::Task<> discardResult(QCoro::Task<QVariant> task) { co_await std::move(task); }
+// The details page for the meeting as the service answers it (a list hands over the whole
+// record; the page's own reload takes over only some of its values). When the service does not
+// answer, the page opens with a record holding only the id.
+QCoro::Task<> openMeetingDetailsWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router,
+                                           QString meetingId)
+{
+    CalendarMeetingPtr meeting;
+    try {
+        MeetingsRepositoryImpl repository(ServiceLocator::of(*engine).get<ApiClient>());
+        meeting = co_await repository.fetchMeetingDetail(meetingId);
+    } catch (...) {
+        meeting.reset();
+    }
+    if (!engine || !router)
+        co_return;
+    if (!meeting) {
+        meeting = std::make_shared<CalendarMeetingDo>();
+        meeting->id = meetingId;
+    }
+    co_await navigateToMeetingDetailsScreen(*router, meeting);
+}
 
-// The details page with a record holding only the id: the page loads the rest itself.
 void openMeetingDetails(engine::Engine &engine, AppRouter &router, const QString &meetingId)
 {
-    auto meeting = std::make_shared<CalendarMeetingDo>();
-    meeting->id = meetingId;
-    spawn(discardResult(navigateToMeetingDetailsScreen(router, meeting)), uncaughtErrorSink(engine));
+    spawn(openMeetingDetailsWhenLoaded(&engine, &router, meetingId), uncaughtErrorSink(engine));
 }
 
 } // namespace

@@ -94,6 +94,7 @@ Item {
                 fontSize: 14
                 fontWeight: 500
                 letterSpacingValue: -0.28
+                lineHeightMultiple: 20 / 14
                 wrapMode: Text.NoWrap
                 color: "#5B86F0"
                 MouseArea {

@@ -65,9 +65,14 @@ MeetingDetailsPorts MeetingDetailsPorts::of(engine::Engine &engine, AppRouter &r
     QPointer<engine::Engine> weak(&engine);
     QPointer<AppRouter> nav(&router);
     MeetingDetailsPorts ports;
-    // The card options sheet, the rename and framing dialogs and the add-to-space sheet are
-    // other screens' pieces; until they are wired here each answers as if closed.
-    ports.showOptions = noOption;
+    ports.showOptions = [weak](QSet<MeetingCardOption> disabled,
+                               QList<MeetingCardOption> shown) -> QCoro::Task<std::optional<MeetingCardOption>> {
+        if (!weak)
+            return noOption(disabled, shown);
+        return showMeetingCardOptionsSheet(*weak, std::move(shown), std::move(disabled));
+    };
+    // The rename and framing dialogs and the add-to-space sheet are other screens' pieces; until
+    // they are wired here each answers as if closed.
     ports.rename = [](QString, QString) { return notDone(); };
     ports.frame = [](CalendarMeetingPtr) { return notDone(); };
     ports.pickSpace = noSpace;

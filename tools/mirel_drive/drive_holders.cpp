@@ -1,4 +1,5 @@
 #include "drive_holders.h"
+#include "holder_dialogs.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -231,6 +232,8 @@ const std::vector<HolderRow> &driveHolders()
         {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
         {"meeting-details", makeMeetingDetailsHolder, R"([{"call":"open"}])"},
+        {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
+        {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
     };
     return rows;
 }

@@ -12,7 +12,9 @@
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/meeting_details_pieces.h"
+#include "presentation/meetings/rename_meeting_dialog.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
@@ -71,10 +73,18 @@ MeetingDetailsPorts MeetingDetailsPorts::of(engine::Engine &engine, AppRouter &r
             return noOption(disabled, shown);
         return showMeetingCardOptionsSheet(*weak, std::move(shown), std::move(disabled));
     };
-    // The rename and framing dialogs and the add-to-space sheet are other screens' pieces; until
-    // they are wired here each answers as if closed.
-    ports.rename = [](QString, QString) { return notDone(); };
-    ports.frame = [](CalendarMeetingPtr) { return notDone(); };
+    ports.rename = [weak](QString title, QString meetingId) -> QCoro::Task<bool> {
+        if (!weak)
+            return notDone();
+        return showRenameMeetingDialog(*weak, std::move(title), std::move(meetingId));
+    };
+    ports.frame = [weak](CalendarMeetingPtr meeting) -> QCoro::Task<bool> {
+        if (!weak)
+            return notDone();
+        return showFrameThisMeetingDialog(*weak, std::move(meeting));
+    };
+    // The add-to-space sheet is not built yet, and the options sheet offers no row for it: the
+    // port answers as if the sheet was closed.
     ports.pickSpace = noSpace;
     ports.confirmDelete = [weak]() -> QCoro::Task<bool> {
         if (!weak)

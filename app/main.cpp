@@ -6,6 +6,7 @@
 #include "core/desktop/panel_app.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
+#include "core/router/dev_paths.h"
 #include "core/router/page_table.h"
 #include "core/startup/bootstrap.h"
 #include "core/uncaught_errors.h"
@@ -92,10 +93,15 @@ void attachMainRoot(engine::Engine &engine)
                        {QStringLiteral("pageTable"), QVariant::fromValue<QObject *>(&pages)},
                        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(state)}});
 
-    // Developer runs can open at any route: MIREL_DEVELOPER=1 MIREL_DEV_ROUTE=/today.
+    // Developer runs can open at any route, MIREL_DEVELOPER=1 MIREL_DEV_ROUTE=/today, or at a
+    // plain page through its developer path, MIREL_DEV_ROUTE=dev:meeting-details/<id>.
     const QString devRoute = qEnvironmentVariable("MIREL_DEV_ROUTE");
-    if (qEnvironmentVariable("MIREL_DEVELOPER") == QLatin1String("1") && devRoute.startsWith(QLatin1Char('/')))
-        router.go(devRoute);
+    if (qEnvironmentVariable("MIREL_DEVELOPER") == QLatin1String("1")) {
+        if (devRoute.startsWith(QLatin1Char('/')))
+            router.go(devRoute);
+        else
+            openDevPath(engine, router, devRoute);
+    }
 }
 
 void mainEntry(engine::Engine &engine)

@@ -86,7 +86,7 @@ private slots:
             R"({"result":[{"id":"demo-meeting-live"}]})",
             R"({"result":[],"errorCallback":"Failed to load ongoing meetings (HTTP 500): boom"})");
         row("requestUpcomingMeetingsPage", R"({"limit":5,"page":1})", "GET", "/meetings/upcoming", "page=1&limit=5", "-",
-            R"({"result":{"meetings":[{"id":"demo-meeting-next"},{},{},{},{}],"page":1,"total_pages":6}})",
+            R"({"result":{"meetings":[{"id":"demo-joinable-now"},{},{},{},{}],"page":1,"total_pages":6}})",
             R"({"result":{"meetings":[],"page":1,"total_pages":0},"errorCallback":"Failed to load upcoming meetings (HTTP 500): boom"})");
         row("requestRecentMeetingsPage", R"({"page":2})", "GET", "/meetings/recent", "page=2&limit=20", "-",
             R"({"result":{"page":2,"total_pages":3}})",

@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
         const QStringList today{"demo-recent-04", "demo-recent-03", "demo-recent-02", "demo-recent-01", "demo-meeting-live",
-                                "demo-meeting-next", "demo-upcoming-01", "demo-upcoming-02"};
+                                "demo-joinable-now", "demo-joinable-soon", "demo-meeting-next", "demo-upcoming-01", "demo-upcoming-02"};
         QStringList newestFirst = today;
         std::reverse(newestFirst.begin(), newestFirst.end());
         QTest::newRow("a day, T form, ascending")
@@ -106,8 +106,8 @@ private slots:
         QTest::newRow("paged when a limit is sent")
             << "start_date=2026-01-05T00:00:00&end_date=2026-01-05T23:59:59&order=asc&limit=3"
             << QStringList{"demo-recent-04", "demo-recent-03", "demo-recent-02"};
-        QTest::newRow("last page") << "start_date=2026-01-05T00:00:00&end_date=2026-01-05T23:59:59&order=asc&page=3&limit=3"
-                                   << QStringList{"demo-upcoming-01", "demo-upcoming-02"};
+        QTest::newRow("last page") << "start_date=2026-01-05T00:00:00&end_date=2026-01-05T23:59:59&order=asc&page=4&limit=3"
+                                   << QStringList{"demo-upcoming-02"};
         QTest::newRow("the fixed recordings, by dates alone")
             << "start_date=2025-03-01&end_date=2025-03-31&order=desc"
             << QStringList{"demo-meeting-3", "demo-meeting-2", "demo-meeting-1"};
@@ -122,7 +122,7 @@ private slots:
         const bool paged = query.contains("limit=");
         QCOMPARE(r.body.contains("page"), paged);
         if (paged)
-            QCOMPARE(r.body["total_pages"], Json(3));
+            QCOMPARE(r.body["total_pages"], Json(4));
         Meetings::fromJson(r.body);
     }
 

@@ -758,6 +758,43 @@ nlohmann::ordered_json demoMeetingsAround(const QDateTime &now)
     }
 
     OJson upcoming = OJson::array();
+    // Two meetings for the details page's join button: one already inside its join window (from
+    // 15 minutes before the start to the end), one whose window opens 3 minutes after `now`.
+    {
+        const OJson people = {"dana@demo.mirel.example", "lee.park@demo.mirel.example", "kim_o-neil@demo.mirel.example",
+                              "ash@demo.mirel.example", "bo@demo.mirel.example"};
+        upcoming.push_back(OJson{{"id", "demo-joinable-now"},
+                                 {"event_id", "evt-demo-joinable-now"},
+                                 {"summary", "Product sync"},
+                                 {"description", "Weekly product sync."},
+                                 {"start_time", at(10)},
+                                 {"end_time", at(55)},
+                                 {"attendees", people},
+                                 {"agenda", {{{"title", "Release status"}, {"time", 10}, {"discussion_prompts", OJson::array()}},
+                                             {{"title", "Open questions"}, {"discussion_prompts", OJson::array()}}}},
+                                 {"meeting_link", "https://meet.google.com/demo-join-now"},
+                                 {"meeting_type", "googlemeet"},
+                                 {"status", "confirmed"},
+                                 {"bot_scheduled", true},
+                                 {"transcript_available", false},
+                                 {"transcript_finished", false},
+                                 {"owner", "dana@demo.mirel.example"}});
+        upcoming.push_back(OJson{{"id", "demo-joinable-soon"},
+                                 {"event_id", "evt-demo-joinable-soon"},
+                                 {"summary", "Customer call: Fabrikam"},
+                                 {"description", "  Renewal terms and the onboarding plan.  "},
+                                 {"start_time", at(18)},
+                                 {"end_time", at(48)},
+                                 {"attendees", {"dana@demo.mirel.example", "sam@fabrikam.example"}},
+                                 {"meeting_link", "https://zoom.us/j/5550001111"},
+                                 {"meeting_type", "zoom"},
+                                 {"status", "confirmed"},
+                                 {"bot_scheduled", false},
+                                 {"transcript_available", false},
+                                 {"transcript_finished", false},
+                                 {"framing", {{"primary_purpose", {"Decide"}}}},
+                                 {"owner", "dana@demo.mirel.example"}});
+    }
     for (OJson m : file["upcoming"]) {
         m["start_time"] = at(120);
         m["end_time"] = at(180);

@@ -232,6 +232,7 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"call":"syncMeetingsShowAll"}])"},
         {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
+        {"meeting-details", makeMeetingDetailsHolder, R"([{"call":"open"}])"},
         {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
         {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
         {"join-settings", makeJoinSettingsHolder, R"([{"call":"done"}])"},

@@ -49,6 +49,9 @@ struct HolderRow {
 // Every holder, in the order `mirel-drive --list` prints them.
 const std::vector<HolderRow> &driveHolders();
 
+// The holders kept in files of their own.
+std::unique_ptr<DrivenHolder> makeMeetingDetailsHolder(DriveContext &context);
+
 // ---- shared by the rows ----
 
 // "ITEM_CARD <id>" or "RECENT_HEADER 5 MAR" per row.

@@ -7,6 +7,7 @@
 #include "presentation/auth/registration_screen.h"
 #include "presentation/auth/sign_in_screens.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
+#include "presentation/meetings/meeting_details_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -41,7 +42,6 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         {"SearchScreen", meetings},
         {"WebMeetingsScreen", meetings},
         {"AllUpcomingMeetingsScreen", meetings},
-        {"MeetingDetailsScreen", meetings},
         {"EditSpeakersScreen", meetings},
         {"LiveMeetingScreen", meetings},
         {"LiveCalendarScreen", meetings},
@@ -97,6 +97,14 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                    return OtpVerificationScreenModel::create(
                                        *engine, m_router, p.arguments.value(QStringLiteral("email")).toString(),
                                        p.arguments.value(QStringLiteral("purpose")).toString());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("MeetingDetailsScreen"),
+                         Entry{page("meetings/MeetingDetailsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   const auto *meeting = std::any_cast<CalendarMeetingPtr>(&p.payload);
+                                   return MeetingDetailsScreen::create(*engine, m_router,
+                                                                       meeting ? *meeting : CalendarMeetingPtr());
                                },
                                {}});
     }

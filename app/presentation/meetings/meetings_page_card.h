@@ -44,6 +44,9 @@ enum class MeetingsPageCardVariant { live, upNext, recent };
 
 // The options of the card's sheet, in the sheet's order.
 enum class MeetingCardOption { editName, addToSpace, frame, joinMeeting, attachFile, deleteMeeting };
+// Qt's own overloads stay visible next to this one (otherwise it hides them from every qHash call
+// made inside the namespace after this header, e.g. value_class.h's).
+using ::qHash;
 inline size_t qHash(MeetingCardOption option, size_t seed = 0) noexcept
 {
     return ::qHash(static_cast<int>(option), seed);

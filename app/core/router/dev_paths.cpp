@@ -1,0 +1,72 @@
+#include "core/router/dev_paths.h"
+
+#include "core/di/service_locator.h"
+#include "core/router/app_router.h"
+#include "core/router/navigation.h"
+#include "core/uncaught_errors.h"
+#include "data/models/calendar_meeting_do.h"
+#include "data/repositories/meetings_repository.h"
+#include "engine/async.h"
+#include "engine/engine.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace mirel {
+
+namespace {
+
+// The details page for the meeting as the service answers it (a list hands over the whole
+// record; the page's own reload takes over only some of its values). When the service does not
+// answer, the page opens with a record holding only the id.
+QCoro::Task<> openMeetingDetailsWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router,
+                                           QString meetingId)
+{
+    CalendarMeetingPtr meeting;
+    try {
+        MeetingsRepositoryImpl repository(ServiceLocator::of(*engine).get<ApiClient>());
+        meeting = co_await repository.fetchMeetingDetail(meetingId);
+    } catch (...) {
+        meeting.reset();
+    }
+    if (!engine || !router)
+        co_return;
+    if (!meeting) {
+        meeting = std::make_shared<CalendarMeetingDo>();
+        meeting->id = meetingId;
+    }
+    co_await navigateToMeetingDetailsScreen(*router, meeting);
+}
+
+void openMeetingDetails(engine::Engine &engine, AppRouter &router, const QString &meetingId)
+{
+    spawn(openMeetingDetailsWhenLoaded(&engine, &router, meetingId), uncaughtErrorSink(engine));
+}
+
+} // namespace
+
+const std::vector<DevPath> &devPaths()
+{
+    static const std::vector<DevPath> rows{
+        {"meeting-details", openMeetingDetails},
+    };
+    return rows;
+}
+
+bool openDevPath(engine::Engine &engine, AppRouter &router, const QString &path)
+{
+    if (!path.startsWith(QLatin1String("dev:")))
+        return false;
+    const QString rest = path.mid(4);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? rest : rest.left(slash);
+    const QString argument = slash < 0 ? QString() : QUrl::fromPercentEncoding(rest.mid(slash + 1).toUtf8());
+    for (const DevPath &row : devPaths())
+        if (name == QLatin1String(row.name)) {
+            row.open(engine, router, argument);
+            return true;
+        }
+    return false;
+}
+
+} // namespace mirel

@@ -1,0 +1,56 @@
+import QtQuick
+import Mirel
+import "../../ui_kit"
+
+// AgendaCard: the meeting's agenda in a white card (0.5 border #D0D2D8, radius 12, a faint
+// shadow): the heading "Agenda" and the body the view model resolved; the body is grey when it is
+// the "No agenda available" notice.
+Item {
+    id: card
+    property string body
+    property bool empty: false
+
+    implicitWidth: 360
+    implicitHeight: column.implicitHeight + 32
+
+    KitShadow {
+        target: box
+        radius: 12
+        shadows: [{color: "#05000000", dx: 0, dy: 1, blur: 2, spread: 0}]
+    }
+    Rectangle {
+        id: box
+        objectName: "agendaCard"
+        anchors.fill: parent
+        color: "#FFFFFF"
+        radius: 12
+        border.width: 0.5
+        border.color: "#D0D2D8"
+    }
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: card.width - 32
+        spacing: 8
+        InterMediumText {
+            objectName: "agendaHeading"
+            width: parent.width
+            text: "Agenda"
+            fontSize: 16
+            fontWeight: 500
+            lineHeightMultiple: 1.5
+            letterSpacingValue: -0.32
+            color: "#15272D"
+        }
+        InterText {
+            objectName: "agendaBody"
+            width: parent.width
+            text: card.body
+            fontSize: 14
+            lineHeightMultiple: 1.43
+            letterSpacingValue: -0.28
+            color: card.empty ? "#7E818B" : "#15272D"
+        }
+    }
+}

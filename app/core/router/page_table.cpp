@@ -7,6 +7,8 @@
 #include "presentation/auth/registration_screen.h"
 #include "presentation/auth/sign_in_screens.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
+#include "presentation/meetings/all_upcoming_meetings_screen.h"
+#include "presentation/meetings/search_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>

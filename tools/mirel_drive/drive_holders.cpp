@@ -1,4 +1,5 @@
 #include "drive_holders.h"
+#include "holder_upsearch.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -230,6 +231,8 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"call":"syncMeetingsShowAll"}])"},
         {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
+        {"all-upcoming", makeAllUpcomingHolder, "[]"},
+        {"search", makeSearchHolder, R"([{"call":"typeQuery","text":"launch"}])"},
     };
     return rows;
 }

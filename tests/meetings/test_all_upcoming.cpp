@@ -269,9 +269,10 @@ private slots:
 
         // A saved framing marks the card at once and reloads from page 1.
         rec.calls.clear();
+        const CalendarMeetingPtr a = model.cubit()->state().meetings[0];
         model.frame(0);
         QCOMPARE(rec.calls, QStringList({"frame a"}));
-        QVERIFY(model.cubit()->state().meetings[0]->frameProvided);
+        QVERIFY(a->frameProvided);
         QVERIFY(idle());
         QCOMPARE(askedPages(r.rig.service), QStringList({"1/20"}));
 

@@ -47,7 +47,8 @@ QStringList searchedTerms(const fake::FakeService &service)
     QStringList out;
     for (const fake::RecordedRequest &r : service.requests())
         if (r.path == QLatin1String("/meetings/search"))
-            out << r.query.queryItemValue(QStringLiteral("searchTerm"), QUrl::FullyDecoded);
+            out << r.query.queryItemValue(QStringLiteral("searchTerm"), QUrl::FullyEncoded).replace('+', ' ')
+                       .replace(QStringLiteral("%26"), QStringLiteral("&"));
     return out;
 }
 

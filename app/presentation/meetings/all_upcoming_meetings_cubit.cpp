@@ -3,6 +3,8 @@
 #include "data/datasource/remote/meeting_api.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 
+#include "engine/async.h"
+
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -18,16 +20,7 @@ bool morePagesAfter(const Meetings &answer, int page)
     return page < int(answer.totalPages.value_or(page));
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString describe(std::exception_ptr error) { return describeError(error); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "presentation/meetings/search_cubit.h"
 
+#include "engine/async.h"
+
 #include <QLocale>
 #include <QLoggingCategory>
 
@@ -111,8 +113,8 @@ QCoro::Task<> SearchCubit::searchKeyword(QString query, bool addToHistory)
     std::optional<SearchMeetingResponse> answer;
     try {
         answer = co_await m_repository.searchMeetings(query);
-    } catch (const std::exception &e) {
-        qCDebug(lcSearch).noquote() << "Search failed:" << e.what();
+    } catch (...) {
+        qCDebug(lcSearch).noquote() << "Search failed:" << describeError(std::current_exception());
     }
     if (!ticket.isCurrent())
         co_return;

@@ -1,10 +1,12 @@
 #pragma once
 // What the gallery's cards page shows from outside the kit: the demo service running in the
 // gallery (its user picture and an address it answers 404) and a demo
-// current meeting in the engine's meetings manager.
+// current meeting in the engine's meetings manager; and made-up meetings for the meeting cards
+// page.
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 
 namespace mirel::engine {
@@ -26,6 +28,9 @@ public:
 
     QString pictureUrl() const;
     QString brokenPictureUrl() const;
+    // [{caption, card}]: the meeting card's presenter maps of the demo meetings
+    // (meeting_cards_demo.cpp).
+    Q_INVOKABLE QVariantList meetingCards() const;
 
 private:
     std::unique_ptr<fake::FakeService> m_service;

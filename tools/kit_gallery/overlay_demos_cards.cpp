@@ -3,6 +3,7 @@
 #include "overlay_demos.h"
 
 #include "core/meetings_manager.h"
+#include "presentation/meetings/meetings_page_card.h"
 #include "presentation/ui_kit/shared_cards.h"
 
 namespace mirel::kit {
@@ -22,6 +23,19 @@ QStringList ownerNames(engine::Engine &engine)
     return {QStringLiteral("Dana Demo"), QStringLiteral("Lee Park"), QStringLiteral("Sam Ortiz")};
 }
 
+// The options of an up-next card whose join window is closed: join is shown disabled, and add
+// to space is asked for but has no row.
+QList<MeetingCardOption> upNextOptions()
+{
+    return {MeetingCardOption::editName, MeetingCardOption::addToSpace, MeetingCardOption::frame,
+            MeetingCardOption::joinMeeting, MeetingCardOption::attachFile, MeetingCardOption::deleteMeeting};
+}
+
+QSet<MeetingCardOption> closedJoinWindow()
+{
+    return {MeetingCardOption::joinMeeting};
+}
+
 } // namespace
 
 QList<OverlayDemo> cardDemos()
@@ -36,6 +50,15 @@ QList<OverlayDemo> cardDemos()
          [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {
              const std::optional<QString> chosen = co_await showOwnerSectionSheet(engine, ownerNames(engine));
              co_return chosen.value_or(noneText());
+         }},
+        {QStringLiteral("optionsSheet"),
+         QStringLiteral("the meeting card's options sheet (join disabled): prints the chosen option"),
+         [](engine::Engine &engine, QQuickItem *) -> QCoro::Task<QString> {
+             const std::optional<MeetingCardOption> chosen =
+                 co_await showMeetingCardOptionsSheet(engine, upNextOptions(), closedJoinWindow());
+             if (!chosen)
+                 co_return noneText();
+             co_return meetingCardOptionName(*chosen);
          }},
     };
 }

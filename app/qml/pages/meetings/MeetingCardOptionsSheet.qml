@@ -1,0 +1,106 @@
+import QtQuick
+import Mirel
+import "../../ui_kit"
+
+// MeetingCardOptionsSheet: the content of a meeting card's options sheet. 16 pt around a drag
+// handle (40 × 4, radius 2, #FFE0E0E0) and 16 pt below it, then one tile per row of `rows`
+// ({option, label, icon, disabled}, already in the sheet's order) with a thin divider between
+// tiles. A tile (padding 16 by 4) shows its icon and label; a disabled one is drawn at 40 % and
+// ignores taps; any other closes the sheet answering its option's name.
+Item {
+    id: sheet
+    property var rows: []
+    property QtObject overlay
+
+    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
+
+    function select(option) {
+        if (overlay)
+            overlay.close(option)
+    }
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 480
+    implicitHeight: column.implicitHeight + 32
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: sheet.width - 32
+
+        Item {
+            width: parent.width
+            height: 4 + 16
+            Rectangle {
+                objectName: "optionsSheetHandle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 40
+                height: 4
+                radius: 2
+                color: "#FFE0E0E0"
+            }
+        }
+
+        Repeater {
+            model: sheet.rows
+            delegate: Column {
+                id: tileBox
+                required property var modelData
+                required property int index
+                width: column.width
+
+                Rectangle {
+                    // 1 pt of space holding a 0.5 pt line.
+                    visible: tileBox.index > 0
+                    width: parent.width
+                    height: 1
+                    color: "transparent"
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 0.5
+                        color: "#FFE0E0E0"
+                    }
+                }
+                Item {
+                    id: tile
+                    objectName: "optionTile_" + tileBox.modelData.option
+                    readonly property bool disabled: !!tileBox.modelData.disabled
+                    width: parent.width
+                    height: Math.max(56, label.implicitHeight + 8)
+                    opacity: disabled ? 0.4 : 1
+
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: !tile.disabled
+                        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: sheet.select(tileBox.modelData.option)
+                    }
+                    SvgIcon {
+                        id: icon
+                        objectName: "optionIcon_" + tileBox.modelData.option
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 24
+                        name: tileBox.modelData.icon
+                        // The frame glyph is drawn in the primary text colour.
+                        color: tileBox.modelData.option === "frame" && sheet.colors ? sheet.colors.textPrimary : "transparent"
+                    }
+                    InterText {
+                        id: label
+                        objectName: "optionLabel_" + tileBox.modelData.option
+                        x: icon.x + icon.width + 16
+                        width: parent.width - x - 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        fontSize: 16
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideRight
+                        color: sheet.colors ? sheet.colors.textPrimary : "#FF15272D"
+                        text: tileBox.modelData.label
+                    }
+                }
+            }
+        }
+    }
+}

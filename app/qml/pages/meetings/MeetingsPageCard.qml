@@ -1,0 +1,280 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirel
+import "../../ui_kit"
+
+// MeetingsPageCard: one meeting of the meeting lists, drawn from the map of the C++ presenter
+// (`presentMeetingsPageCard(...).toVariantMap()`) in one of three layouts: a meeting in progress
+// ("live"), one still to come ("upNext") or a past one ("recent"). The card holds no state: every
+// tap is reported by a signal for the list to act on. A denied meeting is drawn at half opacity
+// and neither its tap nor its more button reports anything.
+Item {
+    id: root
+    property var card: ({})
+
+    signal tapped()
+    signal frameClicked()
+    signal liveNotesClicked()
+    signal attendClicked()
+    signal prepClicked()
+    signal moreClicked()
+
+    readonly property var c: card ? card : ({})
+    readonly property string variant: c.variant !== undefined ? c.variant : "recent"
+    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
+    readonly property color textPrimary: colors ? colors.textPrimary : "#FF15272D"
+    readonly property color textSecondary: colors ? colors.textSecondary : "#FF7E818B"
+
+    implicitWidth: 360
+    implicitHeight: box.height
+    opacity: c.opacity !== undefined ? c.opacity : 1
+
+    // A fully rounded pill: filled (dark, white text) or bordered with an optional dot whose
+    // colour is a theme token.
+    component CardPill: Rectangle {
+        id: pill
+        property var spec: ({})
+        signal clicked()
+        readonly property QtObject palette: UIKitScope.theme ? UIKitScope.theme.colors : null
+        readonly property color ink: palette ? palette.textPrimary : "#FF15272D"
+        readonly property bool filled: !!spec.filled
+        implicitWidth: pillRow.implicitWidth + 24
+        implicitHeight: 28
+        radius: height / 2
+        color: filled ? ink : (palette ? palette.surface : "#FFFFFFFF")
+        border.width: filled ? 0 : 1
+        border.color: palette ? palette.border : "#FFEEEDED"
+        Row {
+            id: pillRow
+            anchors.centerIn: parent
+            spacing: 6
+            Rectangle {
+                visible: !!pill.spec.dot
+                anchors.verticalCenter: parent.verticalCenter
+                width: 6
+                height: 6
+                radius: 3
+                color: pill.palette && pill.spec.dot && pill.palette[pill.spec.dot] !== undefined
+                       ? pill.palette[pill.spec.dot] : "transparent"
+            }
+            InterMediumText {
+                objectName: "pillText"
+                anchors.verticalCenter: parent.verticalCenter
+                fontSize: 12
+                fontWeight: 500
+                wrapMode: Text.NoWrap
+                text: pill.spec.text !== undefined ? pill.spec.text : ""
+                color: pill.filled ? "#FFFFFFFF" : pill.ink
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: pill.clicked()
+        }
+    }
+
+    // A tappable text in the accent colour.
+    component CardLink: InterMediumText {
+        id: link
+        signal clicked()
+        fontSize: 14
+        fontWeight: 500
+        wrapMode: Text.NoWrap
+        color: UIKitScope.theme ? UIKitScope.theme.colors.accent : "#FF5B86F0"
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: link.clicked()
+        }
+    }
+
+    component SmallText: InterText {
+        fontSize: 14
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
+        color: UIKitScope.theme ? UIKitScope.theme.colors.textSecondary : "#FF7E818B"
+    }
+
+    Rectangle {
+        id: box
+        objectName: "meetingCardBox"
+        width: root.width
+        height: content.implicitHeight + 32
+        radius: 12
+        color: root.colors ? root.colors.surface : "#FFFFFFFF"
+        border.width: 1
+        border.color: root.colors ? root.colors.border : "#FFEEEDED"
+
+        MouseArea {
+            id: tapArea
+            objectName: "meetingCardTapArea"
+            anchors.fill: parent
+            enabled: !!root.c.tappable
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: if (root.c.tappable) root.tapped()
+        }
+
+        ColumnLayout {
+            id: content
+            x: 16
+            y: 16
+            width: box.width - 32
+            spacing: 8
+
+            // Title row: the title, then the live bot pill, or the platform icon (recent) and the
+            // more button.
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                InterMediumText {
+                    objectName: "meetingCardTitle"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    fontSize: 16
+                    fontWeight: 500
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    color: root.textPrimary
+                    text: root.c.title !== undefined ? root.c.title : ""
+                }
+                CardPill {
+                    objectName: "liveBotPill"
+                    visible: root.variant === "live"
+                    Layout.alignment: Qt.AlignTop
+                    spec: root.c.botPill ? root.c.botPill : ({})
+                }
+                SvgIcon {
+                    objectName: "recentPlatformIcon"
+                    visible: root.variant === "recent" && name.length > 0
+                    Layout.alignment: Qt.AlignVCenter
+                    name: root.c.platformIcon !== undefined ? root.c.platformIcon : ""
+                    Layout.preferredWidth: root.c.platformIconWidth !== undefined ? root.c.platformIconWidth : 14
+                    Layout.preferredHeight: root.c.platformIconHeight !== undefined ? root.c.platformIconHeight : 14
+                }
+                MoreButton {
+                    objectName: "meetingCardMore"
+                    visible: root.variant !== "live" && !!root.c.showMoreButton
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: 32
+                    Layout.topMargin: -4
+                    Layout.bottomMargin: -4
+                    Layout.rightMargin: -8
+                    onClicked: if (root.c.moreEnabled) root.moreClicked()
+                }
+            }
+
+            // Live and up-next: the platform icon and the time range (or the live notes link).
+            RowLayout {
+                visible: root.variant !== "recent"
+                Layout.fillWidth: true
+                spacing: 8
+                SvgIcon {
+                    objectName: "platformIcon"
+                    visible: name.length > 0
+                    name: root.c.platformIcon !== undefined ? root.c.platformIcon : ""
+                    Layout.preferredWidth: root.c.platformIconWidth !== undefined ? root.c.platformIconWidth : 14
+                    Layout.preferredHeight: root.c.platformIconHeight !== undefined ? root.c.platformIconHeight : 14
+                }
+                CardLink {
+                    objectName: "viewLiveNotesLink"
+                    visible: root.variant === "live" && !!root.c.showViewLiveNotes
+                    text: "View live notes"
+                    onClicked: root.liveNotesClicked()
+                }
+                SmallText {
+                    objectName: "meetingCardTimeRange"
+                    visible: !(root.variant === "live" && !!root.c.showViewLiveNotes)
+                    Layout.fillWidth: root.variant === "live"
+                    text: root.c.timeRange !== undefined ? root.c.timeRange : ""
+                }
+                CardLink {
+                    objectName: "frameLink"
+                    visible: root.variant === "upNext"
+                    text: root.c.frameLabel !== undefined ? root.c.frameLabel : ""
+                    onClicked: root.frameClicked()
+                }
+                Item { Layout.fillWidth: true; visible: root.variant === "upNext" }
+            }
+
+            // Up next: the bot pill and the prep link.
+            CardPill {
+                objectName: "attendPill"
+                visible: root.variant === "upNext"
+                spec: root.c.attendPill ? root.c.attendPill : ({})
+                onClicked: root.attendClicked()
+            }
+            CardLink {
+                objectName: "prepLink"
+                visible: root.variant === "upNext" && !!root.c.showPrep
+                text: "Prep \u2192"
+                onClicked: root.prepClicked()
+            }
+
+            // Recent: time and duration, attendees, bot, sharer, insight progress and metrics.
+            Row {
+                visible: root.variant === "recent"
+                spacing: 8
+                SmallText {
+                    objectName: "meetingCardTime"
+                    text: root.c.timeLabel !== undefined ? root.c.timeLabel : ""
+                }
+                SmallText {
+                    objectName: "meetingCardDuration"
+                    visible: text.length > 0
+                    text: root.c.durationLabel !== undefined ? root.c.durationLabel : ""
+                }
+            }
+            Row {
+                visible: root.variant === "recent" && !!root.c.attendeesLine
+                spacing: 6
+                SvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "ic_you"
+                    size: 16
+                }
+                SmallText {
+                    objectName: "meetingCardAttendees"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.c.attendeesLine !== undefined ? root.c.attendeesLine : ""
+                }
+            }
+            SmallText {
+                objectName: "botNotAdmitted"
+                visible: root.variant === "recent" && !!root.c.botNotAdmitted
+                text: "Bot not admitted"
+                color: root.colors ? root.colors.warning : "#FFF0A13A"
+            }
+            RowLayout {
+                visible: root.variant === "recent" && !!root.c.hasSharedBy
+                Layout.fillWidth: true
+                spacing: 6
+                SvgIcon {
+                    name: "share-06"
+                    size: 16
+                    color: root.textSecondary
+                }
+                SmallText {
+                    objectName: "meetingCardSharedBy"
+                    Layout.fillWidth: true
+                    text: root.c.sharedBy !== undefined ? root.c.sharedBy : ""
+                }
+            }
+            CardPill {
+                objectName: "generatingInsightsPill"
+                visible: root.variant === "recent" && !!root.c.generatingInsights
+                spec: ({ text: "Generating insights...", filled: false, dot: "brand" })
+            }
+            InsightMetricPills {
+                objectName: "meetingCardMetrics"
+                visible: root.variant === "recent" && !!root.c.showMetrics && entries.length > 0
+                Layout.fillWidth: true
+                actionItems: root.c.actionItems !== undefined ? root.c.actionItems : 0
+                risks: root.c.risks !== undefined ? root.c.risks : 0
+                decisions: root.c.decisions !== undefined ? root.c.decisions : 0
+            }
+        }
+    }
+}

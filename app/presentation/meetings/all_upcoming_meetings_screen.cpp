@@ -8,7 +8,7 @@
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "core/uncaught_errors.h"
-#include "presentation/meetings/upcoming_card_values.h"
+#include "presentation/meetings/meetings_page_card.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -94,7 +94,13 @@ QVariantList AllUpcomingMeetingsScreenModel::rows() const
                         {QStringLiteral("first"), out.isEmpty()}};
         if (!entry.isHeader) {
             row.insert(QStringLiteral("meetingIndex"), meetingIndex++);
-            row.insert(QStringLiteral("card"), upcomingCardValues(entry.meeting, now));
+            // Tap, frame, attend and prep only: no menu on these cards.
+            const MeetingCardActions actions = MeetingCardAction::tap | MeetingCardAction::frame
+                | MeetingCardAction::attendWithMirel | MeetingCardAction::prep;
+            row.insert(QStringLiteral("card"),
+                       entry.meeting ? presentMeetingsPageCard(*entry.meeting, MeetingsPageCardVariant::upNext, now, actions)
+                                           .toVariantMap()
+                                     : QVariantMap());
         }
         out.append(row);
     }

@@ -40,11 +40,18 @@ Rectangle {
         id: content
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
 
-        UpcomingListShimmer {
+        Flickable {
             objectName: "upNextShimmer"
             visible: root.body === "loading"
             anchors { fill: parent; margins: 16 }
-            rows: 5
+            contentHeight: shimmer.height
+            clip: true
+            MeetingListShimmerLoading {
+                id: shimmer
+                width: parent.width
+                rowCount: 5
+                running: root.body === "loading"
+            }
         }
 
         Column {
@@ -128,7 +135,7 @@ Rectangle {
                     fontSize: 14
                     color: "#7E818B"
                 }
-                UpcomingMeetingCard {
+                MeetingsPageCard {
                     id: card
                     visible: !row.modelData.isHeader
                     width: parent.width
@@ -143,14 +150,14 @@ Rectangle {
             footer: Item {
                 width: ListView.view.width
                 height: root.viewModel && root.viewModel.isLoadingMore ? moreShimmer.height + 32 : 0
-                UpcomingListShimmer {
+                MeetingListShimmerLoading {
                     id: moreShimmer
                     objectName: "upNextMoreShimmer"
                     visible: parent.height > 0
+                    running: visible
                     y: 16
                     width: parent.width
-                    height: 120
-                    rows: 1
+                    rowCount: 1
                 }
             }
         }

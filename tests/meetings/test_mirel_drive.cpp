@@ -126,6 +126,8 @@ private slots:
             << QStringList{"day-sync", R"([{"call":"syncMeetingsShowAll","day":"someday"}])"};
         QTest::newRow("steps not an array") << QStringList{"day-sync", R"({"call":"syncMeetingsShowAll"})"};
         QTest::newRow("with not an object") << QStringList{"day-sync", "--with", "[]", "[]"};
+        QTest::newRow("frame without a meeting id") << QStringList{"frame-meeting", "[]"};
+        QTest::newRow("rename without a title") << QStringList{"rename-meeting", "--with", R"({"meetingId":"m1"})", "[]"};
     }
 
     void stepsThatCannotRun()
@@ -187,7 +189,43 @@ private slots:
         QCOMPARE(run.lines.back()["pastMeetings"].size(), 0u);
         QCOMPARE(run.lines.back()["upcomingMeetings"].size(), 0u);
     }
+
+    // The frame dialog prefilled from a meeting record, a double save sending one framing; the
+    // rename modal closing with false for an unchanged title without a request.
+    void meetingDialogs()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Run frame = drive(service, {"frame-meeting", "--with",
+                                          R"({"meeting":{"id":"demo-upcoming-02","framing":{"success_criteria":["Risks surfaced"],"meeting_successfull":["A clear decision"]}}})",
+                                          R"([{"call":"toggleChip","section":0,"label":"External sync"},{"call":"save"},{"call":"save"}])"});
+        QCOMPARE(frame.status, 0);
+        QVERIFY2(frame.lines.size() >= 4, qPrintable(output(frame)));
+        QCOMPARE(frame.lines.first()["selections"], nlohmann::ordered_json::parse(R"([[],["Risks surfaced"]])"));
+        QCOMPARE(frame.lines.last()["shown"], false);
+        QStringList posts;
+        for (const fake::RecordedRequest &r : service.requests())
+            if (r.method == "POST")
+                posts << r.path + ' ' + QString::fromUtf8(r.body);
+        QCOMPARE(posts, QStringList{R"(/meetings/demo-upcoming-02/framing {"framing":{"primary_purpose":["External sync"],"meeting_successfull":["Risks surfaced"],"special_attention":[]}})"});
+
+        service.clearRequests();
+        const Run rename = drive(service, {"rename-meeting", "--with", R"({"meetingId":"demo-upcoming-02","title":"Budget review"})",
+                                           R"([{"call":"setText","text":"Budget review "},{"call":"save"}])"});
+        QCOMPARE(rename.status, 0);
+        QVERIFY2(output(rename).contains(R"({"closed":false})"), qPrintable(output(rename)));
+        QVERIFY(service.requests().isEmpty());
+
+        // A step that does not read ends the run after the opening state.
+        const Run wrong = drive(service, {"frame-meeting", "--with", R"({"meetingId":"demo-upcoming-02"})",
+                                          R"([{"call":"toggleChip","section":"0","label":"Other"}])"});
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.lines.last().contains("error"), qPrintable(output(wrong)));
+        QVERIFY(service.requests().isEmpty());
+    }
 };
+
 
 QTEST_GUILESS_MAIN(MirelDriveTest)
 #include "test_mirel_drive.moc"

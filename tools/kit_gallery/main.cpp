@@ -72,6 +72,7 @@ const QList<PageRow> &pages()
         {"markdown", "MarkdownPage.qml", "an answer in both markdown styles, with a wide table", true},
         {"feedback", "FeedbackPage.qml", "inline loaders, the loading skeleton and the offline, empty and error placeholders"},
         {"overlays", "OverlaysPage.qml", "a button per overlay example (show NAME)", false, true},
+        {"meeting-dialogs", "OverlaysPage.qml", "the overlay examples; show frameMeeting or renameMeeting", false, true},
         {"tabs", "TabsPage.qml", "segmented tab bars of two and three segments over their page views"},
         {"waves", "WavesPage.qml", "the live waveform recording and not (levels from --levels), the pulsing widgets",
          false, false, true},

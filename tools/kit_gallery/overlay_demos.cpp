@@ -18,6 +18,7 @@ QList<OverlayDemo> allDemos()
     QList<OverlayDemo> out = feedbackDemos();
     out += sheetDemos();
     out += cardDemos();
+    out += meetingDialogDemos();
     return out;
 }
 

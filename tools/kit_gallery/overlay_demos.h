@@ -33,6 +33,8 @@ QList<OverlayDemo> feedbackDemos();
 QList<OverlayDemo> sheetDemos();
 // The participants and owner sheets of the shared cards.
 QList<OverlayDemo> cardDemos();
+// The frame-this-meeting sheet and the rename modal.
+QList<OverlayDemo> meetingDialogDemos();
 
 const OverlayDemo *findOverlayDemo(const QString &name);
 QStringList overlayDemoNames();

@@ -1,5 +1,6 @@
 #include "drive_holders.h"
 #include "holder_upsearch.h"
+#include "holder_dialogs.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -233,6 +234,8 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
         {"all-upcoming", makeAllUpcomingHolder, "[]"},
         {"search", makeSearchHolder, R"([{"call":"typeQuery","text":"launch"}])"},
+        {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
+        {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
     };
     return rows;
 }

@@ -21,11 +21,11 @@ SnackBarMessenger &SnackBarMessenger::of(engine::Engine &engine)
         [&engine] { return std::make_unique<SnackBarMessenger>(engine); });
 }
 
-void SnackBarMessenger::show(const QString &message, bool error)
+void SnackBarMessenger::show(const QString &message, bool error, std::chrono::milliseconds shownFor)
 {
     if (!m_engine.rootObject())
         return;
-    m_queue.push_back(Bar{message, error});
+    m_queue.push_back(Bar{message, error, shownFor});
     if (!m_current)
         showNext();
 }
@@ -51,7 +51,7 @@ void SnackBarMessenger::showNext()
     connect(m_current, &OverlayEntry::finishedWith, this, &SnackBarMessenger::closed);
     // The finished bar's timer may be the one calling us: keep it until the next turn.
     m_retired = std::move(m_timer);
-    m_timer = engine::clockOf(m_engine).schedule(kVisibleFor, false, [this] {
+    m_timer = engine::clockOf(m_engine).schedule(bar.shownFor, false, [this] {
         if (m_current)
             m_current->dismiss();
     });

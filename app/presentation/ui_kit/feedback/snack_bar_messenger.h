@@ -1,6 +1,6 @@
 #pragma once
 // The plain snack bars across the bottom of an engine's window (info and error), each shown for
-// 2 s on the engine's clock; a bar asked for while another shows waits its turn. Drawn by
+// 2 s on the engine's clock unless the caller asks for longer; a bar asked for while another shows waits its turn. Drawn by
 // qml/ui_kit/overlays/MessengerSnackBarFrame.qml from the entry's properties: `message` (plain
 // text) and `error` (the red fill).
 
@@ -34,7 +34,7 @@ public:
     static SnackBarMessenger &of(engine::Engine &engine);
 
     // Shows the bar now, or after the bars before it. Nothing when the engine has no window.
-    void show(const QString &message, bool error);
+    void show(const QString &message, bool error, std::chrono::milliseconds shownFor = kVisibleFor);
     // Takes the shown bar away (the next one follows) and drops the waiting ones.
     void clear();
 
@@ -45,6 +45,7 @@ private:
     struct Bar {
         QString message;
         bool error = false;
+        std::chrono::milliseconds shownFor = kVisibleFor;
     };
     void showNext();
     void closed();

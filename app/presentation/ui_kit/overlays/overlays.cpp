@@ -63,14 +63,19 @@ QCoro::Task<std::optional<QVariant>> showBottomSheetOverlay(engine::Engine &engi
     co_return co_await entry->answer();
 }
 
-QCoro::Task<std::optional<QVariant>> showModalOverlay(engine::Engine &engine, OverlayContent child)
+OverlayEntry *openModalOverlay(engine::Engine &engine, const OverlayContent &child)
 {
     requireComponent(child);
     OverlayOptions options;
     options.barrierDismissible = true;
-    OverlayEntry *entry = OverlayHost::of(engine).insert(
-        QStringLiteral("modal"), OverlayHost::frameUrl(QStringLiteral("ModalFrame.qml")),
-        {{QStringLiteral("content"), child.toVariant()}, {QStringLiteral("maxWidth"), 400}}, options);
+    return OverlayHost::of(engine).insert(QStringLiteral("modal"), OverlayHost::frameUrl(QStringLiteral("ModalFrame.qml")),
+                                          {{QStringLiteral("content"), child.toVariant()}, {QStringLiteral("maxWidth"), 400}},
+                                          options);
+}
+
+QCoro::Task<std::optional<QVariant>> showModalOverlay(engine::Engine &engine, OverlayContent child)
+{
+    OverlayEntry *entry = openModalOverlay(engine, child);
     co_return co_await entry->answer();
 }
 

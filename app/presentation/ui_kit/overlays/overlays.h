@@ -52,6 +52,8 @@ QCoro::Task<std::optional<QVariant>> showBottomSheetOverlay(engine::Engine &engi
 // A centred card over a #8A000000 barrier that a tap closes; radius 16, at most 400 wide, 16/24
 // from the window's edges.
 QCoro::Task<std::optional<QVariant>> showModalOverlay(engine::Engine &engine, OverlayContent child);
+// The same modal without waiting: its entry, for callers that close it themselves.
+OverlayEntry *openModalOverlay(engine::Engine &engine, const OverlayContent &child);
 
 struct UIDialogOptions {
     bool barrierDismissible = true;

@@ -24,12 +24,13 @@ struct ApiRig {
     InMemoryApiStore store;
     QList<QString> uncaught; // what reached the uncaught-error handler
 
-    explicit ApiRig(QDateTime now = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC))
+    // The demo's meetings are dated around `demoStart` (the present moment when not given).
+    explicit ApiRig(QDateTime now = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC), QDateTime demoStart = {})
         : clock(now), cache(dir.filePath("ApiResponsesCache"), clock)
     {
         if (!service.start())
             qFatal("fake service did not start");
-        fake::installDemoRoutes(service);
+        fake::installDemoRoutes(service, demoStart);
         rest = std::make_unique<RestCommon>(AppConfiguration::fromValues(service.baseUrl().toString()), tokens, cache,
                                             connectivity, clock, RestTimings{std::chrono::milliseconds(2000), 3,
                                                                              std::chrono::milliseconds(200),

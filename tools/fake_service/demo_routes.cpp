@@ -2,6 +2,7 @@
 
 #include "account_routes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <tuple>
@@ -47,8 +48,9 @@ QString formValue(const RecordedRequest &r, const QString &key)
 // The state of one demo service.
 class DemoState : public QObject {
 public:
-    DemoState(QObject *parent, const QDateTime &start) : QObject(parent), data(demoData())
+    DemoState(QObject *parent, const QDateTime &start) : QObject(parent), data(demoData()), startedAt(start)
     {
+        sinceStart.start();
         const OJson dated = demoMeetingsAround(start);
         meetings = dated["recent"];
         ongoing = dated["ongoing"];
@@ -60,6 +62,37 @@ public:
     OJson data;
     OJson meetings, ongoing, upcoming, spaces, notifications;
     int counter = 0;
+    QDateTime startedAt;
+    QElapsedTimer sinceStart;
+
+    // The demo's present moment: its start plus the time the service has run.
+    QDateTime now() const { return startedAt.addMSecs(sinceStart.elapsed()); }
+
+    // ---- join settings and meetings added by link ----
+
+    // A meeting made by POST /meetings/: upcoming (in start order) when it starts later than now,
+    // else ongoing.
+    void addCreatedMeeting(const OJson &m)
+    {
+        const std::optional<QDateTime> at = startOf(m);
+        if (!at || *at <= now()) {
+            ongoing.push_back(m);
+            return;
+        }
+        OJson list = OJson::array();
+        bool placed = false;
+        for (const OJson &other : upcoming) {
+            const std::optional<QDateTime> otherAt = startOf(other);
+            if (!placed && otherAt && *at < *otherAt) {
+                list.push_back(m);
+                placed = true;
+            }
+            list.push_back(other);
+        }
+        if (!placed)
+            list.push_back(m);
+        upcoming = std::move(list);
+    }
 
     // The user, its picture on this service's address.
     OJson user() const
@@ -302,7 +335,7 @@ QList<Route> routeTable()
                     {"bot_scheduled", true},
                     {"transcript_available", false},
                     {"transcript_finished", false}};
-            st.ongoing.push_back(m);
+            st.addCreatedMeeting(m);
             return ok(m);
         });
     add("GET", "/meetings/{meeting_id}/transcripts", "PastTranscriptData", "/meetings/" + m1 + "/transcripts", {},
@@ -630,6 +663,28 @@ QList<Route> routeTable()
         });
     add("GET", "/chat/", "ChatsListResponse", "/chat/", "space_id=" + s1,
         [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"chats", st.data["chats"]}}); });
+
+    // ---- join settings ----
+    // Saves a meeting's bot scheduling and bot name (null clears the name). The organiser of
+    // kDemoNoBotsMeetingId refuses meeting bots: 400 with a message.
+    add("POST", "/meetings/update-scheduling", "", "/meetings/update-scheduling", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const OJson body = bodyOf(r);
+            const QString id = q(body.value("meeting_id", OJson()));
+            if (id == QLatin1String(kDemoNoBotsMeetingId))
+                return Answer::failure(400, QByteArray::fromStdString(OJson{{"message", kDemoNoBotsMessage}}.dump()));
+            OJson *m = st.meeting(id);
+            if (!m)
+                return notFound("Meeting not found");
+            (*m)["bot_scheduled"] = body.value("schedule_bot", OJson(false));
+            const OJson name = body.value("bot_name", OJson());
+            if (name.is_string())
+                (*m)["bot_name"] = name;
+            else
+                m->erase("bot_name");
+            return ok(OJson{{"message", "Scheduling updated"}});
+        });
+    routes.last().info.sampleBody = R"({"meeting_id":"demo-upcoming-01","schedule_bot":true,"bot_name":null})";
     return routes;
 }
 

@@ -27,6 +27,11 @@ inline constexpr const char *kDemoRefreshToken = "demo-refresh-token";
 // "picture" is this path on the service's address.
 inline constexpr const char *kDemoPicturePath = "/demo/images/demo_user_picture.png";
 
+// The upcoming demo meeting whose organiser refuses meeting bots: POST
+// /meetings/update-scheduling answers 400 with kDemoNoBotsMessage for it.
+inline constexpr const char *kDemoNoBotsMeetingId = "demo-upcoming-03";
+inline constexpr const char *kDemoNoBotsMessage = "The organiser of this meeting does not allow meeting bots";
+
 // One route of the demo: method, path pattern ({name} is one segment) and what its answer is.
 // `record` names the wire record the body reads as ("" when the answer is plain JSON or a
 // stream); "Record@key" means the object under key, "Record[]@key" every element of that array.

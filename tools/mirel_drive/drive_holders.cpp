@@ -1,6 +1,7 @@
 #include "drive_holders.h"
 #include "holder_upsearch.h"
 #include "holder_dialogs.h"
+#include "holder_joinadd.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -236,6 +237,8 @@ const std::vector<HolderRow> &driveHolders()
         {"search", makeSearchHolder, R"([{"call":"typeQuery","text":"launch"}])"},
         {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
         {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
+        {"join-settings", makeJoinSettingsHolder, R"([{"call":"done"}])"},
+        {"add-by-link", makeAddByLinkHolder, R"([{"call":"submit"}])"},
     };
     return rows;
 }

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// An iOS-style switch: a 51 × 31 pill, the white knob with a soft shadow sliding over it, the
+// track in `onColor` when checked, light grey otherwise. `toggled()` follows a click or Space.
+Switch {
+    id: control
+    property color onColor: "#5B86F0"
+    property color offColor: "#E9E9EA"
+
+    padding: 0
+    spacing: 0
+    implicitWidth: 51
+    implicitHeight: 31
+    focusPolicy: Qt.StrongFocus
+
+    indicator: Rectangle {
+        implicitWidth: 51
+        implicitHeight: 31
+        radius: height / 2
+        color: control.checked ? control.onColor : control.offColor
+        Behavior on color { ColorAnimation { duration: 120 } }
+
+        Rectangle {
+            id: knob
+            width: 27
+            height: 27
+            radius: width / 2
+            y: 2
+            x: control.checked ? parent.width - width - 2 : 2
+            color: "#FFFFFF"
+            border.width: 0.5
+            border.color: "#1A000000"
+            Behavior on x { NumberAnimation { duration: 120 } }
+        }
+    }
+    contentItem: Item {}
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Mirel
+
+// The kit's time picker: a small card over the window with three wheels (hour 1–12, minute,
+// AM/PM), "Cancel" and "OK". "OK" answers `picked(hour, minute)` with the hour 0–23 and closes;
+// "Cancel", Escape or a tap outside close without an answer (`cancelled()`). Open it with
+// `openAt(hour, minute)`.
+Popup {
+    id: picker
+
+    signal picked(int hour, int minute)
+    signal cancelled()
+
+    property bool answered: false
+
+    function openAt(hour, minute) {
+        hourWheel.currentIndex = (hour + 11) % 12
+        minuteWheel.currentIndex = minute
+        periodWheel.currentIndex = hour >= 12 ? 1 : 0
+        answered = false
+        open()
+    }
+    // The wheels' reading as a 24-hour time.
+    function chosenHour() { return (hourWheel.currentIndex + 1) % 12 + (periodWheel.currentIndex === 1 ? 12 : 0) }
+    function chosenMinute() { return minuteWheel.currentIndex }
+    function accept() {
+        answered = true
+        picked(chosenHour(), chosenMinute())
+        close()
+    }
+
+    parent: T.Overlay.overlay
+    modal: true
+    focus: true
+    dim: true
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    width: 280
+    padding: 16
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: if (!answered) cancelled()
+
+    T.Overlay.modal: Rectangle { color: "#66000000" }
+
+    background: Rectangle {
+        radius: 16
+        color: "#FFFFFF"
+        border.width: 0.5
+        border.color: "#EEEDED"
+    }
+
+    component Wheel: Tumbler {
+        id: wheel
+        property var labels: []
+        model: labels
+        visibleItemCount: 3
+        implicitWidth: 64
+        implicitHeight: 120
+        wrap: labels.length > 2
+        delegate: Component {
+            Text {
+                required property var modelData
+                required property int index
+                text: modelData
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font: TextStyles.font("Inter", 18, index === wheel.currentIndex ? 500 : 400)
+                color: index === wheel.currentIndex ? "#15272D" : "#AEB0B7"
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+            }
+        }
+    }
+
+    contentItem: Column {
+        spacing: 12
+
+        InterText {
+            fontSize: 16
+            fontWeight: 500
+            color: "#15272D"
+            text: "Select time"
+        }
+
+        Item {
+            width: parent.width
+            height: wheels.implicitHeight
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                height: 40
+                radius: 8
+                color: "#FBF9F9"
+                border.width: 0.5
+                border.color: "#EEEDED"
+            }
+            Row {
+                id: wheels
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                Wheel {
+                    id: hourWheel
+                    objectName: "timePickerHour"
+                    labels: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"]
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: ":"
+                    font: TextStyles.font("Inter", 18, 500)
+                    color: "#15272D"
+                }
+                Wheel {
+                    id: minuteWheel
+                    objectName: "timePickerMinute"
+                    labels: Array.from({length: 60}, (_, i) => (i < 10 ? "0" : "") + i)
+                }
+                Wheel {
+                    id: periodWheel
+                    objectName: "timePickerPeriod"
+                    labels: ["AM", "PM"]
+                }
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            AbstractButton {
+                objectName: "timePickerCancel"
+                height: 36
+                width: cancelLabel.implicitWidth + 24
+                onClicked: picker.close()
+                background: Item {}
+                contentItem: InterText {
+                    id: cancelLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    fontSize: 14
+                    fontWeight: 500
+                    color: "#7E818B"
+                    text: "Cancel"
+                }
+            }
+            AbstractButton {
+                objectName: "timePickerOk"
+                height: 36
+                width: okLabel.implicitWidth + 24
+                onClicked: picker.accept()
+                background: Item {}
+                contentItem: InterText {
+                    id: okLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    fontSize: 14
+                    fontWeight: 500
+                    color: "#5B86F0"
+                    text: "OK"
+                }
+            }
+        }
+    }
+}

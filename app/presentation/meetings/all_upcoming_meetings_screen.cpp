@@ -8,6 +8,8 @@
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "core/uncaught_errors.h"
+#include "presentation/meetings/frame_meeting_dialog.h"
+#include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meetings_page_card.h"
 
 #include <QPointer>
@@ -28,14 +30,14 @@ AllUpcomingMeetingsPorts AllUpcomingMeetingsPorts::of(engine::Engine &engine, Ap
         if (routerRef)
             spawn(discardValue(navigateToMeetingDetailsScreen(*routerRef, std::move(meeting))), sink);
     };
-    p.showFrameDialog = [](CalendarMeetingPtr) -> QCoro::Task<bool> { co_return false; };
+    p.showFrameDialog = [&engine](CalendarMeetingPtr meeting) { return showFrameThisMeetingDialog(engine, std::move(meeting)); };
     p.readBotSettings = [api = apiContextOf(engine)](std::function<void()> whenRead) {
         requestGetBotSchedulingSettings(api, [whenRead = std::move(whenRead)](std::optional<BotSettingsResponse> settings) {
             if (settings)
                 whenRead();
         });
     };
-    p.showJoinDialog = [](CalendarMeetingPtr) -> QCoro::Task<bool> { co_return false; };
+    p.showJoinDialog = [&engine](CalendarMeetingPtr meeting) { return showJoinUpcomingDialog(engine, std::move(meeting)); };
     p.announceMeetingsChanged = [&engine] {
         EventBus &bus = GlobalMembers::of(engine).eventBus();
         bus.fire(RefreshMeetingsEvent{});

@@ -2,6 +2,7 @@
 // answer for an earlier text, an answer after "Cancel"), the recent searches, the category
 // filters and chips, results without a start or an id, and the page offscreen.
 #include "meetings_rig.h"
+#include "core/router/page_table.h"
 #include "presentation/meetings/search_screen.h"
 #include "support/kit_harness.h"
 
@@ -270,6 +271,32 @@ private slots:
         QVERIFY(!rows[0].toMap().value("showChip").toBool());
         r.model->openResult(1);
         QCOMPARE(r.opened, QStringList({"a/b"}));
+    }
+
+    // The main engine's page table draws the built screens, and a result opens its meeting's
+    // route with the id as one encoded segment.
+    void pagesAndRoutes_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("search") << "SearchScreen" << "meetings/SearchPage.qml";
+        QTest::newRow("up next") << "AllUpcomingMeetingsScreen" << "meetings/AllUpcomingMeetingsPage.qml";
+        QTest::newRow("chat stand-in") << "ChatScreen" << "chat/ChatStandInPage.qml";
+    }
+    void pagesAndRoutes()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, page);
+        KitEngine kit(QStringLiteral("routes"));
+        NavigatorKey key;
+        AppRouter router(key, [] { return std::optional<QString>(QStringLiteral("dana@demo.mirel.example")); });
+        PageTable table(router, &kit.engine());
+        QCOMPARE(table.componentFor(screen), QUrl("qrc:/Mirel/qml/pages/" + page));
+
+        router.go("/search");
+        SearchScreenPorts::of(kit.engine(), router).openMeeting("a/b ?");
+        QTRY_COMPARE(router.locations(), (QStringList{"/search", "/meetings/a%2Fb%20%3F"}));
+        QCOMPARE(router.stack().last().screen, QStringLiteral("MobileMeetingInsightsScreen"));
     }
 
     void pageLoadsOffscreen()

@@ -101,7 +101,16 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        p.arguments.value(QStringLiteral("purpose")).toString());
                                },
                                {}});
+        m_entries.insert(QStringLiteral("AllUpcomingMeetingsScreen"),
+                         Entry{page("meetings/AllUpcomingMeetingsPage.qml"),
+                               [this, engine](const Page &) { return AllUpcomingMeetingsScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("SearchScreen"),
+                         Entry{page("meetings/SearchPage.qml"),
+                               [this, engine](const Page &) { return SearchScreenModel::create(*engine, m_router); }, {}});
     }
+    // Until the chat is built, its page shows what it was opened with.
+    m_entries.insert(QStringLiteral("ChatScreen"), Entry{page("chat/ChatStandInPage.qml"), {}, dashboard});
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

@@ -197,6 +197,9 @@ private slots:
         QCOMPARE(model.cubit()->state().status, AllUpcomingMeetingsStatus::error);
         QVERIFY(model.cubit()->state().error.has_value());
         QCOMPARE(model.body(), QStringLiteral("error"));
+        model.loadMore(); // nothing to continue
+        QVERIFY(QTest::qWaitFor([&] { return model.cubit()->runningHandlers() == 0; }, 5000));
+        QCOMPARE(askedPages(r.rig.service), QStringList({"1/20"}));
 
         model.refresh();
         QVERIFY(QTest::qWaitFor([&] { return model.body() == QLatin1String("list"); }, 5000));

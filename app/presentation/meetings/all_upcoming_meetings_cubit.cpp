@@ -83,7 +83,8 @@ QCoro::Task<> AllUpcomingMeetingsCubit::loadInitial()
 
 QCoro::Task<> AllUpcomingMeetingsCubit::loadMore()
 {
-    if (isClosed() || state().isLoadingMore || !state().hasMore)
+    // Only after a first page: not while it loads, nor after it failed.
+    if (isClosed() || state().status != AllUpcomingMeetingsStatus::loaded || state().isLoadingMore || !state().hasMore)
         co_return;
     auto ticket = beginRequest(1);
     auto first = currentRequest(0);

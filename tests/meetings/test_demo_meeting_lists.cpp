@@ -182,7 +182,7 @@ private slots:
         QVERIFY(r.body["results"][0]["category"].is_string());
         QVERIFY(r.body["results"][0].contains("description"));
         const SearchMeetingResponse read = SearchMeetingResponse::fromJson(r.body);
-        QCOMPARE(read.results[0].category, std::optional<QString>("meeting"));
+        QCOMPARE(read.results[0].category, std::optional<QString>("Takeaways"));
     }
 
     void meetingsAddedToASpaceByList()

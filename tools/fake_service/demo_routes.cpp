@@ -267,6 +267,15 @@ Answer streamAnswer(const RecordedRequest &r)
     return a;
 }
 
+// ---- meeting search ----
+// The categories the demo's search hits take in turn (a meeting of the data file may name its
+// own): the four the search screen filters by, then one it does not know.
+std::string demoSearchCategory(int hit)
+{
+    static const char *const categories[] = {"Takeaways", "Action Items", "Decisions", "Summary", "Risks"};
+    return categories[hit % 5];
+}
+
 QList<Route> routeTable()
 {
     const QString m1 = QStringLiteral("demo-meeting-1");
@@ -572,6 +581,7 @@ QList<Route> routeTable()
         [](DemoState &st, const RecordedRequest &r, const Vars &) {
             const QString term = r.query.queryItemValue("searchTerm", QUrl::FullyDecoded);
             OJson results = OJson::array();
+            int hit = 0;
             for (const OJson *list : {&st.meetings, &st.ongoing, &st.upcoming})
                 for (const auto &m : *list) {
                     const QString text = q(m.value("summary", OJson())) + ' ' + q(m.value("description", OJson()));
@@ -585,7 +595,7 @@ QList<Route> routeTable()
                                                 {"action_items_count", m.value("action_items_count", 0)},
                                                 {"decisions_count", m.value("decisions_count", 0)},
                                                 {"risks_count", m.value("risks_count", 0)},
-                                                {"category", m.value("category", OJson("meeting"))},
+                                                {"category", m.value("category", OJson(demoSearchCategory(hit++)))},
                                                 {"description", m.value("description", OJson())}});
                 }
             return ok(OJson{{"results", results}, {"total_results", results.size()}, {"search_term", s(term)}});

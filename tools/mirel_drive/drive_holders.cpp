@@ -1,4 +1,5 @@
 #include "drive_holders.h"
+#include "holder_upsearch.h"
 #include "holder_dialogs.h"
 #include "holder_joinadd.h"
 
@@ -233,6 +234,8 @@ const std::vector<HolderRow> &driveHolders()
         {"meetings", [](DriveContext &c) -> std::unique_ptr<DrivenHolder> { return std::make_unique<MeetingsHolder>(c); },
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
         {"meeting-details", makeMeetingDetailsHolder, R"([{"call":"open"}])"},
+        {"all-upcoming", makeAllUpcomingHolder, "[]"},
+        {"search", makeSearchHolder, R"([{"call":"typeQuery","text":"launch"}])"},
         {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
         {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
         {"join-settings", makeJoinSettingsHolder, R"([{"call":"done"}])"},

@@ -8,6 +8,8 @@
 #include "presentation/auth/sign_in_screens.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 #include "presentation/meetings/meeting_details_screen.h"
+#include "presentation/meetings/all_upcoming_meetings_screen.h"
+#include "presentation/meetings/search_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -107,7 +109,16 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                                                        meeting ? *meeting : CalendarMeetingPtr());
                                },
                                {}});
+        m_entries.insert(QStringLiteral("AllUpcomingMeetingsScreen"),
+                         Entry{page("meetings/AllUpcomingMeetingsPage.qml"),
+                               [this, engine](const Page &) { return AllUpcomingMeetingsScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("SearchScreen"),
+                         Entry{page("meetings/SearchPage.qml"),
+                               [this, engine](const Page &) { return SearchScreenModel::create(*engine, m_router); }, {}});
     }
+    // Until the chat is built, its page shows what it was opened with.
+    m_entries.insert(QStringLiteral("ChatScreen"), Entry{page("chat/ChatStandInPage.qml"), {}, dashboard});
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// "Up next": every upcoming meeting under day headers, paged as the list nears its end. The view
+// model (AllUpcomingMeetingsScreenModel) decides the body and the rows and runs the card actions.
+Rectangle {
+    id: root
+    objectName: "allUpcomingMeetingsPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property string body: viewModel ? viewModel.body : "loading"
+    color: "#FFFFFF"
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFF"
+        IosBack {
+            objectName: "upNextBack"
+            anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+            action: function () { if (root.viewModel) root.viewModel.goBack() }
+        }
+        InterText {
+            objectName: "upNextTitle"
+            anchors { left: parent.left; leftMargin: 56; verticalCenter: parent.verticalCenter }
+            text: "Up next"
+            fontSize: 18
+            fontWeight: 500
+            color: "#15272D"
+        }
+    }
+
+    Item {
+        id: content
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+
+        Flickable {
+            objectName: "upNextShimmer"
+            visible: root.body === "loading"
+            anchors { fill: parent; margins: 16 }
+            contentHeight: shimmer.height
+            clip: true
+            MeetingListShimmerLoading {
+                id: shimmer
+                width: parent.width
+                rowCount: 5
+                running: root.body === "loading"
+            }
+        }
+
+        Column {
+            objectName: "upNextError"
+            visible: root.body === "error"
+            anchors.centerIn: parent
+            spacing: 12
+            SvgIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "md_error_outline"
+                size: 48
+                color: "#9E9E9E"
+            }
+            InterText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Something went wrong"
+                fontSize: 16
+                color: "#15272D"
+            }
+            Text {
+                id: tryAgain
+                objectName: "upNextTryAgain"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Try again"
+                font: TextStyles.font("Inter", 14, 500)
+                color: "#5B86F0"
+                padding: 8
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.viewModel.refresh()
+                }
+            }
+        }
+
+        InterText {
+            objectName: "upNextEmpty"
+            visible: root.body === "empty"
+            anchors.centerIn: parent
+            text: "All clear, let your mirels wander."
+            fontSize: 14
+            color: "#7E818B"
+        }
+
+        ListView {
+            id: list
+            objectName: "upNextList"
+            visible: root.body === "list"
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+            topMargin: 8
+            bottomMargin: 8
+            clip: true
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            model: root.body === "list" ? root.viewModel.rows : []
+            ScrollBar.vertical: ScrollBar {}
+
+            // Pull to refresh: let go past 64 above the top.
+            property bool pulled: false
+            onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
+            onMovementEnded: {
+                if (pulled && root.viewModel)
+                    root.viewModel.refresh()
+                pulled = false
+            }
+            onContentYChanged: {
+                if (root.viewModel && contentHeight > 0 && contentY + height >= contentHeight - 200 + originY)
+                    root.viewModel.loadMore()
+            }
+
+            delegate: Item {
+                id: row
+                required property var modelData
+                width: ListView.view.width
+                height: modelData.isHeader ? header.implicitHeight + (modelData.first ? 0 : 16) + 8
+                                           : card.implicitHeight + 8
+                InterText {
+                    id: header
+                    visible: row.modelData.isHeader
+                    y: row.modelData.first ? 0 : 16
+                    text: row.modelData.label
+                    fontSize: 14
+                    color: "#7E818B"
+                }
+                MeetingsPageCard {
+                    id: card
+                    visible: !row.modelData.isHeader
+                    width: parent.width
+                    card: row.modelData.isHeader ? ({}) : row.modelData.card
+                    onTapped: root.viewModel.openMeeting(row.modelData.meetingIndex)
+                    onFrameClicked: root.viewModel.frame(row.modelData.meetingIndex)
+                    onAttendClicked: root.viewModel.attend(row.modelData.meetingIndex)
+                    onPrepClicked: root.viewModel.prep(row.modelData.meetingIndex)
+                }
+            }
+
+            footer: Item {
+                width: ListView.view.width
+                height: root.viewModel && root.viewModel.isLoadingMore ? moreShimmer.height + 32 : 0
+                MeetingListShimmerLoading {
+                    id: moreShimmer
+                    objectName: "upNextMoreShimmer"
+                    visible: parent.height > 0
+                    running: visible
+                    y: 16
+                    width: parent.width
+                    rowCount: 1
+                }
+            }
+        }
+    }
+}

@@ -39,6 +39,9 @@ QQuickItem *settledFrame(KitEngine &kit, const QString &frameName)
 
 void tap(KitEngine &kit, const QString &objectName)
 {
+    // A tap on a chip rebuilds the chips; their places are set when the window is next polished,
+    // which a grab does at once (else a quick second tap may aim at a chip not yet laid out).
+    kit.view()->grabWindow();
     QQuickItem *item = kit.find(objectName);
     QVERIFY2(item, qPrintable(objectName));
     QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));

@@ -142,6 +142,14 @@ MeetingDetailsScreen *MeetingDetailsScreen::create(engine::Engine &engine, AppRo
                                             GlobalMembers::of(engine).eventBus(), MeetingsManager::of(engine),
                                             MeetingDetailsPorts::of(engine, router), uncaughtErrorSink(engine));
     screen->adoptRepository(std::move(repository));
+    // The rename dialog's toasts show only while this page is there.
+    QPointer<engine::Engine> weak(&engine);
+    QPointer<QObject> opener(screen);
+    screen->m_ports.rename = [weak, opener](QString title, QString meetingId) -> QCoro::Task<bool> {
+        if (!weak)
+            return notDone();
+        return showRenameMeetingDialog(*weak, std::move(title), std::move(meetingId), opener);
+    };
     screen->start();
     return screen;
 }

@@ -577,7 +577,7 @@ QList<Route> routeTable()
             return done("Meetings added to space");
         });
     routes.last().info.sampleBody = R"({"meeting_ids":["demo-meeting-2","demo-recent-01"]})";
-    add("GET", "/meetings/search", "SearchMeetingResponse", "/meetings/search", "searchTerm=launch",
+    add("GET", "/meetings/search", "SearchMeetingResponse", "/meetings/search", "searchTerm=sync",
         [](DemoState &st, const RecordedRequest &r, const Vars &) {
             const QString term = r.query.queryItemValue("searchTerm", QUrl::FullyDecoded);
             OJson results = OJson::array();

@@ -235,7 +235,7 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"event":"MeetingsLoadRequested","silent":false}])"},
         {"meeting-details", makeMeetingDetailsHolder, R"([{"call":"open"}])"},
         {"all-upcoming", makeAllUpcomingHolder, "[]"},
-        {"search", makeSearchHolder, R"([{"call":"typeQuery","text":"launch"}])"},
+        {"search", makeSearchHolder, R"([{"call":"typeQuery","text":"sync"}])"},
         {"frame-meeting", makeFrameMeetingHolder, R"([{"call":"save"}])"},
         {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
         {"join-settings", makeJoinSettingsHolder, R"([{"call":"done"}])"},

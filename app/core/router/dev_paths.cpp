@@ -8,6 +8,7 @@
 #include "data/repositories/meetings_repository.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "presentation/meetings/add_to_mirel.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -43,12 +44,19 @@ void openMeetingDetails(engine::Engine &engine, AppRouter &router, const QString
     spawn(openMeetingDetailsWhenLoaded(&engine, &router, meetingId), uncaughtErrorSink(engine));
 }
 
+// The add-a-meeting-by-link sheet over whatever page is shown; it takes no argument.
+void openAddByLink(engine::Engine &engine, AppRouter &, const QString &)
+{
+    spawn(overlayBottomSheetAddToMirel(engine), uncaughtErrorSink(engine));
+}
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
 {
     static const std::vector<DevPath> rows{
         {"meeting-details", openMeetingDetails},
+        {"add-by-link", openAddByLink},
     };
     return rows;
 }

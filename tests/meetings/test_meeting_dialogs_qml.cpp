@@ -21,22 +21,6 @@ namespace {
 
 const QString kMeetingId = QStringLiteral("demo-upcoming-01");
 
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// The overlay's frame once its entrance animation ended.
-QQuickItem *settledFrame(KitEngine &kit, const QString &frameName)
-{
-    QQuickItem *frame = nullptr;
-    QTest::qWaitFor([&] {
-        frame = kit.find(frameName);
-        return frame && frame->property("progress").toReal() >= 1.0;
-    });
-    return frame && frame->property("progress").toReal() >= 1.0 ? frame : nullptr;
-}
-
 void tap(KitEngine &kit, const QString &objectName)
 {
     // A tap on a chip rebuilds the chips; their places are set when the window is next polished,

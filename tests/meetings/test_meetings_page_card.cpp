@@ -15,6 +15,7 @@
 using namespace mirel;
 using test::KitEngine;
 using test::findItem;
+using test::centreOf;
 
 namespace {
 
@@ -53,11 +54,6 @@ const QByteArray kTenToEleven = "{'start_time':'2026-03-10T10:00:00','end_time':
 constexpr MeetingCardActions kAllActions =
     Action::tap | Action::frame | Action::viewLiveNotes | Action::attendWithMirel | Action::deleteMeeting |
     Action::editMeetingName | Action::attachFile | Action::addToSpace | Action::prep | Action::joinMeeting;
-
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
 
 bool settledSheet(KitEngine &kit)
 {

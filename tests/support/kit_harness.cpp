@@ -1,6 +1,7 @@
 #include "support/kit_harness.h"
 
 #include <QFile>
+#include <QTest>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -83,6 +84,21 @@ QString KitEngine::warnings() const
     for (const auto &e : m_createErrors)
         lines << e.toString();
     return lines.join(QLatin1Char('\n'));
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+QQuickItem *settledFrame(KitEngine &kit, const QString &frameName)
+{
+    QQuickItem *frame = nullptr;
+    QTest::qWaitFor([&] {
+        frame = kit.find(frameName);
+        return frame && frame->property("progress").toReal() >= 1.0;
+    });
+    return frame && frame->property("progress").toReal() >= 1.0 ? frame : nullptr;
 }
 
 } // namespace mirel::test

@@ -7,6 +7,7 @@
 #include "presentation/ui_kit/uikit_scope.h"
 
 #include <QQmlError>
+#include <QPoint>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -48,6 +49,13 @@ private:
 
 // The first item named `objectName` under `item` (itself included), through child items.
 QQuickItem *findItem(QQuickItem *item, const QString &objectName);
+
+// The centre of `item` in its window, for mouse events.
+QPoint centreOf(QQuickItem *item);
+
+// The overlay frame named `frameName` once its entrance animation ended; null when it does not
+// settle within the wait.
+QQuickItem *settledFrame(KitEngine &kit, const QString &frameName);
 
 // Two engines side by side: each component test runs in both.
 struct KitEngines {

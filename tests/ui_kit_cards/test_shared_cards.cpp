@@ -13,6 +13,7 @@
 
 using namespace mirel;
 using test::KitEngine;
+using test::centreOf;
 using test::findItem;
 
 namespace {
@@ -57,11 +58,6 @@ CalendarMeetingPtr meeting(QString start, QString end, QStringList attendees)
     m->attendees = std::move(attendees);
     m->meetingType = QStringLiteral("zoom");
     return m;
-}
-
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 // The bottom sheet once it slid in.

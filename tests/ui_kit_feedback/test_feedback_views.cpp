@@ -20,6 +20,7 @@
 
 using namespace mirel;
 using test::KitEngine;
+using test::centreOf;
 
 namespace {
 
@@ -36,8 +37,6 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 }
 
 QQuickItem *find(KitEngine &kit, const QString &objectName) { return findItem(kit.view()->contentItem(), objectName); }
-
-QPoint centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
 
 void click(KitEngine &kit, const QPoint &at) { QTest::mouseClick(kit.view(), Qt::LeftButton, {}, at); }
 

@@ -12,6 +12,7 @@
 
 using namespace mirel;
 using test::KitEngine;
+using test::centreOf;
 
 namespace {
 
@@ -35,11 +36,6 @@ QList<CommonMenuItem> items()
     return {{QStringLiteral("rename"), QStringLiteral("Rename")},
             {QVariantMap{{QStringLiteral("id"), 7}}, QStringLiteral("Share")},
             {QStringLiteral("delete"), QStringLiteral("Delete")}};
-}
-
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 const char *kFallbackLine = "[common_dropdown] Using overlay-entry fallback (no navigator)";

@@ -15,6 +15,7 @@
 
 using namespace mirel;
 using test::KitEngine;
+using test::centreOf;
 
 namespace {
 
@@ -33,22 +34,6 @@ std::shared_ptr<Captured<T>> capture(QCoro::Task<std::optional<T>> task)
         ++o->count;
     }(std::move(task), out);
     return out;
-}
-
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// The overlay's frame once its entrance animation ended.
-QQuickItem *settledFrame(KitEngine &kit, const QString &frameName)
-{
-    QQuickItem *frame = nullptr;
-    QTest::qWaitFor([&] {
-        frame = kit.find(frameName);
-        return frame && frame->property("progress").toReal() >= 1.0;
-    });
-    return frame && frame->property("progress").toReal() >= 1.0 ? frame : nullptr;
 }
 
 void pressEscape(KitEngine &kit)

@@ -77,6 +77,13 @@ inline void spawn(QCoro::Task<> task, ErrorSink sink)
     detail::runGuarded(std::move(task), std::move(sink));
 }
 
+// The same for a task with a value nobody reads (a page's pop value, ...).
+template <typename T>
+void spawn(QCoro::Task<T> task, ErrorSink sink)
+{
+    spawn([](QCoro::Task<T> t) -> QCoro::Task<> { (void)co_await std::move(t); }(std::move(task)), std::move(sink));
+}
+
 // Waits `duration` on the event loop.
 inline QCoro::Task<> sleepFor(std::chrono::milliseconds duration)
 {

@@ -20,16 +20,6 @@ const QString kMeetingId = QStringLiteral("demo-upcoming-01");
 
 Json parse(const QByteArray &text) { return Json::parse(text.toStdString()); }
 
-QList<const fake::RecordedRequest *> requestsTo(const fake::FakeService &service, const QByteArray &method,
-                                                const QString &path)
-{
-    QList<const fake::RecordedRequest *> out;
-    for (const fake::RecordedRequest &r : service.requests())
-        if (r.method == method && r.path == path)
-            out << &r;
-    return out;
-}
-
 QString framingPath(const QString &id) { return QStringLiteral("/meetings/") + id + QStringLiteral("/framing"); }
 
 // A frame dialog model over the rig with what its hooks were asked, in order.
@@ -154,9 +144,9 @@ private slots:
         apply(*rig.model, steps);
         await(rig.model->handleSave());
 
-        const auto posts = requestsTo(rig.api.service, "POST", framingPath(kMeetingId));
+        const auto posts = rig.api.service.requestsTo("POST", framingPath(kMeetingId));
         QCOMPARE(posts.size(), 1);
-        const Json body = parse(posts.first()->body);
+        const Json body = parse(posts.first().body);
         QCOMPARE(QString::fromStdString(body.dump()), QString::fromStdString(Json{{"framing", parse(sent)}}.dump()));
         QCOMPARE(rig.calls, (QStringList{"onSaved", "close"}));
         QVERIFY(rig.model->isSaving()); // the dialog is gone; the flag is left set
@@ -176,7 +166,7 @@ private slots:
         await(rig.model->handleSave()); // a third press, awaited: returns at once
         QVERIFY(QTest::qWaitFor([&] { return !rig.model->isShown(); }, 5000));
         QTest::qWait(50);
-        QCOMPARE(requestsTo(rig.api.service, "POST", framingPath(kMeetingId)).size(), 1);
+        QCOMPARE(rig.api.service.requestsTo("POST", framingPath(kMeetingId)).size(), 1);
         QCOMPARE(rig.calls, (QStringList{"onSaved", "close"}));
     }
 
@@ -219,7 +209,7 @@ private slots:
         if (status > 0) {
             // Another attempt goes through and closes.
             await(rig.model->handleSave());
-            QCOMPARE(requestsTo(rig.api.service, "POST", framingPath(kMeetingId)).size(), 2);
+            QCOMPARE(rig.api.service.requestsTo("POST", framingPath(kMeetingId)).size(), 2);
             QCOMPARE(rig.calls, (QStringList{snack, "onSaved", "close"}));
         }
     }
@@ -233,7 +223,7 @@ private slots:
         rig.model->save();
         QTest::qWait(50);
         QCOMPARE(rig.calls, QStringList{"close"});
-        QVERIFY(requestsTo(rig.api.service, "POST", framingPath(kMeetingId)).isEmpty());
+        QVERIFY(rig.api.service.requestsTo("POST", framingPath(kMeetingId)).isEmpty());
 
         // Closed (the close icon, a barrier tap) while a save runs: no callback, no snack bar.
         FrameRig late;
@@ -243,7 +233,7 @@ private slots:
         late.open(meetingWithFraming({}));
         late.model->save();
         late.model->skip();
-        QVERIFY(QTest::qWaitFor([&] { return requestsTo(late.api.service, "POST", framingPath(kMeetingId)).size() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return late.api.service.requestsTo("POST", framingPath(kMeetingId)).size() == 1; }));
         QTest::qWait(400);
         QCOMPARE(late.calls, QStringList{"close"});
     }
@@ -322,10 +312,10 @@ private slots:
         rig.model->setText(typed);
         await(rig.model->handleSave());
 
-        const auto puts = requestsTo(rig.api.service, "PUT", "/meetings/" + kMeetingId);
+        const auto puts = rig.api.service.requestsTo("PUT", "/meetings/" + kMeetingId);
         QCOMPARE(puts.size(), sent.isEmpty() ? 0 : 1);
         if (!sent.isEmpty())
-            QCOMPARE(QString::fromStdString(parse(puts.first()->body).dump()), QString::fromStdString(parse(sent).dump()));
+            QCOMPARE(QString::fromStdString(parse(puts.first().body).dump()), QString::fromStdString(parse(sent).dump()));
         QCOMPARE(rig.calls, calls);
         QCOMPARE(rig.manager.currentMeeting->summary.value_or(QString()), currentTitle);
         if (!calls.value(0).startsWith(QLatin1String("close"))) {
@@ -347,7 +337,7 @@ private slots:
         rig.model->save();
         rig.model->save();
         QVERIFY(QTest::qWaitFor([&] { return !rig.model->isShown(); }, 5000));
-        QCOMPARE(requestsTo(rig.api.service, "PUT", "/meetings/" + kMeetingId).size(), 1);
+        QCOMPARE(rig.api.service.requestsTo("PUT", "/meetings/" + kMeetingId).size(), 1);
     }
 
     // The demo keeps both: the meeting reads back framed and renamed, alone and in its list.

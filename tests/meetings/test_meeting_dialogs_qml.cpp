@@ -43,16 +43,6 @@ struct Pending {
     bool wait() { return QTest::qWaitFor([this] { return answer.has_value(); }, 5000); }
 };
 
-QList<const fake::RecordedRequest *> requestsTo(const fake::FakeService &service, const QByteArray &method,
-                                                const QString &path)
-{
-    QList<const fake::RecordedRequest *> out;
-    for (const fake::RecordedRequest &r : service.requests())
-        if (r.method == method && r.path == path)
-            out << &r;
-    return out;
-}
-
 CalendarMeetingPtr upcomingMeeting(const QByteArray &framing = {})
 {
     Json record = Json::object();
@@ -106,17 +96,17 @@ private slots:
         QVERIFY(!pending.answer);
         QCOMPARE(QString::fromStdString(meeting->framing.value_or(Json()).dump()), // untouched by the failure
                  QStringLiteral(R"({"primary_purpose":["Review progress"],"notes":"Bring numbers"})"));
-        QCOMPARE(requestsTo(api.service, "POST", "/meetings/" + kMeetingId + "/framing").size(), 1);
+        QCOMPARE(api.service.requestsTo("POST", "/meetings/" + kMeetingId + "/framing").size(), 1);
 
         // The second save goes through and closes the sheet.
         tap(kit, QStringLiteral("frameSave"));
         QVERIFY(pending.wait());
         QCOMPARE(*pending.answer, true);
-        const auto posts = requestsTo(api.service, "POST", "/meetings/" + kMeetingId + "/framing");
+        const auto posts = api.service.requestsTo("POST", "/meetings/" + kMeetingId + "/framing");
         QCOMPARE(posts.size(), 2);
         const QByteArray sent =
             R"({"framing":{"primary_purpose":["Explore ideas"],"meeting_successfull":["Alignment achieved"],"special_attention":[],"other":"Bring numbers"}})";
-        QCOMPARE(QString::fromStdString(Json::parse(posts.last()->body.toStdString()).dump()),
+        QCOMPARE(QString::fromStdString(Json::parse(posts.last().body.toStdString()).dump()),
                  QString::fromStdString(Json::parse(sent.toStdString()).dump()));
         QVERIFY(meeting->frameProvided);
         QCOMPARE(QString::fromStdString(meeting->framing.value_or(Json()).dump()),
@@ -146,7 +136,7 @@ private slots:
         QVERIFY(pending.wait());
         QCOMPARE(*pending.answer, false);
         QVERIFY(!meeting->frameProvided);
-        QVERIFY(requestsTo(api.service, "POST", "/meetings/" + kMeetingId + "/framing").isEmpty());
+        QVERIFY(api.service.requestsTo("POST", "/meetings/" + kMeetingId + "/framing").isEmpty());
         QCOMPARE(kit.warnings(), QString());
     }
 
@@ -174,9 +164,9 @@ private slots:
         tap(kit, QStringLiteral("frameSave"));
         QVERIFY(pending.wait());
         QCOMPARE(*pending.answer, true);
-        const auto posts = requestsTo(api.service, "POST", "/meetings/" + kMeetingId + "/framing");
+        const auto posts = api.service.requestsTo("POST", "/meetings/" + kMeetingId + "/framing");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(QString::fromStdString(Json::parse(posts.first()->body.toStdString())["framing"].value("other", "")),
+        QCOMPARE(QString::fromStdString(Json::parse(posts.first().body.toStdString())["framing"].value("other", "")),
                  QStringLiteral("Ship it"));
         QCOMPARE(kit.warnings(), QString());
     }
@@ -218,7 +208,7 @@ private slots:
         QVERIFY(CustomToast::of(kit.engine()).isShown());
         QCOMPARE(CustomToast::of(kit.engine()).entry()->properties().value(QStringLiteral("message")).toString(),
                  QStringLiteral("Meeting renamed"));
-        QCOMPARE(requestsTo(api.service, "PUT", "/meetings/" + kMeetingId).size(), 2);
+        QCOMPARE(api.service.requestsTo("PUT", "/meetings/" + kMeetingId).size(), 2);
         QCOMPARE(kit.warnings(), QString());
     }
 };

@@ -251,6 +251,15 @@ QList<RecordedRequest> FakeService::requestsTo(const QString &path) const
     return out;
 }
 
+QList<RecordedRequest> FakeService::requestsTo(const QByteArray &method, const QString &path) const
+{
+    QList<RecordedRequest> out;
+    for (const auto &r : m_requests)
+        if (r.method == method && r.path == path)
+            out << r;
+    return out;
+}
+
 std::optional<Answer> FakeService::takeAnswer(const QByteArray &method, const QString &path)
 {
     auto it = m_answers.find(routeKey(method, path));

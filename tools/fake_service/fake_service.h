@@ -109,6 +109,7 @@ public:
     // The request log in the form GET /_fake/requests answers.
     QByteArray requestLogJson() const;
     QList<RecordedRequest> requestsTo(const QString &path) const;
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
 signals:

@@ -17,10 +17,6 @@
 
 namespace mirel {
 
-namespace {
-QCoro::Task<> discardValue(QCoro::Task<QVariant> task) { (void)co_await std::move(task); }
-} // namespace
-
 AllUpcomingMeetingsPorts AllUpcomingMeetingsPorts::of(engine::Engine &engine, AppRouter &router)
 {
     AllUpcomingMeetingsPorts p;
@@ -28,7 +24,7 @@ AllUpcomingMeetingsPorts AllUpcomingMeetingsPorts::of(engine::Engine &engine, Ap
     const ErrorSink sink = uncaughtErrorSink(engine);
     p.openMeetingDetails = [routerRef, sink](CalendarMeetingPtr meeting) {
         if (routerRef)
-            spawn(discardValue(navigateToMeetingDetailsScreen(*routerRef, std::move(meeting))), sink);
+            spawn(navigateToMeetingDetailsScreen(*routerRef, std::move(meeting)), sink);
     };
     p.showFrameDialog = [&engine](CalendarMeetingPtr meeting) { return showFrameThisMeetingDialog(engine, std::move(meeting)); };
     p.readBotSettings = [api = apiContextOf(engine)](std::function<void()> whenRead) {
@@ -45,7 +41,7 @@ AllUpcomingMeetingsPorts AllUpcomingMeetingsPorts::of(engine::Engine &engine, Ap
     };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
         if (routerRef)
-            spawn(discardValue(routerRef->pushPage(QStringLiteral("ChatScreen"), arguments)), sink);
+            spawn(routerRef->pushPage(QStringLiteral("ChatScreen"), arguments), sink);
     };
     p.newConversationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     p.now = [&engine] { return engine::clockOf(engine).now(); };

@@ -11,17 +11,13 @@
 
 namespace mirel {
 
-namespace {
-QCoro::Task<> discardValue(QCoro::Task<QVariant> task) { (void)co_await std::move(task); }
-} // namespace
-
 SearchScreenPorts SearchScreenPorts::of(engine::Engine &engine, AppRouter &router)
 {
     SearchScreenPorts p;
     QPointer<AppRouter> routerRef(&router);
     p.openMeeting = [routerRef, sink = uncaughtErrorSink(engine)](const QString &meetingId) {
         if (routerRef)
-            spawn(discardValue(navigateToNewDashboardScreen(*routerRef, meetingId)), sink);
+            spawn(navigateToNewDashboardScreen(*routerRef, meetingId), sink);
     };
     p.logEvent = [&engine](const QString &event) {
         AppAnalytics::of(engine).logEvent(event, Json{{"platform", "unknown"}});

@@ -1,0 +1,62 @@
+#pragma once
+// Geometry of the calendar dropdown: the month calendar that drops down from the round calendar
+// button of the meeting search rows. Weeks start on Sunday.
+//
+//   const qreal h = calendar_dropdown::heightForMonth(QDate(2026, 8, 1));        // 416
+//   const QPointF at = *calendar_dropdown::panelPosition(buttonRect, {480, 900}, h);
+//   if (calendar_dropdown::meetingDaysSignature(days) != shownSignature) ...     // redraw the dots
+
+#include <QDate>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace mirel::calendar_dropdown {
+
+inline constexpr qreal kPanelWidth = 360;
+inline constexpr qreal kButtonGap = 10;    // between the button and the panel
+inline constexpr qreal kEdgeMargin = 10;   // least distance from the screen edges
+inline constexpr qreal kPadding = 16;      // inside the panel, every side
+inline constexpr qreal kHeaderHeight = 32;
+inline constexpr qreal kHeaderGap = 10;
+inline constexpr qreal kWeekdayRowHeight = 30;
+inline constexpr qreal kWeekRowHeight = 52;
+
+// Week rows the month of `month` needs: (weekday of the 1st, Sunday 0) + days, over 7, rounded up.
+int weeksInMonth(QDate month);
+// The panel's height for the month of `month`: 312, 364 or 416 for 4, 5 or 6 week rows.
+qreal heightForMonth(QDate month);
+
+// The panel's top-left corner on a screen of `screen` size for a button at `button` (screen
+// coordinates): centred under the button, 10 below it, or 10 above it when it would come closer
+// than 10 to the bottom, then kept 10 inside every edge (the left and top edges win on a screen
+// too small for both). Nothing while the button has no size.
+std::optional<QPointF> panelPosition(const QRectF &button, const QSizeF &screen, qreal panelHeight);
+
+// 0 for no days, else a hash of the count and every day, independent of the set's order.
+size_t meetingDaysSignature(const QSet<QDate> &days);
+
+} // namespace mirel::calendar_dropdown
+
+namespace mirel {
+
+// The geometry above for the views (stateless).
+class CalendarDropdownRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE qreal heightForMonth(int year, int month) const;
+    // {x, y} of the panel, or null while the button has no size.
+    Q_INVOKABLE QVariant panelPosition(const QRectF &button, const QSizeF &screen, qreal panelHeight) const;
+    // The weekday label: the abbreviated name cut to its first two characters.
+    Q_INVOKABLE QString weekdayLabel(const QString &shortName) const;
+};
+
+} // namespace mirel

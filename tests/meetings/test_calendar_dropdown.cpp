@@ -1,0 +1,110 @@
+// The calendar dropdown: how tall the panel is for a month, where it opens next to its button on
+// a 480 × 900 window, and the signature that tells when the meeting days changed.
+#include "presentation/meetings/calendar_dropdown.h"
+
+#include <QtTest>
+
+using namespace mirel;
+namespace cd = mirel::calendar_dropdown;
+
+class CalendarDropdownTest : public QObject {
+    Q_OBJECT
+private slots:
+    void monthHeight_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<int>("weeks");
+        QTest::addColumn<qreal>("height");
+        // Starts on a Sunday with 28 days: exactly four rows.
+        QTest::newRow("February 2026") << QDate(2026, 2, 1) << 4 << qreal(312);
+        // Starts on a Saturday with 31 days: a sixth row for the 30th and 31st.
+        QTest::newRow("August 2026") << QDate(2026, 8, 1) << 6 << qreal(416);
+        QTest::newRow("March 2026, any day of it") << QDate(2026, 3, 17) << 5 << qreal(364);
+        // Starts on a Friday with 31 days; a 30-day month from Friday still fits five.
+        QTest::newRow("May 2026") << QDate(2026, 5, 1) << 6 << qreal(416);
+        QTest::newRow("April 2022") << QDate(2022, 4, 1) << 5 << qreal(364);
+        QTest::newRow("leap February 2032 from Sunday") << QDate(2032, 2, 1) << 5 << qreal(364);
+    }
+    void monthHeight()
+    {
+        QFETCH(QDate, month);
+        QFETCH(int, weeks);
+        QFETCH(qreal, height);
+        QCOMPARE(cd::weeksInMonth(month), weeks);
+        QCOMPARE(cd::heightForMonth(month), height);
+        QCOMPARE(CalendarDropdownRules().heightForMonth(month.year(), month.month()), height);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QRectF>("button");
+        QTest::addColumn<QSizeF>("screen");
+        QTest::addColumn<qreal>("panelHeight");
+        QTest::addColumn<QPointF>("expected");
+        const QSizeF window(480, 900);
+        QTest::newRow("centred under the button") << QRectF(220, 100, 40, 40) << window << qreal(364)
+                                                  << QPointF(60, 150);
+        // Right edge of the panel at 470, 10 from the window's edge.
+        QTest::newRow("button at the right edge") << QRectF(430, 100, 40, 40) << window << qreal(364)
+                                                  << QPointF(110, 150);
+        QTest::newRow("button at the left edge") << QRectF(0, 100, 40, 40) << window << qreal(364)
+                                                 << QPointF(10, 150);
+        QTest::newRow("near the bottom: above the button") << QRectF(220, 800, 40, 40) << window << qreal(416)
+                                                           << QPointF(60, 374);
+        QTest::newRow("bottom exactly 10 from the edge stays below") << QRectF(220, 100, 40, 40)
+                                                                     << QSizeF(480, 150 + 416 + 10) << qreal(416)
+                                                                     << QPointF(60, 150);
+        QTest::newRow("no room above either: kept 10 from the top") << QRectF(220, 300, 40, 40)
+                                                                    << QSizeF(480, 500) << qreal(416)
+                                                                    << QPointF(60, 10);
+        QTest::newRow("window narrower than the panel: left edge wins") << QRectF(100, 100, 40, 40)
+                                                                        << QSizeF(300, 900) << qreal(312)
+                                                                        << QPointF(10, 150);
+    }
+    void placement()
+    {
+        QFETCH(QRectF, button);
+        QFETCH(QSizeF, screen);
+        QFETCH(qreal, panelHeight);
+        QFETCH(QPointF, expected);
+        const auto at = cd::panelPosition(button, screen, panelHeight);
+        QVERIFY(at);
+        QCOMPARE(*at, expected);
+        const QVariantMap viaRules = CalendarDropdownRules().panelPosition(button, screen, panelHeight).toMap();
+        QCOMPARE(viaRules.value(QStringLiteral("x")).toReal(), expected.x());
+        QCOMPARE(viaRules.value(QStringLiteral("y")).toReal(), expected.y());
+    }
+
+    void placementWaitsForAButtonWithASize()
+    {
+        QVERIFY(!cd::panelPosition(QRectF(100, 100, 0, 40), {480, 900}, 312));
+        QVERIFY(!cd::panelPosition(QRectF(), {480, 900}, 312));
+        QVERIFY(!CalendarDropdownRules().panelPosition(QRectF(), {480, 900}, 312).isValid());
+    }
+
+    void meetingDaysSignature()
+    {
+        QCOMPARE(cd::meetingDaysSignature({}), size_t(0));
+
+        // The same days reached through different histories give the same signature.
+        QSet<QDate> forward, backward;
+        for (int d = 1; d <= 40; ++d)
+            forward.insert(QDate(2026, 3, 1).addDays(d));
+        for (int d = 60; d >= 1; --d)
+            backward.insert(QDate(2026, 3, 1).addDays(d));
+        for (int d = 41; d <= 60; ++d)
+            backward.remove(QDate(2026, 3, 1).addDays(d));
+        QCOMPARE(forward, backward);
+        QCOMPARE(cd::meetingDaysSignature(forward), cd::meetingDaysSignature(backward));
+
+        const QSet<QDate> one{QDate(2026, 3, 5)};
+        QVERIFY(cd::meetingDaysSignature(one) != 0);
+        QSet<QDate> grown = one;
+        grown.insert(QDate(2026, 3, 6));
+        QVERIFY(cd::meetingDaysSignature(grown) != cd::meetingDaysSignature(one));
+        QVERIFY(cd::meetingDaysSignature({QDate(2026, 3, 6)}) != cd::meetingDaysSignature(one));
+    }
+};
+
+QTEST_GUILESS_MAIN(CalendarDropdownTest)
+#include "test_calendar_dropdown.moc"

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import Mirel
+import "../../ui_kit"
+
+// The round calendar button of the meeting search rows. Pressing it opens CalendarDropdownPanel
+// next to it (under it, or above it near the bottom of the window, kept 10 inside the window);
+// pressing again, a tap outside, Escape or a choice closes it. The button holds no meeting data:
+// `selectedDay` and `meetingDays` come from the screen, and the choice goes back through
+// daySelected (a Date at local midnight, or null when cleared) and monthShown (the first of each
+// month the panel moves to).
+Item {
+    id: root
+
+    property var selectedDay: null
+    property var meetingDays: []
+    property real size: 40
+    property real radius: 20
+    property real panelPadding: 16
+    property string tooltip: qsTr("Calendar")
+    property color backgroundColor: "transparent"
+    property color borderColor: "#EEEDED"
+    property real borderWidth: 1
+
+    readonly property alias panel: panel
+    readonly property bool open: panel.visible
+
+    signal daySelected(var day)
+    signal monthShown(var firstOfMonth)
+
+    function toggle() {
+        if (panel.visible)
+            panel.close();
+        else if (root.place())
+            panel.open();
+    }
+
+    // Puts the panel for its current month; false while the button has no size or window.
+    function place() {
+        const win = root.Window.window;
+        if (!win)
+            return false;
+        const topLeft = root.mapToItem(null, 0, 0);
+        const at = CalendarDropdownRules.panelPosition(Qt.rect(topLeft.x, topLeft.y, root.width, root.height),
+                                                       Qt.size(win.width, win.height), panel.panelHeight);
+        if (!at)
+            return false;
+        // The panel's coordinates are the button's own.
+        panel.x = at.x - topLeft.x;
+        panel.y = at.y - topLeft.y;
+        return true;
+    }
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: root.backgroundColor
+        border.width: root.borderWidth
+        border.color: root.borderColor
+        SvgIcon {
+            anchors.centerIn: parent
+            name: "ic_calendar"
+            size: root.size / 2
+        }
+    }
+
+    MouseArea {
+        id: hit
+        objectName: "calendarButton"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.toggle()
+        ToolTip.visible: hit.containsMouse && !panel.visible && root.tooltip.length > 0
+        ToolTip.text: root.tooltip
+        ToolTip.delay: 500
+    }
+
+    CalendarDropdownPanel {
+        id: panel
+        selectedDay: root.selectedDay
+        meetingDays: root.meetingDays
+        panelPadding: root.panelPadding
+        onDaySelected: (day) => root.daySelected(day)
+        onFocusedMonthChanged: (first) => root.monthShown(first)
+        // A month with another number of weeks: placed again for its height.
+        onPanelHeightChanged: if (panel.visible) root.place()
+    }
+}

@@ -1,7 +1,7 @@
 // The calendar components in a real engine offscreen (480 × 900 window): the calendar button and
 // its panel (run in America/Los_Angeles so that a day taken as a UTC midnight would show as the
 // day before): opening and placing, picking, clearing, browsing months, closing, the meeting-day
-// dots.
+// dots; and the selection tick and the selectable meeting row.
 #include "support/kit_harness.h"
 
 #include <QJSValue>
@@ -204,6 +204,78 @@ private slots:
         click(kit, panelItem(button)->findChild<QQuickItem *>(QStringLiteral("calendarNext")));
         button->setProperty("meetingDays", QVariantList{QDateTime(QDate(2026, 3, 1), {})});
         QVERIFY(QTest::qWaitFor([&] { return dot("calendarDay-2026-3-1"); }, 2000));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void selectionTickLooks_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("ring");
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("selected") << true << QColor("#5B86F0") << QColor("#5B86F0") << true;
+        QTest::newRow("not selected") << false << QColor(Qt::transparent) << QColor("#D0D2D8") << false;
+    }
+    void selectionTickLooks()
+    {
+        QFETCH(bool, selected);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, ring);
+        QFETCH(bool, tick);
+        KitEngine kit(QStringLiteral("tick"));
+        // Starts the other way round, so the look has to animate to the case's.
+        QQuickItem *box = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                     "MeetingSelectionCheckbox { x: 100; y: 100; property int taps: 0;"
+                                     " onTapped: taps++ }",
+                                     {{QStringLiteral("selected"), !selected}});
+        QVERIFY2(box, qPrintable(kit.warnings()));
+        box->setProperty("selected", selected);
+        QObject *border = box->property("border").value<QObject *>();
+        QVERIFY(QTest::qWaitFor([&] {
+            return box->property("color").value<QColor>() == fill && border->property("color").value<QColor>() == ring;
+        }, 2000));
+        QCOMPARE(box->width(), 24.0);
+        QQuickItem *mark = box->findChild<QQuickItem *>(QStringLiteral("selectionTick"));
+        QVERIFY(QTest::qWaitFor([&] { return mark->isVisible() == tick; }, 2000));
+        QCOMPARE(mark->property("size").toReal(), 14.4);
+
+        click(kit, box);
+        QCOMPARE(box->property("taps").toInt(), 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    void selectionModeSlidesTheCard()
+    {
+        KitEngine kit(QStringLiteral("row"));
+        QQuickItem *row = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                     "SelectableMeetingRow { width: 400; property int toggles: 0;"
+                                     " onToggled: toggles++;"
+                                     " Rectangle { objectName: 'card'; implicitHeight: 80; color: 'gray' } }");
+        QVERIFY2(row, qPrintable(kit.warnings()));
+        QQuickItem *card = kit.find(QStringLiteral("card"));
+        QQuickItem *slot = kit.find(QStringLiteral("selectionSlot"));
+        QQuickItem *tick = kit.find(QStringLiteral("selectionCheckbox"));
+        QVERIFY(card && slot && tick);
+        QCOMPARE(row->height(), 80.0);
+        QCOMPARE(card->width(), 400.0);
+        QCOMPARE(slot->width(), 0.0);
+        QVERIFY(!tick->isVisible());
+
+        row->setProperty("selectionMode", true);
+        QCOMPARE(slot->width(), 0.0); // animated, not jumped
+        QVERIFY(QTest::qWaitFor([&] { return slot->width() == 32; }, 2000));
+        QCOMPARE(card->mapToScene({0, 0}).x(), 32.0);
+        QCOMPARE(card->width(), 368.0);
+        click(kit, tick);
+        QCOMPARE(row->property("toggles").toInt(), 1);
+
+        row->setProperty("selected", true);
+        QVERIFY(QTest::qWaitFor([&] { return tick->property("color").value<QColor>() == QColor("#5B86F0"); }, 2000));
+
+        row->setProperty("selectionMode", false);
+        QVERIFY(QTest::qWaitFor([&] { return slot->width() == 0; }, 2000));
+        QVERIFY(!tick->isVisible());
+        QCOMPARE(card->width(), 400.0);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

@@ -185,6 +185,17 @@ private slots:
         QCOMPARE(meeting->spaces.value_or(QList<SpacesRef>{}),
                  (QList<SpacesRef>{SpacesRef{QStringLiteral("demo-space-1"), QStringLiteral("Sales")}}));
         QCOMPARE(rig.service.requestsTo("POST", "/spaces/demo-space-1/meetings/demo-meeting-2").size(), 1);
+
+        // The service kept it: a fresh list of spaces shows the meeting in the space.
+        MeetingsManager fresh;
+        bool loaded = false;
+        loadSpacesWhenEmpty(rig.api(), fresh, [&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QVERIFY(!fresh.loadedSpaces.isEmpty());
+        const SpacePtr stored = fresh.loadedSpaces.first();
+        QCOMPARE(stored->id, std::optional<QString>(QStringLiteral("demo-space-1")));
+        QVERIFY(stored->meetingIds.value_or(QStringList()).contains(QStringLiteral("demo-meeting-2")));
+        QCOMPARE(stored->meetingsCount, std::optional<qint64>(2));
     }
 
     // Failures leave every record as it was; the toast shows the answer's "detail" when it is

@@ -255,6 +255,44 @@ private slots:
         QCOMPARE(event["type"], "MEETING_STARTED");
         QCOMPARE(add.lines[add.lines.size() - 2]["toast"], "Meeting added successfully!");
     }
+
+    // Add to space: the spaces come from the service, "Add" without a choice shows the error,
+    // a choice hides it, and the add closes the sheet and toasts once the service answered; an
+    // unknown meeting toasts the service's "detail".
+    void addToSpace_data()
+    {
+        QTest::addColumn<QString>("meetingId");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("countAfter");
+        QTest::newRow("added") << "demo-meeting-2" << "Meeting added to space" << true << 2;
+        QTest::newRow("unknown meeting") << "no-such-meeting" << "Space or meeting not found" << false << 1;
+    }
+    void addToSpace()
+    {
+        QFETCH(QString, meetingId);
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service, QDateTime::currentDateTimeUtc());
+        const QString with = QStringLiteral(R"({"meeting":{"id":"%1"}})").arg(meetingId);
+        const Run run = drive(service, {"add-to-space", "--with", with,
+                                        R"([{"call":"submit"},{"call":"choose","spaceId":"demo-space-1"},{"call":"submit"}])"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.lines.size() == 8, qPrintable(output(run)));
+        QCOMPARE(run.lines[0]["state"], "AddToSpaceContent");
+        QCOMPARE(run.lines[0]["spaces"].size(), 2u);
+        QCOMPARE(run.lines[0]["showError"], false);
+        QCOMPARE(run.lines[1]["showError"], true);
+        QCOMPARE(run.lines[2]["selected"], "demo-space-1");
+        QCOMPARE(run.lines[2]["showError"], false);
+        QCOMPARE(run.lines[3]["loading"], true);
+        QCOMPARE(run.lines[4]["close"], true);
+        QCOMPARE(run.lines[5]["loading"], false);
+        QTEST(QString::fromStdString(run.lines[6]["toast"].get<std::string>()), "toast");
+        QTEST(run.lines[6]["success"].get<bool>(), "success");
+        QCOMPARE(run.lines[6]["meetingSpaces"].size(), run.lines[6]["success"].get<bool>() ? 1u : 0u);
+        QTEST(run.lines[7]["spaces"][0]["meetingsCount"].get<int>(), "countAfter");
+    }
 };
 
 

@@ -557,6 +557,7 @@ QList<Route> routeTable()
             if (std::find(ids.begin(), ids.end(), OJson(s(v.value("meeting_id")))) == ids.end())
                 ids.push_back(s(v.value("meeting_id")));
             (*space)["meetings_count"] = ids.size();
+            (*space)["meeting_count"] = ids.size();
             return done("Meeting added to space");
         });
     add("POST", "/spaces/{space_id}/meetings", "", "/spaces/" + s1 + "/meetings",
@@ -574,6 +575,7 @@ QList<Route> routeTable()
                 if (id.is_string() && st.meeting(q(id)) && std::find(ids.begin(), ids.end(), id) == ids.end())
                     ids.push_back(id);
             (*space)["meetings_count"] = ids.size();
+            (*space)["meeting_count"] = ids.size();
             return done("Meetings added to space");
         });
     routes.last().info.sampleBody = R"({"meeting_ids":["demo-meeting-2","demo-recent-01"]})";

@@ -1,6 +1,7 @@
 #include "drive_holders.h"
 #include "holder_upsearch.h"
 #include "holder_dialogs.h"
+#include "holder_add_to_space.h"
 #include "holder_joinadd.h"
 
 #include "core/utils/iso_date_time.h"
@@ -240,6 +241,7 @@ const std::vector<HolderRow> &driveHolders()
         {"rename-meeting", makeRenameMeetingHolder, R"([{"call":"save"}])"},
         {"join-settings", makeJoinSettingsHolder, R"([{"call":"done"}])"},
         {"add-by-link", makeAddByLinkHolder, R"([{"call":"submit"}])"},
+        {"add-to-space", makeAddToSpaceHolder, R"([{"call":"choose","spaceId":"demo-space-1"},{"call":"submit"}])"},
     };
     return rows;
 }

@@ -1,7 +1,11 @@
 // The meetings list body's rows (runs with TZ=UTC and an English default locale): the state rows,
 // the Live / Up next / recent-day sections, the day filter, the search rows and the sort, all
-// seen at one fixed moment.
+// seen at one fixed moment; and the list model the view reads them through.
 #include "presentation/meetings/meetings_list_body.h"
+#include "presentation/meetings/meetings_list_rows_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <QLocale>
 #include <QtTest>
@@ -98,6 +102,8 @@ private slots:
     void sortOrders_data();
     void sortOrders();
     void cardActionsFollowTheVariant();
+    void modelChangesOnlyWhatChanged();
+    void modelRoles();
 };
 
 void MeetingsListBodyTest::sections_data()
@@ -286,6 +292,74 @@ void MeetingsListBodyTest::cardActionsFollowTheVariant()
     QCOMPARE(meetingsListCardActions(Variant::live), A::tap | A::frame | A::viewLiveNotes);
     QCOMPARE(meetingsListCardActions(Variant::upNext), A::tap | A::frame | editing | A::attendWithMirel | A::joinMeeting);
     QCOMPARE(meetingsListCardActions(Variant::recent), A::tap | A::frame | editing);
+}
+
+// A next page, a reload with fresh records and a removal touch only the rows they change, so the
+// view keeps its delegates and scroll position.
+void MeetingsListBodyTest::modelChangesOnlyWhatChanged()
+{
+    MeetingsListRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    const auto r1 = meeting(QStringLiteral("r1"), QStringLiteral("2025-06-15T09:00:00Z"));
+    const auto r2 = meeting(QStringLiteral("r2"), QStringLiteral("2025-06-15T08:00:00Z"));
+    const auto r3 = meeting(QStringLiteral("r3"), QStringLiteral("2025-06-14T08:00:00Z"));
+    model.setRows(composeMeetingsListRows(loaded({}, {}, {r1, r2}), kNow), kNow);
+    QCOMPARE(describe(model.rows()), (QStringList{"gap24", "head:TODAY|", "recent:r1", "recent:r2", "gap12"}));
+    inserted.clear();
+
+    // Next page: a new day group (its gap, header, card and closing gap) after the kept rows.
+    model.setRows(composeMeetingsListRows(loaded({}, {}, {r1, r2, r3}), kNow), kNow);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 5);
+    QCOMPARE(inserted[0][2].toInt(), 7);
+    QCOMPARE(removed.size(), 0);
+    inserted.clear();
+
+    // A reload brings new records of the same meetings: nothing inserted or removed, but the
+    // rows show the new records.
+    const auto r2renamed = meeting(QStringLiteral("r2"), QStringLiteral("2025-06-15T08:00:00Z"), QStringLiteral("Renamed"));
+    model.setRows(composeMeetingsListRows(loaded({}, {}, {r1, r2renamed, r3}), kNow), kNow);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(model.data(model.index(3), MeetingsListRowsModel::CardRole).toMap().value(QStringLiteral("title")).toString(),
+             QStringLiteral("Renamed"));
+
+    // A meeting removed from the middle.
+    model.setRows(composeMeetingsListRows(loaded({}, {}, {r1, r3}), kNow), kNow);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0][1].toInt(), 3);
+    QCOMPARE(removed[0][2].toInt(), 3);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(describe(model.rows()), (QStringList{"gap24", "head:TODAY|", "recent:r1", "gap12", "head:YESTERDAY",
+                                                  "recent:r3", "gap12"}));
+}
+
+void MeetingsListBodyTest::modelRoles()
+{
+    MeetingsListRowsModel model;
+    const auto o1 = meeting(QStringLiteral("o1"), QStringLiteral("2025-06-15T11:30:00Z"), QStringLiteral("Standup"));
+    model.setRows(composeMeetingsListRows(loaded({o1}), kNow), kNow);
+    const auto names = model.roleNames();
+    const auto role = [&](int row, const QByteArray &name) { return model.data(model.index(row), names.key(name)); };
+
+    QCOMPARE(model.count(), 4); // gap24, LIVE header, card, gap12
+    QCOMPARE(role(0, "kind").toString(), QStringLiteral("spacer"));
+    QCOMPARE(role(0, "rowHeight").toInt(), 24);
+    QCOMPARE(role(1, "kind").toString(), QStringLiteral("sectionHeader"));
+    QCOMPARE(role(1, "text").toString(), QStringLiteral("LIVE"));
+    QCOMPARE(role(1, "liveDot").toBool(), true);
+    QCOMPARE(role(1, "card").toMap(), QVariantMap());
+    QCOMPARE(role(2, "kind").toString(), QStringLiteral("card"));
+    QCOMPARE(role(2, "variant").toString(), QStringLiteral("live"));
+    QCOMPARE(role(2, "meetingId").toString(), QStringLiteral("o1"));
+    const QVariantMap card = role(2, "card").toMap();
+    QCOMPARE(card.value(QStringLiteral("variant")).toString(), QStringLiteral("live"));
+    QCOMPARE(card.value(QStringLiteral("title")).toString(), QStringLiteral("Standup"));
 }
 
 QTEST_GUILESS_MAIN(MeetingsListBodyTest)

@@ -1,0 +1,61 @@
+#pragma once
+// The main window's recording slots: the one current recorder controller and the two flags the
+// dashboard keeps about the recording screen. The meeting lists read the controller to draw the
+// recording in progress. One instance per main engine, in the engine's object registry.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace mirel::engine {
+class Engine;
+}
+
+namespace mirel {
+
+// What the meeting lists and the recording screen read of the recorder controller. The recorder
+// implements it; tests use a fake.
+class RecorderControllerView {
+public:
+    using ListenerId = int;
+
+    virtual ~RecorderControllerView() = default;
+
+    virtual bool isRecording() const = 0;
+    virtual bool isPaused() const = 0;
+    // The session identifier of the voice note being recorded; none before the session exists.
+    virtual std::optional<QString> sessionId() const = 0;
+    // When the session started; none when the voice note carries no start time.
+    virtual std::optional<QDateTime> startTime() const = 0;
+    // The session title the user or a meeting gave; none or empty when untitled.
+    virtual std::optional<QString> sessionTitle() const = 0;
+    // Recorded time in whole seconds (pauses excluded).
+    virtual qint64 elapsedSeconds() const = 0;
+
+    // Called on every change of the controller. Removing an unknown id does nothing.
+    virtual ListenerId addListener(std::function<void()> listener) = 0;
+    virtual void removeListener(ListenerId id) = 0;
+};
+
+class RecordingSlots {
+public:
+    RecordingSlots() = default;
+    RecordingSlots(const RecordingSlots &) = delete;
+    RecordingSlots &operator=(const RecordingSlots &) = delete;
+
+    // The engine's instance, made on first use.
+    static RecordingSlots &of(engine::Engine &engine);
+
+    // The current recorder controller, or null. Owned by whoever created it (the dashboard).
+    RecorderControllerView *currentRecorderController = nullptr;
+    // True while the recording screen opened by the dashboard is showing.
+    bool isRecorderSheetVisible = false;
+    // Set by the first check for an unfinished stored session; never reset.
+    bool hasCheckedPendingSession = false;
+    // Title of the recording held by the live recording screen, when it holds one.
+    std::optional<QString> liveRecordingTitle;
+};
+
+} // namespace mirel

@@ -461,6 +461,90 @@ private slots:
         QCOMPARE(QUuid::fromString(chat.value("threadId").toString()).version(), QUuid::Random);
     }
 
+    // The composed rows drawn by the row view: headers with the live dot, a live card that does
+    // not swipe, a past card that swipes into the delete flow, and the "Show all" pill.
+    void rowsDrawnAndWired()
+    {
+        Rig rig(MeetingListFlavour::sharedState);
+        bool showAll = false;
+        MeetingSharedStatePorts ports;
+        ports.showAll = [&] { showAll = true; };
+        MeetingSharedState shared(rig.kit.engine(), *rig.repository, ports);
+        shared.actions().setDialogs(rig.actions->dialogs());
+        QStringList asked;
+        shared.actions().dialogs().confirmDelete = [&] {
+            asked << QStringLiteral("confirm");
+            return answer(false);
+        };
+        auto live = meetingOf(QStringLiteral("live-1"));
+        live->meetingLink = QStringLiteral("https://meet.example/live");
+        auto past = meetingOf(QStringLiteral("past-1"));
+        past->startTime = QStringLiteral("2026-01-04T10:00:00Z");
+        MeetingSection ongoing{MeetingListItem::header(ListItemType::RECENT_HEADER, QStringLiteral("Live")),
+                               MeetingListItem::card(live)};
+        CalendarMeetingUIData ui;
+        ui.addPastMeetings({past});
+        MeetingSection recent = ui.pastMeetings;
+        recent << std::make_shared<const MeetingListItem>(MeetingListItem{ListItemType::SHOW_ALL, nullptr, {}});
+        const QVariantList rows = shared.compose({{ongoing, MeetingCardType::ONGOING}, {recent, MeetingCardType::PAST}},
+                                                 rig.api.clock.now());
+
+        QQuickItem *list = rig.kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "Column { id: col; width: 448; x: 16; y: 0\n"
+                                          "  property var rows: []\n"
+                                          "  property QtObject shared\n"
+                                          "  Repeater { model: col.rows\n"
+                                          "    MeetingSharedRowView { required property var modelData\n"
+                                          "      width: 448; row: modelData; shared: col.shared } } }",
+                                          {{"rows", rows}, {"shared", QVariant::fromValue<QObject *>(&shared)}});
+        QVERIFY2(list, qPrintable(rig.kit.warnings()));
+        QQuickItem *dot = test::findItem(list, QStringLiteral("sharedLiveDot"));
+        QVERIFY(dot && dot->isVisible());
+        QVERIFY(test::findItem(list, QStringLiteral("sharedCard_0")));
+        QVERIFY(!test::findItem(list, QStringLiteral("sharedSwipe_0")));
+        QQuickItem *swipe = test::findItem(list, QStringLiteral("sharedSwipe_1"));
+        QVERIFY(swipe);
+
+        QQuickWindow *window = rig.kit.view();
+        const QPoint start = centreOf(swipe);
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, start - QPoint(20 * i, 0), 10);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(160, 0));
+        QTRY_COMPARE(asked, QStringList{"confirm"});
+
+        QQuickItem *pill = test::findItem(list, QStringLiteral("sharedShowAll"));
+        QVERIFY(pill);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(pill));
+        QTRY_VERIFY(showAll);
+        QVERIFY2(rig.kit.warnings().isEmpty(), qPrintable(rig.kit.warnings()));
+    }
+
+    // The stand-in pages say which page they are and what they were opened with.
+    void standInPagesLoad_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("live notes") << "LiveMeetingScreen" << "Live notes";
+        QTest::newRow("attach file") << "AttachFileScreen" << "Attach a file";
+    }
+    void standInPagesLoad()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, heading);
+        KitEngine kit(QStringLiteral("standin"));
+        QVariantMap page{{"screen", screen}, {"arguments", QVariantMap{{"title", "<b>Sync</b>"}, {"meetingId", "m1"}}}};
+        QQuickItem *loader = kit.create("Loader { width: 480; height: 900; property var page\n"
+                                        "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/meetings/"
+                                        "MeetingStandInPage.qml', {page: page}) }",
+                                        {{"page", page}});
+        QVERIFY2(loader, qPrintable(kit.warnings()));
+        QTRY_VERIFY(kit.find(QStringLiteral("meetingStandInHeading")));
+        QCOMPARE(kit.find(QStringLiteral("meetingStandInHeading"))->property("text").toString(), heading);
+        QCOMPARE(kit.find(QStringLiteral("meetingStandInTitle"))->property("text").toString(), QString("<b>Sync</b>"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // The rows of a section: headers get top spacing only after a row that is not a header.
     void createCardsSpacing_data()
     {

@@ -88,4 +88,22 @@ public:
     Q_INVOKABLE QString dayChipLabel(const QVariant &day) const;
 };
 
+// The desktop's swipe over the month grid: wheel turns (a mouse wheel's notches, a touchpad's
+// two-finger pixels, either axis) add up to whole months. Down or left-swipe moves on, up or
+// right-swipe moves back; a notch (120) or 120 touchpad pixels is one month, and a turn the
+// other way starts the count again.
+class MonthWheel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using QObject::QObject;
+    static constexpr qreal kUnitsPerMonth = 120;
+    // The months to move after this turn (0 while the turns have not added up to one).
+    Q_INVOKABLE int turn(QPointF angleDelta, QPointF pixelDelta);
+    Q_INVOKABLE void reset() { m_units = 0; }
+
+private:
+    qreal m_units = 0; // positive: towards later months
+};
+
 } // namespace mirel

@@ -287,6 +287,37 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // Inside a vertical list a sideways drag still swipes the row under it, and a vertical drag
+    // scrolls the list without swiping anything.
+    void swipeInsideAList()
+    {
+        KitEngine kit(QStringLiteral("swipelist"));
+        QQuickItem *list = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "ListView { id: list; width: 480; height: 600\n"
+                                      "  property string fired: ''\n"
+                                      "  model: 20\n"
+                                      "  delegate: SwipeContainer { width: 480; height: 80\n"
+                                      "    objectName: 'row_' + index\n"
+                                      "    onRightSwipe: list.fired += 'right' + index\n"
+                                      "    onLeftSwipe: list.fired += 'left' + index\n"
+                                      "    Rectangle { width: 480; height: 78; color: 'white' } } }");
+        QVERIFY2(list, qPrintable(kit.warnings()));
+        QQuickWindow *window = kit.view();
+        auto drag = [window](QPoint from, QPoint by) {
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(window, from + by * i / 10, 10);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, from + by, 10);
+        };
+        drag(QPoint(200, 120), QPoint(180, 0));
+        QTRY_COMPARE(list->property("fired").toString(), QString("right1"));
+        drag(QPoint(200, 400), QPoint(0, -250));
+        QTRY_VERIFY(list->property("contentY").toDouble() > 100);
+        QTest::qWait(50);
+        QCOMPARE(list->property("fired").toString(), QString("right1"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // Delete leaves the list before the server answers and says so; when the server fails the
     // list says so too and a reload brings the meeting back (for the shared lists through the
     // locally deleted set and the bus).

@@ -4,6 +4,7 @@
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
+#include "core/router/navigation.h"
 #include "core/uncaught_errors.h"
 #include "data/datasource/remote/api_support.h"
 #include "data/datasource/remote/meeting_api.h"
@@ -160,8 +161,7 @@ void MeetingListActions::tapTile(const CalendarMeetingPtr &meeting, bool ongoing
     if (meeting->meetingType.value_or(QString()) == QLatin1String("audio_upload")
         || meeting->insightGenerationFinished.value_or(false)) {
         if (m_dialogs.pushRoute)
-            m_dialogs.pushRoute(QStringLiteral("/meetings/")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(meeting->id.value_or(QString()))));
+            m_dialogs.pushRoute(meetingDetailPath(meeting->id.value_or(QString())));
         return;
     }
     if (m_dialogs.toast)

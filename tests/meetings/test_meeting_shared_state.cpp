@@ -551,6 +551,53 @@ private slots:
         QVERIFY2(rig.kit.warnings().isEmpty(), qPrintable(rig.kit.warnings()));
     }
 
+    // The more button opens the card's options sheet; the chosen option runs the action the
+    // card was given. A denied card opens nothing.
+    void optionsSheetRunsTheAction_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("delete") << false << "delete" << QStringList{"confirm"};
+        QTest::newRow("edit name") << false << "editName" << QStringList{"rename Weekly sync m1"};
+        QTest::newRow("denied") << true << "" << QStringList{};
+    }
+    void optionsSheetRunsTheAction()
+    {
+        QFETCH(bool, denied);
+        QFETCH(QString, option);
+        QFETCH(QStringList, expected);
+        Rig rig(MeetingListFlavour::sharedState);
+        MeetingSharedState shared(rig.kit.engine(), *rig.repository, MeetingSharedStatePorts{});
+        shared.actions().setDialogs(rig.actions->dialogs());
+        QStringList asked;
+        shared.actions().dialogs().confirmDelete = [&] {
+            asked << QStringLiteral("confirm");
+            return answer(false);
+        };
+        shared.actions().dialogs().rename = [&](QString title, QString id) {
+            asked << "rename " + title + " " + id;
+            return answer(false);
+        };
+        auto m = meetingOf(QStringLiteral("m1"));
+        m->denied = denied;
+        CalendarMeetingUIData ui;
+        ui.addPastMeetings({m});
+        shared.compose({{ui.pastMeetings, MeetingCardType::PAST}}, rig.api.clock.now());
+        shared.openOptions(0);
+        if (option.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(!rig.kit.find(QStringLiteral("bottomSheetFrame")));
+            QCOMPARE(asked, expected);
+            return;
+        }
+        QVERIFY(settledFrame(rig.kit, QStringLiteral("bottomSheetFrame")));
+        QQuickItem *tile = rig.kit.find(QStringLiteral("optionTile_") + option);
+        QVERIFY2(tile, qPrintable(option));
+        QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(tile));
+        QTRY_COMPARE(asked, expected);
+    }
+
     // The stand-in pages say which page they are and what they were opened with.
     void standInPagesLoad_data()
     {

@@ -463,6 +463,38 @@ private slots:
         QCOMPARE(rig.api.service.requestsTo("GET", "/meetings/settings/bot-scheduling").size(), 1);
     }
 
+    // A saved framing marks the record; the list body reloads, the shared lists redraw. No id,
+    // no dialog.
+    void frameMarksTheRecord_data()
+    {
+        QTest::addColumn<MeetingListFlavour>("flavour");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("list body, saved") << MeetingListFlavour::listBody << "m1" << true
+                                          << QStringList{"frame m1", "refresh", "listed"};
+        QTest::newRow("shared, saved") << MeetingListFlavour::sharedState << "m1" << true
+                                       << QStringList{"frame m1", "redraw"};
+        QTest::newRow("dismissed") << MeetingListFlavour::sharedState << "m1" << false << QStringList{"frame m1"};
+        QTest::newRow("blank id") << MeetingListFlavour::listBody << " " << true << QStringList{};
+    }
+    void frameMarksTheRecord()
+    {
+        QFETCH(MeetingListFlavour, flavour);
+        QFETCH(QString, id);
+        QFETCH(bool, saved);
+        QFETCH(QStringList, expected);
+        Rig rig(flavour);
+        rig.actions->dialogs().frame = [&rig, saved](CalendarMeetingPtr m) {
+            rig.log << "frame " + m->id.value_or(QString());
+            return answer(saved);
+        };
+        auto m = meetingOf(id);
+        test::await(rig.actions->runFrame(m));
+        QTRY_COMPARE(rig.log, expected);
+        QCOMPARE(m->frameProvided, saved && !expected.isEmpty());
+    }
+
     // The other card actions: prep opens the chat with a fresh session and the command; live
     // notes make the meeting current and open the live page; attach file and rename need an id.
     void pagesAndIds()

@@ -1,6 +1,5 @@
 #include "presentation/meetings/meeting_list_actions.h"
 
-#include "core/constants/app_strings.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
@@ -14,6 +13,7 @@
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "presentation/meetings/add_to_space.h"
+#include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meeting_links.h"
@@ -207,24 +207,13 @@ void MeetingListActions::openLink(const CalendarMeetingPtr &meeting)
         m_dialogs.snackBar(text(kLinkIssue));
 }
 
-QVariantMap MeetingListActions::prepChatArguments(const CalendarMeetingDo &meeting, const QString &sessionId)
-{
-    const QString summary = meeting.summary.value_or(QString());
-    QVariantMap arguments{{QStringLiteral("chatType"), QStringLiteral("mirel")},
-                          {QStringLiteral("threadId"), sessionId},
-                          {QStringLiteral("initialQuery"), kPrepCommand + summary},
-                          {QStringLiteral("displayQuery"), AppStrings::chatPrepDisplayMessage(summary)}};
-    if (meeting.summary)
-        arguments.insert(QStringLiteral("title"), *meeting.summary);
-    return arguments;
-}
-
 void MeetingListActions::prep(const CalendarMeetingPtr &meeting)
 {
     if (!meeting || !m_dialogs.pushPage)
         return;
     const QString sessionId = m_dialogs.newSessionId ? m_dialogs.newSessionId() : QString();
-    m_dialogs.pushPage(QStringLiteral("ChatScreen"), prepChatArguments(*meeting, sessionId));
+    // The same chat arguments as the "Up next" page's prep.
+    m_dialogs.pushPage(QStringLiteral("ChatScreen"), AllUpcomingMeetingsScreenModel::prepChatArguments(*meeting, sessionId));
 }
 
 void MeetingListActions::attachFile(const CalendarMeetingPtr &meeting)

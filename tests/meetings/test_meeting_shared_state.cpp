@@ -287,6 +287,37 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // Inside a vertical list a sideways drag still swipes the row under it, and a vertical drag
+    // scrolls the list without swiping anything.
+    void swipeInsideAList()
+    {
+        KitEngine kit(QStringLiteral("swipelist"));
+        QQuickItem *list = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "ListView { id: list; width: 480; height: 600\n"
+                                      "  property string fired: ''\n"
+                                      "  model: 20\n"
+                                      "  delegate: SwipeContainer { width: 480; height: 80\n"
+                                      "    objectName: 'row_' + index\n"
+                                      "    onRightSwipe: list.fired += 'right' + index\n"
+                                      "    onLeftSwipe: list.fired += 'left' + index\n"
+                                      "    Rectangle { width: 480; height: 78; color: 'white' } } }");
+        QVERIFY2(list, qPrintable(kit.warnings()));
+        QQuickWindow *window = kit.view();
+        auto drag = [window](QPoint from, QPoint by) {
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(window, from + by * i / 10, 10);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, from + by, 10);
+        };
+        drag(QPoint(200, 120), QPoint(180, 0));
+        QTRY_COMPARE(list->property("fired").toString(), QString("right1"));
+        drag(QPoint(200, 400), QPoint(0, -250));
+        QTRY_VERIFY(list->property("contentY").toDouble() > 100);
+        QTest::qWait(50);
+        QCOMPARE(list->property("fired").toString(), QString("right1"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // Delete leaves the list before the server answers and says so; when the server fails the
     // list says so too and a reload brings the meeting back (for the shared lists through the
     // locally deleted set and the bus).
@@ -432,6 +463,38 @@ private slots:
         QCOMPARE(rig.api.service.requestsTo("GET", "/meetings/settings/bot-scheduling").size(), 1);
     }
 
+    // A saved framing marks the record; the list body reloads, the shared lists redraw. No id,
+    // no dialog.
+    void frameMarksTheRecord_data()
+    {
+        QTest::addColumn<MeetingListFlavour>("flavour");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("list body, saved") << MeetingListFlavour::listBody << "m1" << true
+                                          << QStringList{"frame m1", "refresh", "listed"};
+        QTest::newRow("shared, saved") << MeetingListFlavour::sharedState << "m1" << true
+                                       << QStringList{"frame m1", "redraw"};
+        QTest::newRow("dismissed") << MeetingListFlavour::sharedState << "m1" << false << QStringList{"frame m1"};
+        QTest::newRow("blank id") << MeetingListFlavour::listBody << " " << true << QStringList{};
+    }
+    void frameMarksTheRecord()
+    {
+        QFETCH(MeetingListFlavour, flavour);
+        QFETCH(QString, id);
+        QFETCH(bool, saved);
+        QFETCH(QStringList, expected);
+        Rig rig(flavour);
+        rig.actions->dialogs().frame = [&rig, saved](CalendarMeetingPtr m) {
+            rig.log << "frame " + m->id.value_or(QString());
+            return answer(saved);
+        };
+        auto m = meetingOf(id);
+        test::await(rig.actions->runFrame(m));
+        QTRY_COMPARE(rig.log, expected);
+        QCOMPARE(m->frameProvided, saved && !expected.isEmpty());
+    }
+
     // The other card actions: prep opens the chat with a fresh session and the command; live
     // notes make the meeting current and open the live page; attach file and rename need an id.
     void pagesAndIds()
@@ -518,6 +581,53 @@ private slots:
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(pill));
         QTRY_VERIFY(showAll);
         QVERIFY2(rig.kit.warnings().isEmpty(), qPrintable(rig.kit.warnings()));
+    }
+
+    // The more button opens the card's options sheet; the chosen option runs the action the
+    // card was given. A denied card opens nothing.
+    void optionsSheetRunsTheAction_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("delete") << false << "delete" << QStringList{"confirm"};
+        QTest::newRow("edit name") << false << "editName" << QStringList{"rename Weekly sync m1"};
+        QTest::newRow("denied") << true << "" << QStringList{};
+    }
+    void optionsSheetRunsTheAction()
+    {
+        QFETCH(bool, denied);
+        QFETCH(QString, option);
+        QFETCH(QStringList, expected);
+        Rig rig(MeetingListFlavour::sharedState);
+        MeetingSharedState shared(rig.kit.engine(), *rig.repository, MeetingSharedStatePorts{});
+        shared.actions().setDialogs(rig.actions->dialogs());
+        QStringList asked;
+        shared.actions().dialogs().confirmDelete = [&] {
+            asked << QStringLiteral("confirm");
+            return answer(false);
+        };
+        shared.actions().dialogs().rename = [&](QString title, QString id) {
+            asked << "rename " + title + " " + id;
+            return answer(false);
+        };
+        auto m = meetingOf(QStringLiteral("m1"));
+        m->denied = denied;
+        CalendarMeetingUIData ui;
+        ui.addPastMeetings({m});
+        shared.compose({{ui.pastMeetings, MeetingCardType::PAST}}, rig.api.clock.now());
+        shared.openOptions(0);
+        if (option.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(!rig.kit.find(QStringLiteral("bottomSheetFrame")));
+            QCOMPARE(asked, expected);
+            return;
+        }
+        QVERIFY(settledFrame(rig.kit, QStringLiteral("bottomSheetFrame")));
+        QQuickItem *tile = rig.kit.find(QStringLiteral("optionTile_") + option);
+        QVERIFY2(tile, qPrintable(option));
+        QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(tile));
+        QTRY_COMPARE(asked, expected);
     }
 
     // The stand-in pages say which page they are and what they were opened with.

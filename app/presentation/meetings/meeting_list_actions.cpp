@@ -1,9 +1,9 @@
 #include "presentation/meetings/meeting_list_actions.h"
 
-#include "core/constants/app_strings.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
+#include "core/router/navigation.h"
 #include "core/uncaught_errors.h"
 #include "data/datasource/remote/api_support.h"
 #include "data/datasource/remote/meeting_api.h"
@@ -13,6 +13,7 @@
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "presentation/meetings/add_to_space.h"
+#include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meeting_links.h"
@@ -160,8 +161,7 @@ void MeetingListActions::tapTile(const CalendarMeetingPtr &meeting, bool ongoing
     if (meeting->meetingType.value_or(QString()) == QLatin1String("audio_upload")
         || meeting->insightGenerationFinished.value_or(false)) {
         if (m_dialogs.pushRoute)
-            m_dialogs.pushRoute(QStringLiteral("/meetings/")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(meeting->id.value_or(QString()))));
+            m_dialogs.pushRoute(meetingDetailPath(meeting->id.value_or(QString())));
         return;
     }
     if (m_dialogs.toast)
@@ -207,24 +207,13 @@ void MeetingListActions::openLink(const CalendarMeetingPtr &meeting)
         m_dialogs.snackBar(text(kLinkIssue));
 }
 
-QVariantMap MeetingListActions::prepChatArguments(const CalendarMeetingDo &meeting, const QString &sessionId)
-{
-    const QString summary = meeting.summary.value_or(QString());
-    QVariantMap arguments{{QStringLiteral("chatType"), QStringLiteral("mirel")},
-                          {QStringLiteral("threadId"), sessionId},
-                          {QStringLiteral("initialQuery"), kPrepCommand + summary},
-                          {QStringLiteral("displayQuery"), AppStrings::chatPrepDisplayMessage(summary)}};
-    if (meeting.summary)
-        arguments.insert(QStringLiteral("title"), *meeting.summary);
-    return arguments;
-}
-
 void MeetingListActions::prep(const CalendarMeetingPtr &meeting)
 {
     if (!meeting || !m_dialogs.pushPage)
         return;
     const QString sessionId = m_dialogs.newSessionId ? m_dialogs.newSessionId() : QString();
-    m_dialogs.pushPage(QStringLiteral("ChatScreen"), prepChatArguments(*meeting, sessionId));
+    // The same chat arguments as the "Up next" page's prep.
+    m_dialogs.pushPage(QStringLiteral("ChatScreen"), AllUpcomingMeetingsScreenModel::prepChatArguments(*meeting, sessionId));
 }
 
 void MeetingListActions::attachFile(const CalendarMeetingPtr &meeting)

@@ -91,7 +91,6 @@ struct MeetingListDialogs {
 class MeetingListActions : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kPrepCommand = QStringLiteral("/prepare_meeting ");
     // The placeholder pages the actions open until their screens exist.
     static inline const QString kLiveMeetingScreen = QStringLiteral("LiveMeetingScreen");
     static inline const QString kAttachFileScreen = QStringLiteral("AttachFileScreen");
@@ -127,9 +126,6 @@ public:
     QCoro::Task<> runFrame(CalendarMeetingPtr meeting);
     QCoro::Task<> runRename(CalendarMeetingPtr meeting);
     QCoro::Task<> runDelete(CalendarMeetingPtr meeting);
-
-    // The chat page's arguments for preparing `meeting` in session `sessionId`.
-    static QVariantMap prepChatArguments(const CalendarMeetingDo &meeting, const QString &sessionId);
 
 private:
     bool shown() const;

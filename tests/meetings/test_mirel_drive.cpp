@@ -92,9 +92,19 @@ private slots:
         QVERIFY(service.start());
         const QDateTime start = QDateTime::currentDateTimeUtc();
         fake::installDemoRoutes(service, start);
-        const std::string live = fake::demoMeetingsAround(start)["ongoing"][0]["id"];
+        const auto demo = fake::demoMeetingsAround(start);
+        const std::string live = demo["ongoing"][0]["id"];
+        // The demo's recordings lie an hour and more before the start: shortly after midnight
+        // none of them falls on today yet.
+        bool recordedToday = false;
+        for (const auto &m : demo["recent"]) {
+            if (!m.contains("start_time"))
+                continue;
+            const QDateTime at = QDateTime::fromString(QString::fromStdString(m["start_time"]), Qt::ISODate).toUTC();
+            recordedToday = recordedToday || (at.date() == start.date() && at <= start);
+        }
 
-        const Run run = drive(service, {"day-sync"});
+        const Run run = drive(service, {"day-sync"}, QStringLiteral("UTC"));
         QCOMPARE(run.status, 0);
         QVERIFY2(run.lines.size() == 4, qPrintable(output(run)));
         QCOMPARE(run.lines[0], nlohmann::ordered_json({{"onLoading", true}}));
@@ -105,8 +115,9 @@ private slots:
         QCOMPARE(loaded["state"], "CalendarMeetingUIData");
         QCOMPARE(loaded["servingMode"], "SHOW_ALL");
         QCOMPARE(loaded["ongoingMeetings"][0], "ITEM_CARD " + live);
-        QVERIFY(!loaded["pastMeetings"].empty());
-        QVERIFY(QString::fromStdString(loaded["pastMeetings"][0]).startsWith("RECENT_HEADER "));
+        QCOMPARE(!loaded["pastMeetings"].empty(), recordedToday);
+        if (recordedToday)
+            QVERIFY(QString::fromStdString(loaded["pastMeetings"][0]).startsWith("RECENT_HEADER "));
 
         const QStringList paths = [&] {
             QStringList out;

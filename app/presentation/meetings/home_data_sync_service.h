@@ -57,6 +57,9 @@ public:
     // A load is running.
     bool isLoading() const { return m_running > 0; }
 
+    // Publishes a clone of uiData, for owners that write uiData themselves.
+    void publish();
+
 signals:
     void published();
 
@@ -65,7 +68,6 @@ private:
     QCoro::Task<bool> syncMeetings(ErrorCallback onError, quint64 load);
     void notifyLoadingStarted();
     void notifyLoadingFinished();
-    void publish();
     QDateTime now() const { return m_api.now(); }
 
     ApiContext m_api;

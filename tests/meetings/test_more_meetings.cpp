@@ -100,6 +100,8 @@ struct Rig {
         co_return online;
     }};
     QList<CalendarMeetingPtr> opened;
+    QList<bool> openedOngoing;
+    QStringList actions;
     QStringList logged;
     std::unique_ptr<MoreMeetingsViewModel> vm;
 
@@ -129,7 +131,10 @@ struct Rig {
     {
         MoreMeetingsPorts ports;
         ports.logEvent = [this](const QString &event) { logged << event; };
-        ports.openMeeting = [this](CalendarMeetingPtr m) { opened << m; };
+        ports.openMeeting = [this](CalendarMeetingPtr m, bool ongoing) { opened << m; openedOngoing << ongoing; };
+        ports.cardAction = [this](MeetingCardAction action, CalendarMeetingPtr m) {
+            actions << QString::number(int(action)) + ' ' + m->id.value_or("?");
+        };
         vm = std::make_unique<MoreMeetingsViewModel>(
             MoreMeetingsDeps{api.api(), manager, bus, api.clock, recordingSlots, monitor, {}}, std::move(ports));
         vm->start();
@@ -747,8 +752,18 @@ private slots:
         rig.vm->tapRow(denied);
         QVERIFY(rig.opened.isEmpty());
         rig.vm->tapRow(m1);
-        QCOMPARE(rig.opened.size(), 1);
+        rig.vm->tapRow(rig.rowOf("ONGOING o1"));
+        QCOMPARE(rig.opened.size(), 2);
         QCOMPARE(rig.opened.first()->id, "m1");
+        QCOMPARE(rig.openedOngoing, (QList<bool>{false, true}));
+
+        // Card buttons run only the actions the list gives that card; a denied card runs none.
+        rig.vm->cardButton(m1, "frame");
+        rig.vm->cardButton(m1, "liveNotes");
+        rig.vm->cardButton(denied, "frame");
+        rig.vm->cardButton(rig.rowOf("ONGOING o1"), "liveNotes");
+        QCOMPARE(rig.actions, (QStringList{QString::number(int(MeetingCardAction::frame)) + " m1",
+                                           QString::number(int(MeetingCardAction::viewLiveNotes)) + " o1"}));
     }
 };
 

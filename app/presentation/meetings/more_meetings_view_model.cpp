@@ -1,6 +1,7 @@
 #include "presentation/meetings/more_meetings_view_model.h"
 
 #include "core/analytics/app_analytics.h"
+#include "core/di/service_locator.h"
 #include "core/constants/app_strings.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
@@ -10,6 +11,7 @@
 #include "core/utils/iso_date_time.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
+#include "data/repositories/meetings_repository.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "engine/async.h"
 #include "engine/clock.h"
@@ -17,6 +19,7 @@
 #include "presentation/dashboard/recording_slots.h"
 #include "presentation/meetings/home_data_sync_service.h"
 #include "presentation/meetings/meetings_bloc.h"
+#include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_list_body.h"
 #include "presentation/meetings/month_window.h"
 
@@ -298,6 +301,53 @@ private:
     QList<MoreMeetingsRow> m_rows;
 };
 
+void runMeetingCardAction(MeetingListActions &actions, MeetingCardAction action, const CalendarMeetingPtr &meeting)
+{
+    switch (action) {
+    case MeetingCardAction::tap:
+        actions.tapTile(meeting, false);
+        break;
+    case MeetingCardAction::frame:
+        actions.frame(meeting);
+        break;
+    case MeetingCardAction::viewLiveNotes:
+        actions.viewLiveNotes(meeting);
+        break;
+    case MeetingCardAction::attendWithMirel:
+        actions.joinSettings(meeting);
+        break;
+    case MeetingCardAction::joinMeeting:
+        actions.openLink(meeting);
+        break;
+    case MeetingCardAction::prep:
+        actions.prep(meeting);
+        break;
+    case MeetingCardAction::attachFile:
+        actions.attachFile(meeting);
+        break;
+    case MeetingCardAction::editMeetingName:
+        actions.rename(meeting);
+        break;
+    case MeetingCardAction::addToSpace:
+        actions.addToSpace(meeting);
+        break;
+    case MeetingCardAction::deleteMeeting:
+        actions.deleteMeeting(meeting);
+        break;
+    }
+}
+
+QCoro::Task<> chooseAndRunOption(engine::Engine &engine, QPointer<MeetingListActions> actions,
+                                 CalendarMeetingPtr meeting, MeetingsPageCardVariant variant, QDateTime now)
+{
+    const MeetingCardMenu menu = meetingCardMenu(*meeting, variant, now);
+    const std::optional<MeetingCardOption> chosen = co_await showMeetingCardOptionsSheet(engine, menu.shown, menu.disabled);
+    if (!chosen || !actions)
+        co_return;
+    if (const auto action = actionForOption(*chosen, meetingsListCardActions(variant)))
+        runMeetingCardAction(*actions, *action, meeting);
+}
+
 } // namespace
 
 MeetingSection limitMeetingItems(const MeetingSection &rows)
@@ -501,33 +551,6 @@ QVariantMap MoreMeetingsRow::toVariantMap(const QDateTime &now) const
 
 // ---- the view model ----
 
-MoreMeetingsPorts MoreMeetingsPorts::of(engine::Engine &engine, AppRouter &router)
-{
-    MoreMeetingsPorts p;
-    QPointer<AppRouter> routerRef(&router);
-    const ErrorSink sink = uncaughtErrorSink(engine);
-    p.logEvent = [&engine](const QString &event) {
-        AppAnalytics::of(engine).logEvent(event, Json{{"platform", "unknown"}});
-    };
-    p.openMeeting = [routerRef](CalendarMeetingPtr meeting) {
-        if (routerRef && meeting && !blank(meeting->id))
-            routerRef->go(meetingDetailPath(meeting->id->trimmed()));
-    };
-    p.openAllUpcoming = [routerRef] {
-        if (routerRef)
-            navigateToAllUpcomingMeetingsScreen(*routerRef);
-    };
-    p.openRecorder = [routerRef, sink] {
-        if (routerRef)
-            spawn(navigateToNewVoiceRecorderScreen(*routerRef), sink);
-    };
-    p.goBack = [routerRef] {
-        if (routerRef)
-            routerRef->pop();
-    };
-    return p;
-}
-
 MoreMeetingsViewModel::MoreMeetingsViewModel(MoreMeetingsDeps deps, MoreMeetingsPorts ports, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_ports(std::move(ports))
 {
@@ -556,7 +579,52 @@ MoreMeetingsViewModel *MoreMeetingsViewModel::create(engine::Engine &engine, App
                           RecordingSlots::of(engine),
                           ConnectivityMonitor::of(engine),
                           uncaughtErrorSink(engine)};
-    auto *model = new MoreMeetingsViewModel(std::move(deps), MoreMeetingsPorts::of(engine, router));
+    auto *model = new MoreMeetingsViewModel(std::move(deps), MoreMeetingsPorts{});
+    model->m_repository = std::make_unique<MeetingsRepositoryImpl>(ServiceLocator::of(engine).get<ApiClient>());
+    const QPointer<MoreMeetingsViewModel> self(model);
+    MeetingListPorts listPorts;
+    listPorts.refresh = [self] {
+        if (self)
+            self->run(self->refreshData(true));
+    };
+    listPorts.removeLocally = [self](const QString &id) {
+        if (self)
+            self->removeMeetingLocallyById(id);
+    };
+    listPorts.redraw = [self] {
+        if (self)
+            self->redraw();
+    };
+    listPorts.isShown = [self] { return self && self->shown(); };
+    auto *actions = new MeetingListActions(engine, *model->m_repository, std::move(listPorts),
+                                           MeetingListFlavour::sharedState, model);
+    const QPointer<AppRouter> routerRef(&router);
+    const ErrorSink sink = uncaughtErrorSink(engine);
+    MoreMeetingsPorts &p = model->m_ports;
+    p.logEvent = [&engine](const QString &event) {
+        AppAnalytics::of(engine).logEvent(event, Json{{"platform", "unknown"}});
+    };
+    p.openMeeting = [actions](CalendarMeetingPtr meeting, bool ongoing) { actions->tapTile(meeting, ongoing); };
+    p.cardAction = [actions](MeetingCardAction action, CalendarMeetingPtr meeting) {
+        runMeetingCardAction(*actions, action, meeting);
+    };
+    p.moreOptions = [&engine, actions, self, sink](CalendarMeetingPtr meeting, MeetingsPageCardVariant variant) {
+        spawn(chooseAndRunOption(engine, QPointer<MeetingListActions>(actions), meeting, variant,
+                                 self ? self->m_deps.clock.now() : QDateTime::currentDateTime()),
+              sink);
+    };
+    p.openAllUpcoming = [routerRef] {
+        if (routerRef)
+            navigateToAllUpcomingMeetingsScreen(*routerRef);
+    };
+    p.openRecorder = [routerRef, sink] {
+        if (routerRef)
+            spawn(navigateToNewVoiceRecorderScreen(*routerRef), sink);
+    };
+    p.goBack = [routerRef] {
+        if (routerRef)
+            routerRef->pop();
+    };
     model->start();
     return model;
 }
@@ -990,7 +1058,33 @@ void MoreMeetingsViewModel::tapRow(int index)
         return;
     }
     if (m_ports.openMeeting)
-        m_ports.openMeeting(row.meeting);
+        m_ports.openMeeting(row.meeting, row.cardType == MeetingCardType::ONGOING);
+}
+
+void MoreMeetingsViewModel::cardButton(int index, const QString &button)
+{
+    const QList<MoreMeetingsRow> all = rows();
+    if (index < 0 || index >= all.size() || all[index].kind != MoreMeetingsRowKind::card || !all[index].tappable)
+        return;
+    const MoreMeetingsRow &row = all[index];
+    const MeetingsPageCardVariant variant = variantOf(row.cardType);
+    if (button == u"more") {
+        if (m_ports.moreOptions)
+            m_ports.moreOptions(row.meeting, variant);
+        return;
+    }
+    std::optional<MeetingCardAction> action;
+    if (button == u"frame")
+        action = MeetingCardAction::frame;
+    else if (button == u"liveNotes")
+        action = MeetingCardAction::viewLiveNotes;
+    else if (button == u"attend")
+        action = MeetingCardAction::attendWithMirel;
+    else if (button == u"prep")
+        action = MeetingCardAction::prep;
+    // Only what the list offers this card.
+    if (action && meetingsListCardActions(variant).testFlag(*action) && m_ports.cardAction)
+        m_ports.cardAction(*action, row.meeting);
 }
 
 void MoreMeetingsViewModel::showAllUpcoming()

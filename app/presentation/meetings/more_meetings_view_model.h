@@ -45,6 +45,7 @@ class ClockTimer;
 class ConnectivityMonitor;
 class HomeDataSyncService;
 class MeetingsManager;
+class MeetingsRepository;
 class RecordingSlots;
 
 using MeetingList = QList<CalendarMeetingPtr>;
@@ -134,12 +135,15 @@ MeetingList mergeMoreMeetingsSearch(const SearchMeetingResponse &response, const
 // Where the page's taps lead.
 struct MoreMeetingsPorts {
     std::function<void(const QString &event)> logEvent;   // with platform "unknown"
-    std::function<void(CalendarMeetingPtr)> openMeeting;  // a card tapped outside selection mode
+    // A card tapped outside selection mode; `ongoing` for the live section's cards.
+    std::function<void(CalendarMeetingPtr meeting, bool ongoing)> openMeeting;
+    // One of the card's actions (frame, live notes, join settings, link, prep, rename, ...).
+    std::function<void(MeetingCardAction action, CalendarMeetingPtr meeting)> cardAction;
+    // The card's more button: its options sheet, then the chosen action.
+    std::function<void(CalendarMeetingPtr meeting, MeetingsPageCardVariant variant)> moreOptions;
     std::function<void()> openAllUpcoming;                // "Show all" of up next
     std::function<void()> openRecorder;                   // the recording card
     std::function<void()> goBack;
-
-    static MoreMeetingsPorts of(engine::Engine &engine, AppRouter &router);
 };
 
 // What the page runs on; all owned elsewhere and outliving the view model.
@@ -164,7 +168,7 @@ class MoreMeetingsViewModel : public QObject {
 public:
     MoreMeetingsViewModel(MoreMeetingsDeps deps, MoreMeetingsPorts ports, QObject *parent = nullptr);
     ~MoreMeetingsViewModel() override;
-    // Over the engine's services; started.
+    // Over the engine's services, its card actions shared with the other lists; started.
     static MoreMeetingsViewModel *create(engine::Engine &engine, AppRouter &router);
 
     // Logs the visit, runs a visible refresh and subscribes to the event bus. Once.
@@ -200,6 +204,8 @@ public:
     Q_INVOKABLE void toggleSelection(const QString &meetingId);
     // A card of `rows()` tapped: toggles it in selection mode, else opens it; denied does nothing.
     Q_INVOKABLE void tapRow(int row);
+    // A button of the card in row `row`: "frame", "liveNotes", "attend", "prep" or "more".
+    Q_INVOKABLE void cardButton(int row, const QString &button);
     Q_INVOKABLE void showAllUpcoming();
     Q_INVOKABLE void openRecorder();
     Q_INVOKABLE void goBack();
@@ -237,6 +243,7 @@ private:
     QCoro::Task<> checkConnectivity();
     void removeRecorderListener();
 
+    std::unique_ptr<MeetingsRepository> m_repository; // the card actions', in create()
     MoreMeetingsDeps m_deps;
     MoreMeetingsPorts m_ports;
     std::unique_ptr<HomeDataSyncService> m_sync;

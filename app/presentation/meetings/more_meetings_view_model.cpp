@@ -169,6 +169,18 @@ MeetingList withoutMeeting(const MeetingList &list, const QString &id, bool *rem
     return out;
 }
 
+// Counts a coroutine as running for as long as it lives (the count outlives the view model).
+class Running {
+public:
+    explicit Running(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
+    ~Running() { --*m_count; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    std::shared_ptr<int> m_count;
+};
+
 MeetingsPageCardVariant variantOf(MeetingCardType type)
 {
     switch (type) {
@@ -707,6 +719,11 @@ QVariantList MoreMeetingsViewModel::meetingDateList() const
     return out;
 }
 
+bool MoreMeetingsViewModel::isBusy() const
+{
+    return *m_running > 0 || m_sync->isLoading() || m_state.searching || (m_searchTimer && m_searchTimer->isActive());
+}
+
 bool MoreMeetingsViewModel::isPollingConnectivity() const
 {
     return m_connectivityTimer && m_connectivityTimer->isActive();
@@ -726,6 +743,7 @@ void MoreMeetingsViewModel::onPublished()
 QCoro::Task<> MoreMeetingsViewModel::refreshData(bool silent)
 {
     auto alive = lifeGuard(this);
+    const Running running(m_running);
     if (!shown())
         co_return;
     const quint64 load = ++m_load;
@@ -859,6 +877,7 @@ void MoreMeetingsViewModel::changeDay(std::optional<QDate> day)
 QCoro::Task<> MoreMeetingsViewModel::ensureMonthMeetingDatesLoaded(QDate month)
 {
     auto alive = lifeGuard(this);
+    const Running running(m_running);
     if (!month.isValid() || !shown())
         co_return;
     const QDate first(month.year(), month.month(), 1);
@@ -920,6 +939,7 @@ bool MoreMeetingsViewModel::maybeLoadMoreRecent()
 QCoro::Task<> MoreMeetingsViewModel::loadMoreRecentMeetings()
 {
     auto alive = lifeGuard(this);
+    const Running running(m_running);
     const quint64 load = m_load;
     m_state.loadingMoreRecent = true;
     redraw();

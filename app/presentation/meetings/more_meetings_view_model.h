@@ -186,6 +186,8 @@ public:
     QDate selectedDayValue() const { return m_state.selectedDay.value_or(QDate()); }
     QVariantList meetingDateList() const;
     bool hasRecorderListener() const { return m_recorderListener.has_value(); }
+    // Something the page started has not finished: a load, a month, a page, a search.
+    bool isBusy() const;
     bool isPollingConnectivity() const;
 
     QCoro::Task<> refreshData(bool silent = false);
@@ -256,6 +258,7 @@ private:
     std::unique_ptr<ClockTimer> m_connectivityTimer;
     std::optional<int> m_recorderListener;
     std::vector<Subscription> m_subscriptions;
+    std::shared_ptr<int> m_running = std::make_shared<int>(0); // loads, months and pages in flight
     bool m_started = false;
     bool m_stopped = false;
 };

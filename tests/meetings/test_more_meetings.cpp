@@ -11,11 +11,15 @@
 #include "presentation/meetings/home_data_sync_service.h"
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "support/fake_recorder_controller.h"
+#include "support/kit_harness.h"
 
+#include <QQuickItem>
+#include <QQuickView>
 #include <QtTest>
 
 using namespace mirel;
 using namespace mirel::test;
+using mirel::test::KitEngine;
 using namespace std::chrono_literals;
 using fake::Answer;
 
@@ -165,6 +169,19 @@ struct Rig {
     }
     int rowOf(const QString &line) const { return int(describe(vm->rows()).indexOf(line)); }
 };
+
+// The visible items named `name` under `item`, in tree order.
+QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> out;
+    if (!item || !item->isVisible())
+        return out;
+    if (item->objectName() == name)
+        out << item;
+    for (QQuickItem *child : item->childItems())
+        out << visibleNamed(child, name);
+    return out;
+}
 
 } // namespace
 
@@ -428,13 +445,13 @@ private slots:
         Rig rig;
         rig.startLoaded();
         rig.answer("/meetings/", R"({"meetings":[{"id":"d1","start_time":"2026-01-02T10:00:00Z"}]})");
-        rig.vm->dayChanged(QDate(2026, 1, 2));
+        rig.vm->changeDay(QDate(2026, 1, 2));
         QVERIFY(rig.waitFor([&] { return ids(rig.state().data.pastMeetings) == "d1" && !rig.state().refreshing; }));
         QCOMPARE(describe(rig.vm->rows()), (QStringList{"gap 24", "HEADER 2 JAN", "PAST d1 sel"}));
 
         rig.api.clock.advance(std::chrono::seconds(afterSeconds));
         rig.api.service.clearRequests();
-        rig.vm->dayChanged(QDate());
+        rig.vm->changeDay(std::nullopt);
         QVERIFY(rig.waitFor([&] { return ids(rig.state().data.pastMeetings) == "m1,r2" && !rig.state().refreshing; }));
         rig.settle();
         QCOMPARE(int(rig.api.service.requests().size()), requests);
@@ -513,7 +530,7 @@ private slots:
         rig.api.service.clearAnswers();
         if (setup == "day") {
             rig.answer("/meetings/", R"({"meetings":[]})");
-            rig.vm->dayChanged(QDate(2026, 1, 2));
+            rig.vm->changeDay(QDate(2026, 1, 2));
             QVERIFY(rig.waitLoaded());
         }
         if (setup == "query")
@@ -642,9 +659,9 @@ private slots:
             // The cached lists lost it too: back from a day within 30 s, it stays away.
             rig.vm->searchChanged("");
             rig.answer("/meetings/", R"({"meetings":[]})");
-            rig.vm->dayChanged(QDate(2026, 1, 2));
+            rig.vm->changeDay(QDate(2026, 1, 2));
             QVERIFY(rig.waitLoaded());
-            rig.vm->dayChanged(QDate());
+            rig.vm->changeDay(std::nullopt);
             QVERIFY(rig.waitFor([&] { return ids(rig.state().data.pastMeetings) == "r2"; }));
             QCOMPARE(ids(rig.state().data.ongoingMeetings), "o1");
         } else {
@@ -764,6 +781,44 @@ private slots:
         rig.vm->cardButton(rig.rowOf("ONGOING o1"), "liveNotes");
         QCOMPARE(rig.actions, (QStringList{QString::number(int(MeetingCardAction::frame)) + " m1",
                                            QString::number(int(MeetingCardAction::viewLiveNotes)) + " o1"}));
+    }
+
+    // The page offscreen over a loaded view model: sections drawn, the select pill turns on the
+    // ticks and the selection button counts the choices, the search row feeds the search.
+    void pageOffscreen()
+    {
+        Rig rig;
+        rig.startLoaded();
+        KitEngine kit(QStringLiteral("morePage"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "MoreMeetingsScreen { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        kit.view()->grabWindow();
+
+        QQuickItem *fab = kit.find("meetingSelectionFab");
+        QVERIFY(fab);
+        QVERIFY(!fab->isVisible());
+        QVERIFY(!visibleNamed(page, "moreMeetingsCard").isEmpty());
+        const auto pills = visibleNamed(page, "moreMeetingsSelectPill");
+        QCOMPARE(pills.size(), 1); // on the up-next header only
+        QQuickItem *pill = pills.first();
+        QCOMPARE(pill->property("label").toString(), "Select");
+
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(pill));
+        QVERIFY(rig.state().selectionMode);
+        kit.view()->grabWindow();
+        QTRY_COMPARE(visibleNamed(page, "moreMeetingsSelectPill").first()->property("label").toString(), "Cancel");
+        QTRY_VERIFY(!visibleNamed(page, "selectionCheckbox").isEmpty());
+        rig.vm->toggleSelection("m1");
+        QTRY_VERIFY(fab->isVisible());
+        QCOMPARE(test::findItem(fab, "meetingSelectionFabLabel")->property("text").toString(), "1 selected");
+
+        QMetaObject::invokeMethod(kit.find("moreMeetingsSearch"), "searchTextChanged", Q_ARG(QString, "x"));
+        QCOMPARE(rig.state().query, "x");
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };
 

@@ -715,7 +715,7 @@ QVariantList MoreMeetingsViewModel::meetingDateList() const
     std::sort(days.begin(), days.end());
     QVariantList out;
     for (const QDate &day : days)
-        out << day;
+        out << QVariant(day.startOfDay());
     return out;
 }
 
@@ -847,9 +847,31 @@ void MoreMeetingsViewModel::restoreFromCache()
     m_sync->publish();
 }
 
-void MoreMeetingsViewModel::dayChanged(const QDate &day)
+namespace {
+// A date from QML: a JS Date arrives as a QDateTime, read on its local day.
+QDate localDateOf(const QVariant &value)
 {
-    changeDay(day.isValid() ? std::optional<QDate>(day) : std::nullopt);
+    if (value.metaType() == QMetaType::fromType<QDate>())
+        return value.toDate();
+    const QDateTime at = value.toDateTime();
+    return at.isValid() ? at.toLocalTime().date() : QDate();
+}
+} // namespace
+
+void MoreMeetingsViewModel::dayChanged(const QVariant &day)
+{
+    const QDate date = localDateOf(day);
+    changeDay(date.isValid() ? std::optional<QDate>(date) : std::nullopt);
+}
+
+void MoreMeetingsViewModel::monthFocused(const QVariant &month)
+{
+    run(ensureMonthMeetingDatesLoaded(localDateOf(month)));
+}
+
+QVariant MoreMeetingsViewModel::selectedDayValue() const
+{
+    return m_state.selectedDay ? QVariant(m_state.selectedDay->startOfDay()) : QVariant();
 }
 
 void MoreMeetingsViewModel::changeDay(std::optional<QDate> day)

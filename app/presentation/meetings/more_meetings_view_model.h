@@ -163,7 +163,8 @@ class MoreMeetingsViewModel : public QObject {
     Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
-    Q_PROPERTY(QDate selectedDay READ selectedDayValue NOTIFY changed)
+    // The chosen day at local midnight, or null; the days with meetings likewise (for the calendar).
+    Q_PROPERTY(QVariant selectedDay READ selectedDayValue NOTIFY changed)
     Q_PROPERTY(QVariantList meetingDates READ meetingDateList NOTIFY changed)
 public:
     MoreMeetingsViewModel(MoreMeetingsDeps deps, MoreMeetingsPorts ports, QObject *parent = nullptr);
@@ -183,7 +184,7 @@ public:
     bool syncing() const { return m_state.syncing; }
     bool selectionMode() const { return m_state.selectionMode; }
     int selectedCount() const { return int(m_state.selectedIds.size()); }
-    QDate selectedDayValue() const { return m_state.selectedDay.value_or(QDate()); }
+    QVariant selectedDayValue() const;
     QVariantList meetingDateList() const;
     bool hasRecorderListener() const { return m_recorderListener.has_value(); }
     // Something the page started has not finished: a load, a month, a page, a search.
@@ -194,10 +195,12 @@ public:
 
     Q_INVOKABLE void refresh() { run(refreshData(false)); }
     Q_INVOKABLE void searchChanged(const QString &text);
-    Q_INVOKABLE void dayChanged(const QDate &day);  // an invalid date clears the filter
+    // The calendar's day (a date-time read in local time); null or invalid clears the filter.
+    Q_INVOKABLE void dayChanged(const QVariant &day);
     void changeDay(std::optional<QDate> day);
-    // The calendar shows `month` (any day of it): its meeting days are fetched once.
-    Q_INVOKABLE void monthFocused(const QDate &month) { run(ensureMonthMeetingDatesLoaded(month)); }
+    // The calendar shows `month` (any day of it, a date or local date-time): its meeting days
+    // are fetched once.
+    Q_INVOKABLE void monthFocused(const QVariant &month);
     QCoro::Task<> ensureMonthMeetingDatesLoaded(QDate month);
     // The list was scrolled to within 200 points of its end.
     Q_INVOKABLE void scrolledNearEnd() { maybeLoadMoreRecent(); }

@@ -459,6 +459,22 @@ private slots:
         QVERIFY(!rig.state().selectedDay);
     }
 
+    void aDayStillLoadingIsDroppedWhenTheFilterIsCleared()
+    {
+        Rig rig;
+        rig.startLoaded();
+        rig.answer("/meetings/", R"({"meetings":[{"id":"d1","start_time":"2026-01-02T10:00:00Z"}]})", 300);
+        rig.vm->changeDay(QDate(2026, 1, 2));
+        QVERIFY(rig.state().refreshing);
+        rig.vm->changeDay(std::nullopt);
+        QVERIFY(rig.waitFor([&] { return !rig.vm->isBusy(); }));
+        QTest::qWait(50);
+        QCOMPARE(ids(rig.state().data.pastMeetings), "m1,r2");
+        QVERIFY(!rig.state().refreshing);
+        QVERIFY(!rig.state().syncing);
+        QVERIFY(!rig.state().showSkeleton());
+    }
+
     void monthMarks_data()
     {
         QTest::addColumn<QList<int>>("pageSizes"); // meetings answered per page, in order; -1 fails

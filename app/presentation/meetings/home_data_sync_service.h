@@ -59,6 +59,9 @@ public:
 
     // Publishes a clone of uiData, for owners that write uiData themselves.
     void publish();
+    // For owners about to write uiData themselves: the running loads write, publish and report
+    // nothing more, and the loading callback is told false now.
+    void cancelLoads();
 
 signals:
     void published();

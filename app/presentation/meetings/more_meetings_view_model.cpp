@@ -754,6 +754,7 @@ QCoro::Task<> MoreMeetingsViewModel::refreshData(bool silent)
         m_state.loadingMoreRecent = false;
     }
     if (!silent) {
+        ++m_visibleRefreshes;
         m_state.refreshing = true;
         redraw();
     }
@@ -772,10 +773,11 @@ QCoro::Task<> MoreMeetingsViewModel::refreshData(bool silent)
     }
     if (!alive)
         co_return;
-    // The first visible refresh also ends the loading phase the page starts in.
-    if (!silent && load == m_load) {
-        m_state.refreshing = false;
-        m_state.loading = false;
+    // A visible refresh also ends the loading phase the page starts in.
+    if (!silent) {
+        m_state.refreshing = --m_visibleRefreshes > 0;
+        if (!m_state.refreshing)
+            m_state.loading = false;
         redraw();
     }
 }
@@ -790,6 +792,7 @@ QCoro::Task<> MoreMeetingsViewModel::loadAllMeetings(quint64 load)
         self->m_state.error = message;
         self->redraw();
     };
+    m_sync->cancelLoads(); // a day still loading would overwrite these lists
     try {
         const MeetingList ongoing = co_await requestOnGoingMeetings(m_deps.api, onError);
         if (!alive || load != m_load || !shown())
@@ -882,6 +885,7 @@ void MoreMeetingsViewModel::changeDay(std::optional<QDate> day)
     const bool cached = m_cache.ongoing || m_cache.upcoming || m_cache.recent;
     if (!day && hadDay && isCacheValid() && cached) {
         ++m_load; // a load still running would overwrite what comes back
+        m_sync->cancelLoads();
         m_sync->uiData.clearAllStates();
         restoreFromCache();
         redraw();

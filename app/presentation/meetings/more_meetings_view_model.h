@@ -256,6 +256,7 @@ private:
     Cache m_cache;
     QSet<QString> m_loadedMonths, m_loadingMonths;
     quint64 m_load = 0;         // the latest load of the lists
+    int m_visibleRefreshes = 0; // refreshes running that show the refreshing state
     quint64 m_recordingTry = 0; // the latest recorder search
     std::unique_ptr<ClockTimer> m_searchTimer;
     std::unique_ptr<ClockTimer> m_connectivityTimer;

@@ -199,11 +199,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return dot("calendarDay-2026-2-20"); }, 2000));
         QVERIFY(dot("calendarDay-2026-2-10"));
 
-        // Another month: its own days get dots.
+        // Another month: its own days get dots; the next month's days in its last row get none.
         QTest::qWait(50);
         click(kit, panelItem(button)->findChild<QQuickItem *>(QStringLiteral("calendarNext")));
-        button->setProperty("meetingDays", QVariantList{QDateTime(QDate(2026, 3, 1), {})});
+        button->setProperty("meetingDays", QVariantList{QDateTime(QDate(2026, 3, 1), {}),
+                                                        QDateTime(QDate(2026, 4, 2), {})});
         QVERIFY(QTest::qWaitFor([&] { return dot("calendarDay-2026-3-1"); }, 2000));
+        QVERIFY(kit.find(QStringLiteral("calendarDay-2026-4-2")));
+        QVERIFY(!dot("calendarDay-2026-4-2"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

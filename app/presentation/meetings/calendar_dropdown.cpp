@@ -65,6 +65,25 @@ QString dayChipLabel(QDate day, const QLocale &locale)
     return day.isValid() ? locale.toString(day, QStringLiteral("d MMM")) : QString();
 }
 
+QVariantList daysForViews(const QSet<QDate> &days)
+{
+    QList<QDate> sorted(days.begin(), days.end());
+    std::sort(sorted.begin(), sorted.end());
+    QVariantList out;
+    out.reserve(sorted.size());
+    for (const QDate &day : sorted)
+        if (day.isValid())
+            out.append(QDateTime(day, QTime(0, 0)));
+    return out;
+}
+
+QVariant dayForViews(const std::optional<QDate> &day)
+{
+    if (!day || !day->isValid())
+        return QVariant::fromValue(nullptr);
+    return QDateTime(*day, QTime(0, 0));
+}
+
 } // namespace mirel::calendar_dropdown
 
 namespace mirel {

@@ -57,6 +57,12 @@ QString monthTitle(QDate month, const QLocale &locale);
 // The reset chip's text for a selected day: "d MMM" in `locale` ("5 Mar"); empty for no day.
 QString dayChipLabel(QDate day, const QLocale &locale);
 
+// Days as the calendar views take them (`meetingDays`, `selectedDay`): local midnights, which QML
+// sees as Dates of those days (a bare QDate would reach QML as a UTC midnight, the day before
+// west of Greenwich). Sorted; invalid days left out.
+QVariantList daysForViews(const QSet<QDate> &days);
+QVariant dayForViews(const std::optional<QDate> &day); // null for no day
+
 } // namespace mirel::calendar_dropdown
 
 namespace mirel {

@@ -207,7 +207,8 @@ Popup {
                     }
                     Rectangle {
                         objectName: "meetingDot"
-                        visible: cell.hasMeeting
+                        // Days of the next or previous month shown around this one carry none.
+                        visible: cell.hasMeeting && cell.inMonth
                         width: 4; height: 4; radius: 2
                         color: "#6F5BF0"
                         anchors.horizontalCenter: parent.horizontalCenter

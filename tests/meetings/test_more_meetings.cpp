@@ -121,7 +121,8 @@ struct Rig {
     // Ongoing o1; upcoming u1; recent m1 and r2 (4 January), page 1 of `totalPages`.
     void answerFullLoad(int totalPages = 1, const QByteArray &recent = {})
     {
-        answer("/meetings/ongoing", R"({"meetings":[{"id":"o1","start_time":"2026-01-05T08:30:00Z"}]})");
+        answer("/meetings/ongoing",
+               R"({"meetings":[{"id":"o1","start_time":"2026-01-05T08:30:00Z","meeting_link":"https://meet.example/o1"}]})");
         answer("/meetings/upcoming",
                R"({"meetings":[{"id":"u1","start_time":"2026-01-06T10:00:00Z"}],"page":1,"total_pages":1})");
         const QByteArray rows = recent.isEmpty()
@@ -790,13 +791,17 @@ private slots:
         QCOMPARE(rig.opened.first()->id, "m1");
         QCOMPARE(rig.openedOngoing, (QList<bool>{false, true}));
 
-        // Card buttons run only the actions the list gives that card; a denied card runs none.
+        // Card buttons and swipes run only the actions the card offers; a denied card runs none.
+        const int o1 = rig.rowOf("ONGOING o1");
         rig.vm->cardButton(m1, "frame");
-        rig.vm->cardButton(m1, "liveNotes");
+        rig.vm->cardButton(m1, "liveNotes"); // a recent card has no live notes
+        rig.vm->cardButton(m1, "delete");    // swiped left
         rig.vm->cardButton(denied, "frame");
-        rig.vm->cardButton(rig.rowOf("ONGOING o1"), "liveNotes");
-        QCOMPARE(rig.actions, (QStringList{QString::number(int(MeetingCardAction::frame)) + " m1",
-                                           QString::number(int(MeetingCardAction::viewLiveNotes)) + " o1"}));
+        rig.vm->cardButton(o1, "liveNotes");
+        rig.vm->cardButton(o1, "delete");    // a live card with a link does not swipe
+        const auto line = [](MeetingCardAction a, const char *id) { return QString::number(int(a)) + ' ' + id; };
+        QCOMPARE(rig.actions, (QStringList{line(MeetingCardAction::frame, "m1"), line(MeetingCardAction::deleteMeeting, "m1"),
+                                           line(MeetingCardAction::viewLiveNotes, "o1")}));
     }
 
     // The page offscreen over a loaded view model: sections drawn, the select pill turns on the

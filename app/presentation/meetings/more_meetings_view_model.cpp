@@ -20,6 +20,7 @@
 #include "presentation/meetings/home_data_sync_service.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meeting_list_actions.h"
+#include "presentation/meetings/meeting_shared_state.h"
 #include "presentation/meetings/meetings_list_body.h"
 #include "presentation/meetings/month_window.h"
 
@@ -181,18 +182,6 @@ private:
     std::shared_ptr<int> m_count;
 };
 
-MeetingsPageCardVariant variantOf(MeetingCardType type)
-{
-    switch (type) {
-    case MeetingCardType::ONGOING:
-        return MeetingsPageCardVariant::live;
-    case MeetingCardType::UPCOMING:
-        return MeetingsPageCardVariant::upNext;
-    default:
-        return MeetingsPageCardVariant::recent;
-    }
-}
-
 QString kindName(MoreMeetingsRowKind kind)
 {
     switch (kind) {
@@ -349,15 +338,16 @@ void runMeetingCardAction(MeetingListActions &actions, MeetingCardAction action,
     }
 }
 
-QCoro::Task<> chooseAndRunOption(engine::Engine &engine, QPointer<MeetingListActions> actions,
-                                 CalendarMeetingPtr meeting, MeetingsPageCardVariant variant, QDateTime now)
+QCoro::Task<> chooseAndRunOption(engine::Engine &engine, QPointer<MeetingSharedState> shared,
+                                 CalendarMeetingPtr meeting, MeetingsPageCardVariant variant,
+                                 MeetingCardActions offered, QDateTime now)
 {
     const MeetingCardMenu menu = meetingCardMenu(*meeting, variant, now);
     const std::optional<MeetingCardOption> chosen = co_await showMeetingCardOptionsSheet(engine, menu.shown, menu.disabled);
-    if (!chosen || !actions)
+    if (!chosen || !shared)
         co_return;
-    if (const auto action = actionForOption(*chosen, meetingsListCardActions(variant)))
-        runMeetingCardAction(*actions, *action, meeting);
+    if (const auto action = actionForOption(*chosen, offered))
+        runMeetingCardAction(shared->actions(), *action, meeting);
 }
 
 } // namespace
@@ -548,9 +538,10 @@ QVariantMap MoreMeetingsRow::toVariantMap(const QDateTime &now) const
         map.insert(QStringLiteral("online"), online);
         break;
     case MoreMeetingsRowKind::card: {
-        const MeetingsPageCardVariant variant = variantOf(cardType);
-        map.insert(QStringLiteral("card"),
-                   presentMeetingsPageCard(*meeting, variant, now, meetingsListCardActions(variant)).toVariantMap());
+        const MeetingTile tile = meetingTileFor(*meeting, cardType);
+        map.insert(QStringLiteral("card"), presentMeetingsPageCard(*meeting, tile.variant, now, tile.actions).toVariantMap());
+        map.insert(QStringLiteral("swipeable"), tile.swipeable);
+        map.insert(QStringLiteral("opacity"), tile.opacity);
         map.insert(QStringLiteral("meetingId"), meeting->id.value_or(QString()));
         map.insert(QStringLiteral("selectable"), selectable);
         map.insert(QStringLiteral("selected"), selected);
@@ -608,20 +599,27 @@ MoreMeetingsViewModel *MoreMeetingsViewModel::create(engine::Engine &engine, App
             self->redraw();
     };
     listPorts.isShown = [self] { return self && self->shown(); };
-    auto *actions = new MeetingListActions(engine, *model->m_repository, std::move(listPorts),
-                                           MeetingListFlavour::sharedState, model);
+    MeetingSharedStatePorts sharedPorts;
+    sharedPorts.list = std::move(listPorts);
+    model->m_shared = std::make_unique<MeetingSharedState>(engine, *model->m_repository, std::move(sharedPorts));
+    const QPointer<MeetingSharedState> shared(model->m_shared.get());
     const QPointer<AppRouter> routerRef(&router);
     const ErrorSink sink = uncaughtErrorSink(engine);
     MoreMeetingsPorts &p = model->m_ports;
     p.logEvent = [&engine](const QString &event) {
         AppAnalytics::of(engine).logEvent(event, Json{{"platform", "unknown"}});
     };
-    p.openMeeting = [actions](CalendarMeetingPtr meeting, bool ongoing) { actions->tapTile(meeting, ongoing); };
-    p.cardAction = [actions](MeetingCardAction action, CalendarMeetingPtr meeting) {
-        runMeetingCardAction(*actions, action, meeting);
+    p.openMeeting = [shared](CalendarMeetingPtr meeting, bool ongoing) {
+        if (shared)
+            shared->actions().tapTile(meeting, ongoing);
     };
-    p.moreOptions = [&engine, actions, self, sink](CalendarMeetingPtr meeting, MeetingsPageCardVariant variant) {
-        spawn(chooseAndRunOption(engine, QPointer<MeetingListActions>(actions), meeting, variant,
+    p.cardAction = [shared](MeetingCardAction action, CalendarMeetingPtr meeting) {
+        if (shared)
+            runMeetingCardAction(shared->actions(), action, meeting);
+    };
+    p.moreOptions = [&engine, shared, self, sink](CalendarMeetingPtr meeting, MeetingsPageCardVariant variant,
+                                                  MeetingCardActions offered) {
+        spawn(chooseAndRunOption(engine, shared, meeting, variant, offered,
                                  self ? self->m_deps.clock.now() : QDateTime::currentDateTime()),
               sink);
     };
@@ -1113,10 +1111,10 @@ void MoreMeetingsViewModel::cardButton(int index, const QString &button)
     if (index < 0 || index >= all.size() || all[index].kind != MoreMeetingsRowKind::card || !all[index].tappable)
         return;
     const MoreMeetingsRow &row = all[index];
-    const MeetingsPageCardVariant variant = variantOf(row.cardType);
+    const MeetingTile tile = meetingTileFor(*row.meeting, row.cardType);
     if (button == u"more") {
         if (m_ports.moreOptions)
-            m_ports.moreOptions(row.meeting, variant);
+            m_ports.moreOptions(row.meeting, tile.variant, tile.actions);
         return;
     }
     std::optional<MeetingCardAction> action;
@@ -1128,8 +1126,12 @@ void MoreMeetingsViewModel::cardButton(int index, const QString &button)
         action = MeetingCardAction::attendWithMirel;
     else if (button == u"prep")
         action = MeetingCardAction::prep;
+    else if (button == u"addToSpace" && tile.swipeable)
+        action = MeetingCardAction::addToSpace;
+    else if (button == u"delete" && tile.swipeable)
+        action = MeetingCardAction::deleteMeeting;
     // Only what the list offers this card.
-    if (action && meetingsListCardActions(variant).testFlag(*action) && m_ports.cardAction)
+    if (action && tile.actions.testFlag(*action) && m_ports.cardAction)
         m_ports.cardAction(*action, row.meeting);
 }
 

@@ -46,6 +46,7 @@ class ConnectivityMonitor;
 class HomeDataSyncService;
 class MeetingsManager;
 class MeetingsRepository;
+class MeetingSharedState;
 class RecordingSlots;
 
 using MeetingList = QList<CalendarMeetingPtr>;
@@ -139,8 +140,9 @@ struct MoreMeetingsPorts {
     std::function<void(CalendarMeetingPtr meeting, bool ongoing)> openMeeting;
     // One of the card's actions (frame, live notes, join settings, link, prep, rename, ...).
     std::function<void(MeetingCardAction action, CalendarMeetingPtr meeting)> cardAction;
-    // The card's more button: its options sheet, then the chosen action.
-    std::function<void(CalendarMeetingPtr meeting, MeetingsPageCardVariant variant)> moreOptions;
+    // The card's more button: its options sheet, then the chosen action if the card offers it.
+    std::function<void(CalendarMeetingPtr meeting, MeetingsPageCardVariant variant, MeetingCardActions offered)>
+        moreOptions;
     std::function<void()> openAllUpcoming;                // "Show all" of up next
     std::function<void()> openRecorder;                   // the recording card
     std::function<void()> goBack;
@@ -209,7 +211,8 @@ public:
     Q_INVOKABLE void toggleSelection(const QString &meetingId);
     // A card of `rows()` tapped: toggles it in selection mode, else opens it; denied does nothing.
     Q_INVOKABLE void tapRow(int row);
-    // A button of the card in row `row`: "frame", "liveNotes", "attend", "prep" or "more".
+    // A button of the card in row `row`: "frame", "liveNotes", "attend", "prep" or "more"; the
+    // swipes of a swipeable card: "addToSpace" (right) and "delete" (left).
     Q_INVOKABLE void cardButton(int row, const QString &button);
     Q_INVOKABLE void showAllUpcoming();
     Q_INVOKABLE void openRecorder();
@@ -249,6 +252,7 @@ private:
     void removeRecorderListener();
 
     std::unique_ptr<MeetingsRepository> m_repository; // the card actions', in create()
+    std::unique_ptr<MeetingSharedState> m_shared;      // likewise
     MoreMeetingsDeps m_deps;
     MoreMeetingsPorts m_ports;
     std::unique_ptr<HomeDataSyncService> m_sync;

@@ -178,7 +178,7 @@ Rectangle {
                             width: 8
                             height: 8
                             radius: 4
-                            color: "#FFE53935"
+                            color: "#FF14CA6F"
                         }
                         Item { visible: row.modelData.liveDot; width: 6; height: 1 }
                         Text {
@@ -242,7 +242,7 @@ Rectangle {
             Component {
                 id: card
                 Item {
-                    height: (row.modelData.selectable ? selectable.height : plain.height) + 12
+                    height: (row.modelData.selectable ? selectable.height : plainHolder.height) + 12
                     SelectableMeetingRow {
                         id: selectable
                         visible: row.modelData.selectable
@@ -251,23 +251,39 @@ Rectangle {
                         selectionMode: root.selectionMode
                         selected: row.modelData.selected
                         onToggled: root.viewModel.toggleSelection(row.modelData.meetingId)
-                        MeetingsPageCard {
-                            objectName: "moreMeetingsCard"
-                            card: row.modelData.selectable ? row.modelData.card : ({})
-                            onTapped: root.viewModel.tapRow(row.index)
-                            onFrameClicked: root.viewModel.cardButton(row.index, "frame")
-                            onLiveNotesClicked: root.viewModel.cardButton(row.index, "liveNotes")
-                            onAttendClicked: root.viewModel.cardButton(row.index, "attend")
-                            onPrepClicked: root.viewModel.cardButton(row.index, "prep")
-                            onMoreClicked: root.viewModel.cardButton(row.index, "more")
+                        Loader {
+                            active: row.modelData.selectable
+                            sourceComponent: cardBody
                         }
                     }
-                    MeetingsPageCard {
-                        id: plain
-                        objectName: "moreMeetingsCard"
-                        visible: !row.modelData.selectable
+                    Loader {
+                        id: plainHolder
+                        active: !row.modelData.selectable
+                        visible: active
                         width: parent.width
-                        card: row.modelData.selectable ? ({}) : row.modelData.card
+                        height: item ? item.height : 0
+                        sourceComponent: cardBody
+                    }
+                }
+            }
+            // The card, in a swipe container when it swipes (right adds to a space, left
+            // deletes; not while choosing meetings).
+            Component {
+                id: cardBody
+                SwipeContainer {
+                    id: swipe
+                    objectName: "moreMeetingsSwipe"
+                    width: parent ? parent.width : 0
+                    height: pageCard.implicitHeight
+                    implicitHeight: pageCard.implicitHeight
+                    swipeEnabled: row.modelData.swipeable && row.modelData.tappable && !root.selectionMode
+                    onRightSwipe: root.viewModel.cardButton(row.index, "addToSpace")
+                    onLeftSwipe: root.viewModel.cardButton(row.index, "delete")
+                    MeetingsPageCard {
+                        id: pageCard
+                        objectName: "moreMeetingsCard"
+                        width: swipe.width
+                        card: row.modelData.card
                         onTapped: root.viewModel.tapRow(row.index)
                         onFrameClicked: root.viewModel.cardButton(row.index, "frame")
                         onLiveNotesClicked: root.viewModel.cardButton(row.index, "liveNotes")

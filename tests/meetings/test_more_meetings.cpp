@@ -103,6 +103,7 @@ struct Rig {
         ++probes;
         co_return online;
     }};
+    ManualAppLifecycleSource lifecycle;
     QList<CalendarMeetingPtr> opened;
     QList<bool> openedOngoing;
     QStringList actions;
@@ -141,7 +142,7 @@ struct Rig {
             actions << QString::number(int(action)) + ' ' + m->id.value_or("?");
         };
         vm = std::make_unique<MoreMeetingsViewModel>(
-            MoreMeetingsDeps{api.api(), manager, bus, api.clock, recordingSlots, monitor, {}}, std::move(ports));
+            MoreMeetingsDeps{api.api(), manager, bus, api.clock, recordingSlots, monitor, lifecycle, {}}, std::move(ports));
         vm->start();
     }
     void startLoaded(int totalPages = 1)
@@ -688,6 +689,18 @@ private slots:
             QCOMPARE(ids(rig.state().results), "m1,z9");
             QCOMPARE(ids(rig.state().data.pastMeetings), "m1,r2");
         }
+    }
+
+    void returningToTheAppRefreshes()
+    {
+        Rig rig;
+        rig.startLoaded();
+        rig.api.service.clearRequests();
+        rig.lifecycle.set(AppLifecycleState::inactive);
+        rig.lifecycle.set(AppLifecycleState::resumed);
+        QVERIFY(rig.state().refreshing);
+        QVERIFY(rig.waitLoaded());
+        QCOMPARE(rig.count("/meetings/recent"), 1);
     }
 
     void recorderFoundOnTheThirdTry_data()

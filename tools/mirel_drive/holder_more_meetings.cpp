@@ -69,7 +69,7 @@ public:
     {
         if (!context.clock)
             throw std::runtime_error("more-meetings needs a clock");
-        MoreMeetingsDeps deps{context.api, context.manager, m_bus, *context.clock, m_slots, m_monitor, {}};
+        MoreMeetingsDeps deps{context.api, context.manager, m_bus, *context.clock, m_slots, m_monitor, m_lifecycle, {}};
         MoreMeetingsPorts ports;
         ports.openMeeting = [this](CalendarMeetingPtr meeting, bool) {
             m_emit(Json{{"port", "openMeeting"}, {"id", text(meeting->id.value_or(QString()))}});
@@ -140,6 +140,7 @@ private:
     EventBus m_bus;
     RecordingSlots m_slots;
     ConnectivityMonitor m_monitor;
+    ManualAppLifecycleSource m_lifecycle;
     std::unique_ptr<MoreMeetingsViewModel> m_vm;
     QTimer m_timer;
     bool m_dirty = true;

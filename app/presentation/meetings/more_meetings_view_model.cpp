@@ -555,7 +555,7 @@ QVariantMap MoreMeetingsRow::toVariantMap(const QDateTime &now) const
 // ---- the view model ----
 
 MoreMeetingsViewModel::MoreMeetingsViewModel(MoreMeetingsDeps deps, MoreMeetingsPorts ports, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_ports(std::move(ports))
+    : BaseState(deps.lifecycle, nullptr, std::nullopt, parent), m_deps(std::move(deps)), m_ports(std::move(ports))
 {
     const QPointer<MoreMeetingsViewModel> self(this);
     m_sync = std::make_unique<HomeDataSyncService>(
@@ -581,6 +581,7 @@ MoreMeetingsViewModel *MoreMeetingsViewModel::create(engine::Engine &engine, App
                           engine::clockOf(engine),
                           RecordingSlots::of(engine),
                           ConnectivityMonitor::of(engine),
+                          AppLifecycleSource::of(engine),
                           uncaughtErrorSink(engine)};
     auto *model = new MoreMeetingsViewModel(std::move(deps), MoreMeetingsPorts{});
     model->m_repository = std::make_unique<MeetingsRepositoryImpl>(ServiceLocator::of(engine).get<ApiClient>());

@@ -21,6 +21,7 @@
 #include "data/models/meeting_lists.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 #include "presentation/meetings/meetings_page_card.h"
+#include "presentation/ui_kit/base_state.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -156,10 +157,11 @@ struct MoreMeetingsDeps {
     Clock &clock;
     RecordingSlots &recordingSlots;
     ConnectivityMonitor &connectivity;
+    AppLifecycleSource &lifecycle; // a return to the application refreshes the page
     ErrorSink uncaught;
 };
 
-class MoreMeetingsViewModel : public QObject {
+class MoreMeetingsViewModel : public BaseState {
     Q_OBJECT
     Q_PROPERTY(QVariantList rows READ rowMaps NOTIFY changed)
     Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
@@ -217,7 +219,7 @@ public:
     Q_INVOKABLE void showAllUpcoming();
     Q_INVOKABLE void openRecorder();
     Q_INVOKABLE void goBack();
-    Q_INVOKABLE void onAppResumedFromBackground();
+    Q_INVOKABLE void onAppResumedFromBackground() override;
     Q_INVOKABLE void onScreenResumeFromOtherTab();
 
     // Drops the meeting from the sections, the search results and the cached lists.

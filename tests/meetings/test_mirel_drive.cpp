@@ -128,6 +128,36 @@ private slots:
         QCOMPARE(paths, (QStringList{"/meetings/ongoing", "/meetings/"}));
     }
 
+    // The full meetings page: a load prints its sections, the live meeting first; a search typed
+    // as the user typed it ends with its cards as search results.
+    void moreMeetingsLoadAndSearch()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        fake::installDemoRoutes(service, start);
+        const std::string live = fake::demoMeetingsAround(start)["ongoing"][0]["id"];
+
+        const Run load = drive(service, {"more-meetings"});
+        QCOMPARE(load.status, 0);
+        QVERIFY2(!load.lines.empty(), qPrintable(output(load)));
+        const auto &rows = load.lines.last()["rows"];
+        QCOMPARE(rows[1]["text"], "LIVE");
+        QCOMPARE(rows[2]["id"], live);
+        QCOMPARE(rows[2]["type"], "ONGOING");
+
+        const Run run = drive(service, {"more-meetings", R"([{"call":"searchChanged","text":"Weekly"}])"});
+        QCOMPARE(run.status, 0);
+        const auto &searched = run.lines.last();
+        QCOMPARE(searched["query"], "weekly");
+        QCOMPARE(searched["completedQuery"], "weekly");
+        QVERIFY2(searched["rows"].size() > 1, qPrintable(output(run)));
+        QCOMPARE(searched["rows"][1]["type"], "RECENT");
+        QCOMPARE(service.requestsTo("/meetings/search").first().query.queryItemValue("searchTerm"), "Weekly");
+
+        QCOMPARE(drive(service, {"more-meetings", R"([{"call":"searchChanged"}])"}).status, 1);
+    }
+
     void stepsThatCannotRun_data()
     {
         QTest::addColumn<QStringList>("args");

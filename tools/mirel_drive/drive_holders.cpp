@@ -3,6 +3,7 @@
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
 #include "holder_joinadd.h"
+#include "holder_more_meetings.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -242,6 +243,7 @@ const std::vector<HolderRow> &driveHolders()
         {"join-settings", makeJoinSettingsHolder, R"([{"call":"done"}])"},
         {"add-by-link", makeAddByLinkHolder, R"([{"call":"submit"}])"},
         {"add-to-space", makeAddToSpaceHolder, R"([{"call":"choose","spaceId":"demo-space-1"},{"call":"submit"}])"},
+        {"more-meetings", makeMoreMeetingsHolder, "[]"},
     };
     return rows;
 }

@@ -9,6 +9,7 @@
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
+#include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/search_screen.h"
 
 #include <QQmlEngine>
@@ -112,6 +113,10 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("AllUpcomingMeetingsScreen"),
                          Entry{page("meetings/AllUpcomingMeetingsPage.qml"),
                                [this, engine](const Page &) { return AllUpcomingMeetingsScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("MoreMeetingsScreen"),
+                         Entry{page("meetings/MoreMeetingsScreen.qml"),
+                               [this, engine](const Page &) { return MoreMeetingsViewModel::create(*engine, m_router); },
                                {}});
         m_entries.insert(QStringLiteral("SearchScreen"),
                          Entry{page("meetings/SearchPage.qml"),

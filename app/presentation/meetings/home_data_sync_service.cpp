@@ -140,6 +140,15 @@ void HomeDataSyncService::notifyLoadingFinished()
     publish();
 }
 
+void HomeDataSyncService::cancelLoads()
+{
+    if (m_running == 0)
+        return;
+    ++m_latestLoad;
+    if (m_onLoading)
+        m_onLoading(false);
+}
+
 void HomeDataSyncService::publish()
 {
     m_published = uiData.clone();

@@ -57,6 +57,12 @@ public:
     // A load is running.
     bool isLoading() const { return m_running > 0; }
 
+    // Publishes a clone of uiData, for owners that write uiData themselves.
+    void publish();
+    // For owners about to write uiData themselves: the running loads write, publish and report
+    // nothing more, and the loading callback is told false now.
+    void cancelLoads();
+
 signals:
     void published();
 
@@ -65,7 +71,6 @@ private:
     QCoro::Task<bool> syncMeetings(ErrorCallback onError, quint64 load);
     void notifyLoadingStarted();
     void notifyLoadingFinished();
-    void publish();
     QDateTime now() const { return m_api.now(); }
 
     ApiContext m_api;

@@ -1,0 +1,303 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The full meetings page ("/meetings"): the loading line, a white header (back, title, the
+// search row with its calendar) and the list. MoreMeetingsViewModel composes the rows; each
+// delegate draws one row by its kind and reports taps back by row index.
+Rectangle {
+    id: root
+    objectName: "moreMeetingsScreen"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property var rows: viewModel ? viewModel.rows : []
+    readonly property bool selectionMode: viewModel ? viewModel.selectionMode : false
+    color: "#FFFBF9F9"
+
+    Column {
+        id: top
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+
+        LoaderLine {
+            objectName: "moreMeetingsLoaderLine"
+            width: parent.width
+            show: root.viewModel ? root.viewModel.syncing : false
+        }
+
+        Rectangle {
+            objectName: "moreMeetingsHeader"
+            width: parent.width
+            height: headerColumn.implicitHeight + 32
+            color: "#FFFFFF"
+
+            Column {
+                id: headerColumn
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 12
+
+                Item {
+                    width: parent.width
+                    height: 40
+                    IosBack {
+                        objectName: "moreMeetingsBack"
+                        anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                        action: function () { if (root.viewModel) root.viewModel.goBack() }
+                    }
+                    InterText {
+                        objectName: "moreMeetingsTitle"
+                        anchors { left: parent.left; leftMargin: 44; verticalCenter: parent.verticalCenter }
+                        text: "Meetings"
+                        fontSize: 18
+                        fontWeight: 500
+                        color: "#15272D"
+                    }
+                }
+
+                MobileMeetingsSearchHeader {
+                    objectName: "moreMeetingsSearch"
+                    width: parent.width
+                    hint: "Search meetings..."
+                    selectedDay: root.viewModel ? root.viewModel.selectedDay : null
+                    meetingDays: root.viewModel ? root.viewModel.meetingDates : []
+                    onSearchTextChanged: (text) => { if (root.viewModel) root.viewModel.searchChanged(text) }
+                    onDaySelected: (day) => { if (root.viewModel) root.viewModel.dayChanged(day) }
+                    onMonthFocused: (month) => { if (root.viewModel) root.viewModel.monthFocused(month) }
+                    onResetRequested: { if (root.viewModel) root.viewModel.dayChanged(null) }
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "moreMeetingsList"
+        anchors { top: top.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        leftMargin: 16
+        rightMargin: 16
+        bottomMargin: 24
+        clip: true
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        model: root.rows
+        ScrollBar.vertical: ScrollBar {}
+
+        // Pull to refresh: let go past 40 above the top.
+        property bool pulled: false
+        onVerticalOvershootChanged: if (verticalOvershoot < -40) pulled = true
+        onMovementEnded: {
+            if (pulled && root.viewModel)
+                root.viewModel.refresh()
+            pulled = false
+        }
+        onContentYChanged: {
+            if (root.viewModel && contentHeight > height
+                    && contentY + height >= contentHeight - 200 + originY)
+                root.viewModel.scrolledNearEnd()
+        }
+
+        delegate: Item {
+            id: row
+            required property var modelData
+            required property int index
+            readonly property string kind: modelData.kind
+            width: ListView.view.width - 32
+            height: loader.item ? loader.item.height : 0
+
+            Loader {
+                id: loader
+                width: parent.width
+                sourceComponent: row.kind === "spacer" ? spacer
+                               : row.kind === "shimmer" ? shimmer
+                               : row.kind === "error" ? errorState
+                               : row.kind === "empty" ? emptyState
+                               : row.kind === "noResults" ? noResults
+                               : row.kind === "sectionHeader" ? sectionHeader
+                               : row.kind === "recordingCard" ? recordingCard
+                               : row.kind === "card" ? card : null
+            }
+
+            Component {
+                id: spacer
+                Item { height: row.modelData.height }
+            }
+            Component {
+                id: shimmer
+                MeetingListShimmerLoading {
+                    objectName: "moreMeetingsShimmer"
+                    rowCount: row.modelData.shimmerRows
+                    gap: 12
+                    running: true
+                }
+            }
+            Component {
+                id: errorState
+                MeetingsErrorState {
+                    objectName: "moreMeetingsError"
+                    message: row.modelData.text
+                    onRetry: root.viewModel.refresh()
+                }
+            }
+            Component {
+                id: emptyState
+                EmptyMeetings { objectName: "moreMeetingsEmpty" }
+            }
+            Component {
+                id: noResults
+                Text {
+                    objectName: "moreMeetingsNoResults"
+                    topPadding: 48
+                    bottomPadding: 48
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: row.modelData.text
+                    font: TextStyles.font("Inter", 16, 400)
+                    color: "#FFAEB0B7"
+                }
+            }
+            Component {
+                id: sectionHeader
+                Item {
+                    objectName: "moreMeetingsSectionHeader"
+                    readonly property real above: row.modelData.topSpacing ? 12 : 0
+                    height: above + headerRow.height + 12
+                    Row {
+                        id: headerRow
+                        y: parent.above
+                        width: parent.width
+                        height: Math.max(label.implicitHeight, pill.height)
+                        spacing: 0
+                        Rectangle {
+                            visible: row.modelData.liveDot
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: "#FF14CA6F"
+                        }
+                        Item { visible: row.modelData.liveDot; width: 6; height: 1 }
+                        Text {
+                            id: label
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: headerRow.width - (row.modelData.liveDot ? 14 : 0)
+                                   - (showAll.visible ? showAll.width + 8 : 0) - (pill.visible ? pill.width : 0)
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            text: row.modelData.text
+                            font: TextStyles.font("Inter", 14, 400)
+                            color: "#FF666870"
+                        }
+                        Text {
+                            id: showAll
+                            objectName: "moreMeetingsShowAll"
+                            visible: row.modelData.showAll
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Show all"
+                            font: TextStyles.font("Inter", 14, 500)
+                            color: "#FF5B86F0"
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.viewModel.showAllUpcoming()
+                            }
+                        }
+                        Item { visible: showAll.visible; width: 8; height: 1 }
+                        UIPill {
+                            id: pill
+                            objectName: "moreMeetingsSelectPill"
+                            visible: row.modelData.selectPill
+                            anchors.verticalCenter: parent.verticalCenter
+                            label: row.modelData.pillText
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.viewModel.setSelectionMode(!root.selectionMode)
+                            }
+                        }
+                    }
+                }
+            }
+            Component {
+                id: recordingCard
+                Item {
+                    height: voice.height + 12
+                    LiveVoiceNoteCard {
+                        id: voice
+                        objectName: "moreMeetingsRecordingCard"
+                        width: parent.width
+                        title: row.modelData.text
+                        recording: true
+                        firstDetail: row.modelData.dateText
+                        secondDetail: row.modelData.timeText
+                        thirdDetail: row.modelData.elapsedText
+                        onTapped: root.viewModel.tapRow(row.index)
+                    }
+                }
+            }
+            Component {
+                id: card
+                Item {
+                    height: (row.modelData.selectable ? selectable.height : plainHolder.height) + 12
+                    SelectableMeetingRow {
+                        id: selectable
+                        visible: row.modelData.selectable
+                        width: parent.width
+                        height: implicitHeight
+                        selectionMode: root.selectionMode
+                        selected: row.modelData.selected
+                        onToggled: root.viewModel.toggleSelection(row.modelData.meetingId)
+                        Loader {
+                            active: row.modelData.selectable
+                            sourceComponent: cardBody
+                        }
+                    }
+                    Loader {
+                        id: plainHolder
+                        active: !row.modelData.selectable
+                        visible: active
+                        width: parent.width
+                        height: item ? item.height : 0
+                        sourceComponent: cardBody
+                    }
+                }
+            }
+            // The card, in a swipe container when it swipes (right adds to a space, left
+            // deletes; not while choosing meetings).
+            Component {
+                id: cardBody
+                SwipeContainer {
+                    id: swipe
+                    objectName: "moreMeetingsSwipe"
+                    width: parent ? parent.width : 0
+                    height: pageCard.implicitHeight
+                    implicitHeight: pageCard.implicitHeight
+                    swipeEnabled: row.modelData.swipeable && row.modelData.tappable && !root.selectionMode
+                    onRightSwipe: root.viewModel.cardButton(row.index, "addToSpace")
+                    onLeftSwipe: root.viewModel.cardButton(row.index, "delete")
+                    MeetingsPageCard {
+                        id: pageCard
+                        objectName: "moreMeetingsCard"
+                        width: swipe.width
+                        card: row.modelData.card
+                        onTapped: root.viewModel.tapRow(row.index)
+                        onFrameClicked: root.viewModel.cardButton(row.index, "frame")
+                        onLiveNotesClicked: root.viewModel.cardButton(row.index, "liveNotes")
+                        onAttendClicked: root.viewModel.cardButton(row.index, "attend")
+                        onPrepClicked: root.viewModel.cardButton(row.index, "prep")
+                        onMoreClicked: root.viewModel.cardButton(row.index, "more")
+                    }
+                }
+            }
+        }
+    }
+
+    MeetingSelectionFab {
+        anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 }
+        count: root.viewModel ? root.viewModel.selectedCount : 0
+    }
+}

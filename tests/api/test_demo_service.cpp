@@ -18,7 +18,7 @@ struct Reply {
 };
 
 Reply send(fake::FakeService &service, const QByteArray &method, const QString &path, const QString &query,
-           const QByteArray &body = "{}")
+           const QByteArray &body = "{}", const QByteArray &contentType = "application/json")
 {
     QNetworkAccessManager network;
     QUrl url = service.baseUrl();
@@ -27,7 +27,7 @@ Reply send(fake::FakeService &service, const QByteArray &method, const QString &
         url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", QByteArray("Bearer ") + fake::kDemoAccessToken);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = method == "GET" ? network.get(request) : network.sendCustomRequest(request, method, body);
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
         qFatal("no answer");
@@ -68,10 +68,12 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("record");
         QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("sentType");
         for (const auto &route : fake::demoRoutes())
             QTest::newRow(qPrintable(route.method + ' ' + route.pattern + (route.sampleQuery.isEmpty() ? "" : "?" + route.sampleQuery)))
                 << route.method << route.samplePath << route.sampleQuery << route.record
-                << (route.sampleBody.isEmpty() ? QByteArray(R"({"title":"T","name":"N","query":"q"})") : route.sampleBody);
+                << (route.sampleBody.isEmpty() ? QByteArray(R"({"title":"T","name":"N","query":"q"})") : route.sampleBody)
+                << (route.sampleContentType.isEmpty() ? QByteArray("application/json") : route.sampleContentType);
     }
     void everyRouteReadsAsItsRecord()
     {
@@ -80,10 +82,11 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QString, record);
         QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, sentType);
         fake::FakeService service;
         QVERIFY(service.start());
         fake::installDemoRoutes(service);
-        const Reply reply = send(service, method, path, query, sent);
+        const Reply reply = send(service, method, path, query, sent, sentType);
         QVERIFY2(reply.status >= 200 && reply.status <= 299, qPrintable(QString::number(reply.status) + reply.body));
         if (record.isEmpty()) {
             // Plain JSON, or one JSON object per line for the chat stream.

@@ -1,6 +1,7 @@
 #pragma once
 // The meetings repository over the fake service on loopback, with a manual clock (5 January 2026,
-// 09:00 UTC), an always-online connectivity check and a response cache in a temporary folder.
+// 09:00 UTC), an always-online connectivity check and a response cache in a temporary folder. The
+// API root is the service's address, or that address with `rootPath` (e.g. "/api/v2") after it.
 #include "core/cache/app_cache_manager.h"
 #include "core/config/app_configuration.h"
 #include "core/connectivity/connectivity.h"
@@ -26,13 +27,13 @@ struct MeetingsApiRig {
     std::unique_ptr<DioApiClient> client;
     std::unique_ptr<MeetingsRepositoryImpl> repository;
 
-    MeetingsApiRig()
+    explicit MeetingsApiRig(const QString &rootPath = {})
     {
         using namespace std::chrono_literals;
         if (!service.start())
             qFatal("fake service did not start");
         client = std::make_unique<DioApiClient>(dio, QList<Interceptor *>{},
-                                                AppConfiguration::fromValues(service.baseUrl().toString()), cache,
+                                                AppConfiguration::fromValues(service.baseUrl().toString() + rootPath), cache,
                                                 connectivity, DioTimeouts{2000ms, 2000ms});
         repository = std::make_unique<MeetingsRepositoryImpl>(*client);
     }

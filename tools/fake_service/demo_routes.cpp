@@ -1,12 +1,14 @@
 #include "demo_routes.h"
 
 #include "account_routes.h"
+#include "fake_scripts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <tuple>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 
@@ -22,6 +24,24 @@ QString q(const OJson &value) { return value.is_string() ? QString::fromStdStrin
 Answer ok(const OJson &body) { return Answer::json(QByteArray::fromStdString(body.dump())); }
 Answer notFound(const char *what) { return Answer::failure(404, QByteArray::fromStdString(OJson{{"detail", what}}.dump())); }
 Answer done(const char *message) { return ok(OJson{{"success", true}, {"message", message}}); }
+
+// The sample upload of the route catalogue: the three fields, then the demo PDF.
+constexpr const char *kDemoUploadSampleType = "multipart/form-data; boundary=demo-upload-boundary";
+QByteArray demoUploadSample()
+{
+    QByteArray body;
+    const auto field = [&body](const char *name, const char *value) {
+        body += QByteArray("--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"") + name + "\"\r\n\r\n"
+            + value + "\r\n";
+    };
+    field("source_type", "space");
+    field("meeting_id", "");
+    field("space_id", "demo-space-1");
+    body += "--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"demo-document.pdf\"\r\n"
+            "Content-Type: application/pdf\r\n\r\n"
+        + demoPdf() + "\r\n--demo-upload-boundary--\r\n";
+    return body;
+}
 
 OJson bodyOf(const RecordedRequest &r)
 {
@@ -57,11 +77,15 @@ public:
         upcoming = dated["upcoming"];
         spaces = data["spaces"];
         notifications = data["notifications"];
+        documents = data["documents"];
     }
 
     OJson data;
-    OJson meetings, ongoing, upcoming, spaces, notifications;
+    OJson meetings, ongoing, upcoming, spaces, notifications, documents;
     int counter = 0;
+    // How long POST /documents/ takes to answer (PUT /demo/faults/upload-delay), so that an
+    // upload can be cancelled while it is in flight.
+    std::chrono::milliseconds uploadDelay{0};
     QDateTime startedAt;
     QElapsedTimer sinceStart;
 
@@ -233,6 +257,71 @@ public:
                      {"attendees", m.value("attendees", OJson::array())}, {"meeting_type", m.value("meeting_type", OJson())},
                      {"tldr", m.value("overall_reason", OJson())}};
     }
+    // The documents whose `key` ("space_id" or "meeting_id") is `id`, newest first.
+    OJson documentsOf(const char *key, const QString &id) const
+    {
+        OJson rows = OJson::array();
+        for (const OJson &d : documents)
+            if (q(d.value(key, OJson())) == id)
+                rows.push_back(d);
+        return OJson{{"documents", rows}, {"total", rows.size()}};
+    }
+    // POST /documents/: a multipart body of exactly the fields "source_type", "meeting_id" and
+    // "space_id" in this order, then the part "file" with a file name. The document is stored
+    // with its name, type and size and is listed at once.
+    Answer upload(const RecordedRequest &r)
+    {
+        const QList<MultipartPart> parts = multipartParts(r);
+        static const char *const order[] = {"source_type", "meeting_id", "space_id", "file"};
+        bool inOrder = parts.size() == 4;
+        for (qsizetype i = 0; inOrder && i < 4; ++i)
+            inOrder = parts[i].name == order[i] && (i == 3) == parts[i].fileName.has_value();
+        if (!inOrder)
+            return Answer::failure(422, R"({"detail":"expected the fields source_type, meeting_id, space_id, then a file"})");
+        const QString source = QString::fromUtf8(parts[0].body);
+        const QString meetingId = QString::fromUtf8(parts[1].body);
+        const QString spaceId = QString::fromUtf8(parts[2].body);
+        const MultipartPart &file = parts[3];
+        if (source != QLatin1String("space") && source != QLatin1String("meeting"))
+            return Answer::failure(422, R"({"detail":"source_type must be meeting or space"})");
+        if (source == QLatin1String("space") ? !findIn(spaces, spaceId) : !meeting(meetingId))
+            return notFound(source == QLatin1String("space") ? "Space not found" : "Meeting not found");
+        const QString id = nextId("demo-doc-upload");
+        const std::string name = file.fileName->toStdString();
+        const std::string at = s(now().toUTC().toString(Qt::ISODate));
+        const auto orNull = [](const QString &text) { return text.isEmpty() ? OJson() : OJson(s(text)); };
+        documents.insert(documents.begin(),
+                         OJson{{"document_id", s(id)}, {"filename", name}, {"file_size_bytes", file.body.size()},
+                               {"gcs_path", "demo/documents/" + s(id) + "/" + name}, {"source_type", s(source)},
+                               {"meeting_id", orNull(meetingId)}, {"space_id", orNull(spaceId)},
+                               {"document_type", file.contentType.toStdString()}, {"created_at", at}, {"updated_at", at}});
+        Answer answer = ok(OJson{{"document_id", s(id)}, {"filename", name},
+                                 {"gcs_path", "demo/documents/" + s(id) + "/" + name}, {"message", "Document uploaded"}});
+        answer.delay = uploadDelay;
+        return answer;
+    }
+    // A space as GET /spaces/{id} and the meeting removal answer it.
+    static OJson spaceDetail(const OJson &space)
+    {
+        const OJson ids = space.value("meeting_ids", OJson::array());
+        return OJson{{"id", space["id"]}, {"name", space.value("name", OJson())},
+                     {"description", space.value("description", OJson())}, {"meeting_ids", ids},
+                     {"meeting_count", ids.size()}, {"created_at", "2025-03-01T09:00:00Z"},
+                     {"updated_at", space.value("updated_at", OJson("2025-03-05T09:00:00Z"))}};
+    }
+    // The overview of a space: the data file's when it has one (a space without a payload
+    // answers no "space_overview" at all), else the space's own texts.
+    OJson overviewOf(const OJson &space) const
+    {
+        const QString id = q(space["id"]);
+        OJson out{{"id", space["id"]}};
+        const OJson &all = data["space_overview"];
+        if (const auto it = all.find(s(id)); it != all.end())
+            out.update(*it);
+        else
+            out.update(OJson{{"name", space.value("name", OJson())}, {"description", space.value("description", OJson())}});
+        return out;
+    }
     QList<OJson> meetingsOfSpace(const QString &spaceId)
     {
         QList<OJson> out;
@@ -284,7 +373,7 @@ QList<Route> routeTable()
     auto add = [&](const char *method, const char *pattern, const char *record, QString sample, QString query,
                    Handler handler, QString requiredKey = {}) {
         routes.append(Route{DemoRoute{method, QString::fromLatin1(pattern), QString::fromLatin1(record), std::move(sample),
-                                      std::move(query), QByteArray()},
+                                      std::move(query), QByteArray(), QByteArray()},
                             std::move(requiredKey), std::move(handler)});
     };
     auto fixed = [](const char *key) {
@@ -638,12 +727,46 @@ QList<Route> routeTable()
                             {"expires_in", 3600}});
         });
     add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {}, fixed("verify_voice"));
-    add("GET", "/documents/space/{space_id}", "SpaceDocumentsResponse", "/documents/space/" + s1, {}, fixed("documents"));
+    // ---- documents ----
+    add("GET", "/documents/space/{space_id}", "SpaceDocumentsResponse", "/documents/space/" + s1, {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            if (!st.findIn(st.spaces, v.value("space_id")))
+                return notFound("Space not found");
+            return ok(st.documentsOf("space_id", v.value("space_id")));
+        });
+    add("GET", "/documents/meeting/{meeting_id}", "SpaceDocumentsResponse", "/documents/meeting/" + m1, {},
+        meetingOr404([](DemoState &st, const OJson &m, const RecordedRequest &) {
+            return ok(st.documentsOf("meeting_id", q(m["id"])));
+        }));
+    add("POST", "/documents/", "SpaceDocumentUploadResponse", "/documents/", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.upload(r); });
+    routes.last().info.sampleBody = demoUploadSample();
+    routes.last().info.sampleContentType = kDemoUploadSampleType;
+    add("DELETE", "/documents/{document_id}", "SpaceDocumentDeleteResponse", "/documents/demo-doc-2", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson kept = OJson::array();
+            for (auto &d : st.documents)
+                if (q(d.value("document_id", OJson())) != v.value("document_id"))
+                    kept.push_back(d);
+            if (kept.size() == st.documents.size())
+                return notFound("Document not found");
+            st.documents = std::move(kept);
+            return ok(OJson{{"message", "Document deleted"}, {"document_id", s(v.value("document_id"))}});
+        });
+    add("PUT", "/demo/faults/upload-delay", "", "/demo/faults/upload-delay", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const OJson body = bodyOf(r);
+            const OJson delay = body.value("delay_ms", OJson(0));
+            if (!delay.is_number_integer() || delay.get<qint64>() < 0 || delay.get<qint64>() > 600000)
+                return Answer::failure(422, R"({"detail":"delay_ms must be a whole number of milliseconds up to 600000"})");
+            st.uploadDelay = std::chrono::milliseconds(delay.get<qint64>());
+            return ok(OJson{{"delay_ms", delay}});
+        });
+    routes.last().info.sampleBody = R"({"delay_ms":0})";
     add("GET", "/spaces/{space_id}/overview", "SpaceOverviewResponse", "/spaces/" + s1 + "/overview", {},
         [](DemoState &st, const RecordedRequest &, const Vars &v) {
-            OJson overview = st.data["space_overview"];
-            overview["id"] = s(v.value("space_id"));
-            return ok(overview);
+            const OJson *space = st.findIn(st.spaces, v.value("space_id"));
+            return space ? ok(st.overviewOf(*space)) : notFound("Space not found");
         });
     add("GET", "/spaces/{space_id}/meetings", "MeetingsListResponse", "/spaces/" + s1 + "/meetings", {},
         [](DemoState &st, const RecordedRequest &r, const Vars &v) {
@@ -655,13 +778,23 @@ QList<Route> routeTable()
     add("GET", "/spaces/{space_id}", "SpaceDetailResponse", "/spaces/" + s1, {},
         [](DemoState &st, const RecordedRequest &, const Vars &v) {
             OJson *space = st.findIn(st.spaces, v.value("space_id"));
+            return space ? ok(DemoState::spaceDetail(*space)) : notFound("Space not found");
+        });
+    add("DELETE", "/spaces/{space_id}/meetings/{meeting_id}", "SpaceDetailResponse",
+        "/spaces/" + s1 + "/meetings/" + m1, {}, [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson *space = st.findIn(st.spaces, v.value("space_id"));
             if (!space)
                 return notFound("Space not found");
-            const OJson ids = space->value("meeting_ids", OJson::array());
-            return ok(OJson{{"id", (*space)["id"]}, {"name", space->value("name", OJson())},
-                            {"description", space->value("description", OJson())}, {"meeting_ids", ids},
-                            {"meeting_count", ids.size()}, {"created_at", "2025-03-01T09:00:00Z"},
-                            {"updated_at", space->value("updated_at", OJson("2025-03-05T09:00:00Z"))}});
+            OJson ids = OJson::array();
+            for (const auto &id : space->value("meeting_ids", OJson::array()))
+                if (q(id) != v.value("meeting_id"))
+                    ids.push_back(id);
+            if (ids.size() == space->value("meeting_ids", OJson::array()).size())
+                return notFound("Meeting is not in this space");
+            (*space)["meetings_count"] = ids.size();
+            (*space)["meeting_count"] = ids.size();
+            (*space)["meeting_ids"] = std::move(ids);
+            return ok(DemoState::spaceDetail(*space));
         });
     add("GET", "/chat/", "ChatsListResponse", "/chat/", "space_id=" + s1,
         [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"chats", st.data["chats"]}}); });
@@ -892,6 +1025,14 @@ QByteArray demoPicture()
     QFile file(QStringLiteral(":/mirel-fake/demo/demo_user_picture.png"));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("demo picture resource is missing");
+    return file.readAll();
+}
+
+QByteArray demoPdf()
+{
+    QFile file(QStringLiteral(":/mirel-fake/demo/demo_document.pdf"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("demo document resource is missing");
     return file.readAll();
 }
 

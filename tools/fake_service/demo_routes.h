@@ -44,6 +44,7 @@ struct DemoRoute {
     QString samplePath;
     QString sampleQuery;
     QByteArray sampleBody;
+    QByteArray sampleContentType; // of sampleBody; empty: application/json
 };
 
 // Every demo route, in the order of the app's endpoint table, then the extra paths, then the
@@ -61,6 +62,8 @@ class AccountRoutes;
 
 // The demo picture's bytes.
 QByteArray demoPicture();
+// A small one-page PDF (demo/demo_document.pdf) for uploads in the demo and in tests.
+QByteArray demoPdf();
 
 // The demo's meeting lists around `now`: {"ongoing", "upcoming" (soonest first), "recent" (newest
 // first)}, each a list of meeting objects.

@@ -1,4 +1,7 @@
 #include "fake_service.h"
+#include "fake_scripts.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <QHttpServer>
@@ -181,9 +184,25 @@ OJson requestJson(const RecordedRequest &r)
         if (body.is_discarded())
             body = QString::fromUtf8(r.body).toStdString();
     }
-    return OJson{{"method", r.method.toStdString()}, {"path", utf8(r.path)}, {"rawPath", utf8(r.rawPath)},
-                 {"query", std::move(query)},
-                 {"headers", std::move(headers)}, {"body", std::move(body)}};
+    OJson out{{"method", r.method.toStdString()}, {"path", utf8(r.path)}, {"rawPath", utf8(r.rawPath)},
+              {"query", std::move(query)},
+              {"headers", std::move(headers)}, {"body", std::move(body)}};
+    const QList<MultipartPart> parts = multipartParts(r);
+    if (!parts.isEmpty()) {
+        OJson list = OJson::array();
+        for (const MultipartPart &part : parts) {
+            OJson item{{"name", part.name.toStdString()},
+                       {"fileName", part.fileName ? OJson(QString::fromUtf8(*part.fileName).toStdString()) : OJson()},
+                       {"contentType", part.contentType.toStdString()},
+                       {"size", part.body.size()},
+                       {"sha256", QCryptographicHash::hash(part.body, QCryptographicHash::Sha256).toHex().toStdString()}};
+            if (!part.fileName)
+                item["text"] = QString::fromUtf8(part.body).toStdString();
+            list.push_back(std::move(item));
+        }
+        out["parts"] = std::move(list);
+    }
+    return out;
 }
 
 Answer refused(const std::string &detail) { return Answer::failure(400, QByteArray::fromStdString(OJson{{"detail", detail}}.dump())); }

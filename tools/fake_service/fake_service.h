@@ -10,7 +10,9 @@
 // Inspection routes, for tools and tests outside the process (never recorded, no bearer check):
 //   GET    /_fake/requests  the request log as a JSON array of {"method", "path", "rawPath", "query" (object;
 //                           a repeated key gives a list), "headers" (object), "body" (the JSON
-//                           value, the text when it is not JSON, null when empty)}
+//                           value, the text when it is not JSON, null when empty), and for a
+//                           multipart body "parts" in order: {"name", "fileName" (null for a
+//                           field), "contentType", "size", "sha256" (hex), "text" (fields only)}}
 //   DELETE /_fake/requests  empties the log
 //   POST   /_fake/answers   {"method", "path", "status" (200), "body" (a JSON text is sent as its
 //                           text, any other value as JSON), "contentType", "delayMs" (0), "drop"

@@ -1,6 +1,7 @@
 #include "data/repositories/meetings_repository.h"
 
 #include "core/utils/uri_components.h"
+#include "data/repositories/repository_support.h"
 
 #include <stdexcept>
 
@@ -8,37 +9,13 @@ namespace mirel {
 
 namespace {
 
-template <class T>
-T valueOrThrow(const ApiResult<T> &result)
-{
-    if (const Failure *f = result.failure())
-        throw f->exception;
-    return result.success()->data;
-}
-
-// The answer read by `read`; a reader that throws gives UnknownException with its text, as the
-// client's own decoding does.
-template <class Read>
-auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json()))
-{
-    const Json &answer = valueOrThrow(result);
-    try {
-        return read(answer);
-    } catch (const std::exception &e) {
-        throw ApiException(UnknownException(QString::fromUtf8(e.what())));
-    }
-}
+using repo::readOrThrow;
+using repo::usableSegment;
+using repo::valueOrThrow;
 
 CalendarMeetingPtr readMeeting(const Json &answer) { return CalendarMeetingDo::fromJson(answer); }
 
 QString number(int value) { return QString::number(value); }
-
-// An id that can stand as one path segment. The HTTP layer turns "%2E" back into "." (an
-// unreserved character), so "", "." and ".." would address another route: they never leave.
-bool usableSegment(const QString &id)
-{
-    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
-}
 
 QString meetingPath(const QString &meetingId) { return QStringLiteral("/meetings/") + encodePathSegment(meetingId); }
 

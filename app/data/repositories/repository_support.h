@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by the repositories over the second REST client: unpacking a result into
+// its value or a thrown ApiException, reading an answer with a reader that may throw, and the
+// ids that may stand as one path segment.
+
+#include "network_core/api_result.h"
+
+#include <QLatin1String>
+#include <QString>
+
+#include <exception>
+
+namespace mirel::repo {
+
+template <class T>
+T valueOrThrow(const ApiResult<T> &result)
+{
+    if (const Failure *f = result.failure())
+        throw f->exception;
+    return result.success()->data;
+}
+
+// The answer read by `read`; a reader that throws gives UnknownException with its text, as the
+// client's own decoding does.
+template <class Read>
+auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json()))
+{
+    const Json &answer = valueOrThrow(result);
+    try {
+        return read(answer);
+    } catch (const std::exception &e) {
+        throw ApiException(UnknownException(QString::fromUtf8(e.what())));
+    }
+}
+
+// An id that can stand as one path segment. The HTTP layer turns "%2E" back into "." (an
+// unreserved character), so "", "." and ".." would address another route: they never leave.
+inline bool usableSegment(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+} // namespace mirel::repo

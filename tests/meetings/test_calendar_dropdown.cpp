@@ -104,6 +104,75 @@ private slots:
         QVERIFY(cd::meetingDaysSignature(grown) != cd::meetingDaysSignature(one));
         QVERIFY(cd::meetingDaysSignature({QDate(2026, 3, 6)}) != cd::meetingDaysSignature(one));
     }
+
+    // The reset chip's day and the panel's title, in the locale they are drawn in.
+    void dateLabels_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("title");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("5 March: no leading zero") << english << QDate(2026, 3, 5) << "5 Mar" << "March 2026";
+        QTest::newRow("two-digit day") << english << QDate(2025, 12, 31) << "31 Dec" << "December 2025";
+        QTest::newRow("last day of the grid") << english << QDate(2100, 12, 31) << "31 Dec" << "December 2100";
+        QTest::newRow("German names") << QLocale(QLocale::German, QLocale::Germany) << QDate(2026, 3, 5)
+                                      << "5 März" << "März 2026";
+        QTest::newRow("no day") << english << QDate() << "" << "";
+    }
+    void dateLabels()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDate, day);
+        QFETCH(QString, chip);
+        QFETCH(QString, title);
+        QCOMPARE(cd::dayChipLabel(day, locale), chip);
+        QCOMPARE(cd::monthTitle(day, locale), title);
+    }
+
+    // What QML hands the rules: a JS Date (a local date-time) or null. The day is the local one,
+    // whatever the time of day.
+    void dateLabelsFromTheViews()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const CalendarDropdownRules rules;
+        QCOMPARE(rules.dayChipLabel(QDateTime(QDate(2026, 3, 5), QTime(23, 59))), QStringLiteral("5 Mar"));
+        QCOMPARE(rules.dayChipLabel(QDateTime(QDate(2026, 3, 5), QTime(0, 0))), QStringLiteral("5 Mar"));
+        QCOMPARE(rules.dayChipLabel(QVariant()), QString());
+        QCOMPARE(rules.dayChipLabel(QVariant::fromValue(nullptr)), QString());
+        QCOMPARE(rules.monthTitle(QDateTime(QDate(2026, 2, 28), QTime(12, 0))), QStringLiteral("February 2026"));
+        QLocale::setDefault(before);
+    }
+
+    // Month browsing: the first of the month moved to, within January 2000 … December 2100.
+    void monthBrowsing_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QDate>("to"); // invalid: no move
+        QTest::newRow("next, from the middle of a month") << QDate(2026, 1, 20) << 1 << QDate(2026, 2, 1);
+        QTest::newRow("previous, across a year") << QDate(2026, 1, 31) << -1 << QDate(2025, 12, 1);
+        QTest::newRow("from the 31st to a short month") << QDate(2026, 1, 31) << 1 << QDate(2026, 2, 1);
+        QTest::newRow("into the last month") << QDate(2100, 11, 30) << 1 << QDate(2100, 12, 1);
+        QTest::newRow("past the last month") << QDate(2100, 12, 1) << 1 << QDate();
+        QTest::newRow("into the first month") << QDate(2000, 2, 29) << -1 << QDate(2000, 1, 1);
+        QTest::newRow("before the first month") << QDate(2000, 1, 15) << -1 << QDate();
+        QTest::newRow("no month") << QDate() << 1 << QDate();
+    }
+    void monthBrowsing()
+    {
+        QFETCH(QDate, from);
+        QFETCH(int, offset);
+        QFETCH(QDate, to);
+        QCOMPARE(cd::shiftMonth(from, offset).value_or(QDate()), to);
+        // To QML: a date-time at local midnight, or nothing.
+        const QVariant viaRules = CalendarDropdownRules().shiftMonth(QDateTime(from, QTime(18, 30)), offset);
+        if (to.isValid())
+            QCOMPARE(viaRules.toDateTime(), QDateTime(to, QTime(0, 0)));
+        else
+            QVERIFY(!viaRules.isValid());
+    }
 };
 
 QTEST_GUILESS_MAIN(CalendarDropdownTest)

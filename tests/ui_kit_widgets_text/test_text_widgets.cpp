@@ -387,6 +387,97 @@ private slots:
         QCOMPARE(pull.progress(), 0.0);
     }
 
+    // The mouse wheel's pull: notches up at the top add up to the threshold (80 pt, three
+    // notches of 32) and start one refresh at once; anything else starts the count again.
+    // Steps: "u" a notch up at the top, "a" a notch up away from the top, "d" a notch down at the
+    // top, "pN" N pixels up at the top (a touchpad), "i" the wheel rests.
+    void wheelPull_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<qreal>("progress"); // after the steps, when nothing started
+        QTest::newRow("three notches at the top") << "u u u" << 1 << 1.0;
+        QTest::newRow("two notches") << "u u" << 0 << 0.8;
+        QTest::newRow("away from the top in between") << "u u a u" << 0 << 0.4;
+        QTest::newRow("a notch down in between") << "u u d u u" << 0 << 0.8;
+        QTest::newRow("a rest in between") << "u u i u" << 0 << 0.4;
+        QTest::newRow("only away from the top") << "a a a a" << 0 << 0.0;
+        QTest::newRow("touchpad pixels to the threshold") << "p30 p50" << 1 << 1.0;
+        QTest::newRow("more notches while it refreshes") << "u u u u u u u" << 1 << 1.0;
+    }
+    void wheelPull()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, refreshes);
+        QFETCH(qreal, progress);
+        PullToRefresh pull;
+        QSignalSpy requested(&pull, &PullToRefresh::refreshRequested);
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("i"))
+                pull.wheelIdle();
+            else if (step.startsWith(QLatin1Char('p')))
+                pull.wheel({}, QPointF(0, step.mid(1).toDouble()), true);
+            else
+                pull.wheel(QPointF(0, step == QLatin1String("d") ? -120 : 120), {}, step != QLatin1String("a"));
+        }
+        QCOMPARE(requested.size(), refreshes);
+        QCOMPARE(pull.refreshing(), refreshes > 0);
+        QCOMPARE(pull.progress(), progress);
+        pull.finish();
+        QCOMPARE(pull.progress(), refreshes > 0 ? 0.0 : progress);
+        // Dragging is untouched by a wheel count: a short drag still does not refresh.
+        pull.pull(10);
+        QCOMPARE(pull.release(), false);
+    }
+
+    // PageScrollLayout under the wheel: three notches up over a page at its top call the action
+    // once; two notches call nothing; over a page scrolled down they scroll it and call nothing.
+    void pageScrollLayoutWheel_data()
+    {
+        QTest::addColumn<qreal>("scrolledTo");
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("at the top, three notches") << qreal(0) << 3 << 1;
+        QTest::newRow("at the top, five notches") << qreal(0) << 5 << 1;
+        QTest::newRow("at the top, two notches") << qreal(0) << 2 << 0;
+        QTest::newRow("scrolled down, three notches") << qreal(600) << 3 << 0;
+    }
+    void pageScrollLayoutWheel()
+    {
+        QFETCH(qreal, scrolledTo);
+        QFETCH(int, notches);
+        QFETCH(int, calls);
+        KitEngine kit(QStringLiteral("wheelPull"));
+        QQuickItem *item = make(kit, "PageScrollLayout",
+                                "width: 480; height: 600\n"
+                                "property int calls: 0\n"
+                                "property var settle: null\n"
+                                "refreshAction: function() { calls++;"
+                                " return new Promise(function(resolve) { settle = resolve }) }\n"
+                                "Rectangle { width: 100; height: 2000; color: 'gray' }");
+        QVERIFY2(item, qPrintable(kit.warnings()));
+        QQuickWindow *window = kit.view();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *flick = item->findChild<QQuickItem *>(QStringLiteral("pageScrollFlickable"));
+        QVERIFY(flick);
+        flick->setProperty("contentY", scrolledTo);
+        const QPointF at(240, 300);
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent turn(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window, &turn);
+        }
+        QCOMPARE(item->property("calls").toInt(), calls);
+        QCOMPARE(item->property("refreshing").toBool(), calls > 0);
+        if (scrolledTo > 0) // the turns still reach the list, which scrolls up
+            QTRY_VERIFY(flick->property("contentY").toReal() < scrolledTo);
+        if (calls > 0) {
+            item->property("settle").value<QJSValue>().call();
+            QTRY_VERIFY(!item->property("refreshing").toBool());
+        }
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // PageScrollLayout under a real drag (the list moves 0.4 pt per pt of drag past the start
     // distance, so 200 pt of drag reach the 80 pt threshold): a pull past the threshold calls the
     // action once and keeps the spinner until its promise settles; a shorter pull calls nothing.

@@ -45,6 +45,26 @@ size_t meetingDaysSignature(const QSet<QDate> &days)
     return qHashMulti(0, days.size(), h) | 1; // never 0 for a non-empty set
 }
 
+std::optional<QDate> shiftMonth(QDate month, int offset)
+{
+    if (!month.isValid())
+        return std::nullopt;
+    const QDate first = QDate(month.year(), month.month(), 1).addMonths(offset);
+    if (!first.isValid() || first.year() < kFirstYear || first.year() > kLastYear)
+        return std::nullopt;
+    return first;
+}
+
+QString monthTitle(QDate month, const QLocale &locale)
+{
+    return month.isValid() ? locale.toString(month, QStringLiteral("MMMM yyyy")) : QString();
+}
+
+QString dayChipLabel(QDate day, const QLocale &locale)
+{
+    return day.isValid() ? locale.toString(day, QStringLiteral("d MMM")) : QString();
+}
+
 } // namespace mirel::calendar_dropdown
 
 namespace mirel {
@@ -65,6 +85,42 @@ QVariant CalendarDropdownRules::panelPosition(const QRectF &button, const QSizeF
 QString CalendarDropdownRules::weekdayLabel(const QString &shortName) const
 {
     return shortName.left(2);
+}
+
+} // namespace mirel
+
+namespace mirel {
+
+namespace {
+
+// The local calendar day of a JS Date (or a QDate) handed over from QML; invalid for anything else.
+QDate localDay(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return value.toDateTime().toLocalTime().date();
+    if (value.metaType() == QMetaType::fromType<QDate>())
+        return value.toDate();
+    return {};
+}
+
+} // namespace
+
+QVariant CalendarDropdownRules::shiftMonth(const QDateTime &day, int offset) const
+{
+    const auto first = calendar_dropdown::shiftMonth(day.toLocalTime().date(), offset);
+    if (!first)
+        return {};
+    return QDateTime(*first, QTime(0, 0));
+}
+
+QString CalendarDropdownRules::monthTitle(const QDateTime &day) const
+{
+    return calendar_dropdown::monthTitle(day.toLocalTime().date(), QLocale());
+}
+
+QString CalendarDropdownRules::dayChipLabel(const QVariant &day) const
+{
+    return calendar_dropdown::dayChipLabel(localDay(day), QLocale());
 }
 
 } // namespace mirel

@@ -7,6 +7,8 @@
 //   if (calendar_dropdown::meetingDaysSignature(days) != shownSignature) ...     // redraw the dots
 
 #include <QDate>
+#include <QDateTime>
+#include <QLocale>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -41,6 +43,20 @@ std::optional<QPointF> panelPosition(const QRectF &button, const QSizeF &screen,
 // 0 for no days, else a hash of the count and every day, independent of the set's order.
 size_t meetingDaysSignature(const QSet<QDate> &days);
 
+// The months the panel can show: January 2000 to December 2100 (its grid ends on 31 December 2100).
+inline constexpr int kFirstYear = 2000;
+inline constexpr int kLastYear = 2100;
+
+// The first of the month `offset` months away from the month of `month`; nothing when that month
+// is outside the panel's range (or `month` is invalid).
+std::optional<QDate> shiftMonth(QDate month, int offset);
+
+// The panel's title for the month of `month`: "MMMM yyyy" in `locale` ("February 2026").
+QString monthTitle(QDate month, const QLocale &locale);
+
+// The reset chip's text for a selected day: "d MMM" in `locale` ("5 Mar"); empty for no day.
+QString dayChipLabel(QDate day, const QLocale &locale);
+
 } // namespace mirel::calendar_dropdown
 
 namespace mirel {
@@ -57,6 +73,13 @@ public:
     Q_INVOKABLE QVariant panelPosition(const QRectF &button, const QSizeF &screen, qreal panelHeight) const;
     // The weekday label: the abbreviated name cut to its first two characters.
     Q_INVOKABLE QString weekdayLabel(const QString &shortName) const;
+    // The first of the month `offset` months from `day` (a JS Date, its local day) as a Date at
+    // local midnight, or null outside the panel's range.
+    Q_INVOKABLE QVariant shiftMonth(const QDateTime &day, int offset) const;
+    // "MMMM yyyy" of the month of `day` in the default locale.
+    Q_INVOKABLE QString monthTitle(const QDateTime &day) const;
+    // "d MMM" of `day` (a JS Date, or null/undefined for no day) in the default locale.
+    Q_INVOKABLE QString dayChipLabel(const QVariant &day) const;
 };
 
 } // namespace mirel

@@ -1,5 +1,7 @@
 #include "presentation/meetings/meeting_details_screen.h"
 
+#include "presentation/meetings/add_to_space.h"
+
 #include "core/di/service_locator.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
@@ -12,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "presentation/meetings/add_to_space.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/meeting_details_pieces.h"
 #include "presentation/meetings/rename_meeting_dialog.h"
@@ -60,6 +63,16 @@ QCoro::Task<std::optional<MeetingCardOption>> noOption(QSet<MeetingCardOption>, 
 QCoro::Task<bool> notDone() { co_return false; }
 QCoro::Task<std::optional<QString>> noSpace(CalendarMeetingPtr) { co_return std::nullopt; }
 
+// The add-to-space sheet over the manager's spaces; the chosen space's identifier, none when the
+// sheet was dismissed or the space has no identifier.
+QCoro::Task<std::optional<QString>> chooseSpace(engine::Engine &engine)
+{
+    const SpacePtr space = co_await overlayBottomSheetAddToSpace(engine);
+    if (!space || !space->id)
+        co_return std::nullopt;
+    co_return *space->id;
+}
+
 } // namespace
 
 MeetingDetailsPorts MeetingDetailsPorts::of(engine::Engine &engine, AppRouter &router)
@@ -83,9 +96,11 @@ MeetingDetailsPorts MeetingDetailsPorts::of(engine::Engine &engine, AppRouter &r
             return notDone();
         return showFrameThisMeetingDialog(*weak, std::move(meeting));
     };
-    // The add-to-space sheet is not built yet, and the options sheet offers no row for it: the
-    // port answers as if the sheet was closed.
-    ports.pickSpace = noSpace;
+    ports.pickSpace = [weak](CalendarMeetingPtr meeting) -> QCoro::Task<std::optional<QString>> {
+        if (!weak)
+            return noSpace(std::move(meeting));
+        return chooseSpace(*weak);
+    };
     ports.confirmDelete = [weak]() -> QCoro::Task<bool> {
         if (!weak)
             return notDone();

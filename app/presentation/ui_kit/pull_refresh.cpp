@@ -18,7 +18,7 @@ qreal PullToRefresh::progress() const
 {
     if (m_state == State::Refreshing)
         return 1;
-    return std::clamp(m_distance / m_threshold, qreal(0), qreal(1));
+    return std::clamp(std::max(m_distance, m_wheelDistance) / m_threshold, qreal(0), qreal(1));
 }
 
 void PullToRefresh::pull(qreal distance)
@@ -51,6 +51,34 @@ void PullToRefresh::finish()
     if (m_state != State::Refreshing)
         return;
     setState(State::Idle);
+    emit progressChanged();
+}
+
+bool PullToRefresh::wheel(QPointF angleDelta, QPointF pixelDelta, bool atTop)
+{
+    if (m_state == State::Refreshing)
+        return false;
+    const qreal up = pixelDelta.y() != 0 ? pixelDelta.y() : angleDelta.y() / 120 * wheelNotchDistance;
+    if (!atTop || up <= 0) {
+        wheelIdle();
+        return false;
+    }
+    m_wheelDistance += up;
+    emit progressChanged();
+    if (m_wheelDistance < m_threshold)
+        return false;
+    m_wheelDistance = 0;
+    m_distance = 0;
+    setState(State::Refreshing);
+    emit refreshRequested();
+    return true;
+}
+
+void PullToRefresh::wheelIdle()
+{
+    if (m_wheelDistance == 0)
+        return;
+    m_wheelDistance = 0;
     emit progressChanged();
 }
 

@@ -3,8 +3,13 @@
 // pulled past its top while the finger is down and when it lets go; a release at or past the
 // threshold asks for one refresh and holds the spinner until the refresh is finished. Pulls
 // while a refresh runs are ignored, so one gesture never starts two refreshes.
+//
+// The mouse wheel pulls too: upward wheel turns while the list sits at its top add up, and once
+// they reach the threshold a refresh starts at once (there is no finger to let go). A turn down,
+// a list away from its top or a pause (wheelIdle) starts the count again.
 
 #include <QObject>
+#include <QPointF>
 #include <QtQml/qqmlregistration.h>
 
 namespace mirel {
@@ -40,6 +45,16 @@ public:
     // The refresh is done: back to Idle.
     Q_INVOKABLE void finish();
 
+    // How far one notch of a mouse wheel (120 in angle delta) pulls: three notches pass the
+    // default threshold.
+    static constexpr qreal wheelNotchDistance = 32;
+    // A wheel turn: `angleDelta`/`pixelDelta` as the wheel event has them (positive y: up, towards
+    // the top; a pixel delta, from touchpads, wins when it is set); `atTop`: the list shows its
+    // top. True when this turn started a refresh.
+    Q_INVOKABLE bool wheel(QPointF angleDelta, QPointF pixelDelta, bool atTop);
+    // The wheel has rested: the count starts again.
+    Q_INVOKABLE void wheelIdle();
+
 signals:
     void thresholdChanged();
     void stateChanged();
@@ -51,6 +66,7 @@ private:
 
     qreal m_threshold = defaultThreshold;
     qreal m_distance = 0;
+    qreal m_wheelDistance = 0;
     State m_state = State::Idle;
 };
 

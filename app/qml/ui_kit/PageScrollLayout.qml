@@ -5,8 +5,9 @@ import Mirel
 // PageScrollLayout: a page whose body always scrolls: the children in a column followed by a
 // gap. With `refreshAction` (a function) the list pulls down past its top: letting go past the
 // threshold calls the action once and shows a spinner until it is done (until the promise it
-// returns settles; at once when it returns anything else). `background` and `horizontalPadding`
-// default to nothing.
+// returns settles; at once when it returns anything else). The mouse wheel pulls as well: turning
+// it up while the list is at its top starts the same refresh once the turns pass the threshold.
+// `background` and `horizontalPadding` default to nothing.
 Rectangle {
     id: root
     default property alias content: column.data
@@ -56,6 +57,24 @@ Rectangle {
             x: root.horizontalPadding
             width: flick.width - 2 * root.horizontalPadding
         }
+    }
+
+    // Watches the wheel over the page and lets every turn through to what lies under it.
+    MouseArea {
+        objectName: "pageScrollWheel"
+        anchors.fill: flick
+        acceptedButtons: Qt.NoButton
+        enabled: !!root.refreshAction
+        onWheel: (wheel) => {
+            wheel.accepted = false
+            pullState.wheel(wheel.angleDelta, wheel.pixelDelta, flick.atYBeginning)
+            wheelRest.restart()
+        }
+    }
+    Timer {
+        id: wheelRest
+        interval: 400
+        onTriggered: pullState.wheelIdle()
     }
 
     BusyIndicator {

@@ -43,11 +43,11 @@ Popup {
         if (day.getFullYear() * 12 + day.getMonth() !== monthBefore)
             root.focusedMonthChanged(new Date(day.getFullYear(), day.getMonth(), 1));
     }
+    // The grid runs from January 2000 to December 2100; a move past either end does nothing.
     function showMonth(offset) {
-        const first = new Date(root.focusedDay.getFullYear(), root.focusedDay.getMonth() + offset, 1);
-        if (first.getFullYear() < 2000 || first.getFullYear() > 2100)
-            return;
-        root.setFocusedDay(first);
+        const first = CalendarDropdownRules.shiftMonth(root.focusedDay, offset);
+        if (first)
+            root.setFocusedDay(first);
     }
     function pick(y, m, d) {
         const day = new Date(y, m, d);
@@ -122,6 +122,7 @@ Popup {
                 Rectangle {
                     objectName: "calendarPrevious"
                     width: 32; height: 32; radius: 16
+                    opacity: CalendarDropdownRules.shiftMonth(root.focusedDay, -1) ? 1 : 0.4
                     color: "#F4F4F6"
                     SvgIcon { anchors.centerIn: parent; name: "md_chevron_right"; size: 20; color: "#15272D"; rotation: 180 }
                     MouseArea { anchors.fill: parent; onClicked: root.showMonth(-1) }
@@ -129,13 +130,14 @@ Popup {
                 InterText {
                     objectName: "calendarMonthTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.focusedDay.toLocaleDateString(Qt.locale(), "MMMM yyyy")
+                    text: CalendarDropdownRules.monthTitle(root.focusedDay)
                     fontSize: 16
                     color: "#15272D"
                 }
                 Rectangle {
                     objectName: "calendarNext"
                     width: 32; height: 32; radius: 16
+                    opacity: CalendarDropdownRules.shiftMonth(root.focusedDay, 1) ? 1 : 0.4
                     color: "#F4F4F6"
                     SvgIcon { anchors.centerIn: parent; name: "md_chevron_right"; size: 20; color: "#15272D" }
                     MouseArea { anchors.fill: parent; onClicked: root.showMonth(1) }

@@ -7,6 +7,9 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "presentation/meetings/meeting_list_actions.h"
+
+#include <QHash>
 
 namespace mirel {
 
@@ -80,11 +83,84 @@ std::pair<CalendarMeetingPtr, MeetingsPageCardVariant> MeetingsListBodyControlle
     return {rows[row].meeting, rows[row].variant};
 }
 
+bool MeetingsListBodyController::cardFollows(int row, int) const
+{
+    const QList<MeetingsListRow> &rows = m_rows.rows();
+    return row >= 0 && row + 1 < rows.size() && rows[row].kind == MeetingsListRowKind::card
+        && rows[row + 1].kind == MeetingsListRowKind::card;
+}
+
 void MeetingsListBodyController::tapCard(int row)
 {
     const auto [meeting, variant] = cardAt(row);
     if (meeting && m_tap)
         m_tap(meeting, variant);
+}
+
+void MeetingsListBodyController::cardButton(int row, const QString &button)
+{
+    static const QHash<QString, MeetingCardAction> byName{
+        {QStringLiteral("frame"), MeetingCardAction::frame},
+        {QStringLiteral("liveNotes"), MeetingCardAction::viewLiveNotes},
+        {QStringLiteral("attend"), MeetingCardAction::attendWithMirel},
+        {QStringLiteral("prep"), MeetingCardAction::prep},
+    };
+    if (const auto it = byName.constFind(button); it != byName.constEnd())
+        runCardAction(row, it.value());
+}
+
+void MeetingsListBodyController::runCardAction(int row, MeetingCardAction action)
+{
+    const QList<MeetingsListRow> &rows = m_rows.rows();
+    if (row < 0 || row >= rows.size() || rows[row].kind != MeetingsListRowKind::card || !rows[row].meeting)
+        return;
+    if (rows[row].actions.testFlag(action))
+        run(rows[row].meeting, action);
+}
+
+void MeetingsListBodyController::run(const CalendarMeetingPtr &meeting, MeetingCardAction action)
+{
+    if (!m_actions)
+        return;
+    switch (action) {
+    case MeetingCardAction::tap:
+        if (m_tap)
+            m_tap(meeting, MeetingsPageCardVariant::recent);
+        break;
+    case MeetingCardAction::frame: m_actions->frame(meeting); break;
+    case MeetingCardAction::viewLiveNotes: m_actions->viewLiveNotes(meeting); break;
+    case MeetingCardAction::attendWithMirel: m_actions->joinSettings(meeting); break;
+    case MeetingCardAction::deleteMeeting: m_actions->deleteMeeting(meeting); break;
+    case MeetingCardAction::editMeetingName: m_actions->rename(meeting); break;
+    case MeetingCardAction::attachFile: m_actions->attachFile(meeting); break;
+    case MeetingCardAction::addToSpace: m_actions->addToSpace(meeting); break;
+    case MeetingCardAction::prep: m_actions->prep(meeting); break;
+    case MeetingCardAction::joinMeeting: m_actions->openLink(meeting); break;
+    }
+}
+
+void MeetingsListBodyController::openCardMenu(int row)
+{
+    const QList<MeetingsListRow> &rows = m_rows.rows();
+    if (row < 0 || row >= rows.size() || rows[row].kind != MeetingsListRowKind::card || !rows[row].meeting)
+        return;
+    spawn(runCardMenu(rows[row].meeting, rows[row].variant, rows[row].actions), uncaughtErrorSink(m_engine));
+}
+
+QCoro::Task<> MeetingsListBodyController::runCardMenu(CalendarMeetingPtr meeting, MeetingsPageCardVariant variant,
+                                                      MeetingCardActions given)
+{
+    auto alive = lifeGuard(this);
+    const MeetingCardMenu menu = meetingCardMenu(*meeting, variant, m_clock.now());
+    std::optional<MeetingCardOption> chosen;
+    if (m_optionsSheet)
+        chosen = co_await m_optionsSheet(menu.shown, menu.disabled);
+    else
+        chosen = co_await showMeetingCardOptionsSheet(m_engine, menu.shown, menu.disabled);
+    if (!alive || !chosen)
+        co_return;
+    if (const auto action = actionForOption(*chosen, given))
+        run(meeting, *action);
 }
 
 QCoro::Task<> MeetingsListBodyController::handleRecordingStarted()

@@ -16,6 +16,8 @@
 //   the online check every 5 s while the bloc holds a session. Stop and cancel drop that wiring
 //   before telling the bloc;
 // - paging (`onScroll` within 200 of the end) and the search text (`onSearchChanged`, each change).
+// - the card actions: a card's buttons and the options of its more button run the given
+//   MeetingListActions (the page's, flavour listBody), only those the row's card offers.
 // Destroying it ends every subscription, the listener and the polling; the bloc stays the page's.
 
 #include "data/events/event_bus.h"
@@ -39,6 +41,7 @@ class Engine;
 
 class Clock;
 class ClockTimer;
+class MeetingListActions;
 
 class MeetingsListBodyController : public QObject {
     Q_OBJECT
@@ -72,6 +75,23 @@ public:
     Q_INVOKABLE void viewMore();
     // A tap on the card of row `row`.
     Q_INVOKABLE void tapCard(int row);
+    // A button of the card of row `row`: "frame", "liveNotes", "attend", "prep".
+    Q_INVOKABLE void cardButton(int row, const QString &button);
+    // The card's more button: its options sheet, then the chosen option's action.
+    Q_INVOKABLE void openCardMenu(int row);
+
+    // The actions the cards run (not owned; none: the buttons do nothing).
+    void setActions(MeetingListActions *actions) { m_actions = actions; }
+    // Runs `action` on the card of row `row` when that card offers it.
+    void runCardAction(int row, MeetingCardAction action);
+    // The options sheet of the more button; by default the engine's.
+    using OptionsSheet = std::function<QCoro::Task<std::optional<MeetingCardOption>>(
+        QList<MeetingCardOption> visible, QSet<MeetingCardOption> disabled)>;
+    void setOptionsSheet(OptionsSheet sheet) { m_optionsSheet = std::move(sheet); }
+
+    // True when rows `row` and `row + 1` are both cards (12 apart). `count` only makes views ask
+    // again when the rows change.
+    Q_INVOKABLE bool cardFollows(int row, int count = 0) const;
 
     // The card of row `row` with its variant; null meeting off cards.
     std::pair<CalendarMeetingPtr, MeetingsPageCardVariant> cardAt(int row) const;
@@ -86,6 +106,8 @@ private:
     void startConnectivityMonitoring();
     QCoro::Task<> checkConnectivity();
     void cleanupRecordingListener();
+    QCoro::Task<> runCardMenu(CalendarMeetingPtr meeting, MeetingsPageCardVariant variant, MeetingCardActions given);
+    void run(const CalendarMeetingPtr &meeting, MeetingCardAction action);
 
     MeetingsBloc &m_bloc;
     engine::Engine &m_engine;
@@ -97,6 +119,8 @@ private:
     std::unique_ptr<ClockTimer> m_connectivityTimer;
     TapHandler m_tap;
     std::function<void()> m_viewMore;
+    QPointer<MeetingListActions> m_actions;
+    OptionsSheet m_optionsSheet;
 };
 
 } // namespace mirel

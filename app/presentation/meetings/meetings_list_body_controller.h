@@ -22,6 +22,7 @@
 
 #include "data/events/event_bus.h"
 #include "presentation/dashboard/recording_slots.h"
+#include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_rows_model.h"
 
@@ -41,7 +42,6 @@ class Engine;
 
 class Clock;
 class ClockTimer;
-class MeetingListActions;
 
 class MeetingsListBodyController : public QObject {
     Q_OBJECT

@@ -35,8 +35,9 @@ ListView {
         const maxExtent = Math.max(0, contentHeight + originY - height)
         controller.onScroll(contentY - originY, maxExtent - originY)
     }
-    onContentYChanged: if (moving || flicking || dragging) reportScroll()
-    onMovementEnded: reportScroll()
+    // Every change of the position is reported (the bloc ignores asks while a page loads or
+    // when no page is left).
+    onContentYChanged: reportScroll()
 
     PullToRefresh {
         id: pullState

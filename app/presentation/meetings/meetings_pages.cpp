@@ -238,6 +238,12 @@ void MeetingsPageModel::onState()
         emit refreshingChanged();
     }
     emit stateChanged();
+    const MeetingsState &state = m_bloc->state();
+    if (state.selectedDay != m_shownDay || state.meetingDates != m_shownDays) {
+        m_shownDay = state.selectedDay;
+        m_shownDays = state.meetingDates;
+        emit searchRowChanged();
+    }
     // The recording card's elapsed time moves every second while it is shown.
     const bool running = m_bloc->state().activeRecordingSessionId.has_value();
     if (running && !m_tick)

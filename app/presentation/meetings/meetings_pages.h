@@ -13,6 +13,7 @@
 #include "presentation/meetings/meetings_page_card.h"
 
 #include <QDate>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -68,8 +69,9 @@ class MeetingsPageModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *body READ bodyObject CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    Q_PROPERTY(QVariant selectedDay READ selectedDay NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList meetingDays READ meetingDays NOTIFY stateChanged)
+    // The search row changes only with the selected day or the meeting days.
+    Q_PROPERTY(QVariant selectedDay READ selectedDay NOTIFY searchRowChanged)
+    Q_PROPERTY(QVariantList meetingDays READ meetingDays NOTIFY searchRowChanged)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool recordingShown READ recordingShown NOTIFY recordingChanged)
@@ -117,6 +119,7 @@ public:
 
 signals:
     void stateChanged();
+    void searchRowChanged();
     void refreshingChanged();
     void recordingChanged();
 
@@ -135,6 +138,8 @@ private:
     std::unique_ptr<MeetingsListBodyController> m_body;
     std::unique_ptr<ClockTimer> m_tick;
     bool m_refreshing = false;
+    std::optional<QDate> m_shownDay;
+    QSet<QDate> m_shownDays;
 };
 
 class MobileMeetingsPageModel final : public MeetingsPageModel {

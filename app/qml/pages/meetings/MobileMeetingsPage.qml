@@ -53,6 +53,7 @@ Rectangle {
                         anchors.centerIn: parent
                         name: "ic_mirel_big"
                         size: 28
+                        color: "#FFFFFFFF"
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -1,7 +1,7 @@
 // The meetings tab drawn offscreen against the fake service, in virtual time: the sections with
 // their headers, a day picked (and reset), a search, a delete from the card's menu (kept when the
-// service agrees, back after a failure) and scrolling to the end for the next recent page. The
-// page's QML stays free of warnings.
+// service agrees, back after a failure) and scrolling to the end for the next recent page; the
+// wide page's sort chip and a tap on a card there. The pages' QML stays free of warnings.
 #include "meetings_rig.h"
 #include "engine/engine.h"
 #include "presentation/meetings/meeting_list_actions.h"
@@ -122,6 +122,7 @@ private slots:
     void deleteFromTheCardMenu_data();
     void deleteFromTheCardMenu();
     void scrollingToTheEndLoadsTheNextPage();
+    void widePageSortChipAndTap();
 };
 
 void MeetingsTabQmlTest::sectionsAndHeader()
@@ -246,6 +247,36 @@ void MeetingsTabQmlTest::scrollingToTheEndLoadsTheNextPage()
     list->setProperty("contentY", list->property("contentY").toDouble() + 200);
     rig.settle();
     QCOMPARE(rig.service.requestsTo("/meetings/recent").size(), 2);
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+void MeetingsTabQmlTest::widePageSortChipAndTap()
+{
+    TabRig rig;
+    WebMeetingsScreenModel web(rig.kit.engine(), nullptr, std::make_unique<MeetingsRepositoryImpl>(*rig.client), rig.clock);
+    QStringList routes;
+    web.pushRoute = [&](const QString &route) { routes << route; };
+    QQuickItem *page = rig.kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "WebMeetingsPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&web)}});
+    QVERIFY(page);
+    QVERIFY(rig.waitFor([&] { return web.bloc().state().status == MeetingsStatus::loaded; }));
+    rig.kit.view()->grabWindow();
+    QQuickItem *chip = findItem(page, "sortChip");
+    QVERIFY(chip);
+    QCOMPARE(findItem(chip, "sortChipLabel")->property("text").toString(), "Sort: Chronological");
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(chip));
+    QVERIFY(rig.waitFor([&] { return findItem(chip, "sortChipLabel")->property("text").toString() == u"Sort: Alphabetical"; }));
+    rig.kit.view()->grabWindow();
+    // Alphabetical: one flat list of recent cards, no sections.
+    QList<QQuickItem *> labels = TabRig::named(findItem(page, "meetingsListBody"), "meetingsSectionLabel");
+    QVERIFY(labels.isEmpty());
+
+    QQuickItem *card = findItem(page, "meetingCard_u1");
+    QVERIFY(card);
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(findItem(card, "meetingCardTitle")));
+    QVERIFY(rig.waitFor([&] { return !routes.isEmpty(); }));
+    QCOMPARE(routes, QStringList{"/meetings/u1"});
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

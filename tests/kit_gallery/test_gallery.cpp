@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("cards") << "cards" << "Participants";
         QTest::newRow("status") << "status" << "loaderLine(false)";
         QTest::newRow("integrations") << "integrations" << "CONNECT YOUR TOOLS";
+        QTest::newRow("search-rows") << "search-rows" << "5 Mar";
+        QTest::newRow("calendar-panel") << "calendar-panel" << "March 2026";
     }
     void pages()
     {

@@ -163,13 +163,25 @@ private slots:
                  QStringLiteral("December 2025"));
         QVERIFY(button->property("open").toBool());
 
+        // A wheel notch down over the grid moves on a month, one up moves back.
+        QQuickItem *grid = content->findChild<QQuickItem *>(QStringLiteral("calendarGridWheel"));
+        QVERIFY(grid);
+        const QPointF overGrid = grid->mapToScene({grid->width() / 2, grid->height() / 2});
+        for (int dy : {-120, 120}) {
+            QWheelEvent turn(overGrid, kit.view()->mapToGlobal(overGrid), QPoint(), QPoint(0, dy), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &turn);
+        }
+        QCOMPARE(texts(button, "months"),
+                 (QStringList{"2026-2-1", "2026-3-1", "2026-2-1", "2026-1-1", "2025-12-1", "2026-1-1", "2025-12-1"}));
+
         // A day chosen elsewhere moves the open panel to its month, taller for six weeks, unreported.
         QQmlProperty::write(button, QStringLiteral("selectedDay"), QDateTime(QDate(2026, 8, 5), QTime(0, 0)));
         QCOMPARE(kit.find(QStringLiteral("calendarMonthTitle"))->property("text").toString(),
                  QStringLiteral("August 2026"));
         auto *box = button->property("panel").value<QObject *>()->property("background").value<QQuickItem *>();
         QVERIFY(QTest::qWaitFor([&] { return box->height() == 416; }, 2000));
-        QCOMPARE(texts(button, "months").size(), 5);
+        QCOMPARE(texts(button, "months").size(), 7);
 
         // A tap outside the panel closes it without a choice.
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, QPoint(240, 880));
@@ -199,11 +211,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return dot("calendarDay-2026-2-20"); }, 2000));
         QVERIFY(dot("calendarDay-2026-2-10"));
 
-        // Another month: its own days get dots.
+        // Another month: its own days get dots; the next month's days in its last row get none.
         QTest::qWait(50);
         click(kit, panelItem(button)->findChild<QQuickItem *>(QStringLiteral("calendarNext")));
-        button->setProperty("meetingDays", QVariantList{QDateTime(QDate(2026, 3, 1), {})});
+        button->setProperty("meetingDays", QVariantList{QDateTime(QDate(2026, 3, 1), {}),
+                                                        QDateTime(QDate(2026, 4, 2), {})});
         QVERIFY(QTest::qWaitFor([&] { return dot("calendarDay-2026-3-1"); }, 2000));
+        QVERIFY(kit.find(QStringLiteral("calendarDay-2026-4-2")));
+        QVERIFY(!dot("calendarDay-2026-4-2"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

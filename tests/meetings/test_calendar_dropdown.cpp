@@ -145,6 +145,37 @@ private slots:
         QLocale::setDefault(before);
     }
 
+    // Wheel turns over the grid add up to whole months. Steps: "dN"/"uN" N notches down/up,
+    // "lN"/"rN" a touchpad swipe of N pixels left/right; the months moved after each step.
+    void monthWheel_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<int>>("moves");
+        QTest::newRow("a notch down: next month") << "d1" << QList<int>{1};
+        QTest::newRow("two notches up in one turn") << "u2" << QList<int>{-2};
+        QTest::newRow("touchpad swipe left in small pieces") << "l50 l50 l50" << QList<int>{0, 0, 1};
+        QTest::newRow("swipe right") << "r130" << QList<int>{-1};
+        QTest::newRow("a turn back starts the count again") << "l100 r10 l100 l20" << QList<int>{0, 0, 0, 1};
+        QTest::newRow("the rest is kept") << "l180 l60" << QList<int>{1, 1};
+    }
+    void monthWheel()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, moves);
+        MonthWheel wheel;
+        QList<int> got;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            const qreal n = step.mid(1).toDouble();
+            switch (step.at(0).toLatin1()) {
+            case 'd': got << wheel.turn(QPointF(0, -120 * n), {}); break;
+            case 'u': got << wheel.turn(QPointF(0, 120 * n), {}); break;
+            case 'l': got << wheel.turn({}, QPointF(-n, 0)); break;
+            case 'r': got << wheel.turn({}, QPointF(n, 0)); break;
+            }
+        }
+        QCOMPARE(got, moves);
+    }
+
     // Month browsing: the first of the month moved to, within January 2000 … December 2100.
     void monthBrowsing_data()
     {

@@ -1,7 +1,13 @@
 // The demo service's meeting lists: dated around the moment it starts, filtered by date range in
-// both text forms, ordered as asked, paged only when asked; every page reads as Meetings.
+// both text forms, ordered as asked, paged only when asked; every page reads as Meetings. Also
+// what the lists' cards and actions ask of it: a live meeting whose bot is in the session, the bot
+// scheduling settings, meetings added to a space by the lists' repository.
 #include "core/utils/iso_date_time.h"
+#include "data/models/agenda.h"
 #include "data/models/meeting_lists.h"
+#include "meetings_rig.h"
+#include "presentation/meetings/meetings_page_card.h"
+#include "support/await_task.h"
 #include "tools/fake_service/demo_routes.h"
 
 #include <QNetworkAccessManager>
@@ -197,6 +203,60 @@ private slots:
         QVERIFY(listed.contains("demo-recent-01"));
         QVERIFY(!listed.contains("no-such-meeting"));
         QCOMPARE(send(m_service, "POST", "/spaces/no-such-space/meetings", {}, R"({"meeting_ids":[]})").status, 404);
+    }
+
+    // The live card of the ongoing meeting shows the bot in the session (and its live-notes link).
+    void liveMeetingHasItsBotInSession()
+    {
+        const Reply ongoing = send(m_service, "GET", "/meetings/ongoing");
+        QCOMPARE(ongoing.status, 200);
+        const CalendarMeetingPtr live = CalendarMeetingDo::fromJson(ongoing.body["meetings"][0]);
+        QCOMPARE(liveBotPill(*live).text, QStringLiteral("In session"));
+        QVERIFY(startOf(ongoing.body["meetings"][0]) <= kStart);
+        QVERIFY(parseIsoDateTime(live->endTime.value_or(QString())).value_or(QDateTime()) > kStart);
+    }
+
+    // The join settings read the user's bot scheduling before they open.
+    void botSchedulingIsAnswered()
+    {
+        const Reply r = send(m_service, "GET", "/meetings/settings/bot-scheduling");
+        QCOMPARE(r.status, 200);
+        const BotSettingsResponse settings = BotSettingsResponse::fromJson(r.body["preferences"]);
+        QCOMPARE(settings.defaultScheduleBots, std::optional<bool>(true));
+        QCOMPARE(settings.userId, std::optional<QString>(QStringLiteral("demo-user")));
+    }
+
+    // The lists' add-to-space request (the repository's, one meeting in a list) is kept: the
+    // space's meetings, its detail and the spaces list show it afterwards; adding it again keeps
+    // one copy, and an unknown space is refused.
+    void meetingAddedByTheListsRepositoryIsKept()
+    {
+        test::MeetingsApiRig rig;
+        fake::installDemoRoutes(rig.service, kStart);
+        rig.service.allowWithoutBearer([](const fake::RecordedRequest &) { return true; });
+        const auto countOf = [&](const QString &space) {
+            const Reply list = send(rig.service, "GET", "/spaces/", "page=1&limit=20");
+            for (const auto &row : list.body["spaces"])
+                if (row["id"] == space.toStdString())
+                    return row.value("meetings_count", -1);
+            return -2;
+        };
+        const QString space = QStringLiteral("demo-space-1");
+        const int before = countOf(space);
+        QVERIFY(before >= 0);
+
+        QVERIFY(test::await(rig.repository->addMeetingsToSpace({QStringLiteral("demo-recent-07")}, space)));
+        const Reply meetings = send(rig.service, "GET", "/spaces/demo-space-1/meetings", "page=1&limit=20");
+        QVERIFY(ids(meetings.body["meetings"]).contains(QStringLiteral("demo-recent-07")));
+        const Reply detail = send(rig.service, "GET", "/spaces/demo-space-1");
+        const Json &kept = detail.body["meeting_ids"];
+        QVERIFY(std::find(kept.begin(), kept.end(), Json("demo-recent-07")) != kept.end());
+        QCOMPARE(countOf(space), before + 1);
+
+        QVERIFY(test::await(rig.repository->addMeetingsToSpace({QStringLiteral("demo-recent-07")}, space)));
+        QCOMPARE(countOf(space), before + 1);
+        QVERIFY(!test::await(rig.repository->addMeetingsToSpace({QStringLiteral("demo-recent-07")},
+                                                                QStringLiteral("no-such-space"))));
     }
 };
 

@@ -3,6 +3,7 @@
 // writes down what the row reports: the search texts, the days picked ("y-m-d", "null" for a
 // cleared day), the months shown, the reset requests. The owner plays the screen: a reset or a
 // picked day comes back as the row's `selectedDay`.
+#include "presentation/meetings/calendar_dropdown.h"
 #include "support/kit_harness.h"
 
 #include <QJSValue>
@@ -137,11 +138,23 @@ private slots:
         // The button is the row's last piece while no day is selected.
         QCOMPARE(button->mapToScene({button->width(), 0}).x(), type == kWide ? 20.0 + 440 - 8 : 20.0 + 440);
 
-        QQmlProperty::write(row, QStringLiteral("selectedDay"), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+        // The owner's days as C++ hands them over (this runs west of Greenwich, where a day taken
+        // as a UTC midnight would show as the day before).
+        QQmlProperty::write(row, QStringLiteral("selectedDay"), calendar_dropdown::dayForViews(QDate(2026, 3, 5)));
+        QQmlProperty::write(row, QStringLiteral("meetingDays"),
+                            calendar_dropdown::daysForViews({QDate(2026, 3, 12), QDate(2026, 4, 17)}));
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(button));
         QVERIFY(QTest::qWaitFor([&] { return button->property("open").toBool(); }, 2000));
+        const auto dotOn = [&](const char *day) {
+            QQuickItem *cell = kit.find(QString::fromLatin1(day));
+            QQuickItem *dot = cell ? test::findItem(cell, QStringLiteral("meetingDot")) : nullptr;
+            return dot && dot->isVisible();
+        };
+        QVERIFY(dotOn("calendarDay-2026-3-12"));
+        QVERIFY(!dotOn("calendarDay-2026-3-11"));
         QTest::qWait(50);
         click(kit, kit.find(QStringLiteral("calendarNext")));
+        QVERIFY(QTest::qWaitFor([&] { return dotOn("calendarDay-2026-4-17"); }, 2000));
         QCOMPARE(texts(row, "months"), QStringList{QStringLiteral("2026-4-1")});
         click(kit, kit.find(QStringLiteral("calendarDay-2026-4-17")));
         QVERIFY(QTest::qWaitFor([&] { return !button->property("open").toBool(); }, 2000));

@@ -92,6 +92,10 @@ const QList<PageRow> &pages()
         {"add-by-link", "AddByLinkPage.qml", "paste a meeting link (its create request succeeds after 600 ms)",
          false, false, false, false, false, true},
         {"pickers", "PickersPage.qml", "the kit's date and time pickers, open"},
+        {"search-rows", "SearchRowsPage.qml",
+         "the meeting search rows with 5 March 2026 selected: the mobile header (empty and with a text), the wide "
+         "page's row with its sort chip"},
+        {"calendar-panel", "CalendarPanelPage.qml", "the calendar panel open under the mobile search header, meeting days dotted"},
     };
     return rows;
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace mirel::calendar_dropdown {
@@ -65,6 +66,25 @@ QString dayChipLabel(QDate day, const QLocale &locale)
     return day.isValid() ? locale.toString(day, QStringLiteral("d MMM")) : QString();
 }
 
+QVariantList daysForViews(const QSet<QDate> &days)
+{
+    QList<QDate> sorted(days.begin(), days.end());
+    std::sort(sorted.begin(), sorted.end());
+    QVariantList out;
+    out.reserve(sorted.size());
+    for (const QDate &day : sorted)
+        if (day.isValid())
+            out.append(QDateTime(day, QTime(0, 0)));
+    return out;
+}
+
+QVariant dayForViews(const std::optional<QDate> &day)
+{
+    if (!day || !day->isValid())
+        return QVariant::fromValue(nullptr);
+    return QDateTime(*day, QTime(0, 0));
+}
+
 } // namespace mirel::calendar_dropdown
 
 namespace mirel {
@@ -116,6 +136,21 @@ QVariant CalendarDropdownRules::shiftMonth(const QDateTime &day, int offset) con
 QString CalendarDropdownRules::monthTitle(const QDateTime &day) const
 {
     return calendar_dropdown::monthTitle(day.toLocalTime().date(), QLocale());
+}
+
+int MonthWheel::turn(QPointF angleDelta, QPointF pixelDelta)
+{
+    const QPointF delta = pixelDelta.isNull() ? angleDelta : pixelDelta;
+    // The larger axis decides; turning towards the top or swiping right goes back in time.
+    const qreal units = -(std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y());
+    if (units == 0)
+        return 0;
+    if ((units > 0) != (m_units > 0))
+        m_units = 0;
+    m_units += units;
+    const int months = int(m_units / kUnitsPerMonth);
+    m_units -= months * kUnitsPerMonth;
+    return months;
 }
 
 QString CalendarDropdownRules::dayChipLabel(const QVariant &day) const

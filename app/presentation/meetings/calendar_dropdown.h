@@ -57,6 +57,12 @@ QString monthTitle(QDate month, const QLocale &locale);
 // The reset chip's text for a selected day: "d MMM" in `locale` ("5 Mar"); empty for no day.
 QString dayChipLabel(QDate day, const QLocale &locale);
 
+// Days as the calendar views take them (`meetingDays`, `selectedDay`): local midnights, which QML
+// sees as Dates of those days (a bare QDate would reach QML as a UTC midnight, the day before
+// west of Greenwich). Sorted; invalid days left out.
+QVariantList daysForViews(const QSet<QDate> &days);
+QVariant dayForViews(const std::optional<QDate> &day); // null for no day
+
 } // namespace mirel::calendar_dropdown
 
 namespace mirel {
@@ -80,6 +86,24 @@ public:
     Q_INVOKABLE QString monthTitle(const QDateTime &day) const;
     // "d MMM" of `day` (a JS Date, or null/undefined for no day) in the default locale.
     Q_INVOKABLE QString dayChipLabel(const QVariant &day) const;
+};
+
+// The desktop's swipe over the month grid: wheel turns (a mouse wheel's notches, a touchpad's
+// two-finger pixels, either axis) add up to whole months. Down or left-swipe moves on, up or
+// right-swipe moves back; a notch (120) or 120 touchpad pixels is one month, and a turn the
+// other way starts the count again.
+class MonthWheel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using QObject::QObject;
+    static constexpr qreal kUnitsPerMonth = 120;
+    // The months to move after this turn (0 while the turns have not added up to one).
+    Q_INVOKABLE int turn(QPointF angleDelta, QPointF pixelDelta);
+    Q_INVOKABLE void reset() { m_units = 0; }
+
+private:
+    qreal m_units = 0; // positive: towards later months
 };
 
 } // namespace mirel

@@ -15,6 +15,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "presentation/dashboard/recording_slots.h"
+#include "presentation/meetings/calendar_dropdown.h"
 #include "presentation/meetings/meeting_links.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
@@ -159,21 +160,9 @@ QString MeetingsPageModel::versionText() const
     return version.isEmpty() ? QString() : QStringLiteral("v") + version;
 }
 
-QVariant MeetingsPageModel::selectedDay() const
-{
-    const auto &day = m_bloc->state().selectedDay;
-    return day ? QVariant(*day) : QVariant();
-}
+QVariant MeetingsPageModel::selectedDay() const { return calendar_dropdown::dayForViews(m_bloc->state().selectedDay); }
 
-QVariantList MeetingsPageModel::meetingDays() const
-{
-    QList<QDate> days(m_bloc->state().meetingDates.cbegin(), m_bloc->state().meetingDates.cend());
-    std::sort(days.begin(), days.end());
-    QVariantList out;
-    for (const QDate &day : days)
-        out << QVariant(day);
-    return out;
-}
+QVariantList MeetingsPageModel::meetingDays() const { return calendar_dropdown::daysForViews(m_bloc->state().meetingDates); }
 
 QString MeetingsPageModel::sortLabel() const
 {

@@ -90,8 +90,8 @@ public:
 
     // "v" and the application's version; empty while it has none.
     QString versionText() const;
-    QVariant selectedDay() const;     // a QDate, or null
-    QVariantList meetingDays() const; // QDates
+    QVariant selectedDay() const;     // local midnight of the day, or null
+    QVariantList meetingDays() const; // local midnights
     QString sortLabel() const;        // "Sort: Chronological" / "Sort: Alphabetical"
     bool refreshing() const { return m_refreshing; }
 

@@ -6,6 +6,7 @@ import "../../ui_kit"
 // The month calendar that drops down from CalendarDropdownButton. Weeks start on Sunday; the
 // month title and weekday names follow the current locale. Days in `meetingDays` carry a dot.
 // Picking a day reports it (a Date at local midnight) and closes; "Clear" reports null and closes.
+// The chips, the wheel and touchpad swipes over the grid browse the months.
 // A tap outside the panel and Escape close it too.
 Popup {
     id: root
@@ -64,6 +65,7 @@ Popup {
     // A selection that changes from outside moves the panel to its day (a cleared one keeps the
     // month shown); only the user's own moves are reported as shown months.
     onSelectedDayChanged: if (root.selectedDay) root.focusedDay = root.dateOnly(root.selectedDay)
+    onOpened: monthWheel.reset()
 
     width: 360
     height: panelHeight
@@ -163,11 +165,25 @@ Popup {
         }
 
         // The grid always lays out six weeks and starts a week early when the 1st is a Sunday;
-        // only the month's own weeks show through this window.
+        // only the month's own weeks show through this window. Wheel turns and touchpad swipes
+        // over it browse the months.
         Item {
             width: parent.width
             height: Math.max(0, root.availableHeight - 32 - 10 - 30)
             clip: true
+
+            MonthWheel { id: monthWheel }
+            MouseArea {
+                objectName: "calendarGridWheel"
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                z: 1
+                onWheel: (wheel) => {
+                    const months = monthWheel.turn(wheel.angleDelta, wheel.pixelDelta)
+                    if (months !== 0)
+                        root.showMonth(months)
+                }
+            }
 
             MonthGrid {
                 id: grid
@@ -207,7 +223,8 @@ Popup {
                     }
                     Rectangle {
                         objectName: "meetingDot"
-                        visible: cell.hasMeeting
+                        // Days of the next or previous month shown around this one carry none.
+                        visible: cell.hasMeeting && cell.inMonth
                         width: 4; height: 4; radius: 2
                         color: "#6F5BF0"
                         anchors.horizontalCenter: parent.horizontalCenter

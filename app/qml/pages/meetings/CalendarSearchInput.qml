@@ -17,6 +17,8 @@ Rectangle {
     property var meetingDays: []
     readonly property string text: search.text
     readonly property alias calendarButton: calendar
+    // The text field itself (focus, a text put in by the owner).
+    readonly property alias searchField: search.field
 
     signal searchTextChanged(string text)
     signal sortClicked()

@@ -16,6 +16,8 @@ Item {
     property var meetingDays: []
     readonly property string text: search.text
     readonly property alias calendarButton: calendar
+    // The text field itself (focus, a text put in by the owner).
+    readonly property alias searchField: search.field
 
     signal searchTextChanged(string text)
     signal daySelected(var day)

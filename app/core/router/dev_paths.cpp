@@ -50,6 +50,12 @@ void openAddByLink(engine::Engine &engine, AppRouter &, const QString &)
     spawn(overlayBottomSheetAddToMirel(engine), uncaughtErrorSink(engine));
 }
 
+// The meetings tab of the dashboard as a page of its own; it takes no argument.
+void openMeetingsTab(engine::Engine &, AppRouter &router, const QString &)
+{
+    router.pushPlainPage(QStringLiteral("MobileMeetingsPage"));
+}
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
@@ -57,6 +63,7 @@ const std::vector<DevPath> &devPaths()
     static const std::vector<DevPath> rows{
         {"meeting-details", openMeetingDetails},
         {"add-by-link", openAddByLink},
+        {"meetings-tab", openMeetingsTab},
     };
     return rows;
 }

@@ -10,6 +10,7 @@
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "presentation/meetings/more_meetings_view_model.h"
+#include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
 
 #include <QQmlEngine>
@@ -117,6 +118,15 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("MoreMeetingsScreen"),
                          Entry{page("meetings/MoreMeetingsScreen.qml"),
                                [this, engine](const Page &) { return MoreMeetingsViewModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("WebMeetingsScreen"),
+                         Entry{page("meetings/WebMeetingsPage.qml"),
+                               [this, engine](const Page &) { return WebMeetingsScreenModel::create(*engine, m_router); },
+                               {}});
+        // The dashboard's meetings tab, a plain page on its own until the dashboard embeds it.
+        m_entries.insert(QStringLiteral("MobileMeetingsPage"),
+                         Entry{page("meetings/MobileMeetingsPage.qml"),
+                               [this, engine](const Page &) { return MobileMeetingsPageModel::create(*engine, m_router); },
                                {}});
         m_entries.insert(QStringLiteral("SearchScreen"),
                          Entry{page("meetings/SearchPage.qml"),

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The wide meetings page ("/all-meetings"): title and version, the search row with the sort chip
+// and the calendar, the subtitle, then the meetings list body, all scrolling together. The view
+// model (WebMeetingsScreenModel) owns the bloc and the list body's controller.
+Rectangle {
+    id: root
+    objectName: "webMeetingsPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FFFBF9F9"
+
+    MeetingsListBody {
+        id: list
+        anchors.fill: parent
+        anchors.topMargin: 24
+        controller: root.viewModel ? root.viewModel.body : null
+        refreshAction: function () { if (root.viewModel) root.viewModel.refresh() }
+        header: Column {
+            width: list.width
+            spacing: 16
+            leftPadding: 16
+            rightPadding: 16
+
+            Item {
+                width: parent.width - 32
+                height: title.implicitHeight
+                Text {
+                    id: title
+                    objectName: "webMeetingsTitle"
+                    anchors { left: parent.left; right: version.left; rightMargin: 12 }
+                    text: "Meetings"
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: TextStyles.font("Inter", 24, 600)
+                    color: "#FF15272D"
+                }
+                Text {
+                    id: version
+                    objectName: "meetingsVersion"
+                    anchors { right: parent.right; verticalCenter: title.verticalCenter }
+                    visible: text.length > 0
+                    text: root.viewModel ? root.viewModel.versionText : ""
+                    textFormat: Text.PlainText
+                    font: TextStyles.font("Inter", 11, 400)
+                    color: "#FF7E818B"
+                }
+            }
+
+            CalendarSearchInput {
+                objectName: "webMeetingsSearch"
+                width: parent.width - 32
+                sortLabel: root.viewModel ? root.viewModel.sortLabel : ""
+                selectedDay: root.viewModel ? root.viewModel.selectedDay : null
+                meetingDays: root.viewModel ? root.viewModel.meetingDays : []
+                onSearchTextChanged: (text) => { if (root.viewModel) root.viewModel.body.onSearchChanged(text) }
+                onSortClicked: if (root.viewModel) root.viewModel.toggleSort()
+                onDaySelected: (day) => { if (root.viewModel) root.viewModel.selectDay(day) }
+                onMonthFocused: (month) => { if (root.viewModel) root.viewModel.focusMonth(month) }
+            }
+
+            Text {
+                objectName: "webMeetingsSubtitle"
+                width: parent.width - 32
+                wrapMode: Text.Wrap
+                text: "Captured meetings become smart notes you can reason with."
+                font: TextStyles.font("Inter", 14, 400)
+                color: "#FF7E818B"
+            }
+        }
+        recordingCard: Component {
+            Item {
+                implicitHeight: root.viewModel && root.viewModel.recordingShown ? webCard.implicitHeight : 0
+                visible: implicitHeight > 0
+                LiveVoiceNoteCardWeb {
+                    id: webCard
+                    objectName: "meetingsRecordingCard"
+                    width: parent.width
+                    title: root.viewModel ? root.viewModel.recordingTitle : ""
+                    subtitle: root.viewModel ? root.viewModel.recordingElapsed : ""
+                    recording: true
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: if (root.viewModel) root.viewModel.openRecording()
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: root.viewModel
+        ignoreUnknownSignals: true
+        function onRefreshingChanged() { if (!root.viewModel.refreshing) list.refreshDone() }
+    }
+}

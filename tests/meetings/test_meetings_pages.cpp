@@ -1,0 +1,323 @@
+// The two meetings pages' models: where a tapped card leads on each page, the recording card's
+// texts, pull to refresh ending with the first state that is not loading, the web-app button
+// (http(s) only), the sort label, the version label, the profile initial and the wide page's
+// analytics event.
+#include "meetings_rig.h"
+#include "core/analytics/app_analytics.h"
+#include "core/config/app_configuration.h"
+#include "data/datasource/local/app_model.h"
+#include "data/datasource/local/key_value_store.h"
+#include "data/datasource/local/secret_store.h"
+#include "engine/engine.h"
+#include "engine/facilities/window_facility.h"
+#include "presentation/dashboard/recording_slots.h"
+#include "presentation/meetings/meetings_bloc.h"
+#include "presentation/meetings/meetings_list_body_controller.h"
+#include "presentation/meetings/meetings_pages.h"
+#include "support/await_task.h"
+#include "support/fake_recorder_controller.h"
+#include "support/fake_url_facility.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::test;
+using namespace std::chrono_literals;
+using fake::Answer;
+using Kind = MeetingTapTarget::Kind;
+using Variant = MeetingsPageCardVariant;
+
+Q_DECLARE_METATYPE(mirel::MeetingTapTarget::Kind)
+Q_DECLARE_METATYPE(mirel::MeetingsPageCardVariant)
+Q_DECLARE_METATYPE(mirel::CalendarMeetingPtr)
+
+namespace {
+
+struct Rig : MeetingsApiRig {
+    engine::EntryTable entries;
+    engine::Engine engine{QStringLiteral("pages"), QStringLiteral("none"), entries};
+    FakeUrlFacility *urls = nullptr;
+    LocalAnalyticsSink *analytics = nullptr;
+
+    Rig()
+    {
+        auto facilities = std::make_unique<engine::PlatformFacilities>();
+        auto fakeUrls = std::make_unique<FakeUrlFacility>();
+        urls = fakeUrls.get();
+        facilities->urls = std::move(fakeUrls);
+        engine.objects().put(std::move(facilities));
+        auto sink = std::make_unique<LocalAnalyticsSink>();
+        analytics = sink.get();
+        engine.objects().put(std::make_unique<AppAnalytics>(std::move(sink)));
+        auto *store = engine.objects().put(
+            std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(), std::make_unique<MemorySecretStore>()));
+        test::await(store->init());
+        service.on("GET", "/meetings/ongoing", Answer::json(R"({"meetings":[]})"));
+        service.on("GET", "/meetings/upcoming", Answer::json(R"({"meetings":[],"page":1,"total_pages":1})"));
+        service.on("GET", "/meetings/recent",
+                   Answer::json(R"({"meetings":[{"id":"m 1/x","start_time":"2026-01-05T07:00:00Z"}],"page":1,"total_pages":1})"));
+    }
+    ~Rig() { RecordingSlots::of(engine).currentRecorderController = nullptr; }
+
+    template <typename Model>
+    std::unique_ptr<Model> make()
+    {
+        auto repo = std::make_unique<MeetingsRepositoryImpl>(*client);
+        return std::make_unique<Model>(engine, nullptr, std::move(repo), clock);
+    }
+    static bool loaded(MeetingsPageModel &page) { return page.bloc().state().status == MeetingsStatus::loaded; }
+};
+
+CalendarMeetingPtr meeting(const QString &id, const QString &link = {}, const QString &type = {},
+                           std::optional<bool> finished = std::nullopt)
+{
+    auto m = std::make_shared<CalendarMeetingDo>();
+    if (!id.isNull())
+        m->id = id;
+    if (!link.isNull())
+        m->meetingLink = link;
+    if (!type.isNull())
+        m->meetingType = type;
+    m->insightGenerationFinished = finished;
+    return m;
+}
+
+} // namespace
+
+class MeetingsPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void elapsedTexts_data();
+    void elapsedTexts();
+    void tapRouting_data();
+    void tapRouting();
+    void tapOnACardRunsThePagesRoute();
+    void mobileRecordingCard();
+    void webRecordingCard();
+    void pullToRefreshEndsAtTheFirstStateNotLoading();
+    void webAppButtonOpensOnlyWebAddresses_data();
+    void webAppButtonOpensOnlyWebAddresses();
+    void headerValues();
+};
+
+void MeetingsPagesTest::elapsedTexts_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("minutesSeconds");
+    QTest::addColumn<QString>("hoursMinutesSeconds");
+    QTest::newRow("75 s") << qint64(75) << "01:15" << "00:01:15";
+    QTest::newRow("an hour and five seconds") << qint64(3605) << "60:05" << "01:00:05";
+    QTest::newRow("1 h 2 min 3 s") << qint64(3723) << "62:03" << "01:02:03";
+    QTest::newRow("nothing yet") << qint64(0) << "00:00" << "00:00:00";
+    QTest::newRow("a start in the future") << qint64(-4) << "00:00" << "00:00:00";
+    QTest::newRow("over 100 minutes") << qint64(6001) << "100:01" << "01:40:01";
+}
+
+void MeetingsPagesTest::elapsedTexts()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, minutesSeconds);
+    QFETCH(QString, hoursMinutesSeconds);
+    QCOMPARE(minutesSecondsText(seconds), minutesSeconds);
+    QCOMPARE(hoursMinutesSecondsText(seconds), hoursMinutesSeconds);
+}
+
+void MeetingsPagesTest::tapRouting_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<CalendarMeetingPtr>("meeting");
+    QTest::addColumn<Variant>("variant");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    const QString link = QStringLiteral("https://meet.example.com/abc");
+    // The tab.
+    QTest::newRow("tab: live opens the link") << false << meeting("m1", link) << Variant::live << Kind::link << link;
+    QTest::newRow("tab: live without a link") << false << meeting("m1") << Variant::live << Kind::link << "";
+    QTest::newRow("tab: up next opens the details page") << false << meeting("m1") << Variant::upNext << Kind::detailsPage << "";
+    QTest::newRow("tab: recent opens its route") << false << meeting("m1") << Variant::recent << Kind::route << "/meetings/m1";
+    QTest::newRow("tab: recent id is encoded") << false << meeting("a/b c") << Variant::recent << Kind::route
+                                               << "/meetings/a%2Fb%20c";
+    QTest::newRow("tab: recent with a blank id") << false << meeting("  ") << Variant::recent << Kind::none << "";
+    QTest::newRow("tab: unfinished audio stream is still a recent card")
+        << false << meeting("m1", {}, "audio_stream", false) << Variant::recent << Kind::route << "/meetings/m1";
+    // The wide page.
+    QTest::newRow("web: live opens the link") << true << meeting("m1", link) << Variant::live << Kind::link << link;
+    QTest::newRow("web: up next") << true << meeting("m1") << Variant::upNext << Kind::route << "/meetings/m1/upcoming";
+    QTest::newRow("web: up next with a blank id") << true << meeting(" ") << Variant::upNext << Kind::none << "";
+    QTest::newRow("web: recent") << true << meeting(" m1") << Variant::recent << Kind::route << "/meetings/%20m1";
+    QTest::newRow("web: recent without an id") << true << meeting(QString()) << Variant::recent << Kind::none << "";
+    QTest::newRow("web: unfinished audio stream, any variant")
+        << true << meeting("m1", link, "audio_stream") << Variant::live << Kind::route << "/meetings/m1/temporary-transcript";
+    QTest::newRow("web: audio stream not finished")
+        << true << meeting("m/1", {}, "audio_stream", false) << Variant::recent << Kind::route
+        << "/meetings/m%2F1/temporary-transcript";
+    QTest::newRow("web: unfinished audio stream with a blank id")
+        << true << meeting("", link, "audio_stream") << Variant::live << Kind::none << "";
+    QTest::newRow("web: finished audio stream opens the details route")
+        << true << meeting("m1", {}, "audio_stream", true) << Variant::recent << Kind::route << "/meetings/m1";
+    QTest::newRow("web: uploaded audio is not a stream")
+        << true << meeting("m1", {}, "audio_upload", false) << Variant::recent << Kind::route << "/meetings/m1";
+}
+
+void MeetingsPagesTest::tapRouting()
+{
+    QFETCH(bool, web);
+    QFETCH(CalendarMeetingPtr, meeting);
+    QFETCH(Variant, variant);
+    QFETCH(Kind, kind);
+    QFETCH(QString, text);
+    const MeetingTapTarget target = web ? webMeetingTapTarget(*meeting, variant) : mobileMeetingTapTarget(*meeting, variant);
+    QCOMPARE(target.kind, kind);
+    QCOMPARE(target.text, text);
+}
+
+void MeetingsPagesTest::tapOnACardRunsThePagesRoute()
+{
+    Rig rig;
+    auto web = rig.make<WebMeetingsScreenModel>();
+    auto tab = rig.make<MobileMeetingsPageModel>();
+    QVERIFY(QTest::qWaitFor([&] { return Rig::loaded(*web) && Rig::loaded(*tab); }, 5000));
+    for (MeetingsPageModel *page : {static_cast<MeetingsPageModel *>(web.get()), static_cast<MeetingsPageModel *>(tab.get())}) {
+        QStringList routes;
+        page->pushRoute = [&](const QString &route) { routes << route; };
+        int row = -1;
+        for (int i = 0; i < page->body().rowsModel().count(); ++i)
+            if (page->body().cardAt(i).first)
+                row = i;
+        QVERIFY(row >= 0);
+        page->body().tapCard(row);
+        page->body().tapCard(0); // the top gap: nothing
+        QCOMPARE(routes, QStringList{"/meetings/m%201%2Fx"});
+    }
+}
+
+void MeetingsPagesTest::mobileRecordingCard()
+{
+    Rig rig;
+    auto tab = rig.make<MobileMeetingsPageModel>();
+    QVERIFY(!tab->recordingShown());
+    tab->bloc().add(MeetingsRecordingDataUpdated{QStringLiteral("s1"), rig.clock.now().addSecs(-75)});
+    QVERIFY(tab->recordingShown());
+    QCOMPARE(tab->recordingElapsed(), "01:15");
+    QCOMPARE(tab->recordingTitle(), "New live audio");
+    QCOMPARE(tab->recordingSubtitle(), "5 Jan · 8:58 AM");
+
+    QSignalSpy ticks(tab.get(), &MeetingsPageModel::recordingChanged);
+    rig.clock.advance(3530s);
+    QCOMPARE(tab->recordingElapsed(), "60:05");
+    QCOMPARE(ticks.size(), 3530); // redrawn every second while it runs
+    RecordingSlots::of(rig.engine).liveRecordingTitle = QStringLiteral("Design review");
+    QCOMPARE(tab->recordingTitle(), "Design review");
+    RecordingSlots::of(rig.engine).liveRecordingTitle = QString();
+    QCOMPARE(tab->recordingTitle(), "New live audio");
+
+    tab->bloc().add(MeetingsRecordingStopped{});
+    QVERIFY(!tab->recordingShown());
+    ticks.clear();
+    rig.clock.advance(10s);
+    QCOMPARE(ticks.size(), 0);
+}
+
+void MeetingsPagesTest::webRecordingCard()
+{
+    Rig rig;
+    auto web = rig.make<WebMeetingsScreenModel>();
+    FakeRecorderController recorder;
+    recorder.elapsed = 3723;
+    // Both the controller and the state's start are needed.
+    RecordingSlots::of(rig.engine).currentRecorderController = &recorder;
+    QVERIFY(!web->recordingShown());
+    web->bloc().add(MeetingsRecordingDataUpdated{QStringLiteral("s1"), rig.clock.now()});
+    QVERIFY(web->recordingShown());
+    QCOMPARE(web->recordingElapsed(), "01:02:03");
+    QCOMPARE(web->recordingTitle(), "New session");
+    recorder.title = QStringLiteral("Weekly sync");
+    QCOMPARE(web->recordingTitle(), "Weekly sync");
+    RecordingSlots::of(rig.engine).currentRecorderController = nullptr;
+    QVERIFY(!web->recordingShown());
+}
+
+void MeetingsPagesTest::pullToRefreshEndsAtTheFirstStateNotLoading()
+{
+    Rig rig;
+    auto tab = rig.make<MobileMeetingsPageModel>();
+    QVERIFY(QTest::qWaitFor([&] { return Rig::loaded(*tab); }, 5000));
+    Answer slow = Answer::json(R"({"meetings":[]})");
+    slow.delay = 150ms;
+    rig.service.on("GET", "/meetings/ongoing", slow);
+
+    QList<MeetingsStatus> statusWhenDone;
+    connect(tab.get(), &MeetingsPageModel::refreshingChanged, tab.get(), [&] {
+        if (!tab->refreshing())
+            statusWhenDone << tab->bloc().state().status;
+    });
+    const int before = rig.service.requestsTo("/meetings/ongoing").size();
+    tab->refresh();
+    QVERIFY(tab->refreshing());
+    QVERIFY(QTest::qWaitFor([&] { return tab->bloc().state().status == MeetingsStatus::loading; }, 2000));
+    QVERIFY(tab->refreshing());
+    QVERIFY(QTest::qWaitFor([&] { return !tab->refreshing(); }, 5000));
+    QCOMPARE(statusWhenDone, QList<MeetingsStatus>{MeetingsStatus::loaded});
+    QCOMPARE(rig.service.requestsTo("/meetings/ongoing").size(), before + 1);
+}
+
+void MeetingsPagesTest::webAppButtonOpensOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("a host name") << "app.mirel.example" << "https://app.mirel.example";
+    QTest::newRow("a local http address") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+    QTest::newRow("another scheme") << "ftp://files.example" << "";
+    QTest::newRow("a script") << "javascript:alert(1)" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MeetingsPagesTest::webAppButtonOpensOnlyWebAddresses()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, opened);
+    Rig rig;
+    AppConfiguration config = AppConfiguration::fromValues(rig.service.baseUrl().toString());
+    config.webAppHost = host;
+    rig.engine.objects().put(std::make_unique<AppConfiguration>(config));
+    auto tab = rig.make<MobileMeetingsPageModel>();
+    tab->openWebApp();
+    QCOMPARE(rig.urls->opened.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(rig.urls->opened.first().toString(), opened);
+}
+
+void MeetingsPagesTest::headerValues()
+{
+    Rig rig;
+    {
+        auto tab = rig.make<MobileMeetingsPageModel>();
+        QCOMPARE(tab->profileInitial(), ""); // no stored user
+        QCoreApplication::setApplicationVersion(QString());
+        QCOMPARE(tab->versionText(), "");
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
+        QCOMPARE(tab->versionText(), "v1.4.2");
+    }
+    UserDo user;
+    user.name = QStringLiteral("émile zola");
+    test::await(rig.engine.objects().get<AppModel>().saveUser(user));
+    auto tab = rig.make<MobileMeetingsPageModel>();
+    QCOMPARE(tab->profileInitial(), "é"); // as stored, not upper-cased
+
+    rig.analytics->clear();
+    auto web = rig.make<WebMeetingsScreenModel>();
+    QCOMPARE(rig.analytics->records().size(), 1);
+    QCOMPARE(rig.analytics->records().first().name, "web_meetings_screen_viewed");
+    QCOMPARE(rig.analytics->records().first().parameters->dump(), R"({"platform":"unknown"})");
+    QCOMPARE(web->sortLabel(), "Sort: Chronological");
+    web->toggleSort();
+    QCOMPARE(web->sortLabel(), "Sort: Alphabetical");
+    web->toggleSort();
+    QCOMPARE(web->sortLabel(), "Sort: Chronological");
+}
+
+QTEST_GUILESS_MAIN(MeetingsPagesTest)
+#include "test_meetings_pages.moc"

@@ -1,0 +1,284 @@
+// The meetings tab drawn offscreen against the fake service, in virtual time: the sections with
+// their headers, a day picked (and reset), a search, a delete from the card's menu (kept when the
+// service agrees, back after a failure) and scrolling to the end for the next recent page; the
+// wide page's sort chip and a tap on a card there. The pages' QML stays free of warnings.
+#include "meetings_rig.h"
+#include "engine/engine.h"
+#include "presentation/meetings/meeting_list_actions.h"
+#include "presentation/meetings/meetings_bloc.h"
+#include "presentation/meetings/meetings_list_body_controller.h"
+#include "presentation/meetings/meetings_pages.h"
+#include "support/kit_harness.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::test;
+using namespace std::chrono_literals;
+using fake::Answer;
+
+namespace {
+
+QByteArray recentPage(int page, int totalPages, int from, int count)
+{
+    QStringList rows;
+    for (int i = from; i < from + count; ++i)
+        rows << QStringLiteral(R"({"id":"r%1","summary":"Recorded %1","start_time":"2026-01-0%2T07:%3:00Z"})")
+                    .arg(i)
+                    .arg(i % 2 ? 5 : 4)
+                    .arg(i % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral(R"({"meetings":[%1],"page":%2,"total_pages":%3})")
+        .arg(rows.join(u','))
+        .arg(page)
+        .arg(totalPages)
+        .toUtf8();
+}
+
+struct TabRig : MeetingsApiRig {
+    KitEngine kit{QStringLiteral("meetingsTab")};
+    std::unique_ptr<MobileMeetingsPageModel> model;
+    QQuickItem *page = nullptr;
+    QStringList toasts;
+
+    TabRig()
+    {
+        service.on("GET", "/meetings/ongoing",
+                   Answer::json(R"({"meetings":[{"id":"o1","summary":"Standup","start_time":"2026-01-05T08:30:00Z"}]})"));
+        service.on("GET", "/meetings/upcoming",
+                   Answer::json(R"({"meetings":[{"id":"u1","summary":"Planning","start_time":"2026-01-06T10:00:00Z"},)"
+                                R"({"id":"u2","start_time":"2026-01-06T11:00:00Z"},{"id":"u3","start_time":"2026-01-06T12:00:00Z"},)"
+                                R"({"id":"u4","start_time":"2026-01-07T12:00:00Z"}],"page":1,"total_pages":1})"));
+        Answer first = Answer::json(recentPage(1, 2, 1, 20));
+        first.times = 1;
+        service.on("GET", "/meetings/recent", first);
+        service.on("GET", "/meetings/recent", Answer::json(recentPage(2, 2, 21, 5)));
+        model = std::make_unique<MobileMeetingsPageModel>(kit.engine(), nullptr,
+                                                          std::make_unique<MeetingsRepositoryImpl>(*client), clock);
+        MeetingListDialogs dialogs = model->actions().dialogs();
+        dialogs.confirmDelete = []() -> QCoro::Task<bool> { co_return true; };
+        dialogs.toast = [this](const QString &text) { toasts << text; };
+        model->actions().setDialogs(dialogs);
+        model->body().setOptionsSheet(
+            [](QList<MeetingCardOption>, QSet<MeetingCardOption>) -> QCoro::Task<std::optional<MeetingCardOption>> {
+                co_return MeetingCardOption::deleteMeeting;
+            });
+        page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                          "MobileMeetingsPage { width: 480; height: 900 }",
+                          {{"viewModel", QVariant::fromValue<QObject *>(model.get())}});
+    }
+
+    const MeetingsState &state() const { return model->bloc().state(); }
+    QQuickItem *list() const { return findItem(page, QStringLiteral("meetingsListBody")); }
+    bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    void settle()
+    {
+        kit.view()->grabWindow(); // lays out the list at once
+        QTest::qWait(20);
+    }
+
+    // Every item under `root` named with `prefix`, top to bottom.
+    static QList<QQuickItem *> named(QQuickItem *root, const QString &prefix)
+    {
+        QList<QQuickItem *> out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(prefix) && item->isVisible())
+                out << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return out;
+    }
+    // The headers' texts and the cards' ids in the order drawn.
+    QStringList drawn()
+    {
+        settle();
+        QStringList out;
+        for (QQuickItem *item : named(list(), QStringLiteral("meeting"))) {
+            if (item->objectName() == u"meetingsSectionLabel")
+                out << item->property("text").toString();
+            else if (item->objectName().startsWith(u"meetingCard_"))
+                out << item->objectName().mid(12);
+        }
+        return out;
+    }
+    QQuickItem *card(const QString &id) { return findItem(list(), QStringLiteral("meetingCard_") + id); }
+};
+
+} // namespace
+
+class MeetingsTabQmlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void sectionsAndHeader();
+    void dayFilterAndReset();
+    void searchShowsOnlyTheResults();
+    void deleteFromTheCardMenu_data();
+    void deleteFromTheCardMenu();
+    void scrollingToTheEndLoadsTheNextPage();
+    void widePageSortChipAndTap();
+};
+
+void MeetingsTabQmlTest::sectionsAndHeader()
+{
+    TabRig rig;
+    QVERIFY(rig.page);
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    const QStringList drawn = rig.drawn();
+    QCOMPARE(drawn.mid(0, 7), (QStringList{"LIVE", "o1", "UP NEXT", "u1", "u2", "u3", "TODAY"}));
+    QVERIFY(!drawn.contains("u4")); // three up next, then "View more"
+    QVERIFY(findItem(rig.list(), "meetingsViewMore"));
+    QVERIFY(findItem(rig.list(), "liveDot")->isVisible());
+    QVERIFY(findItem(rig.page, "profileInitial"));
+    QVERIFY(!findItem(rig.page, "meetingsVersion")->isVisible() || !QCoreApplication::applicationVersion().isEmpty());
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+void MeetingsTabQmlTest::dayFilterAndReset()
+{
+    TabRig rig;
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    rig.service.on("GET", "/meetings/",
+                   Answer::json(R"({"meetings":[{"id":"d1","summary":"Offsite","start_time":"2026-01-02T09:00:00Z"}]})"));
+    QMetaObject::invokeMethod(rig.model.get(), "selectDay", Q_ARG(QVariant, QVariant(QDate(2026, 1, 2))));
+    QVERIFY(rig.waitFor([&] { return rig.drawn().contains("d1"); }));
+    QVERIFY(!rig.drawn().contains("LIVE"));
+    QQuickItem *chip = findItem(rig.page, "resetChip");
+    QVERIFY(chip && chip->isVisible());
+    QCOMPARE(findItem(chip, "resetChipLabel")->property("text").toString(), "2 Jan");
+
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(chip));
+    QVERIFY(rig.waitFor([&] { return !rig.state().selectedDay; }));
+    QVERIFY(rig.waitFor([&] { return rig.drawn().contains("LIVE"); }));
+    QVERIFY(!findItem(rig.page, "resetChip")->isVisible());
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+void MeetingsTabQmlTest::searchShowsOnlyTheResults()
+{
+    TabRig rig;
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    Answer hit = Answer::json(R"({"results":[{"id":"r3","title":"Recorded 3"}]})");
+    hit.times = 1;
+    rig.service.on("GET", "/meetings/search", hit);
+    QQuickItem *field = findItem(rig.page, "searchField");
+    QVERIFY(field);
+    field->setProperty("text", "rec");
+    QCOMPARE(rig.state().searchQuery, "rec");
+    rig.clock.advance(60ms); // the bloc's pause
+    QVERIFY(rig.waitFor([&] { return rig.state().searchStatus == SearchStatus::done; }));
+    QCOMPARE(rig.drawn(), QStringList{"r3"});
+    QCOMPARE(rig.service.requestsTo("/meetings/search").size(), 1);
+
+    rig.service.on("GET", "/meetings/search", Answer::json(R"({"results":[]})"));
+    field->setProperty("text", "recx");
+    rig.clock.advance(60ms);
+    QVERIFY(rig.waitFor([&] { return rig.state().completedSearchQuery == u"recx"; }));
+    rig.settle();
+    QQuickItem *none = findItem(rig.list(), "meetingsNoResults");
+    QVERIFY(none);
+    QVERIFY(none->property("text").toString().contains("\"recx\""));
+
+    field->setProperty("text", "");
+    QVERIFY(rig.waitFor([&] { return rig.drawn().contains("LIVE"); }));
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+void MeetingsTabQmlTest::deleteFromTheCardMenu_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("service agrees") << 200 << QStringList{"Meeting deleted successfully"} << false;
+    QTest::newRow("service fails") << 500 << QStringList{"Meeting deleted successfully", "Something went wrong"} << true;
+}
+
+void MeetingsTabQmlTest::deleteFromTheCardMenu()
+{
+    QFETCH(int, status);
+    QFETCH(QStringList, toasts);
+    QFETCH(bool, comesBack);
+    TabRig rig;
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    Answer answer = Answer::json("{}");
+    answer.status = status;
+    answer.delay = 100ms;
+    rig.service.on("DELETE", "/meetings/u2", answer);
+    rig.settle();
+    QQuickItem *more = findItem(rig.card("u2"), "meetingCardMore");
+    QVERIFY(more && more->isVisible());
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(more));
+
+    QVERIFY(rig.waitFor([&] { return !rig.drawn().contains("u2"); })); // gone before the answer
+    QCOMPARE(rig.service.requestsTo("DELETE", "/meetings/u2").size() <= 1, true);
+    QVERIFY(rig.waitFor([&] { return rig.toasts == toasts; }));
+    if (comesBack)
+        QVERIFY(rig.waitFor([&] { return rig.drawn().contains("u2"); }));
+    else
+        QVERIFY(!rig.drawn().contains("u2"));
+    QCOMPARE(rig.service.requestsTo("DELETE", "/meetings/u2").size(), 1);
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+void MeetingsTabQmlTest::scrollingToTheEndLoadsTheNextPage()
+{
+    TabRig rig;
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    rig.settle();
+    QCOMPARE(rig.service.requestsTo("/meetings/recent").size(), 1);
+    QQuickItem *list = rig.list();
+    // Down the list in steps, as a flick would.
+    for (int i = 0; i < 40 && rig.service.requestsTo("/meetings/recent").size() < 2; ++i) {
+        const double end = list->property("contentHeight").toDouble() + list->property("originY").toDouble()
+            - list->height();
+        list->setProperty("contentY", std::min(end, list->property("contentY").toDouble() + 400));
+        rig.settle();
+    }
+    QVERIFY(rig.waitFor([&] { return rig.state().recentMeetings.size() == 25; }));
+    const QList<QPair<QString, QString>> query = rig.service.requestsTo("/meetings/recent").last().query.queryItems();
+    QVERIFY(query.contains({"page", "2"}));
+    // Further scrolling on the last page asks for nothing more.
+    list->setProperty("contentY", list->property("contentY").toDouble() + 200);
+    rig.settle();
+    QCOMPARE(rig.service.requestsTo("/meetings/recent").size(), 2);
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+void MeetingsTabQmlTest::widePageSortChipAndTap()
+{
+    TabRig rig;
+    WebMeetingsScreenModel web(rig.kit.engine(), nullptr, std::make_unique<MeetingsRepositoryImpl>(*rig.client), rig.clock);
+    QStringList routes;
+    web.pushRoute = [&](const QString &route) { routes << route; };
+    QQuickItem *page = rig.kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "WebMeetingsPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&web)}});
+    QVERIFY(page);
+    QVERIFY(rig.waitFor([&] { return web.bloc().state().status == MeetingsStatus::loaded; }));
+    rig.kit.view()->grabWindow();
+    QQuickItem *chip = findItem(page, "sortChip");
+    QVERIFY(chip);
+    QCOMPARE(findItem(chip, "sortChipLabel")->property("text").toString(), "Sort: Chronological");
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(chip));
+    QVERIFY(rig.waitFor([&] { return findItem(chip, "sortChipLabel")->property("text").toString() == u"Sort: Alphabetical"; }));
+    rig.kit.view()->grabWindow();
+    // Alphabetical: one flat list of recent cards, no sections.
+    QList<QQuickItem *> labels = TabRig::named(findItem(page, "meetingsListBody"), "meetingsSectionLabel");
+    QVERIFY(labels.isEmpty());
+
+    QQuickItem *card = findItem(page, "meetingCard_u1");
+    QVERIFY(card);
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(findItem(card, "meetingCardTitle")));
+    QVERIFY(rig.waitFor([&] { return !routes.isEmpty(); }));
+    QCOMPARE(routes, QStringList{"/meetings/u1"});
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+QTEST_MAIN(MeetingsTabQmlTest)
+#include "test_meetings_tab_qml.moc"

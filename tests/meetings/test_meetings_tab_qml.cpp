@@ -137,6 +137,14 @@ void MeetingsTabQmlTest::sectionsAndHeader()
     QVERIFY(findItem(rig.list(), "liveDot")->isVisible());
     QVERIFY(findItem(rig.page, "profileInitial"));
     QVERIFY(!findItem(rig.page, "meetingsVersion")->isVisible() || !QCoreApplication::applicationVersion().isEmpty());
+
+    // The selection button floats over the list only while meetings are selected.
+    QQuickItem *fab = findItem(rig.page, "meetingSelectionFab");
+    QVERIFY(fab && !fab->isVisible());
+    rig.model->bloc().add(MeetingsSelectionModeChanged{});
+    rig.model->bloc().add(MeetingsToggleSelection{QStringLiteral("u1")});
+    QVERIFY(rig.waitFor([&] { return fab->isVisible(); }));
+    QCOMPARE(findItem(fab, "meetingSelectionFabLabel")->property("text").toString(), "1 selected");
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

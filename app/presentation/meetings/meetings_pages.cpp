@@ -170,6 +170,8 @@ QString MeetingsPageModel::sortLabel() const
                                                                : QStringLiteral("Sort: Alphabetical");
 }
 
+int MeetingsPageModel::selectedCount() const { return int(m_bloc->state().selectedMeetingIds.size()); }
+
 bool MeetingsPageModel::isOnline() const { return m_bloc->state().isOnline; }
 
 void MeetingsPageModel::refresh()

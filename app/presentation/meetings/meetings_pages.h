@@ -73,6 +73,8 @@ class MeetingsPageModel : public QObject {
     Q_PROPERTY(QVariant selectedDay READ selectedDay NOTIFY searchRowChanged)
     Q_PROPERTY(QVariantList meetingDays READ meetingDays NOTIFY searchRowChanged)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY stateChanged)
+    // How many meetings are selected; the selection button shows while it is above 0.
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool recordingShown READ recordingShown NOTIFY recordingChanged)
     Q_PROPERTY(QString recordingTitle READ recordingTitle NOTIFY recordingChanged)
@@ -93,6 +95,7 @@ public:
     QVariant selectedDay() const;     // local midnight of the day, or null
     QVariantList meetingDays() const; // local midnights
     QString sortLabel() const;        // "Sort: Chronological" / "Sort: Alphabetical"
+    int selectedCount() const;
     bool refreshing() const { return m_refreshing; }
 
     virtual bool recordingShown() const = 0;

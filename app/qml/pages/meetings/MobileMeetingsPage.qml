@@ -149,4 +149,9 @@ Rectangle {
         ignoreUnknownSignals: true
         function onRefreshingChanged() { if (!root.viewModel.refreshing) list.refreshDone() }
     }
+
+    MeetingSelectionFab {
+        anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 }
+        count: root.viewModel ? root.viewModel.selectedCount : 0
+    }
 }

@@ -100,4 +100,9 @@ Rectangle {
         ignoreUnknownSignals: true
         function onRefreshingChanged() { if (!root.viewModel.refreshing) list.refreshDone() }
     }
+
+    MeetingSelectionFab {
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 24 }
+        count: root.viewModel ? root.viewModel.selectedCount : 0
+    }
 }

@@ -17,6 +17,7 @@
 #include "presentation/meetings/add_to_space.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/meeting_details_pieces.h"
+#include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/rename_meeting_dialog.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlays/overlays.h"
@@ -33,28 +34,6 @@ const char *const kAddedToSpace = "Meetings added to space";
 
 QString text(const char *latin) { return QString::fromLatin1(latin); }
 
-// Built outside the coroutines (no QStringLiteral or braced temporaries inside them).
-ConfirmationIcon deleteIcon()
-{
-    ConfirmationIcon icon;
-    icon.svg = QStringLiteral("ic_delete");
-    icon.size = QSizeF(40, 36);
-    icon.tint = QColor(Qt::black);
-    return icon;
-}
-
-QCoro::Task<bool> confirmMeetingDelete(engine::Engine &engine)
-{
-    const QString yes = QStringLiteral("Yes");
-    const QString title = QStringLiteral("Delete Meeting");
-    std::optional<QString> subtitle = QStringLiteral("Are you sure you want to delete this meeting?");
-    std::optional<OverlayContent> body;
-    std::optional<QString> cancel = QStringLiteral("Cancel");
-    const std::optional<bool> answer = co_await showConfirmationOverlay(engine, deleteIcon(), yes, title,
-                                                                        std::move(subtitle), std::move(body),
-                                                                        std::move(cancel));
-    co_return answer.value_or(false);
-}
 
 QCoro::Task<std::optional<MeetingCardOption>> noOption(QSet<MeetingCardOption>, QList<MeetingCardOption>)
 {

@@ -53,7 +53,9 @@ ConfirmationIcon deleteIcon()
     return icon;
 }
 
-QCoro::Task<bool> confirmDeleteOver(engine::Engine &engine)
+} // namespace
+
+QCoro::Task<bool> confirmMeetingDelete(engine::Engine &engine)
 {
     const QString yes = QStringLiteral("Yes");
     const QString title = QStringLiteral("Delete Meeting");
@@ -65,8 +67,6 @@ QCoro::Task<bool> confirmDeleteOver(engine::Engine &engine)
                                                                         std::move(cancel));
     co_return answer.value_or(false);
 }
-
-} // namespace
 
 MeetingListDialogs MeetingListDialogs::of(engine::Engine &engine, AppRouter &router)
 {
@@ -85,7 +85,7 @@ MeetingListDialogs MeetingListDialogs::of(engine::Engine &engine, AppRouter &rou
     d.rename = [&engine](QString title, QString meetingId) {
         return showRenameMeetingDialog(engine, std::move(title), std::move(meetingId));
     };
-    d.confirmDelete = [&engine] { return confirmDeleteOver(engine); };
+    d.confirmDelete = [&engine] { return confirmMeetingDelete(engine); };
     d.loadSpaces = [&engine](std::function<void()> then) {
         loadSpacesWhenEmpty(apiContextOf(engine), MeetingsManager::of(engine), std::move(then));
     };

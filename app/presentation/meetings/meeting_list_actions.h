@@ -45,6 +45,10 @@ class MeetingsRepository;
 
 enum class MeetingListFlavour { listBody, sharedState };
 
+// The sheet that asks before a meeting is deleted ("Delete Meeting", "Yes" / "Cancel"); true only
+// for "Yes".
+QCoro::Task<bool> confirmMeetingDelete(engine::Engine &engine);
+
 // What the list gives its actions. Every member may be empty (then it does nothing; isShown
 // empty counts as shown).
 struct MeetingListPorts {

@@ -39,16 +39,6 @@ QString errorText(std::exception_ptr error)
     }
 }
 
-std::optional<QString> normalizeId(const std::optional<QString> &id)
-{
-    if (!id)
-        return std::nullopt;
-    QString t = id->trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
-
 bool isEmptyText(const std::optional<QString> &t) { return !t || t->isEmpty(); }
 
 QString isoText(const QDateTime &value) { return value.toString(Qt::ISODateWithMs); }
@@ -217,13 +207,7 @@ MeetingList buildSearchResults(const SearchMeetingResponse &response, const Meet
     MeetingList out;
     QSet<QString> seen;
     for (const Result &item : response.results) {
-        std::optional<QString> key = normalizeId(item.eventId);
-        if (!key)
-            key = normalizeId(item.id);
-        if (!key) {
-            if (const auto title = normalizeId(item.title))
-                key = title->toLower();
-        }
+        const std::optional<QString> key = searchResultKey(item);
         if (!key || seen.contains(*key))
             continue;
         seen.insert(*key);
@@ -577,6 +561,27 @@ void MeetingsBloc::onMeetingRemovedLocally(const QString &meetingId)
     if (s.cachedRecent)
         change.cachedRecent = without(*s.cachedRecent, id);
     update(std::move(change));
+}
+
+std::optional<QString> normalizeId(const std::optional<QString> &id)
+{
+    if (!id)
+        return std::nullopt;
+    QString t = id->trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+std::optional<QString> searchResultKey(const Result &hit)
+{
+    if (auto key = normalizeId(hit.eventId))
+        return key;
+    if (auto key = normalizeId(hit.id))
+        return key;
+    if (const auto title = normalizeId(hit.title))
+        return title->toLower();
+    return std::nullopt;
 }
 
 } // namespace mirel

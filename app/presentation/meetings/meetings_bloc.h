@@ -173,6 +173,12 @@ QSet<QDate> meetingDaysOf(const MeetingList &meetings);
 MeetingList buildSearchResults(const SearchMeetingResponse &response, const MeetingList &ongoing,
                                const MeetingList &upcoming, const MeetingList &recent, const QDateTime &now);
 
+// The trimmed text; none when absent or blank.
+std::optional<QString> normalizeId(const std::optional<QString> &id);
+// The key a search hit is told apart by: its event id, else its id, else its lower-cased title
+// (each trimmed); none when it has none of them.
+std::optional<QString> searchResultKey(const Result &hit);
+
 class MeetingsBloc final : public Bloc<MeetingsEvent, MeetingsState> {
     Q_OBJECT
 public:

@@ -48,15 +48,6 @@ constexpr auto kSearchPause = 50ms;
 constexpr auto kConnectivityPeriod = 5s;
 constexpr qint64 kCacheLifeMs = 30000;
 
-std::optional<QString> normalized(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString t = text->trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
 
 bool blank(const std::optional<QString> &text) { return !text || text->trimmed().isEmpty(); }
 
@@ -79,12 +70,12 @@ void settleTimes(CalendarMeetingDo &record, const QDateTime &now)
 std::shared_ptr<CalendarMeetingDo> stubFromResult(const Result &hit)
 {
     auto record = std::make_shared<CalendarMeetingDo>();
-    const auto id = normalized(hit.id);
-    const auto eventId = normalized(hit.eventId);
+    const auto id = normalizeId(hit.id);
+    const auto eventId = normalizeId(hit.eventId);
     record->id = id ? id : eventId;
     record->eventId = eventId;
-    const auto title = normalized(hit.title);
-    const auto description = normalized(hit.description);
+    const auto title = normalizeId(hit.title);
+    const auto description = normalizeId(hit.description);
     record->summary = title ? *title : description ? *description : QStringLiteral("Meeting");
     record->description = description;
     if (hit.startTime)
@@ -123,9 +114,9 @@ void mergeHeld(CalendarMeetingDo &record, const CalendarMeetingDo &held)
     fillText(record.meetingLink, held.meetingLink);
     if ((!record.attendees || record.attendees->isEmpty()) && held.attendees && !held.attendees->isEmpty())
         record.attendees = held.attendees;
-    if (const auto id = normalized(held.id))
+    if (const auto id = normalizeId(held.id))
         record.id = id;
-    if (const auto eventId = normalized(held.eventId))
+    if (const auto eventId = normalizeId(held.eventId))
         record.eventId = eventId;
     const auto replace = [](auto &mine, const auto &theirs) {
         if (theirs)
@@ -386,7 +377,7 @@ MeetingList mergeMoreMeetingsSearch(const SearchMeetingResponse &response, const
             if (!m)
                 continue;
             for (const auto *key : {&m->id, &m->eventId, &m->botSessionId}) {
-                if (const auto k = normalized(*key); k && !lookup.contains(*k))
+                if (const auto k = normalizeId(*key); k && !lookup.contains(*k))
                     lookup.insert(*k, m);
             }
         }
@@ -394,22 +385,16 @@ MeetingList mergeMoreMeetingsSearch(const SearchMeetingResponse &response, const
     MeetingList out;
     QSet<QString> seen;
     for (const Result &hit : response.results) {
-        std::optional<QString> key = normalized(hit.eventId);
-        if (!key)
-            key = normalized(hit.id);
-        if (!key) {
-            if (const auto title = normalized(hit.title))
-                key = title->toLower();
-        }
+        const std::optional<QString> key = searchResultKey(hit);
         if (!key || seen.contains(*key))
             continue;
         seen.insert(*key);
         auto record = stubFromResult(hit);
         CalendarMeetingPtr known;
-        if (const auto id = normalized(hit.id))
+        if (const auto id = normalizeId(hit.id))
             known = lookup.value(*id);
         if (!known) {
-            if (const auto eventId = normalized(hit.eventId))
+            if (const auto eventId = normalizeId(hit.eventId))
                 known = lookup.value(*eventId);
         }
         if (known)

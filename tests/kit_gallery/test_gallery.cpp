@@ -45,6 +45,7 @@ private slots:
         QTest::newRow("integrations") << "integrations" << "CONNECT YOUR TOOLS";
         QTest::newRow("search-rows") << "search-rows" << "5 Mar";
         QTest::newRow("calendar-panel") << "calendar-panel" << "March 2026";
+        QTest::newRow("space-cards") << "space-cards" << "-12.5% momentum";
     }
     void pages()
     {

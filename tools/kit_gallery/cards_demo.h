@@ -31,6 +31,11 @@ public:
     // [{caption, card}]: the meeting card's presenter maps of the demo meetings
     // (meeting_cards_demo.cpp).
     Q_INVOKABLE QVariantList meetingCards() const;
+    // [{caption, card}]: the space card's and the space meeting card's presenter maps, and the
+    // space actions sheet's rows (space_cards_demo.cpp).
+    Q_INVOKABLE QVariantList spaceCards() const;
+    Q_INVOKABLE QVariantList spaceMeetingCards() const;
+    Q_INVOKABLE QVariantList spaceMoreRows() const;
 
 private:
     std::unique_ptr<fake::FakeService> m_service;

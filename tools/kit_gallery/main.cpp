@@ -91,6 +91,10 @@ const QList<PageRow> &pages()
          false, false, false, false, false, true},
         {"add-by-link", "AddByLinkPage.qml", "paste a meeting link (its create request succeeds after 600 ms)",
          false, false, false, false, false, true},
+        {"space-cards", "SpaceCardsPage.qml",
+         "space cards (rising, at risk, unknown status, new), meetings of a space, the actions sheet, the empty "
+         "state, the spaces error view, the spaces shimmer",
+         false, false, false, true},
         {"pickers", "PickersPage.qml", "the kit's date and time pickers, open"},
         {"search-rows", "SearchRowsPage.qml",
          "the meeting search rows with 5 March 2026 selected: the mobile header (empty and with a text), the wide "

@@ -250,6 +250,25 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // The actions sheet offscreen: a tapped row closes it with that row's action.
+    void moreSheetAnswersTheTappedAction()
+    {
+        KitEngine kit(QStringLiteral("spaceMore"));
+        std::optional<std::optional<MoreItemEnum>> result;
+        [](auto task, auto &out) -> QCoro::Task<> { out.emplace(co_await std::move(task)); }(
+            showSpaceMoreSheet(kit.engine()), result);
+        QVERIFY(QTest::qWaitFor([&] {
+            QQuickItem *frame = kit.find(QStringLiteral("bottomSheetFrame"));
+            return frame && frame->property("progress").toReal() >= 1.0;
+        }));
+        QQuickItem *row = kit.find(QStringLiteral("spaceMore_delete"));
+        QVERIFY(row);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(row));
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }));
+        QCOMPARE(*result, std::optional<MoreItemEnum>(MoreItemEnum::remove));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     void sharedWidgetViews()
     {
         KitEngine kit(QStringLiteral("spaceShared"));

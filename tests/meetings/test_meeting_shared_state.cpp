@@ -88,6 +88,10 @@ struct Rig {
         d.snackBar = [this](const QString &m) { log << "snack " + m; };
         d.pushRoute = [this](const QString &path) { log << "route " + path; };
         d.pushPage = [this](const QString &screen, const QVariantMap &) { log << "page " + screen; };
+        d.attachFile = [this](QString id) {
+            log << "attach " + id;
+            return answer(false);
+        };
         d.confirmDelete = [this] {
             log << QStringLiteral("confirm");
             return answer(true);
@@ -496,7 +500,7 @@ private slots:
     }
 
     // The other card actions: prep opens the chat with a fresh session and the command; live
-    // notes make the meeting current and open the live page; attach file and rename need an id.
+    // notes make the meeting current and open the live page; the attach sheet and rename need an id.
     void pagesAndIds()
     {
         Rig rig(MeetingListFlavour::sharedState);
@@ -518,7 +522,7 @@ private slots:
         rig.actions->attachFile(meetingOf(QStringLiteral(" ")));
         test::await(rig.actions->runRename(meetingOf(QStringLiteral(""))));
         test::await(rig.actions->runRename(m));
-        QTRY_COMPARE(rig.log, (QStringList{"page ChatScreen", "page LiveMeetingScreen", "page AttachFileScreen",
+        QTRY_COMPARE(rig.log, (QStringList{"page ChatScreen", "page LiveMeetingScreen", "attach m1",
                                            "rename Weekly sync m1", "refresh event", "listed"}));
         QCOMPARE(chat.value("initialQuery").toString(), QString("/prepare_meeting Weekly sync"));
         QCOMPARE(QUuid::fromString(chat.value("threadId").toString()).version(), QUuid::Random);
@@ -636,7 +640,6 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("heading");
         QTest::newRow("live notes") << "LiveMeetingScreen" << "Live notes";
-        QTest::newRow("attach file") << "AttachFileScreen" << "Attach a file";
     }
     void standInPagesLoad()
     {

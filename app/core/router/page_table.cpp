@@ -132,10 +132,9 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                          Entry{page("meetings/SearchPage.qml"),
                                [this, engine](const Page &) { return SearchScreenModel::create(*engine, m_router); }, {}});
     }
-    // Until the live meeting and attach-file pages are built, the meeting lists open a stand-in
+    // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.
     m_entries.insert(QStringLiteral("LiveMeetingScreen"), Entry{page("meetings/MeetingStandInPage.qml"), {}, meetings});
-    m_entries.insert(QStringLiteral("AttachFileScreen"), Entry{page("meetings/MeetingStandInPage.qml"), {}, meetings});
     // Until the chat is built, its page shows what it was opened with.
     m_entries.insert(QStringLiteral("ChatScreen"), Entry{page("chat/ChatStandInPage.qml"), {}, dashboard});
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});

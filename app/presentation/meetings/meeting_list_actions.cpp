@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "presentation/meetings/add_to_space.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
+#include "presentation/meetings/attach_file_dialog.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meeting_links.h"
@@ -85,6 +86,7 @@ MeetingListDialogs MeetingListDialogs::of(engine::Engine &engine, AppRouter &rou
     d.rename = [&engine](QString title, QString meetingId) {
         return showRenameMeetingDialog(engine, std::move(title), std::move(meetingId));
     };
+    d.attachFile = [&engine](QString meetingId) { return showAttachFileDialog(engine, std::move(meetingId)); };
     d.confirmDelete = [&engine] { return confirmMeetingDelete(engine); };
     d.loadSpaces = [&engine](std::function<void()> then) {
         loadSpacesWhenEmpty(apiContextOf(engine), MeetingsManager::of(engine), std::move(then));
@@ -219,9 +221,9 @@ void MeetingListActions::prep(const CalendarMeetingPtr &meeting)
 void MeetingListActions::attachFile(const CalendarMeetingPtr &meeting)
 {
     const QString id = trimmedId(meeting);
-    if (id.isEmpty() || !m_dialogs.pushPage)
+    if (id.isEmpty() || !m_dialogs.attachFile)
         return;
-    m_dialogs.pushPage(kAttachFileScreen, QVariantMap{{QStringLiteral("meetingId"), id}});
+    spawn(m_dialogs.attachFile(id), uncaughtErrorSink(m_engine));
 }
 
 // ---- join settings ----

@@ -68,6 +68,8 @@ struct MeetingListDialogs {
     std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> join;
     // The rename dialog; completes when it closes, true when renamed.
     std::function<QCoro::Task<bool>(QString title, QString meetingId)> rename;
+    // The attach-file sheet for a meeting id; true when an upload finished.
+    std::function<QCoro::Task<bool>(QString meetingId)> attachFile;
     // The delete confirmation sheet; true only for "Yes".
     std::function<QCoro::Task<bool>()> confirmDelete;
     // Fills the manager's spaces when it holds none (a failure keeps what is held), then `then`.
@@ -97,7 +99,6 @@ class MeetingListActions : public QObject {
 public:
     // The placeholder pages the actions open until their screens exist.
     static inline const QString kLiveMeetingScreen = QStringLiteral("LiveMeetingScreen");
-    static inline const QString kAttachFileScreen = QStringLiteral("AttachFileScreen");
 
     // Dialogs from MeetingListDialogs::of(engine, AppRouter::of(engine)).
     MeetingListActions(engine::Engine &engine, MeetingsRepository &repository, MeetingListPorts ports,

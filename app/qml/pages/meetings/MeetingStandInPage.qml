@@ -15,11 +15,9 @@ Rectangle {
     property QtObject viewModel
     readonly property var args: page && page.arguments ? page.arguments : ({})
     readonly property string screen: page ? page.screen : ""
-    readonly property string heading: screen === "LiveMeetingScreen" ? "Live notes"
-        : screen === "AttachFileScreen" ? "Attach a file" : screen
+    readonly property string heading: screen === "LiveMeetingScreen" ? "Live notes" : screen
     readonly property string detail: screen === "LiveMeetingScreen"
-        ? "The live notes of the meeting in progress will show here."
-        : screen === "AttachFileScreen" ? "Files for this meeting will be attached here." : ""
+        ? "The live notes of the meeting in progress will show here." : ""
     color: "#FFFFFF"
 
     Item {

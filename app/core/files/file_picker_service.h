@@ -1,0 +1,80 @@
+#pragma once
+// Picking one file from disk through the system's open-file panel.
+//
+//   const std::optional<QString> path = co_await FilePickerService::of(engine).pickPdfOnce();
+//
+// Both pickers share one busy flag: while a panel is up, another pick answers nothing at once
+// instead of opening a second panel. The flag is cleared however the panel ends (a pick, a
+// cancel or a failure). The panel itself is a FilePanel: QmlFilePanel (a QtQuick.Dialogs
+// FileDialog over the engine's window) in the application, a scripted one in tests.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace mirel::engine {
+class Engine;
+}
+
+namespace mirel {
+
+// A named group of file types an open panel offers.
+struct FileTypeGroup {
+    QString label;
+    QStringList mimeTypes;
+    QStringList extensions; // without the dot, lower case
+
+    // "PDFs (*.pdf)": the form of a name filter of a file dialog.
+    QString nameFilter() const;
+
+    static FileTypeGroup pdfs();
+    static FileTypeGroup audioFiles();
+};
+
+// Shows one open-file panel for a single file of `group`; the chosen file's local path, or
+// nothing when the panel was cancelled. May throw when no panel can be shown.
+class FilePanel {
+public:
+    virtual ~FilePanel() = default;
+    virtual QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) = 0;
+};
+
+class FilePickerService : public QObject {
+    Q_OBJECT
+public:
+    explicit FilePickerService(std::unique_ptr<FilePanel> panel, QObject *parent = nullptr);
+    ~FilePickerService() override;
+
+    // The engine's service, over a QmlFilePanel on its window.
+    static FilePickerService &of(engine::Engine &engine);
+
+    QCoro::Task<std::optional<QString>> pickPdfOnce();
+    QCoro::Task<std::optional<QString>> pickAudioOnce();
+
+    bool isBusy() const { return m_busy; }
+
+private:
+    QCoro::Task<std::optional<QString>> pickOnce(FileTypeGroup group);
+
+    std::unique_ptr<FilePanel> m_panel;
+    bool m_busy = false;
+};
+
+// The application's panel: OpenFilePanel.qml (a FileDialog) created on the engine's QML engine
+// over its window. Throws std::runtime_error when the engine has no window or the component
+// cannot be made.
+class QmlFilePanel final : public FilePanel {
+public:
+    explicit QmlFilePanel(engine::Engine &engine) : m_engine(engine) {}
+    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) override;
+
+private:
+    engine::Engine &m_engine;
+};
+
+} // namespace mirel

@@ -1,0 +1,268 @@
+// The attach-file sheet's model over the fake service with a scripted open-file panel, and the
+// picker's rule of one panel at a time.
+#include "core/files/file_picker_service.h"
+#include "presentation/meetings/attach_file_dialog.h"
+#include "spaces_rig.h"
+#include "support/await_task.h"
+#include "tools/fake_service/demo_routes.h"
+#include "tools/fake_service/fake_scripts.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qcoro/qcorosignal.h>
+
+using namespace mirel;
+using mirel::test::await;
+using fake::Answer;
+
+namespace {
+
+// An open-file panel that stays up until the test answers it (a path, empty text for a cancel,
+// or "!" for a panel that fails).
+class ScriptedPanel : public QObject, public FilePanel {
+    Q_OBJECT
+public:
+    QList<FileTypeGroup> opened;
+    bool isOpen = false;
+
+    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) override
+    {
+        opened << group;
+        isOpen = true;
+        const QString given = co_await qCoro(this, &ScriptedPanel::answered);
+        isOpen = false;
+        if (given == QLatin1String("!"))
+            throw std::runtime_error("no panel");
+        if (given.isEmpty())
+            co_return std::nullopt;
+        co_return given;
+    }
+    void answer(const QString &given) { emit answered(given); }
+
+signals:
+    void answered(const QString &given);
+};
+
+struct Rig : test::SpacesApiRig {
+    QTemporaryDir files;
+    ScriptedPanel *panel = new ScriptedPanel;
+    FilePickerService picker{std::unique_ptr<FilePanel>(panel)};
+    QStringList log; // closes and toasts in order
+    std::unique_ptr<AttachFileDialogModel> model;
+
+    Rig()
+    {
+        AttachFileDialogHooks hooks;
+        hooks.close = [this](bool uploaded) { log << QStringLiteral("close %1").arg(uploaded); };
+        hooks.showToast = [this](const QString &text, std::chrono::milliseconds d) {
+            log << QStringLiteral("toast %1 (%2 s)").arg(text).arg(d.count() / 1000);
+        };
+        hooks.dismissToast = [this] { log << QStringLiteral("dismiss"); };
+        model = std::make_unique<AttachFileDialogModel>(picker, spaces, QStringLiteral("m 1/x"), std::move(hooks),
+                                                        nullptr);
+    }
+
+    QString pdf(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(files.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // Browses and lets the panel answer `given`.
+    void pick(const QString &given)
+    {
+        model->browse();
+        QTRY_VERIFY(panel->isOpen);
+        panel->answer(given);
+        QTRY_VERIFY(!panel->isOpen);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class AttachFileDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    // While a panel is up, another pick (of either kind) answers nothing at once and opens no
+    // second panel; however the panel ends, the next pick opens a new one.
+    void pickerOnePanelAtATime_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::newRow("picked") << "/tmp/a.pdf";
+        QTest::newRow("cancelled") << "";
+        QTest::newRow("failed") << "!";
+    }
+    void pickerOnePanelAtATime()
+    {
+        QFETCH(QString, given);
+        auto *panel = new ScriptedPanel;
+        FilePickerService picker(std::unique_ptr<FilePanel>{panel});
+        std::optional<QString> first;
+        bool firstDone = false;
+        bool firstThrew = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                first = co_await picker.pickPdfOnce();
+            } catch (const std::runtime_error &) {
+                firstThrew = true;
+            }
+            firstDone = true;
+        };
+        QCoro::Task<> pending = run();
+        QVERIFY(panel->isOpen && picker.isBusy());
+        QCOMPARE(panel->opened.size(), 1);
+        QCOMPARE(panel->opened.first().nameFilter(), QString("PDFs (*.pdf)"));
+        QCOMPARE(panel->opened.first().mimeTypes, QStringList{"application/pdf"});
+
+        QCOMPARE(await(picker.pickPdfOnce()), std::nullopt);
+        QCOMPARE(await(picker.pickAudioOnce()), std::nullopt);
+        QCOMPARE(panel->opened.size(), 1);
+
+        panel->answer(given);
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(firstThrew, given == "!");
+        QCOMPARE(first, given.isEmpty() || given == "!" ? std::nullopt : std::optional<QString>(given));
+        QVERIFY(!picker.isBusy());
+
+        QCoro::Task<std::optional<QString>> next = picker.pickAudioOnce();
+        QCOMPARE(panel->opened.size(), 2);
+        QCOMPARE(panel->opened.last().nameFilter(), QString("Audio files (*.mp3 *.m4a *.wav)"));
+        panel->answer(QString());
+        QCOMPARE(await(std::move(next)), std::nullopt);
+    }
+
+    // Browsing reads the whole file as a PDF upload; a cancelled panel keeps what was chosen, a
+    // second pick replaces it and the clear icon drops it.
+    void pickCancelReplaceClear()
+    {
+        Rig rig;
+        QSignalSpy changed(rig.model.get(), &AttachFileDialogModel::fileChanged);
+        rig.pick(QString());
+        QVERIFY(!rig.model->hasFile());
+
+        const QByteArray bytes = fake::demoPdf() + QByteArray("\0tail", 5);
+        rig.pick(rig.pdf(QStringLiteral("notes.pdf"), bytes));
+        QVERIFY(rig.model->hasFile());
+        QCOMPARE(rig.model->fileName(), QString("notes.pdf"));
+        QCOMPARE(rig.model->selectedFile()->bytes, bytes);
+        QCOMPARE(rig.model->selectedFile()->mimeType, std::optional<QString>("application/pdf"));
+
+        rig.pick(QString());
+        QCOMPARE(rig.model->fileName(), QString("notes.pdf"));
+        rig.pick(rig.pdf(QStringLiteral("second.pdf"), "%PDF-1.4 two"));
+        QCOMPARE(rig.model->fileName(), QString("second.pdf"));
+
+        rig.model->clearFile();
+        QVERIFY(!rig.model->hasFile());
+        QCOMPARE(changed.size(), 3);
+        QVERIFY(rig.log.isEmpty());
+    }
+
+    // "Cancel" closes with false; "Upload" without a file does nothing.
+    void cancelAndUploadWithoutFile()
+    {
+        Rig rig;
+        rig.model->upload();
+        QCoreApplication::processEvents();
+        QVERIFY(rig.log.isEmpty());
+        QVERIFY(rig.service.requests().isEmpty());
+        rig.model->cancel();
+        QCOMPARE(rig.log, QStringList{"close 0"});
+    }
+
+    // The upload sends the file as a meeting document. Success: the lasting "uploading" toast is
+    // dismissed, the sheet closes with true and "Upload done" shows. Failure: "Upload failed",
+    // the sheet stays with the file kept and can upload again.
+    void upload_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("log");
+        const QStringList done{"toast File uploading ... (600 s)", "dismiss", "close 1", "toast Upload done (4 s)"};
+        const QStringList failed{"toast File uploading ... (600 s)", "dismiss", "toast Upload failed (4 s)"};
+        QTest::newRow("uploaded") << "200" << done;
+        QTest::newRow("refused") << "500" << failed;
+        QTest::newRow("offline") << "drop" << failed;
+    }
+    void upload()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, log);
+        Rig rig;
+        rig.service.on("POST", "/documents/",
+                       answer == "drop" ? Answer::dropped()
+                                        : Answer::json(R"({"document_id":"d1","filename":"a.pdf"})", answer.toInt()));
+        rig.pick(rig.pdf(QStringLiteral("a.pdf"), "%PDF-1.4 body"));
+        await(rig.model->uploadFile());
+
+        QCOMPARE(rig.log, log);
+        QVERIFY(!rig.model->isUploading());
+        QVERIFY(rig.model->hasFile());
+        QVERIFY(!rig.service.requests().isEmpty());
+        const QList<fake::MultipartPart> parts = fake::multipartParts(rig.service.requests().first());
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0].body, QByteArray("meeting"));
+        QCOMPARE(parts[1].body, QByteArray("m 1/x"));
+        QCOMPARE(parts[2].body, QByteArray());
+        QCOMPARE(parts[3].fileName, std::optional<QString>("a.pdf"));
+        QCOMPARE(parts[3].body, QByteArray("%PDF-1.4 body"));
+
+        if (answer != "200") {
+            rig.log.clear();
+            rig.service.clearAnswers();
+            rig.service.on("POST", "/documents/", Answer::json(R"({"document_id":"d2"})"));
+            await(rig.model->uploadFile());
+            QCOMPARE(rig.log.last(), QString("toast Upload done (4 s)"));
+        }
+    }
+
+    // While the upload is in flight, "Cancel", the clear icon, "Upload" and "Browse" change
+    // nothing; the answer then ends it as usual.
+    void inertWhileUploading()
+    {
+        using namespace std::chrono_literals;
+        Rig rig;
+        Answer slow = Answer::json(R"({"document_id":"d1"})");
+        slow.delay = 300ms;
+        rig.service.on("POST", "/documents/", slow);
+        rig.pick(rig.pdf(QStringLiteral("a.pdf"), "%PDF"));
+        QSignalSpy uploading(rig.model.get(), &AttachFileDialogModel::uploadingChanged);
+        rig.model->upload();
+        QVERIFY(rig.model->isUploading());
+
+        rig.model->cancel();
+        rig.model->clearFile();
+        rig.model->upload();
+        QVERIFY(rig.model->hasFile());
+        QCOMPARE(rig.log, QStringList{"toast File uploading ... (600 s)"});
+
+        QTRY_VERIFY(!rig.model->isUploading());
+        QCOMPARE(uploading.size(), 2);
+        QCOMPARE(rig.service.requests().size(), 1);
+        QCOMPARE(rig.log.mid(1), (QStringList{"dismiss", "close 1", "toast Upload done (4 s)"}));
+    }
+
+    // A sheet closed during the upload takes the lasting toast away but neither closes again
+    // nor shows the outcome.
+    void closedDuringUpload()
+    {
+        using namespace std::chrono_literals;
+        Rig rig;
+        Answer slow = Answer::json(R"({"document_id":"d1"})");
+        slow.delay = 200ms;
+        rig.service.on("POST", "/documents/", slow);
+        rig.pick(rig.pdf(QStringLiteral("a.pdf"), "%PDF"));
+        rig.model->upload();
+        rig.model->markClosed();
+        QTRY_COMPARE(rig.log, (QStringList{"toast File uploading ... (600 s)", "dismiss"}));
+        QTest::qWait(50);
+        QCOMPARE(rig.log.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(AttachFileDialogTest)
+#include "test_attach_file_dialog.moc"

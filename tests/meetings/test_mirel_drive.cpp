@@ -130,6 +130,28 @@ private slots:
 
     // The full meetings page: a load prints its sections, the live meeting first; a search typed
     // as the user typed it ends with its cards as search results.
+    // The spaces blocs over the demo service: the first page of spaces, and the recent meetings
+    // offered for adding with one ticked.
+    void spacesBlocs()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service, QDateTime::currentDateTimeUtc());
+
+        const Run spaces = drive(service, {"spaces"});
+        QCOMPARE(spaces.status, 0);
+        QVERIFY2(spaces.lines.size() == 3, qPrintable(output(spaces)));
+        QCOMPARE(spaces.lines.at(1)["state"], "SpacesLoading");
+        QCOMPARE(spaces.lines.last()["state"], "SpacesLoaded");
+        QVERIFY2(!spaces.lines.last()["spaces"].empty(), qPrintable(output(spaces)));
+
+        const Run recent = drive(service, {"space-meetings", R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"},{"wait":500},{"event":"MeetingSelectionToggled","meetingId":"x1"}])"});
+        QCOMPARE(recent.status, 0);
+        QCOMPARE(recent.lines.last()["state"], "UpcomingMeetingLoaded");
+        QCOMPARE(recent.lines.last()["selectedIds"], nlohmann::ordered_json::array({"x1"}));
+        QCOMPARE(service.requestsTo("/meetings/recent").last().query.queryItemValue("space_id"), "demo-space-1");
+    }
+
     void moreMeetingsLoadAndSearch()
     {
         fake::FakeService service;

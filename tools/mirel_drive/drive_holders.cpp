@@ -4,6 +4,7 @@
 #include "holder_add_to_space.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
+#include "holder_spaces_blocs.h"
 
 #include "core/utils/iso_date_time.h"
 #include "engine/async.h"
@@ -244,6 +245,8 @@ const std::vector<HolderRow> &driveHolders()
         {"add-by-link", makeAddByLinkHolder, R"([{"call":"submit"}])"},
         {"add-to-space", makeAddToSpaceHolder, R"([{"call":"choose","spaceId":"demo-space-1"},{"call":"submit"}])"},
         {"more-meetings", makeMoreMeetingsHolder, "[]"},
+        {"spaces", makeSpacesHolder, R"([{"event":"SpacesFetchRequested"}])"},
+        {"space-meetings", makeSpaceMeetingsHolder, R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"}])"},
     };
     return rows;
 }

@@ -2,6 +2,7 @@
 #include "holder_upsearch.h"
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
+#include "holder_documents.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
 
@@ -244,6 +245,8 @@ const std::vector<HolderRow> &driveHolders()
         {"add-by-link", makeAddByLinkHolder, R"([{"call":"submit"}])"},
         {"add-to-space", makeAddToSpaceHolder, R"([{"call":"choose","spaceId":"demo-space-1"},{"call":"submit"}])"},
         {"more-meetings", makeMoreMeetingsHolder, "[]"},
+        {"space-detail", makeSpaceDetailHolder, R"([{"event":"FetchSpaceDocumentsRequested","spaceId":"demo-space-1"}])"},
+        {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
     };
     return rows;
 }

@@ -2,6 +2,7 @@
 #include "holder_upsearch.h"
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
+#include "holder_documents.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
 #include "holder_spaces_blocs.h"
@@ -247,6 +248,8 @@ const std::vector<HolderRow> &driveHolders()
         {"more-meetings", makeMoreMeetingsHolder, "[]"},
         {"spaces", makeSpacesHolder, R"([{"event":"SpacesFetchRequested"}])"},
         {"space-meetings", makeSpaceMeetingsHolder, R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"}])"},
+        {"space-detail", makeSpaceDetailHolder, R"([{"event":"FetchSpaceDocumentsRequested","spaceId":"demo-space-1"}])"},
+        {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
     };
     return rows;
 }

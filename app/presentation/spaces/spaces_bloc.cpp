@@ -1,5 +1,7 @@
 #include "presentation/spaces/spaces_bloc.h"
 
+#include "presentation/spaces/space_detail_bloc.h"
+
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "core/meetings_manager.h"
@@ -7,23 +9,7 @@
 
 namespace mirel {
 
-QString spacesErrorText(std::exception_ptr error)
-{
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        text = e.toString();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
-}
+QString spacesErrorText(std::exception_ptr error) { return documentFailureText(std::move(error)); }
 
 SpacesBloc::SpacesBloc(SpacesRepository &repository, NetworkObserver &network, AppAnalytics &analytics,
                        MeetingsManager &manager, ErrorSink errorSink, QObject *parent)

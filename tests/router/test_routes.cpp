@@ -251,6 +251,11 @@ private slots:
             << F([](AppRouter &r) { start(navigateToSpaceDetails(r, "s1", MoreItemEnum::deleteItem)); })
             << QStringList{"/", "/spaces/space-detail/s1/delete/"}
             << QVariantMap{{"spaceId", "s1"}, {"moreItem", "delete"}};
+        QTest::newRow("space add meetings")
+            << F([](AppRouter &r) { start(navigateToSpaceAddMeetings(r, "s/1")); })
+            << QStringList{"/", "/spaces/space-add-meetings/s%2F1"} << QVariantMap{{"spaceId", "s/1"}};
+        QTest::newRow("meeting files") << F([](AppRouter &r) { start(navigateToMeetingFiles(r, "m 1")); })
+                                       << QStringList{"/", "/meetings/m%201/files"} << QVariantMap{{"meetingId", "m 1"}};
         QTest::newRow("otp") << F([](AppRouter &r) { start(navigateToOtpVerificationScreen(r, "a+b@c.d")); })
                              << QStringList{"/", "/verify-otp?email=a%2Bb%40c.d"}
                              << QVariantMap{{"email", "a+b@c.d"}, {"purpose", "registration"}};

@@ -71,6 +71,26 @@ QCoro::Task<QVariant> navigateToSpaceDetails(AppRouter &router, const QString &s
     return router.push(spaceDetailsPath(spaceId, moreItemEnum));
 }
 
+QString spaceAddMeetingsPath(const QString &spaceId)
+{
+    return QStringLiteral("/spaces/space-add-meetings/") + encodePathSegment(spaceId);
+}
+
+QString meetingFilesPath(const QString &meetingId)
+{
+    return meetingDetailPath(meetingId) + QStringLiteral("/files");
+}
+
+QCoro::Task<QVariant> navigateToSpaceAddMeetings(AppRouter &router, const QString &spaceId)
+{
+    return router.push(spaceAddMeetingsPath(spaceId));
+}
+
+QCoro::Task<QVariant> navigateToMeetingFiles(AppRouter &router, const QString &meetingId)
+{
+    return router.push(meetingFilesPath(meetingId));
+}
+
 QString otpVerificationPath(const QString &email, bool forgotPassword)
 {
     QString path = QStringLiteral("/verify-otp?email=") + encodeQueryComponent(email);

@@ -19,6 +19,9 @@ QString moreItemName(MoreItemEnum item);
 QString meetingDetailPath(const QString &meetingId);
 QString spaceDetailsPath(const QString &spaceId, std::optional<MoreItemEnum> item = std::nullopt);
 QString chatPath(const QString &chatId);
+// "/spaces/space-add-meetings/<id>" and "/meetings/<id>/files".
+QString spaceAddMeetingsPath(const QString &spaceId);
+QString meetingFilesPath(const QString &meetingId);
 QString profilePath(const std::optional<QString> &section = std::nullopt);
 // "/verify-otp?email=<address>", with "&purpose=forgotPassword" for a password reset's code.
 QString otpVerificationPath(const QString &email, bool forgotPassword = false);
@@ -36,6 +39,9 @@ QCoro::Task<QVariant> navigateToForgotPasswordScreen(AppRouter &router);
 QCoro::Task<QVariant> navigateToNewDashboardScreen(AppRouter &router, const QString &meetingId);
 QCoro::Task<QVariant> navigateToSpaceDetails(AppRouter &router, const QString &spaceId,
                                              std::optional<MoreItemEnum> moreItemEnum = std::nullopt);
+// The add-meetings page of a space; answers the page's result when it closes.
+QCoro::Task<QVariant> navigateToSpaceAddMeetings(AppRouter &router, const QString &spaceId);
+QCoro::Task<QVariant> navigateToMeetingFiles(AppRouter &router, const QString &meetingId);
 QCoro::Task<QVariant> navigateToOtpVerificationScreen(AppRouter &router, const QString &email);
 QCoro::Task<QVariant> navigateToForgotPasswordOtpScreen(AppRouter &router, const QString &email);
 QCoro::Task<QVariant> navigateToResetPasswordScreen(AppRouter &router, const QString &email, const QString &token);

@@ -74,6 +74,13 @@ EncodedForm encodeFormData(const QList<FormPart> &parts)
 
     EncodedForm form;
     form.contentType = "multipart/form-data; boundary=\"" + boundary + '"';
+    // One allocation for the whole body: a file part can be tens of megabytes, and growing the
+    // body (or building a part's text apart first) would hold it in memory two or three times.
+    qsizetype size = boundary.size() + 8;
+    for (const FormPart &part : parts)
+        size += part.body.size() + boundary.size() + 3 * part.name.size() + 160
+            + (part.fileName ? 3 * part.fileName->size() : 0) + (part.contentType ? part.contentType->size() : 0);
+    form.body.reserve(size);
     for (const FormPart &part : parts) {
         form.body += "--" + boundary + "\r\n";
         form.body += "Content-Disposition: form-data; name=\"" + quoted(part.name) + '"';
@@ -85,7 +92,9 @@ EncodedForm encodeFormData(const QList<FormPart> &parts)
             type.replace('\r', "").replace('\n', "");
             form.body += "Content-Type: " + type + "\r\n";
         }
-        form.body += "\r\n" + part.body + "\r\n";
+        form.body += "\r\n";
+        form.body += part.body;
+        form.body += "\r\n";
     }
     form.body += "--" + boundary + "--\r\n";
     return form;

@@ -2,7 +2,6 @@
 
 #include "core/analytics/app_analytics.h"
 #include "data/repositories/spaces_repository.h"
-#include "presentation/spaces/space_detail_bloc.h"
 
 #include <exception>
 
@@ -42,14 +41,7 @@ QCoro::Task<> MeetingFilesBloc::onEvent(MeetingFilesEvent event)
     return []() -> QCoro::Task<> { co_return; }();
 }
 
-void MeetingFilesBloc::log(const char *name, Json parameters)
-{
-    Json all = Json::object();
-    all["platform"] = AppAnalytics::kPlatform;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it)
-        all[it.key()] = it.value();
-    m_analytics.logEvent(std::string_view(name), all);
-}
+void MeetingFilesBloc::log(const char *name, const Json &parameters) { logDocumentEvent(m_analytics, name, parameters); }
 
 QCoro::Task<> MeetingFilesBloc::onFetch(QString meetingId)
 {
@@ -59,23 +51,17 @@ QCoro::Task<> MeetingFilesBloc::onFetch(QString meetingId)
     }
     auto alive = lifeGuard(this);
     emitState(MeetingFilesState::of(Kind::MeetingFilesLoading));
-    std::exception_ptr failure;
-    SpaceDocumentsResponse documents;
-    try {
-        documents = co_await m_repository.fetchDocumentsByMeetingId(meetingId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto request = fetchDocuments([this, meetingId] { return m_repository.fetchDocumentsByMeetingId(meetingId); });
+    auto outcome = co_await std::move(request);
     if (!alive)
         co_return;
-    if (failure) {
-        const QString message = documentFailureText(failure);
-        emitState(MeetingFilesState::error(message));
-        log("meeting_documents_error", Json{{"meeting_id", utf8(meetingId)}, {"error_message", utf8(message)}});
+    if (outcome.failure) {
+        emitState(MeetingFilesState::error(*outcome.failure));
+        log("meeting_documents_error", Json{{"meeting_id", utf8(meetingId)}, {"error_message", utf8(*outcome.failure)}});
         co_return;
     }
-    const auto count = documents.documents.size();
-    emitState(MeetingFilesState::loaded(std::move(documents)));
+    const auto count = outcome.documents.documents.size();
+    emitState(MeetingFilesState::loaded(std::move(outcome.documents)));
     log("meeting_documents_loaded", Json{{"meeting_id", utf8(meetingId)}, {"document_count", count}});
 }
 
@@ -95,6 +81,18 @@ void MeetingFilesBloc::onShowListAgain(Kind from)
     emitState(MeetingFilesState::loaded(state().documents.value_or(SpaceDocumentsResponse{})));
 }
 
+void MeetingFilesBloc::documentsChanged(const QString &meetingId, DocumentsOutcome outcome, const char *success,
+                                        const char *failure)
+{
+    if (outcome.failure) {
+        emitState(MeetingFilesState::error(*outcome.failure));
+        log(failure, Json{{"meeting_id", utf8(meetingId)}, {"error_message", utf8(*outcome.failure)}});
+        return;
+    }
+    emitState(MeetingFilesState::loaded(std::move(outcome.documents)));
+    log(success, Json{{"meeting_id", utf8(meetingId)}});
+}
+
 QCoro::Task<> MeetingFilesBloc::onUpload(QString meetingId, UploadFile file)
 {
     if (meetingId.isEmpty()) {
@@ -106,25 +104,15 @@ QCoro::Task<> MeetingFilesBloc::onUpload(QString meetingId, UploadFile file)
     if (state().kind == Kind::MeetingFilesLoaded || state().kind == Kind::MeetingFileSelected)
         uploading.documents = state().documents;
     emitState(std::move(uploading));
-    std::exception_ptr failure;
-    SpaceDocumentsResponse documents;
-    try {
-        co_await m_repository.uploadDocument(SourceType::meeting, std::move(file), meetingId, std::nullopt);
-        if (alive)
-            documents = co_await m_repository.fetchDocumentsByMeetingId(meetingId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        const QString message = documentFailureText(failure);
-        emitState(MeetingFilesState::error(message));
-        log("meeting_document_upload_error", Json{{"meeting_id", utf8(meetingId)}, {"error_message", utf8(message)}});
-        co_return;
-    }
-    emitState(MeetingFilesState::loaded(std::move(documents)));
-    log("meeting_document_upload_success", Json{{"meeting_id", utf8(meetingId)}});
+    auto request = documentsAfter(
+        alive,
+        [this, meetingId, file = std::move(file)] {
+            return m_repository.uploadDocument(SourceType::meeting, file, meetingId, std::nullopt);
+        },
+        [this, meetingId] { return m_repository.fetchDocumentsByMeetingId(meetingId); });
+    auto outcome = co_await std::move(request);
+    if (alive)
+        documentsChanged(meetingId, std::move(outcome), "meeting_document_upload_success", "meeting_document_upload_error");
 }
 
 QCoro::Task<> MeetingFilesBloc::onDelete(QString meetingId, QString documentId)
@@ -135,25 +123,12 @@ QCoro::Task<> MeetingFilesBloc::onDelete(QString meetingId, QString documentId)
     }
     auto alive = lifeGuard(this);
     emitState(MeetingFilesState::of(Kind::MeetingFilesLoading));
-    std::exception_ptr failure;
-    SpaceDocumentsResponse documents;
-    try {
-        co_await m_repository.deleteDocument(documentId);
-        if (alive)
-            documents = co_await m_repository.fetchDocumentsByMeetingId(meetingId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        const QString message = documentFailureText(failure);
-        emitState(MeetingFilesState::error(message));
-        log("meeting_document_delete_error", Json{{"meeting_id", utf8(meetingId)}, {"error_message", utf8(message)}});
-        co_return;
-    }
-    emitState(MeetingFilesState::loaded(std::move(documents)));
-    log("meeting_document_delete_success", Json{{"meeting_id", utf8(meetingId)}});
+    auto request = documentsAfter(
+        alive, [this, documentId] { return m_repository.deleteDocument(documentId); },
+        [this, meetingId] { return m_repository.fetchDocumentsByMeetingId(meetingId); });
+    auto outcome = co_await std::move(request);
+    if (alive)
+        documentsChanged(meetingId, std::move(outcome), "meeting_document_delete_success", "meeting_document_delete_error");
 }
 
 } // namespace mirel

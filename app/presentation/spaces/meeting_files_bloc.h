@@ -9,6 +9,7 @@
 // outcome when the request ends. Failures never escape a handler. Every state is announced.
 
 #include "data/models/spaces.h"
+#include "presentation/spaces/document_requests.h"
 #include "network_core/http_client.h"
 #include "presentation/abstract/state_holder.h"
 
@@ -81,7 +82,9 @@ private:
     void onShowListAgain(MeetingFilesState::Kind from);
     QCoro::Task<> onUpload(QString meetingId, UploadFile file);
     QCoro::Task<> onDelete(QString meetingId, QString documentId);
-    void log(const char *name, Json parameters);
+    void documentsChanged(const QString &meetingId, DocumentsOutcome outcome, const char *success,
+                          const char *failure);
+    void log(const char *name, const Json &parameters);
 
     SpacesRepository &m_repository;
     AppAnalytics &m_analytics;

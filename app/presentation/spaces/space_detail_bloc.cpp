@@ -3,7 +3,6 @@
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "data/repositories/spaces_repository.h"
-#include "network_core/api_result.h"
 
 #include <exception>
 
@@ -29,24 +28,6 @@ std::optional<SpaceDocumentsResponse> documentsOf(const SpaceDetailState &state,
 }
 
 } // namespace
-
-QString documentFailureText(std::exception_ptr error)
-{
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        text = e.toString();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = QStringLiteral("Unknown error");
-    }
-    const auto at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
-}
 
 SpaceDetailBloc::SpaceDetailBloc(SpacesRepository &repository, AppAnalytics &analytics, NetworkObserver &network,
                                  ErrorSink errorSink, QObject *parent)
@@ -76,14 +57,7 @@ QCoro::Task<> SpaceDetailBloc::onEvent(SpaceDetailEvent event)
     return []() -> QCoro::Task<> { co_return; }();
 }
 
-void SpaceDetailBloc::log(const char *name, Json parameters)
-{
-    Json all = Json::object();
-    all["platform"] = AppAnalytics::kPlatform;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it)
-        all[it.key()] = it.value();
-    m_analytics.logEvent(std::string_view(name), all);
-}
+void SpaceDetailBloc::log(const char *name, const Json &parameters) { logDocumentEvent(m_analytics, name, parameters); }
 
 QCoro::Task<> SpaceDetailBloc::onOverview(QString spaceId)
 {
@@ -159,21 +133,16 @@ QCoro::Task<> SpaceDetailBloc::onDocuments(QString spaceId)
     }
     auto alive = lifeGuard(this);
     emitState(SpaceDetailState::of(Kind::SpaceDetailLoading));
-    std::exception_ptr failure;
-    SpaceDocumentsResponse documents;
-    try {
-        documents = co_await m_repository.fetchDocumentsBySpaceId(spaceId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto request = fetchDocuments([this, spaceId] { return m_repository.fetchDocumentsBySpaceId(spaceId); });
+    auto outcome = co_await std::move(request);
     if (!alive)
         co_return;
-    if (failure) {
-        fetchFailed(spaceId, documentFailureText(failure));
+    if (outcome.failure) {
+        fetchFailed(spaceId, *outcome.failure);
         co_return;
     }
-    const auto count = documents.documents.size();
-    emitState(SpaceDetailState::documentsLoaded(std::move(documents)));
+    const auto count = outcome.documents.documents.size();
+    emitState(SpaceDetailState::documentsLoaded(std::move(outcome.documents)));
     log("space_documents_loaded", Json{{"space_id", utf8(spaceId)}, {"document_count", count}});
 }
 
@@ -199,6 +168,18 @@ void SpaceDetailBloc::onUploadCancelled()
     emitState(SpaceDetailState::documentsLoaded(state().documents.value_or(SpaceDocumentsResponse{})));
 }
 
+void SpaceDetailBloc::documentsChanged(const QString &spaceId, DocumentsOutcome outcome, const char *success,
+                                       const char *failure)
+{
+    if (outcome.failure) {
+        emitState(SpaceDetailState::error(Kind::SpaceDetailError, *outcome.failure));
+        log(failure, Json{{"space_id", utf8(spaceId)}, {"error_message", utf8(*outcome.failure)}});
+        return;
+    }
+    emitState(SpaceDetailState::documentsLoaded(std::move(outcome.documents)));
+    log(success, Json{{"space_id", utf8(spaceId)}});
+}
+
 QCoro::Task<> SpaceDetailBloc::onUpload(QString spaceId, UploadFile file)
 {
     if (spaceId.isEmpty()) {
@@ -209,25 +190,15 @@ QCoro::Task<> SpaceDetailBloc::onUpload(QString spaceId, UploadFile file)
     auto uploading = SpaceDetailState::of(Kind::SpaceDocumentUploading);
     uploading.documents = documentsOf(state(), {Kind::SpaceDocumentLoaded, Kind::SpaceDocumentFileSelected});
     emitState(std::move(uploading));
-    std::exception_ptr failure;
-    SpaceDocumentsResponse documents;
-    try {
-        co_await m_repository.uploadDocument(SourceType::space, std::move(file), std::nullopt, spaceId);
-        if (alive)
-            documents = co_await m_repository.fetchDocumentsBySpaceId(spaceId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        const QString message = documentFailureText(failure);
-        emitState(SpaceDetailState::error(Kind::SpaceDetailError, message));
-        log("space_document_upload_error", Json{{"space_id", utf8(spaceId)}, {"error_message", utf8(message)}});
-        co_return;
-    }
-    emitState(SpaceDetailState::documentsLoaded(std::move(documents)));
-    log("space_document_upload_success", Json{{"space_id", utf8(spaceId)}});
+    auto request = documentsAfter(
+        alive,
+        [this, spaceId, file = std::move(file)] {
+            return m_repository.uploadDocument(SourceType::space, file, std::nullopt, spaceId);
+        },
+        [this, spaceId] { return m_repository.fetchDocumentsBySpaceId(spaceId); });
+    auto outcome = co_await std::move(request);
+    if (alive)
+        documentsChanged(spaceId, std::move(outcome), "space_document_upload_success", "space_document_upload_error");
 }
 
 QCoro::Task<> SpaceDetailBloc::onDelete(QString spaceId, QString documentId)
@@ -238,25 +209,12 @@ QCoro::Task<> SpaceDetailBloc::onDelete(QString spaceId, QString documentId)
     }
     auto alive = lifeGuard(this);
     emitState(SpaceDetailState::of(Kind::SpaceDetailLoading));
-    std::exception_ptr failure;
-    SpaceDocumentsResponse documents;
-    try {
-        co_await m_repository.deleteDocument(documentId);
-        if (alive)
-            documents = co_await m_repository.fetchDocumentsBySpaceId(spaceId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        const QString message = documentFailureText(failure);
-        emitState(SpaceDetailState::error(Kind::SpaceDetailError, message));
-        log("space_document_delete_error", Json{{"space_id", utf8(spaceId)}, {"error_message", utf8(message)}});
-        co_return;
-    }
-    emitState(SpaceDetailState::documentsLoaded(std::move(documents)));
-    log("space_document_delete_success", Json{{"space_id", utf8(spaceId)}});
+    auto request = documentsAfter(
+        alive, [this, documentId] { return m_repository.deleteDocument(documentId); },
+        [this, spaceId] { return m_repository.fetchDocumentsBySpaceId(spaceId); });
+    auto outcome = co_await std::move(request);
+    if (alive)
+        documentsChanged(spaceId, std::move(outcome), "space_document_delete_success", "space_document_delete_error");
 }
 
 } // namespace mirel

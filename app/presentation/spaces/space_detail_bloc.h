@@ -15,6 +15,7 @@
 // list fetches. Every state is announced, even one equal to the last.
 
 #include "data/models/spaces.h"
+#include "presentation/spaces/document_requests.h"
 #include "network_core/http_client.h"
 #include "presentation/abstract/state_holder.h"
 
@@ -85,10 +86,6 @@ using SpaceDetailEvent = std::variant<SpaceOverviewFetchRequested, FetchSpaceDet
                                       SpaceDocumentFileSelectionCleared, SpaceDocumentUploadRequested,
                                       SpaceDocumentUploadCancelled, SpaceDocumentDeleteRequested>;
 
-// The text a document bloc shows for a failure: the failure's text form (an ApiException's
-// message, a standard exception's what()) with its first "Exception: " taken out.
-QString documentFailureText(std::exception_ptr error);
-
 class SpaceDetailBloc final : public Bloc<SpaceDetailEvent, SpaceDetailState> {
     Q_OBJECT
 public:
@@ -110,7 +107,9 @@ private:
 
     // A failed space or document-list fetch: the offline state, or the error with its event.
     void fetchFailed(const QString &spaceId, const QString &message);
-    void log(const char *name, Json parameters);
+    // The outcome of an upload or delete: the fresh list, or the error with its event.
+    void documentsChanged(const QString &spaceId, DocumentsOutcome outcome, const char *success, const char *failure);
+    void log(const char *name, const Json &parameters);
 
     SpacesRepository &m_repository;
     AppAnalytics &m_analytics;

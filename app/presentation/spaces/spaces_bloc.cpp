@@ -1,6 +1,6 @@
 #include "presentation/spaces/spaces_bloc.h"
 
-#include "presentation/spaces/space_detail_bloc.h"
+#include "presentation/spaces/document_requests.h"
 
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"

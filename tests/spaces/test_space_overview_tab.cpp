@@ -3,10 +3,12 @@
 // opening their page, the demo service's two shapes of overview, and the tab drawn offscreen.
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
+#include "core/di/service_locator.h"
 #include "core/router/app_router.h"
 #include "core/router/dev_paths.h"
 #include "core/router/page_table.h"
 #include "fake_spaces_repository.h"
+#include "network_core/dio_api_client.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "spaces_rig.h"
 #include "support/kit_harness.h"
@@ -416,18 +418,36 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
-    // The developer path opens the tab on a page of its own for the space it names.
+    // The developer path opens the tab on a page of its own for the space it names; the page's
+    // view model is the tab made from the engine's client, connectivity and analytics.
     void devPathOpensTheTabPage()
     {
+        SpacesApiRig rig;
+        fake::installDemoRoutes(rig.service);
+        rig.service.allowWithoutBearer([](const fake::RecordedRequest &) { return true; });
         KitEngine kit(QStringLiteral("overviewDev"));
+        engine::ObjectRegistry &objects = kit.engine().objects();
+        objects.put<ConnectivityCheck>(std::make_unique<FakeConnectivity>());
+        objects.put<AppAnalytics>(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        ServiceLocator::of(kit.engine()).registerLazySingleton<ApiClient>([&rig]() -> std::unique_ptr<ApiClient> {
+            return std::make_unique<DioApiClient>(rig.dio, QList<Interceptor *>{},
+                                                  AppConfiguration::fromValues(rig.service.baseUrl().toString()),
+                                                  rig.cache, rig.connectivity);
+        });
         NavigatorKey key;
         AppRouter router(key, [] { return std::optional<QString>(QStringLiteral("dana@demo.mirel.example")); });
         PageTable table(router, &kit.engine());
         QCOMPARE(table.componentFor(QStringLiteral("SpaceOverviewDevPage")),
                  QUrl("qrc:/Mirel/qml/pages/spaces/SpaceOverviewDevPage.qml"));
+
         QVERIFY(openDevPath(kit.engine(), router, QStringLiteral("dev:space-overview/demo-space-1")));
-        QCOMPARE(router.stack().last().screen, QStringLiteral("SpaceOverviewDevPage"));
-        QCOMPARE(router.stack().last().arguments.value("spaceId").toString(), QStringLiteral("demo-space-1"));
+        const Page &page = router.stack().last();
+        QCOMPARE(page.screen, QStringLiteral("SpaceOverviewDevPage"));
+        auto *tab = qobject_cast<SpaceOverviewTabModel *>(table.viewModelFor(page.id));
+        QVERIFY(tab);
+        QCOMPARE(tab->spaceId(), QStringLiteral("demo-space-1"));
+        QTRY_COMPARE(tab->face(), QStringLiteral("sections"));
+        QCOMPARE(rig.service.requests().last().path, QStringLiteral("/spaces/demo-space-1/overview"));
     }
 };
 

@@ -381,15 +381,27 @@ private slots:
         QCOMPARE(text(kit.find("overviewRowTitle_executionBoard_3")), QStringLiteral("Task 4"));
         QCOMPARE(text(kit.find("overviewToggleText_executionBoard")), QStringLiteral("View less"));
 
-        // Bring the recent meetings into view by scrolling the column as the user would.
+        // Drag the column up by hand: the offset is reported while it moves under the pointer
+        // and once more where it comes to rest.
         auto *flick = kit.find("overviewSections");
         QVERIFY(flick->property("contentHeight").toReal() > flick->height());
-        QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+        QPoint at(220, 600);
+        QTest::mousePress(kit.view(), Qt::LeftButton, {}, at);
+        for (int step = 0; step < 12; ++step) {
+            at.ry() -= 40;
+            QTest::mouseMove(kit.view(), at, 16);
+        }
+        const int whileDragging = view->property("offsets").toList().size();
+        QVERIFY2(whileDragging >= 2, qPrintable(QString::number(whileDragging)));
+        QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, at, 16);
         QTRY_VERIFY(!flick->property("moving").toBool());
         const QVariantList offsets = view->property("offsets").toList();
-        QVERIFY(!offsets.isEmpty());
+        QVERIFY(offsets.size() > whileDragging);
         QCOMPARE(offsets.last().toReal(), flick->property("contentY").toReal());
         QVERIFY(offsets.last().toReal() > 0);
+        // The rest of the column, so the recent meetings are in view.
+        QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+        QTRY_VERIFY(!flick->property("moving").toBool());
 
         QVERIFY(!kit.find("overviewRecentMeeting_3"));
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("overviewRecentMeeting_2")));

@@ -14,7 +14,8 @@ Item {
     readonly property var momentum: model && model.momentum ? model.momentum : ({})
     readonly property var drivers: momentum.drivers ? momentum.drivers : []
 
-    // The content offset, while the user scrolls the column and when the scroll settles.
+    // The content offset, while the user drags the column and whenever a scroll comes to rest
+    // (a flick's or the wheel's glide reports only its end).
     signal userScrolled(real offset)
     // "Add meeting" of the empty state and "View all" of the recent meetings.
     signal addMeetingRequested()
@@ -76,7 +77,7 @@ Item {
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
 
-        onContentYChanged: if (moving) root.userScrolled(contentY)
+        onContentYChanged: if (dragging) root.userScrolled(contentY)
         onMovementEnded: root.userScrolled(contentY)
 
         Column {

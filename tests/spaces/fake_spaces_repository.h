@@ -1,7 +1,8 @@
 #pragma once
 // A spaces repository in memory for the document blocs' tests: each call is written to `calls`
 // as one line, answers after its operation's latency on the manual clock (none: at once), and
-// throws the ApiException set for its operation, if any. Uploads add the file to `documents`.
+// throws the ApiException set for its operation, if any. Uploads add the file to `documents`;
+// the overview is `overview` when set.
 #include "data/repositories/spaces_repository.h"
 #include "support/manual_clock.h"
 
@@ -18,6 +19,7 @@ public:
 
     QStringList calls;
     SpaceDocumentsResponse documents;
+    std::optional<SpaceOverviewResponse> overview; // what getSpaceOverview answers; unset: the id only
     QHash<QString, std::chrono::milliseconds> latency; // by operation name
     QHash<QString, QString> failures;                 // operation name -> message of the ApiException
 
@@ -47,6 +49,8 @@ public:
         co_await answer(QStringLiteral("getSpaceOverview"), spaceId);
         SpaceOverviewResponse r;
         r.id = spaceId;
+        if (overview)
+            r = *overview;
         co_return r;
     }
     QCoro::Task<SpaceDocumentsResponse> fetchDocumentsBySpaceId(QString spaceId) override

@@ -56,6 +56,12 @@ void openMeetingsTab(engine::Engine &, AppRouter &router, const QString &)
     router.pushPlainPage(QStringLiteral("MobileMeetingsPage"));
 }
 
+// One space's overview tab on a page of its own; the argument is the space id.
+void openSpaceOverview(engine::Engine &, AppRouter &router, const QString &spaceId)
+{
+    router.pushPlainPage(QStringLiteral("SpaceOverviewDevPage"), {{QStringLiteral("spaceId"), spaceId}});
+}
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
@@ -64,6 +70,7 @@ const std::vector<DevPath> &devPaths()
         {"meeting-details", openMeetingDetails},
         {"add-by-link", openAddByLink},
         {"meetings-tab", openMeetingsTab},
+        {"space-overview", openSpaceOverview},
     };
     return rows;
 }

@@ -56,6 +56,12 @@ void openMeetingsTab(engine::Engine &, AppRouter &router, const QString &)
     router.pushPlainPage(QStringLiteral("MobileMeetingsPage"));
 }
 
+// The meetings tab of a space as a page of its own; the argument is the space's id.
+void openSpaceMeetingsTab(engine::Engine &, AppRouter &router, const QString &spaceId)
+{
+    router.pushPlainPage(QStringLiteral("SpaceMeetingsTabPage"), {{QStringLiteral("spaceId"), spaceId}});
+}
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
@@ -64,6 +70,7 @@ const std::vector<DevPath> &devPaths()
         {"meeting-details", openMeetingDetails},
         {"add-by-link", openAddByLink},
         {"meetings-tab", openMeetingsTab},
+        {"space-meetings-tab", openSpaceMeetingsTab},
     };
     return rows;
 }

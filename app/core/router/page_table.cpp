@@ -12,6 +12,8 @@
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
+#include "presentation/spaces/space_add_meetings.h"
+#include "presentation/spaces/space_meetings_tab.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -131,6 +133,22 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("SearchScreen"),
                          Entry{page("meetings/SearchPage.qml"),
                                [this, engine](const Page &) { return SearchScreenModel::create(*engine, m_router); }, {}});
+        // Spaces: the add-meetings page, and the meetings tab as a page of its own (a developer
+        // path) until the space page hosts it.
+        m_entries.insert(QStringLiteral("SpaceAddMeetings"),
+                         Entry{page("spaces/SpaceAddMeetingsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SpaceAddMeetingsModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("SpaceMeetingsTabPage"),
+                         Entry{page("spaces/SpaceMeetingsTabPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SpaceMeetingsTabModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
+                               },
+                               {}});
     }
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.

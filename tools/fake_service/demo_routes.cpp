@@ -518,16 +518,17 @@ QList<Route> routeTable()
     add("GET", "/meetings/upcoming", "Meetings", "/meetings/upcoming", "page=1&limit=20",
         [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.upcoming, r)); });
     // The second client asks for the recent meetings it may add to a space on the same path:
-    // the recordings that are not in that space yet.
-    add("GET", "/meetings/recent", "MeetingsListResponse", "/meetings/recent", "page=1&limit=20&space_id=" + s1,
+    // the dated recordings that are not in that space yet, as meeting rows.
+    add("GET", "/meetings/recent", "UpcomingMeetingListResponse", "/meetings/recent", "page=1&limit=20&space_id=" + s1,
         [](DemoState &st, const RecordedRequest &r, const Vars &) {
             QSet<QString> inSpace;
             for (const OJson &m : st.meetingsOfSpace(r.query.queryItemValue("space_id", QUrl::FullyDecoded)))
                 inSpace.insert(q(m.value("id", OJson())));
             OJson rows = OJson::array();
             for (const OJson &m : st.meetings)
-                if (!inSpace.contains(q(m.value("id", OJson()))))
-                    rows.push_back(DemoState::overviewRow(m));
+                if (!inSpace.contains(q(m.value("id", OJson()))) && m.value("start_time", OJson()).is_string()
+                    && m.value("end_time", OJson()).is_string())
+                    rows.push_back(m);
             OJson answer = DemoState::page(rows, r);
             return ok(answer);
         },

@@ -387,7 +387,7 @@ private slots:
     }
 
     // The tab drawn offscreen: the count line and cards; a swipe past the threshold asks to
-    // delete that row; the empty state after the last meeting went.
+    // delete that row; a drag reports the offset; the empty state after the last meeting went.
     void tabViewOffscreen()
     {
         TabRig rig;
@@ -407,6 +407,17 @@ private slots:
         QVERIFY(kit.find("spaceMeetingsAddPill")->isVisible());
         QCOMPARE(findItem(kit.find("spaceMeetingCard1"), "spaceMeetingTitle")->property("text").toString(), "Title m2");
         grab(kit, "space_meetings_tab.png");
+
+        // A drag of the list reports its offset to the host.
+        QSignalSpy scrolled(kit.find("spaceMeetingsTab"), SIGNAL(userScrolled(double)));
+        const QPoint at = centreOf(kit.find("spaceMeetingCard0"));
+        QTest::mousePress(kit.view(), Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(kit.view(), at - QPoint(0, 20 * i), 16);
+        QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, at - QPoint(0, 160), 16);
+        QTRY_VERIFY(!scrolled.isEmpty());
+        QVERIFY(scrolled.first().first().toDouble() > 0);
+        QTRY_COMPARE(qobject_cast<QQuickItem *>(kit.find("pageScrollFlickable"))->property("moving").toBool(), false);
 
         QQuickItem *swipe = kit.find("spaceMeetingSwipe1");
         swipe->setProperty("offset", -200);

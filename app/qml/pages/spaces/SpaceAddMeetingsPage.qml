@@ -19,11 +19,6 @@ Rectangle {
     readonly property string view: viewModel ? viewModel.view : "none"
     color: "#FFFFFFFF"
 
-    MouseArea {
-        anchors.fill: parent
-        onPressed: (mouse) => { root.forceActiveFocus(); mouse.accepted = false }
-    }
-
     Column {
         id: header
         anchors { top: parent.top; left: parent.left; right: parent.right }
@@ -70,8 +65,6 @@ Rectangle {
                 }
             }
         }
-
-        Item { width: 1; height: 8 }
 
         Rectangle { width: parent.width; height: 1; color: "#FFEEEDED" }
     }
@@ -170,5 +163,14 @@ Rectangle {
             label: root.viewModel ? root.viewModel.addLabel : "Add meeting"
             onClicked: root.viewModel.add()
         }
+    }
+
+    // Over everything: a press takes the keyboard focus away and goes on to what lies beneath
+    // (a press on the field gives it the focus back).
+    MouseArea {
+        objectName: "spaceAddMeetingsUnfocus"
+        anchors.fill: parent
+        z: 10
+        onPressed: (mouse) => { root.forceActiveFocus(); mouse.accepted = false }
     }
 }

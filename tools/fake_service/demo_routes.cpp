@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <tuple>
 #include <QStringList>
 #include <chrono>
@@ -516,12 +517,18 @@ QList<Route> routeTable()
         [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"meetings", st.ongoing}}); });
     add("GET", "/meetings/upcoming", "Meetings", "/meetings/upcoming", "page=1&limit=20",
         [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.upcoming, r)); });
-    // The second client asks for a space's recent meetings on the same path.
-    add("GET", "/meetings/recent", "MeetingsListResponse", "/meetings/recent", "page=1&limit=20&space_id=" + s1,
+    // The second client asks for the recent meetings it may add to a space on the same path:
+    // the dated recordings that are not in that space yet, as meeting rows.
+    add("GET", "/meetings/recent", "UpcomingMeetingListResponse", "/meetings/recent", "page=1&limit=20&space_id=" + s1,
         [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            QSet<QString> inSpace;
+            for (const OJson &m : st.meetingsOfSpace(r.query.queryItemValue("space_id", QUrl::FullyDecoded)))
+                inSpace.insert(q(m.value("id", OJson())));
             OJson rows = OJson::array();
-            for (const OJson &m : st.meetingsOfSpace(r.query.queryItemValue("space_id")))
-                rows.push_back(DemoState::overviewRow(m));
+            for (const OJson &m : st.meetings)
+                if (!inSpace.contains(q(m.value("id", OJson()))) && m.value("start_time", OJson()).is_string()
+                    && m.value("end_time", OJson()).is_string())
+                    rows.push_back(m);
             OJson answer = DemoState::page(rows, r);
             return ok(answer);
         },

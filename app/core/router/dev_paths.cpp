@@ -62,6 +62,12 @@ void openSpaceOverview(engine::Engine &, AppRouter &router, const QString &space
     router.pushPlainPage(QStringLiteral("SpaceOverviewDevPage"), {{QStringLiteral("spaceId"), spaceId}});
 }
 
+// The meetings tab of a space as a page of its own; the argument is the space's id.
+void openSpaceMeetingsTab(engine::Engine &, AppRouter &router, const QString &spaceId)
+{
+    router.pushPlainPage(QStringLiteral("SpaceMeetingsTabPage"), {{QStringLiteral("spaceId"), spaceId}});
+}
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
@@ -71,6 +77,7 @@ const std::vector<DevPath> &devPaths()
         {"add-by-link", openAddByLink},
         {"meetings-tab", openMeetingsTab},
         {"space-overview", openSpaceOverview},
+        {"space-meetings-tab", openSpaceMeetingsTab},
     };
     return rows;
 }

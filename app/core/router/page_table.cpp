@@ -13,6 +13,8 @@
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
 #include "presentation/spaces/space_overview_tab.h"
+#include "presentation/spaces/space_add_meetings.h"
+#include "presentation/spaces/space_meetings_tab.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -137,6 +139,22 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                          Entry{page("spaces/SpaceOverviewDevPage.qml"),
                                [this, engine](const Page &p) {
                                    return SpaceOverviewTabModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
+                               },
+                               {}});
+        // Spaces: the add-meetings page, and the meetings tab as a page of its own (a developer
+        // path) until the space page hosts it.
+        m_entries.insert(QStringLiteral("SpaceAddMeetings"),
+                         Entry{page("spaces/SpaceAddMeetingsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SpaceAddMeetingsModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("SpaceMeetingsTabPage"),
+                         Entry{page("spaces/SpaceMeetingsTabPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SpaceMeetingsTabModel::create(
                                        *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
                                },
                                {}});

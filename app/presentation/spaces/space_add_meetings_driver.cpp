@@ -27,6 +27,18 @@ void SpaceAddMeetingsDriver::setSearchText(const QString &text)
     m_searchTimer = m_clock.schedule(kSearchPause, false, [this] { m_bloc.add(MeetingSearchRequested{m_searchText}); });
 }
 
+void SpaceAddMeetingsDriver::clearSearch()
+{
+    if (m_searchTimer)
+        m_searchTimer->cancel();
+    m_searchTimer.reset();
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        emit searchTextChanged();
+    }
+    m_bloc.add(MeetingSearchRequested{QString()});
+}
+
 void SpaceAddMeetingsDriver::listScrolled(double offset, double maxOffset)
 {
     const auto *list = m_bloc.state().as<UpcomingMeetingLoaded>();

@@ -7,6 +7,7 @@
 //   driver.setSearchText(u"sy"_s);                         // nothing yet
 //   driver.setSearchText(u"sync"_s);                       // 400 ms later: MeetingSearchRequested
 //   driver.listScrolled(980, 1100);                        // RecentMeetingLoadMoreRequested
+//   driver.clearSearch();                                  // MeetingSearchRequested{""} now
 //
 // The pending search dies with the driver.
 
@@ -36,6 +37,8 @@ public:
     QString searchText() const { return m_searchText; }
     // Every change restarts the pause; the search gets the text as typed.
     void setSearchText(const QString &text);
+    // The clear button: the text becomes empty and the unfiltered list is asked for at once.
+    Q_INVOKABLE void clearSearch();
     // The list's scroll offset and its largest offset, in logical pixels.
     Q_INVOKABLE void listScrolled(double offset, double maxOffset);
 

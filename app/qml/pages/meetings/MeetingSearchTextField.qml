@@ -5,7 +5,8 @@ import "../../ui_kit"
 
 // The inside of the meeting search rows: the search icon, a borderless field with its hint and,
 // while the field holds text, a round clear button. Every change of the text (typing, pasting,
-// the clear button, clear()) is reported with the whole text through searchTextChanged.
+// the clear button, clear()) is reported with the whole text through searchTextChanged; the
+// clear button reports cleared() first.
 Item {
     id: root
 
@@ -14,6 +15,7 @@ Item {
     readonly property alias field: field
 
     signal searchTextChanged(string text)
+    signal cleared()
 
     function clear() { field.clear() }
 
@@ -69,7 +71,10 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: field.clear()
+            onClicked: {
+                root.cleared()
+                field.clear()
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
+#include "presentation/spaces/meeting_files_page.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -131,6 +132,14 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("SearchScreen"),
                          Entry{page("meetings/SearchPage.qml"),
                                [this, engine](const Page &) { return SearchScreenModel::create(*engine, m_router); }, {}});
+        // A meeting's attached documents.
+        m_entries.insert(QStringLiteral("MeetingFilesPage"),
+                         Entry{page("spaces/MeetingFilesPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return MeetingFilesPageModel::create(*engine, m_router,
+                                                                        p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
     }
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.

@@ -120,7 +120,7 @@ QString fileNameFor(const QString &own, const QString &suggested)
     return name.isEmpty() ? QStringLiteral("document.pdf") : name;
 }
 
-std::unique_ptr<QMimeData> mimeDataOfDragEvent(QObject *event)
+std::unique_ptr<QMimeData> mimeDataOfDragEvent(QObject *event, bool withData)
 {
     auto mime = std::make_unique<QMimeData>();
     if (!event)
@@ -130,7 +130,7 @@ std::unique_ptr<QMimeData> mimeDataOfDragEvent(QObject *event)
         if (f == QLatin1String(kUriList))
             continue;
         QByteArray bytes;
-        if (isReadFormat(f))
+        if (withData && isReadFormat(f))
             QMetaObject::invokeMethod(event, "getDataAsArrayBuffer", Qt::DirectConnection, Q_RETURN_ARG(QByteArray, bytes),
                                       Q_ARG(QString, f));
         mime->setData(f, bytes);
@@ -384,7 +384,7 @@ void DocumentUploadZone::dragMoved(QObject *dragEvent)
 {
     if (!dragEvent)
         return;
-    const std::unique_ptr<QMimeData> mime = DropRules::mimeDataOfDragEvent(dragEvent);
+    const std::unique_ptr<QMimeData> mime = DropRules::mimeDataOfDragEvent(dragEvent, false);
     const bool accepted = hover(*mime);
     const Qt::DropActions supported = supportedActionsOf(dragEvent);
     const Qt::DropAction action = DropRules::preferredAction(accepted, supported);

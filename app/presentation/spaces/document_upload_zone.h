@@ -91,8 +91,8 @@ bool isPdf(const DroppedFile &file);
 QString fileNameFor(const QString &own, const QString &suggested);
 
 // The drag of a QML DropArea event (DragEvent: `formats`, `urls`, `getDataAsArrayBuffer`) as
-// mime data; only the formats the zone reads carry their data.
-std::unique_ptr<QMimeData> mimeDataOfDragEvent(QObject *event);
+// mime data; with `withData`, the formats the zone reads carry their data (a hover needs none).
+std::unique_ptr<QMimeData> mimeDataOfDragEvent(QObject *event, bool withData = true);
 
 } // namespace DropRules
 

@@ -16,6 +16,7 @@
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_scripts.h"
 
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickItem>
@@ -410,6 +411,63 @@ private slots:
         QMetaObject::invokeMethod(findItem(page, "meetingFileRow_0"), "deleteRequested");
         QTRY_COMPARE(parts.said.size(), 1);
         QVERIFY(parts.said.first().startsWith("Delete this meeting file?"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Drags delivered to the window reach the zone through the QML DropArea: a file highlights
+    // the drop area, dropping a PDF among other files chooses it, dropping only a text file shows
+    // the red snack bar.
+    void dropOnTheView_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("chosen"); // empty: none
+        QTest::newRow("a PDF after a text file") << QStringList{"notes.txt", "Minutes.PDF"} << "Minutes.PDF";
+        QTest::newRow("a text file") << QStringList{"notes.txt"} << "";
+    }
+    void dropOnTheView()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, chosen);
+        KitEngine kit(QStringLiteral("filesDrop"), QSize(1000, 900));
+        PageParts parts;
+        FakeSpacesRepository repo(parts.clock);
+        FakeConnectivity connectivity;
+        NetworkObserver network(connectivity);
+        SpaceFilesTabModel tab("s1", {repo, parts.analytics, network, parts.zoneDeps(), parts.confirmation(), {}});
+        QQuickItem *view = kit.create("import \"qrc:/Mirel/qml/pages/spaces\"\n"
+                                      "SpaceFilesTab { width: 1000; height: 900 }",
+                                      {{"model", QVariant::fromValue<QObject *>(&tab)}});
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(tab.view(), QString("upload"));
+        kit.view()->grabWindow();
+        QList<QUrl> urls;
+        for (const QString &name : files) {
+            QFile f(parts.dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(name.endsWith(u".txt") ? QByteArray("text") : fake::demoPdf());
+            urls << QUrl::fromLocalFile(f.fileName());
+        }
+        QMimeData mime;
+        mime.setUrls(urls);
+        QQuickItem *box = findItem(view, "zoneDropBox");
+        const QPointF at = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(kit.view(), &enter);
+        QVERIFY(tab.uploadZone().dragOver());
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(kit.view(), &drop);
+        QVERIFY(!tab.uploadZone().dragOver());
+        if (chosen.isEmpty()) {
+            QTRY_COMPARE(parts.said, QStringList{"snack Only PDF files are supported"});
+            QCOMPARE(tab.uploadZone().face(), QString("drop"));
+        } else {
+            QTRY_COMPARE(tab.uploadZone().face(), QString("chosen"));
+            QCOMPARE(tab.uploadZone().fileName(), chosen);
+            QCOMPARE(tab.uploadZone().chosenFile()->bytes, fake::demoPdf());
+        }
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

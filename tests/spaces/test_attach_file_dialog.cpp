@@ -2,6 +2,7 @@
 // picker's rule of one panel at a time.
 #include "core/files/file_picker_service.h"
 #include "presentation/meetings/attach_file_dialog.h"
+#include "scripted_file_panel.h"
 #include "spaces_rig.h"
 #include "support/await_task.h"
 #include "tools/fake_service/demo_routes.h"
@@ -16,34 +17,9 @@
 using namespace mirel;
 using mirel::test::await;
 using fake::Answer;
+using mirel::test::ScriptedPanel;
 
 namespace {
-
-// An open-file panel that stays up until the test answers it (a path, empty text for a cancel,
-// or "!" for a panel that fails).
-class ScriptedPanel : public QObject, public FilePanel {
-    Q_OBJECT
-public:
-    QList<FileTypeGroup> opened;
-    bool isOpen = false;
-
-    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) override
-    {
-        opened << group;
-        isOpen = true;
-        const QString given = co_await qCoro(this, &ScriptedPanel::answered);
-        isOpen = false;
-        if (given == QLatin1String("!"))
-            throw std::runtime_error("no panel");
-        if (given.isEmpty())
-            co_return std::nullopt;
-        co_return given;
-    }
-    void answer(const QString &given) { emit answered(given); }
-
-signals:
-    void answered(const QString &given);
-};
 
 struct Rig : test::SpacesApiRig {
     QTemporaryDir files;

@@ -15,6 +15,7 @@
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
+#include "presentation/spaces/meeting_files_page.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -156,6 +157,14 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &p) {
                                    return SpaceMeetingsTabModel::create(
                                        *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
+                               },
+                               {}});
+        // A meeting's attached documents.
+        m_entries.insert(QStringLiteral("MeetingFilesPage"),
+                         Entry{page("spaces/MeetingFilesPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return MeetingFilesPageModel::create(*engine, m_router,
+                                                                        p.arguments.value(QStringLiteral("meetingId")).toString());
                                },
                                {}});
     }

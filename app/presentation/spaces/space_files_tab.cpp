@@ -1,0 +1,146 @@
+#include "presentation/spaces/space_files_tab.h"
+
+#include "core/analytics/app_analytics.h"
+#include "core/connectivity/connectivity.h"
+#include "core/di/service_locator.h"
+#include "data/repositories/spaces_repository.h"
+#include "core/uncaught_errors.h"
+#include "engine/engine.h"
+#include "network_core/dio_api_client.h"
+#include "presentation/spaces/space_detail_bloc.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
+
+#include <chrono>
+
+namespace mirel {
+
+using Kind = SpaceDetailState::Kind;
+
+namespace {
+
+bool listsDocuments(Kind kind)
+{
+    return kind == Kind::SpaceDocumentLoaded || kind == Kind::SpaceDocumentFileSelected
+        || kind == Kind::SpaceDocumentUploading;
+}
+
+bool hasDocuments(const SpaceDetailState &s) { return s.documents && !s.documents->documents.isEmpty(); }
+
+} // namespace
+
+SpaceFilesTabModel::SpaceFilesTabModel(QString spaceId, Deps deps, QObject *parent)
+    : QObject(parent)
+    , m_spaceId(std::move(spaceId))
+    , m_deps(std::move(deps))
+    , m_bloc(std::make_unique<SpaceDetailBloc>(m_deps.repository, m_deps.analytics, m_deps.network, m_deps.zone.uncaught))
+{
+    m_zone = DocumentUploadZone::forSpace(*m_bloc, m_spaceId, m_deps.zone, this);
+    connect(m_bloc.get(), &StateHolderBase::stateChanged, this, &SpaceFilesTabModel::stateChanged);
+    m_bloc->add(FetchSpaceDocumentsRequested{m_spaceId});
+    stateChanged();
+}
+
+SpaceFilesTabModel::~SpaceFilesTabModel()
+{
+    // The zone talks to the bloc: it goes first.
+    delete m_zone;
+    m_bloc.reset();
+}
+
+SpaceFilesTabModel *SpaceFilesTabModel::create(engine::Engine &engine, AppRouter &, const QString &spaceId,
+                                               QObject *parent)
+{
+    struct Owned {
+        Owned(ApiClient &client, ConnectivityCheck &check) : repository(client), network(check) {}
+        SpacesRepositoryImpl repository;
+        NetworkObserver network;
+    };
+    auto owned = std::make_shared<Owned>(ServiceLocator::of(engine).get<ApiClient>(),
+                                         engine.objects().get<ConnectivityCheck>());
+    engine::Engine *e = &engine;
+    Deps deps{owned->repository,
+              AppAnalytics::of(engine),
+              owned->network,
+              uploadZoneDepsOf(engine),
+              deleteConfirmationOf(engine),
+              [e](const QString &text) { SnackBarMessenger::of(*e).show(text, false, std::chrono::seconds(3)); }};
+    auto *model = new SpaceFilesTabModel(spaceId, std::move(deps), parent);
+    model->m_owned = owned;
+    return model;
+}
+
+void SpaceFilesTabModel::stateChanged()
+{
+    const SpaceDetailState &s = m_bloc->state();
+    const bool shown = listsDocuments(s.kind);
+    m_zone->setInputs(s.kind == Kind::SpaceDocumentUploading,
+                      s.kind == Kind::SpaceDocumentFileSelected ? s.file : std::nullopt,
+                      shown && !hasDocuments(s));
+    emit changed();
+}
+
+QString SpaceFilesTabModel::view() const
+{
+    const SpaceDetailState &s = m_bloc->state();
+    if (s.kind == Kind::SpaceDetailLoading)
+        return QStringLiteral("shimmer");
+    if (s.kind == Kind::SpacesDetailNoInternet)
+        return QStringLiteral("offline");
+    if (listsDocuments(s.kind))
+        return hasDocuments(s) ? QStringLiteral("list") : QStringLiteral("upload");
+    return QStringLiteral("none");
+}
+
+QString SpaceFilesTabModel::heading() const
+{
+    const SpaceDetailState &s = m_bloc->state();
+    const qsizetype count = s.documents ? s.documents->documents.size() : 0;
+    return QString::number(count) + QStringLiteral(" FILES IN THIS SPACE");
+}
+
+QVariantList SpaceFilesTabModel::documents() const
+{
+    const SpaceDetailState &s = m_bloc->state();
+    return listsDocuments(s.kind) ? documentRows(s.documents) : QVariantList();
+}
+
+QObject *SpaceFilesTabModel::zone() const { return m_zone; }
+
+void SpaceFilesTabModel::retry()
+{
+    if (m_deps.network.isOffline()) {
+        if (m_deps.showOfflineSnack)
+            m_deps.showOfflineSnack(QString::fromLatin1(kOfflineSnack));
+        return;
+    }
+    m_bloc->add(FetchSpaceDocumentsRequested{m_spaceId});
+}
+
+void SpaceFilesTabModel::deleteDocument(int index) { spawn(confirmAndDelete(index), m_deps.zone.uncaught); }
+
+QCoro::Task<> SpaceFilesTabModel::confirmAndDelete(int index)
+{
+    const SpaceDetailState &s = m_bloc->state();
+    if (!listsDocuments(s.kind) || !s.documents || index < 0 || index >= s.documents->documents.size())
+        co_return;
+    const SpaceDocument document = s.documents->documents.at(index);
+    if (!m_deps.confirmDelete)
+        co_return;
+    auto alive = lifeGuard(this);
+    QString title = QStringLiteral("Delete this space file?");
+    QString body = QStringLiteral("This will remove ") + document.filename.value_or(QString())
+        + QStringLiteral(" from space file. You can't undo this.");
+    ConfirmDocumentDelete confirm = m_deps.confirmDelete;
+    const std::optional<bool> answer = co_await confirm(std::move(title), std::move(body));
+    if (!alive || answer != true)
+        co_return;
+    Json parameters = Json::object();
+    parameters["platform"] = AppAnalytics::kPlatform;
+    parameters["space_id"] = m_spaceId.toStdString();
+    m_deps.analytics.logEvent(QStringLiteral("space_file_delete_confirm"), parameters);
+    const QString id = document.documentId.value_or(QString());
+    if (!id.isEmpty())
+        m_bloc->add(SpaceDocumentDeleteRequested{m_spaceId, id});
+}
+
+} // namespace mirel

@@ -12,6 +12,7 @@
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
+#include "presentation/spaces/space_details_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -131,6 +132,15 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("SearchScreen"),
                          Entry{page("meetings/SearchPage.qml"),
                                [this, engine](const Page &) { return SearchScreenModel::create(*engine, m_router); }, {}});
+        // A space's page; the route's `moreItem` is the more sheet's action it was opened for.
+        m_entries.insert(QStringLiteral("SpaceDetails"),
+                         Entry{page("spaces/SpaceDetailsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SpaceDetailsScreen::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString(),
+                                       p.arguments.value(QStringLiteral("moreItem")).toString());
+                               },
+                               {}});
     }
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.

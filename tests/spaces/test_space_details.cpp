@@ -420,6 +420,7 @@ private slots:
         QVERIFY(!kit.find("spaceDetailsTitle")->isVisible());
         screen.start();
         QTRY_VERIFY(screen.loaded());
+        QCOMPARE(api.service.requestsTo("/spaces/demo-space-1").size(), 1);
         QCOMPARE(textOf(kit, "spaceDetailsTitle"), QStringLiteral("Spring launch"));
         QVERIFY(kit.find("spaceDetailsTitle")->isVisible());
         QCOMPARE(textOf(kit, "spaceDetailsDescription"), QStringLiteral("Everything about the launch"));

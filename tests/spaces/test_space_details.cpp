@@ -6,6 +6,8 @@
 #include "fake_spaces_repository.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/spaces/space_details_screen.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
+#include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/tab_controller.h"
 #include "spaces_rig.h"
 #include "support/await_task.h"
@@ -320,6 +322,23 @@ private slots:
         QCOMPARE(rig.repo.calls.size(), 2);
         QVERIFY(screen->loaded());
         QCOMPARE(rig.calls.size(), 1);
+    }
+
+    // The space screens' offline snack bar: the message as plain text, gone after 3 seconds.
+    void offlineSnackShowsThreeSeconds()
+    {
+        KitEngine kit(QStringLiteral("spaceSnack"));
+        auto *clock = static_cast<ManualClock *>(kit.engine().objects().put<Clock>(std::make_unique<ManualClock>()));
+        showSpacesOfflineSnack(kit.engine());
+        OverlayEntry *bar = SnackBarMessenger::of(kit.engine()).current();
+        QVERIFY(bar);
+        QCOMPARE(bar->properties().value(QStringLiteral("message")).toString(), kOffline);
+        QPointer<OverlayEntry> shown(bar);
+        clock->advance(2900ms);
+        QCOMPARE(SnackBarMessenger::of(kit.engine()).current(), bar);
+        clock->advance(200ms);
+        QTRY_VERIFY(!shown || SnackBarMessenger::of(kit.engine()).current() != bar);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
     // A tab tap logs its tab and jumps the pages; an index outside the bar is only logged.

@@ -476,6 +476,9 @@ private slots:
         QTRY_VERIFY(kit2.find("spaceDetailsTabBar"));
         QVERIFY(!kit2.find("spaceDetailsDescriptionBlock")->isVisible());
         QCOMPARE(kit2.find("spaceDetailsTabBar")->y(), 0.0);
+        // The view model goes while its page is still drawn (a page leaving the stack).
+        other.reset();
+        QTRY_VERIFY(!kit2.find("spaceDetailsTabBar"));
         QVERIFY2(kit2.warnings().isEmpty(), qPrintable(kit2.warnings()));
     }
 };

@@ -96,8 +96,8 @@ Rectangle {
             anchors.fill: parent
             visible: root.viewModel ? root.viewModel.offline : false
             showGoBack: true
-            onRetry: root.viewModel.retry()
-            onGoBack: root.viewModel.goBack()
+            onRetry: if (root.viewModel) root.viewModel.retry()
+            onGoBack: if (root.viewModel) root.viewModel.goBack()
         }
     }
 
@@ -129,8 +129,8 @@ Rectangle {
         Connections {
             target: loader.item
             ignoreUnknownSignals: true
-            function onUserScrolled(offset) { root.viewModel.onTabScroll(offset) }
-            function onAddMeetingRequested() { root.viewModel.showMeetings() }
+            function onUserScrolled(offset) { if (root.viewModel) root.viewModel.onTabScroll(offset) }
+            function onAddMeetingRequested() { if (root.viewModel) root.viewModel.showMeetings() }
         }
     }
 
@@ -168,12 +168,13 @@ Rectangle {
                 border.width: 0.5
                 radius: 40
 
-                readonly property TabController tabs: root.viewModel.tabs
+                readonly property TabController tabs: root.viewModel ? root.viewModel.tabs : null
                 readonly property real tabWidth: (width - 16) / 3
+                readonly property real position: tabs ? tabs.animationValue : 0
 
                 Rectangle {
                     objectName: "spaceDetailsTabIndicator"
-                    x: 8 + tabBar.tabs.animationValue * tabBar.tabWidth
+                    x: 8 + tabBar.position * tabBar.tabWidth
                     y: 8
                     width: tabBar.tabWidth
                     height: 46
@@ -181,7 +182,7 @@ Rectangle {
                     color: "#15272D"
                 }
                 Repeater {
-                    model: root.viewModel.tabLabels
+                    model: root.viewModel ? root.viewModel.tabLabels : []
                     delegate: Item {
                         required property string modelData
                         required property int index
@@ -197,12 +198,12 @@ Rectangle {
                             fontSize: 14
                             fontWeight: 500
                             wrapMode: Text.NoWrap
-                            color: Math.round(tabBar.tabs.animationValue) === index ? "#FFFFFF" : "#7E818B"
+                            color: Math.round(tabBar.position) === index ? "#FFFFFF" : "#7E818B"
                         }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: root.viewModel.selectTab(index)
+                            onClicked: if (root.viewModel) root.viewModel.selectTab(index)
                         }
                     }
                 }
@@ -224,21 +225,21 @@ Rectangle {
                         objectName: "spaceOverviewSlot"
                         width: pageView.width
                         height: pageView.height
-                        tabModel: root.viewModel.overviewTab
+                        tabModel: root.viewModel ? root.viewModel.overviewTab : null
                         file: "SpaceOverviewTab.qml"
                     }
                     TabSlot {
                         objectName: "spaceMeetingsSlot"
                         width: pageView.width
                         height: pageView.height
-                        tabModel: root.viewModel.meetingsTab
+                        tabModel: root.viewModel ? root.viewModel.meetingsTab : null
                         file: "SpaceMeetingsTab.qml"
                     }
                     TabSlot {
                         objectName: "spaceFilesSlot"
                         width: pageView.width
                         height: pageView.height
-                        tabModel: root.viewModel.filesTab
+                        tabModel: root.viewModel ? root.viewModel.filesTab : null
                         file: "SpaceFilesTab.qml"
                     }
                 }
@@ -249,7 +250,7 @@ Rectangle {
                 }
                 onContentXChanged: if (width > 0 && root.viewModel)
                     root.viewModel.pageMoved((contentX - originX) / width, moving)
-                onWidthChanged: place(root.viewModel.currentPage)
+                onWidthChanged: if (root.viewModel) place(root.viewModel.currentPage)
                 Connections {
                     target: root.viewModel
                     function onPageJumpRequested(page) { pageView.place(page) }

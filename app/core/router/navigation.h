@@ -5,14 +5,13 @@
 
 #include "core/router/app_router.h"
 #include "data/models/calendar_meeting_do.h"
+#include "data/models/more_item.h"
 
 #include <optional>
 
 namespace mirel {
 
-// The space actions a space page can start with, in this order; matched by name against the
-// space route's last segment.
-enum class MoreItemEnum { chat, file, meeting, edit, deleteItem };
+// The name a space action has in the space route's last segment.
 QString moreItemName(MoreItemEnum item);
 
 // Paths built by the functions below (also used by deep links).

@@ -16,6 +16,7 @@
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/meeting_files_page.h"
+#include "presentation/spaces/space_details_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -165,6 +166,15 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &p) {
                                    return MeetingFilesPageModel::create(*engine, m_router,
                                                                         p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+        // A space's page; the route's `moreItem` is the more sheet's action it was opened for.
+        m_entries.insert(QStringLiteral("SpaceDetails"),
+                         Entry{page("spaces/SpaceDetailsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SpaceDetailsScreen::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString(),
+                                       p.arguments.value(QStringLiteral("moreItem")).toString());
                                },
                                {}});
     }

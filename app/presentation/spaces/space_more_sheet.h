@@ -5,7 +5,7 @@
 //
 //   if (const auto action = co_await showSpaceMoreSheet(engine)) { ... }
 
-#include "core/wire/enum_table.h"
+#include "data/models/more_item.h"
 
 #include <QList>
 #include <QString>
@@ -20,14 +20,6 @@ class Engine;
 }
 
 namespace mirel {
-
-enum class MoreItemEnum { chat, file, meeting, edit, remove };
-MIREL_ENUM_TABLE(MoreItemEnum,
-    {MoreItemEnum::chat, "chat", "chat"},
-    {MoreItemEnum::file, "file", "file"},
-    {MoreItemEnum::meeting, "meeting", "meeting"},
-    {MoreItemEnum::edit, "edit", "edit"},
-    {MoreItemEnum::remove, "delete", "delete"})
 
 struct MoreItem {
     QString icon;

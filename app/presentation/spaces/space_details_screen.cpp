@@ -1,5 +1,9 @@
 #include "presentation/spaces/space_details_screen.h"
 
+#include "presentation/spaces/space_files_tab.h"
+#include "presentation/spaces/space_meetings_tab.h"
+#include "presentation/spaces/space_overview_tab.h"
+
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "core/di/service_locator.h"
@@ -87,11 +91,20 @@ SpaceDetailsPorts SpaceDetailsPorts::of(engine::Engine &engine, AppRouter &route
     return ports;
 }
 
-SpaceTabFactories SpaceTabFactories::of(engine::Engine &, AppRouter &, const QString &)
+SpaceTabFactories SpaceTabFactories::of(engine::Engine &engine, AppRouter &router, const QString &spaceId)
 {
-    // The tab models join here as they are built: each maker calls its model's create() with
-    // the engine, the router and the space id.
-    return {};
+    // Called while the page is made: each maker runs at once, with the page as parent.
+    SpaceTabFactories tabs;
+    tabs.overview = [&engine, &router, spaceId](QObject *parent) -> QObject * {
+        return SpaceOverviewTabModel::create(engine, router, spaceId, parent);
+    };
+    tabs.meetings = [&engine, &router, spaceId](QObject *parent) -> QObject * {
+        return SpaceMeetingsTabModel::create(engine, router, spaceId, parent);
+    };
+    tabs.files = [&engine, &router, spaceId](QObject *parent) -> QObject * {
+        return SpaceFilesTabModel::create(engine, router, spaceId, parent);
+    };
+    return tabs;
 }
 
 SpaceDetailsScreen::SpaceDetailsScreen(QString spaceId, std::optional<MoreItemEnum> more, SpacesRepository &repository,

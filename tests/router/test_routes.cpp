@@ -248,7 +248,7 @@ private slots:
                                             << QStringList{"/", "/spaces/space-detail/s%201/:more/"}
                                             << QVariantMap{{"spaceId", "s 1"}};
         QTest::newRow("space with item")
-            << F([](AppRouter &r) { start(navigateToSpaceDetails(r, "s1", MoreItemEnum::deleteItem)); })
+            << F([](AppRouter &r) { start(navigateToSpaceDetails(r, "s1", MoreItemEnum::remove)); })
             << QStringList{"/", "/spaces/space-detail/s1/delete/"}
             << QVariantMap{{"spaceId", "s1"}, {"moreItem", "delete"}};
         QTest::newRow("space add meetings")

@@ -6,22 +6,7 @@
 
 namespace mirel {
 
-QString moreItemName(MoreItemEnum item)
-{
-    switch (item) {
-    case MoreItemEnum::chat:
-        return QStringLiteral("chat");
-    case MoreItemEnum::file:
-        return QStringLiteral("file");
-    case MoreItemEnum::meeting:
-        return QStringLiteral("meeting");
-    case MoreItemEnum::edit:
-        return QStringLiteral("edit");
-    case MoreItemEnum::deleteItem:
-        return QStringLiteral("delete");
-    }
-    return {};
-}
+QString moreItemName(MoreItemEnum item) { return wire::enumName(item); }
 
 QString meetingDetailPath(const QString &meetingId) { return QStringLiteral("/meetings/") + encodePathSegment(meetingId); }
 

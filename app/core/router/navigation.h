@@ -5,14 +5,14 @@
 
 #include "core/router/app_router.h"
 #include "data/models/calendar_meeting_do.h"
+#include "presentation/spaces/space_more_sheet.h"
 
 #include <optional>
 
 namespace mirel {
 
-// The space actions a space page can start with, in this order; matched by name against the
-// space route's last segment.
-enum class MoreItemEnum { chat, file, meeting, edit, deleteItem };
+// The space actions (MoreItemEnum, space_more_sheet.h) a space page can start with are matched by
+// name against the space route's last segment: "chat", "file", "meeting", "edit", "delete".
 QString moreItemName(MoreItemEnum item);
 
 // Paths built by the functions below (also used by deep links).

@@ -12,6 +12,7 @@
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
+#include "presentation/spaces/spaces_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -114,6 +115,10 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("AllUpcomingMeetingsScreen"),
                          Entry{page("meetings/AllUpcomingMeetingsPage.qml"),
                                [this, engine](const Page &) { return AllUpcomingMeetingsScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("SpacesScreen"),
+                         Entry{page("spaces/SpacesPage.qml"),
+                               [this, engine](const Page &p) { return SpacesScreenModel::create(*engine, m_router, p); },
                                {}});
         m_entries.insert(QStringLiteral("MoreMeetingsScreen"),
                          Entry{page("meetings/MoreMeetingsScreen.qml"),

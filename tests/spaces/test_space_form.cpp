@@ -95,7 +95,9 @@ private slots:
         const Json body = rig.lastBody();
         QCOMPARE(body["name"].get<std::string>(), std::string("   "));
         QCOMPARE(body["description"].get<std::string>(), std::string(" notes "));
+        // A new id of its own: deleting it must not take a demo space along.
         QVERIFY(rig.result && rig.result->id && !rig.result->id->isEmpty());
+        QVERIFY(*rig.result->id != QLatin1String("demo-space-1") && *rig.result->id != QLatin1String("demo-space-2"));
         QCOMPARE(rig.result->name, std::optional<QString>("   "));
         QCOMPARE(rig.log.first(), QString("loading"));
         QCOMPARE(rig.log.at(1), QString("hide"));

@@ -370,21 +370,27 @@ private slots:
     {
         KitEngine kit(QStringLiteral("spacesPage"));
         ScreenRig rig;
-        rig.open({"s1", "s2"}, 2);
+        const QStringList firstPage{"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"};
+        rig.open(firstPage, 2);
         QVERIFY(rig.settle());
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/spaces\"\nSpacesPage { width: 400; height: 800 }",
                                       {{"viewModel", QVariant::fromValue<QObject *>(rig.model.get())}});
         QVERIFY2(page, qPrintable(kit.warnings()));
         QCOMPARE(findItem(page, "spacesTitle")->property("text").toString(), QString("Spaces"));
-        QTRY_VERIFY(findItem(page, "spacesCard_1"));
+        QQuickItem *list = findItem(page, "spacesList");
+        QTRY_COMPARE(list->property("count").toInt(), 8);
         QCOMPARE(findItem(findItem(page, "spacesCard_0"), "spaceName")->property("text").toString(), QString("Space s1"));
         QVERIFY(!findItem(page, "spacesEmpty")->isVisible());
-        rig.service.on("GET", "/spaces/", once(spacesPage({"s3"}, 2, 2), 200, 200));
+        // The next page shows the loading-more row, then its cards below, where the user was.
+        rig.service.on("GET", "/spaces/", once(spacesPage({"s9"}, 2, 2), 200, 200));
+        list->setProperty("contentY", 200.0);
+        const qreal scrolledTo = list->property("contentY").toReal();
         rig.model->scrolled(1000, 1000);
         QTRY_VERIFY(findItem(page, "spacesLoadingMore") && findItem(page, "spacesLoadingMore")->isVisible());
         QVERIFY(rig.settle());
-        QTRY_VERIFY(findItem(page, "spacesCard_2"));
+        QTRY_COMPARE(list->property("count").toInt(), 9);
         QTRY_VERIFY(!findItem(page, "spacesLoadingMore")->isVisible());
+        QCOMPARE(list->property("contentY").toReal(), scrolledTo);
 
         ScreenRig empty;
         empty.open({});

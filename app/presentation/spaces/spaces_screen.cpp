@@ -151,7 +151,10 @@ void SpacesScreenModel::onState()
         m_errorMessage = error->message;
         logEvent(QStringLiteral("space_list_error"), Json{{"error_message", error->message.toStdString()}});
     } else if (const auto *loaded = state.as<SpacesLoaded>()) {
-        m_spaces = loaded->spaces;
+        if (loaded->spaces != m_spaces) {
+            m_spaces = loaded->spaces;
+            emit cardsChanged();
+        }
         m_loadingMore = loaded->isLoadingMore;
         body = m_spaces.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
     } else {

@@ -78,8 +78,8 @@ class SpacesScreenModel : public BaseState {
     // "shimmer", "offline", "error", "empty", "list" or "none".
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    // The card maps of presentSpaceCard, in list order.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    // The card maps of presentSpaceCard, in list order; announced only when the list changed.
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
     // The last row is the loading-more indicator.
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     // A pull to refresh waits for the list or an error.
@@ -127,6 +127,7 @@ public:
 
 signals:
     void changed();
+    void cardsChanged();
     void refreshingChanged();
 
 private:

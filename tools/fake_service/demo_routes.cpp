@@ -613,7 +613,11 @@ QList<Route> routeTable()
     add("POST", "/spaces/", "Space", "/spaces/", {}, [](DemoState &st, const RecordedRequest &r, const Vars &) {
         const OJson body = bodyOf(r);
         OJson ids = body.value("meeting_ids", OJson::array());
-        OJson space{{"id", s(st.nextId("demo-space"))}, {"name", body.value("name", OJson("New space"))},
+        // A new id never names a space already held (the demo's own are demo-space-1 and -2).
+        QString id = st.nextId("demo-space");
+        while (st.findIn(st.spaces, id))
+            id = st.nextId("demo-space");
+        OJson space{{"id", s(id)}, {"name", body.value("name", OJson("New space"))},
                     {"description", body.value("description", OJson())}, {"meeting_ids", ids},
                     {"meetings_count", ids.size()}, {"category", "work"}};
         st.spaces.push_back(space);

@@ -17,6 +17,7 @@
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/meeting_files_page.h"
 #include "presentation/spaces/space_details_screen.h"
+#include "presentation/spaces/spaces_screen.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -119,6 +120,10 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("AllUpcomingMeetingsScreen"),
                          Entry{page("meetings/AllUpcomingMeetingsPage.qml"),
                                [this, engine](const Page &) { return AllUpcomingMeetingsScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("SpacesScreen"),
+                         Entry{page("spaces/SpacesPage.qml"),
+                               [this, engine](const Page &p) { return SpacesScreenModel::create(*engine, m_router, p); },
                                {}});
         m_entries.insert(QStringLiteral("MoreMeetingsScreen"),
                          Entry{page("meetings/MoreMeetingsScreen.qml"),

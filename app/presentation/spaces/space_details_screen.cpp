@@ -1,6 +1,7 @@
 #include "presentation/spaces/space_details_screen.h"
 
 #include "presentation/spaces/space_files_tab.h"
+#include "presentation/spaces/space_form.h"
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/space_overview_tab.h"
 
@@ -34,6 +35,7 @@ constexpr std::chrono::milliseconds kOfflineSnackFor{3000};
 std::string utf8(const QString &text) { return text.toStdString(); }
 
 QCoro::Task<std::optional<MoreItemEnum>> noAction() { co_return std::nullopt; }
+QCoro::Task<std::optional<Space>> noSpace() { co_return std::nullopt; }
 
 // The analytics name of tab `index`.
 const char *tabName(int index)
@@ -71,6 +73,11 @@ SpaceDetailsPorts SpaceDetailsPorts::of(engine::Engine &engine, AppRouter &route
         if (!weak)
             return noAction();
         return showSpaceMoreSheet(*weak);
+    };
+    ports.showSpaceForm = [weak](std::optional<Space> space) -> QCoro::Task<std::optional<Space>> {
+        if (!weak)
+            return noSpace();
+        return showCreateSpaceBottomSheet(*weak, std::move(space));
     };
     ports.openSpace = [weak, nav](const QString &spaceId, MoreItemEnum action) {
         if (weak && nav)

@@ -61,7 +61,7 @@ struct SpaceDetailsPorts {
     // The offline snack bar with its message.
     std::function<void(const QString &message)> offlineSnack;
 
-    // The main engine's: the more sheet, the router, the messenger's snack bar; no space form.
+    // The main engine's: the more sheet, the space form sheet, the router, the messenger's snack bar.
     static SpaceDetailsPorts of(engine::Engine &engine, AppRouter &router);
 };
 

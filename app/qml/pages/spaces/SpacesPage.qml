@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The spaces list ("/spaces"): the white top bar with the create button, and a body chosen by the
+// view model (SpacesScreenModel): the loading placeholder, the offline view, the error view with
+// "Retry", the empty state, or the cards with pull to refresh and the loading-more row.
+Rectangle {
+    id: root
+    objectName: "spacesPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property string body: viewModel ? viewModel.body : "shimmer"
+    color: "#FFFBF9F9"
+
+    Rectangle {
+        id: appBar
+        objectName: "spacesAppBar"
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFFFF"
+        InterText {
+            objectName: "spacesTitle"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            text: "Spaces"
+            fontSize: 16
+            fontWeight: 500
+            color: "#FF15272D"
+        }
+        Item {
+            objectName: "spacesCreateButton"
+            anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+            width: 48
+            height: 48
+            SvgIcon {
+                anchors.centerIn: parent
+                name: "ic_plus_square"
+                size: 24
+                width: 24
+                height: 24
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: if (root.viewModel) root.viewModel.create()
+            }
+        }
+    }
+
+    Item {
+        id: content
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+
+        SpacesListShimmerLoading {
+            objectName: "spacesShimmer"
+            visible: root.body === "shimmer"
+            running: visible
+            width: parent.width
+            rowCount: 5
+        }
+
+        NoInternetAvailable {
+            objectName: "spacesOffline"
+            visible: root.body === "offline"
+            anchors.fill: parent
+            showGoBack: true
+            onRetry: root.viewModel.retryOffline()
+            onGoBack: root.viewModel.goBack()
+        }
+
+        Column {
+            objectName: "spacesError"
+            visible: root.body === "error"
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 16
+            Text {
+                objectName: "spacesErrorMessage"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.viewModel ? root.viewModel.errorMessage : ""
+                font: TextStyles.font("Inter", 14, 400)
+                color: "#FF666870"
+            }
+            Button {
+                id: retry
+                objectName: "spacesErrorRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 8
+                bottomPadding: 8
+                implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
+                contentItem: InterMediumText {
+                    text: "Retry"
+                    fontSize: 14
+                    wrapMode: Text.NoWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: UIKitScope.theme ? UIKitScope.theme.colors.brand : "#000000"
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: retry.down ? "#1F6F5BF0" : (retry.hovered ? "#146F5BF0" : "transparent")
+                }
+                onClicked: root.viewModel.retryError()
+            }
+        }
+
+        SpaceEmptyStateScreen {
+            objectName: "spacesEmpty"
+            visible: root.body === "empty"
+            anchors { fill: parent; margins: 16 }
+            title: "No spaces yet"
+            subtitle: "Create a space to group meetings, decisions, risks, and files in one place."
+            buttonLabel: "Create space"
+            icon: "spaces_file"
+            fullWidth: true
+            onButtonClicked: root.viewModel.create()
+        }
+
+        CircularProgress {
+            objectName: "spacesRefreshIndicator"
+            visible: root.viewModel ? root.viewModel.refreshing && root.body === "list" : false
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 40 - height / 2
+            width: 24
+            height: 24
+            strokeWidth: 2.5
+            z: 1
+        }
+
+        ListView {
+            id: list
+            objectName: "spacesList"
+            visible: root.body === "list"
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+            topMargin: 16
+            bottomMargin: 16
+            spacing: 12
+            clip: true
+            // Always draggable, however short the list, so that it can be pulled.
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            // The cards are set, not bound: a new page keeps the scroll position.
+            function showCards() {
+                const y = contentY
+                model = root.viewModel ? root.viewModel.cards : []
+                contentY = y
+            }
+            Component.onCompleted: showCards()
+            Connections {
+                target: root.viewModel
+                function onCardsChanged() { list.showCards() }
+            }
+            ScrollBar.vertical: ScrollBar {}
+
+            // Pull to refresh: let go past 40 above the top.
+            property bool pulled: false
+            onVerticalOvershootChanged: if (dragging && verticalOvershoot < -40) pulled = true
+            onMovementEnded: {
+                if (pulled && root.viewModel)
+                    root.viewModel.refresh()
+                pulled = false
+            }
+            onContentYChanged: {
+                if (root.viewModel && contentHeight > 0)
+                    root.viewModel.scrolled(contentY - originY + topMargin,
+                                            contentHeight + topMargin + bottomMargin - height)
+            }
+
+            delegate: SpacesCard {
+                required property var modelData
+                required property int index
+                objectName: "spacesCard_" + index
+                width: ListView.view.width
+                card: modelData
+                onTapped: root.viewModel.tapCard(index)
+                onMoreClicked: root.viewModel.more(index)
+                onAddMeetingClicked: root.viewModel.addMeeting(index)
+            }
+
+            footer: Item {
+                width: ListView.view.width
+                height: root.viewModel && root.viewModel.loadingMore ? 24 + 32 + 12 : 0
+                CircularProgress {
+                    objectName: "spacesLoadingMore"
+                    visible: parent.height > 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 12 + 16
+                    width: 24
+                    height: 24
+                    strokeWidth: 2.5
+                }
+            }
+        }
+    }
+}

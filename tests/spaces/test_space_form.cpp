@@ -123,6 +123,9 @@ private slots:
         QCOMPARE(rig.lastBody()["name"].get<std::string>(), std::string("Hiring 2026"));
         QCOMPARE(rig.log, (QStringList{"loading", "hide", "close demo-space-2"}));
         QCOMPARE(rig.result->name, std::optional<QString>("Hiring 2026"));
+        // The form writes an empty "meeting_ids"; the demo keeps the space's meetings for it.
+        QVERIFY(rig.lastBody()["meeting_ids"].empty());
+        QCOMPARE(rig.result->meetingsCount, std::optional<int>(1));
     }
 
     // Every way a request can fail closes the sheet without a result and tells the user: the

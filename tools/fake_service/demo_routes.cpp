@@ -628,9 +628,14 @@ QList<Route> routeTable()
             OJson *space = st.findIn(st.spaces, v.value("space_id"));
             if (!space)
                 return notFound("Space not found");
-            for (const char *key : {"name", "description", "meeting_ids"})
+            for (const char *key : {"name", "description"})
                 if (bodyOf(r).contains(key))
                     (*space)[key] = bodyOf(r)[key];
+            // The app's edit form always writes "meeting_ids" (empty): membership changes go
+            // through the space's meeting routes, so an empty list keeps the meetings.
+            const OJson ids = bodyOf(r).value("meeting_ids", OJson());
+            if (ids.is_array() && !ids.empty())
+                (*space)["meeting_ids"] = ids;
             (*space)["meetings_count"] = space->value("meeting_ids", OJson::array()).size();
             return ok(*space);
         });

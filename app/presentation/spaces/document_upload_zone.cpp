@@ -494,6 +494,25 @@ QVariantList documentRows(const std::optional<SpaceDocumentsResponse> &documents
     return out;
 }
 
+QCoro::Task<std::optional<QString>> confirmDocumentDeletion(DocumentDeletion deletion, SpaceDocument document,
+                                                            QString title, QString body)
+{
+    if (!deletion.confirm)
+        co_return std::nullopt;
+    ConfirmDocumentDelete confirm = deletion.confirm;
+    const std::optional<bool> answer = co_await confirm(std::move(title), std::move(body));
+    if (answer != true)
+        co_return std::nullopt;
+    Json parameters = Json::object();
+    parameters["platform"] = AppAnalytics::kPlatform;
+    parameters[deletion.ownerKey] = deletion.ownerId.toStdString();
+    deletion.analytics.logEvent(QString::fromLatin1(deletion.event), parameters);
+    const QString id = document.documentId.value_or(QString());
+    if (id.isEmpty())
+        co_return std::nullopt;
+    co_return id;
+}
+
 ConfirmDocumentDelete deleteConfirmationOf(engine::Engine &engine)
 {
     engine::Engine *e = &engine;

@@ -208,6 +208,20 @@ QVariantList documentRows(const std::optional<SpaceDocumentsResponse> &documents
 using ConfirmDocumentDelete = std::function<QCoro::Task<std::optional<bool>>(QString title, QString subtitle)>;
 // The engine's confirmation sheet: "ic_delete" 40 wide and 36 high in black, "Delete", "Cancel".
 ConfirmDocumentDelete deleteConfirmationOf(engine::Engine &engine);
+
+// What a documents page asks before deleting `document`: the sheet with `title` and `body`; on
+// "Delete" it logs `event` with "platform" and `ownerKey` = `ownerId`, and answers the document's
+// id (nothing for any other answer or a document without an id). The caller checks that it still
+// lives before acting on the answer.
+struct DocumentDeletion {
+    ConfirmDocumentDelete confirm;
+    AppAnalytics &analytics;
+    const char *event;
+    const char *ownerKey;
+    QString ownerId;
+};
+QCoro::Task<std::optional<QString>> confirmDocumentDeletion(DocumentDeletion deletion, SpaceDocument document,
+                                                            QString title, QString body);
 // The zone's dependencies from the engine (its picker, analytics, clock, red snack bar).
 DocumentUploadZone::Deps uploadZoneDepsOf(engine::Engine &engine);
 

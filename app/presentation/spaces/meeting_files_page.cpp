@@ -106,23 +106,14 @@ QCoro::Task<> MeetingFilesPageModel::confirmAndDelete(int index)
     if (!listsDocuments(s.kind) || !s.documents || index < 0 || index >= s.documents->documents.size())
         co_return;
     const SpaceDocument document = s.documents->documents.at(index);
-    if (!m_deps.confirmDelete)
-        co_return;
     auto alive = lifeGuard(this);
-    QString title = QStringLiteral("Delete this meeting file?");
-    QString subtitle = QStringLiteral("Are you sure you want to delete \"") + document.filename.value_or(QString())
-        + QStringLiteral("\"?");
-    ConfirmDocumentDelete confirm = m_deps.confirmDelete;
-    const std::optional<bool> answer = co_await confirm(std::move(title), std::move(subtitle));
-    if (!alive || answer != true)
-        co_return;
-    Json parameters = Json::object();
-    parameters["platform"] = AppAnalytics::kPlatform;
-    parameters["meeting_id"] = m_meetingId.toStdString();
-    m_deps.analytics.logEvent(QStringLiteral("meeting_file_delete_confirm"), parameters);
-    const QString id = document.documentId.value_or(QString());
-    if (!id.isEmpty())
-        m_bloc->add(MeetingDocumentDeleteRequested{m_meetingId, id});
+    DocumentDeletion deletion{m_deps.confirmDelete, m_deps.analytics, "meeting_file_delete_confirm", "meeting_id", m_meetingId};
+    auto ask = confirmDocumentDeletion(std::move(deletion), document, QStringLiteral("Delete this meeting file?"),
+                                       QStringLiteral("Are you sure you want to delete \"") + document.filename.value_or(QString())
+                                           + QStringLiteral("\"?"));
+    const std::optional<QString> id = co_await std::move(ask);
+    if (alive && id)
+        m_bloc->add(MeetingDocumentDeleteRequested{m_meetingId, *id});
 }
 
 } // namespace mirel

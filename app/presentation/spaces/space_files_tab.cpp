@@ -124,23 +124,14 @@ QCoro::Task<> SpaceFilesTabModel::confirmAndDelete(int index)
     if (!listsDocuments(s.kind) || !s.documents || index < 0 || index >= s.documents->documents.size())
         co_return;
     const SpaceDocument document = s.documents->documents.at(index);
-    if (!m_deps.confirmDelete)
-        co_return;
     auto alive = lifeGuard(this);
-    QString title = QStringLiteral("Delete this space file?");
-    QString body = QStringLiteral("This will remove ") + document.filename.value_or(QString())
-        + QStringLiteral(" from space file. You can't undo this.");
-    ConfirmDocumentDelete confirm = m_deps.confirmDelete;
-    const std::optional<bool> answer = co_await confirm(std::move(title), std::move(body));
-    if (!alive || answer != true)
-        co_return;
-    Json parameters = Json::object();
-    parameters["platform"] = AppAnalytics::kPlatform;
-    parameters["space_id"] = m_spaceId.toStdString();
-    m_deps.analytics.logEvent(QStringLiteral("space_file_delete_confirm"), parameters);
-    const QString id = document.documentId.value_or(QString());
-    if (!id.isEmpty())
-        m_bloc->add(SpaceDocumentDeleteRequested{m_spaceId, id});
+    DocumentDeletion deletion{m_deps.confirmDelete, m_deps.analytics, "space_file_delete_confirm", "space_id", m_spaceId};
+    auto ask = confirmDocumentDeletion(std::move(deletion), document, QStringLiteral("Delete this space file?"),
+                                       QStringLiteral("This will remove ") + document.filename.value_or(QString())
+                                           + QStringLiteral(" from space file. You can't undo this."));
+    const std::optional<QString> id = co_await std::move(ask);
+    if (alive && id)
+        m_bloc->add(SpaceDocumentDeleteRequested{m_spaceId, *id});
 }
 
 } // namespace mirel

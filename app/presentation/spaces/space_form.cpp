@@ -226,6 +226,18 @@ void SpaceFormModel::finish(std::optional<Space> result, const std::optional<QSt
 
 // ---- the sheet ----
 
+QCoro::Task<bool> confirmSpaceDelete(engine::Engine &engine)
+{
+    ConfirmationIcon icon;
+    icon.svg = QStringLiteral("ic_delete");
+    icon.size = QSizeF(40, 36);
+    icon.tint = QColor(Qt::black);
+    const std::optional<bool> answer = co_await showConfirmationOverlay(
+        engine, icon, QStringLiteral("Yes, Delete"), QStringLiteral("Delete this Space?"),
+        QStringLiteral("Are you sure! Do you want to delete this Space?"), std::nullopt, QStringLiteral("No"));
+    co_return answer.value_or(false);
+}
+
 QCoro::Task<std::optional<Space>> showCreateSpaceBottomSheet(engine::Engine &engine, std::optional<Space> space)
 {
     auto entry = std::make_shared<QPointer<OverlayEntry>>();
@@ -239,16 +251,7 @@ QCoro::Task<std::optional<Space>> showCreateSpaceBottomSheet(engine::Engine &eng
     };
     hooks.showLoading = [enginePtr] { ActivityIndicator::of(*enginePtr).showLoading(); };
     hooks.hideLoading = [enginePtr] { ActivityIndicator::of(*enginePtr).hideLoading(); };
-    hooks.confirmDelete = [enginePtr]() -> QCoro::Task<bool> {
-        ConfirmationIcon icon;
-        icon.svg = QStringLiteral("ic_delete");
-        icon.size = QSizeF(40, 36);
-        icon.tint = QColor(Qt::black);
-        const std::optional<bool> answer = co_await showConfirmationOverlay(
-            *enginePtr, icon, QStringLiteral("Yes, Delete"), QStringLiteral("Delete this Space?"),
-            QStringLiteral("Are you sure! Do you want to delete this Space?"), std::nullopt, QStringLiteral("No"));
-        co_return answer.value_or(false);
-    };
+    hooks.confirmDelete = [enginePtr] { return confirmSpaceDelete(*enginePtr); };
     hooks.toast = [enginePtr](const QString &text) { CustomToast::of(*enginePtr).show(text); };
     // The model lives with the engine's overlay layer, so an engine closed meanwhile takes it along.
     QPointer<SpaceFormModel> model =

@@ -108,6 +108,10 @@ private:
 QString spaceFormFailureText(const RestCallback &answer);
 
 // Opens the form in a bottom sheet (white, top corners 16) over the engine's window.
+// The confirmation every space delete asks first: "Delete this Space?", "Yes, Delete", "No";
+// true only for "Yes, Delete".
+QCoro::Task<bool> confirmSpaceDelete(engine::Engine &engine);
+
 QCoro::Task<std::optional<Space>> showCreateSpaceBottomSheet(engine::Engine &engine, std::optional<Space> space);
 
 } // namespace mirel

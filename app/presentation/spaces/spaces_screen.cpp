@@ -44,16 +44,7 @@ SpacesScreenPorts SpacesScreenPorts::of(engine::Engine &engine, AppRouter &route
     p.showSnack = [enginePtr](const QString &text) { showSnackBarInfo(*enginePtr, text); };
     p.showForm = [enginePtr](std::optional<Space> space) { return showCreateSpaceBottomSheet(*enginePtr, std::move(space)); };
     p.showMoreSheet = [enginePtr] { return showSpaceMoreSheet(*enginePtr); };
-    p.confirmDelete = [enginePtr]() -> QCoro::Task<bool> {
-        ConfirmationIcon icon;
-        icon.svg = QStringLiteral("ic_delete");
-        icon.size = QSizeF(40, 36);
-        icon.tint = QColor(Qt::black);
-        const std::optional<bool> answer = co_await showConfirmationOverlay(
-            *enginePtr, icon, QStringLiteral("Yes, Delete"), QStringLiteral("Delete this Space?"),
-            QStringLiteral("Are you sure! Do you want to delete this Space?"), std::nullopt, QStringLiteral("No"));
-        co_return answer.value_or(false);
-    };
+    p.confirmDelete = [enginePtr] { return confirmSpaceDelete(*enginePtr); };
     p.openSpace = [routerRef, sink](const QString &spaceId, std::optional<MoreItemEnum> action) {
         if (routerRef)
             spawn(navigateToSpaceDetails(*routerRef, spaceId, action), sink);

@@ -133,6 +133,42 @@ private slots:
         QVERIFY(s.requests().isEmpty());
     }
 
+    // Routers added later answer after canned answers and the first router, in the order added;
+    // added inspections answer /_fake/ paths no built-in one knows, with the query, unlogged.
+    void addedRoutersAndInspectionsJoinInOrder()
+    {
+        FakeService s;
+        QVERIFY(s.start());
+        s.setRouter([](const RecordedRequest &r) -> std::optional<Answer> {
+            if (r.path == QLatin1String("/first"))
+                return Answer::json(R"({"by":"first"})");
+            return std::nullopt;
+        });
+        s.addRouter([](const RecordedRequest &r) -> std::optional<Answer> {
+            if (r.path.startsWith(QLatin1String("/added")))
+                return Answer::json(R"({"by":"added"})");
+            return std::nullopt;
+        });
+        s.addRouter([](const RecordedRequest &) -> std::optional<Answer> { return Answer::json(R"({"by":"last"})"); });
+        s.addInspection([](const QByteArray &method, const QString &path, const QUrlQuery &query,
+                           const QByteArray &) -> std::optional<Answer> {
+            if (method == "GET" && path == QLatin1String("/_fake/probe"))
+                return Answer::json(QByteArray(R"({"k":")") + query.queryItemValue(QStringLiteral("k")).toUtf8() + "\"}");
+            return std::nullopt;
+        });
+        s.on("GET", QStringLiteral("/added/canned"), Answer::json(R"({"by":"canned"})"));
+
+        QCOMPARE(finished(get(s, "/first")), nlohmann::json::parse(R"({"by":"first"})"));
+        QCOMPARE(finished(get(s, "/added/x")), nlohmann::json::parse(R"({"by":"added"})"));
+        QCOMPARE(finished(get(s, "/added/canned")), nlohmann::json::parse(R"({"by":"canned"})"));
+        QCOMPARE(finished(get(s, "/other")), nlohmann::json::parse(R"({"by":"last"})"));
+        QCOMPARE(finished(get(s, "/_fake/probe?k=v")), nlohmann::json::parse(R"({"k":"v"})"));
+        auto *unknown = get(s, "/_fake/nothing");
+        finished(unknown);
+        QCOMPARE(status(unknown), 404);
+        QCOMPARE(s.requests().size(), 4);
+    }
+
     void inspectionRefusesMalformedAnswers_data()
     {
         QTest::addColumn<QByteArray>("body");

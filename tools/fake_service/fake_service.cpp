@@ -52,7 +52,7 @@ FakeService::FakeService(QObject *parent)
     m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         RecordedRequest recorded{methodName(request.method()), request.url().path(), request.query(),
                                  request.headers(), request.body(), request.url().path(QUrl::FullyEncoded)};
-        std::optional<Answer> answer = inspection(recorded.method, recorded.path, recorded.body);
+        std::optional<Answer> answer = inspection(recorded.method, recorded.path, recorded.query, recorded.body);
         if (!answer) {
             m_requests.append(recorded);
             emit requestReceived(recorded);
@@ -62,6 +62,11 @@ FakeService::FakeService(QObject *parent)
             answer = takeAnswer(recorded.method, recorded.path);
         if (!answer && m_router)
             answer = m_router(recorded);
+        for (const Router &router : m_routers) {
+            if (answer)
+                break;
+            answer = router(recorded);
+        }
         const Answer a = answer.value_or(Answer::failure(404, R"({"detail":"Not Found"})"));
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         auto respond = [shared, a] {
@@ -216,7 +221,8 @@ QByteArray FakeService::requestLogJson() const
     return QByteArray::fromStdString(log.dump());
 }
 
-std::optional<Answer> FakeService::inspection(const QByteArray &method, const QString &path, const QByteArray &body)
+std::optional<Answer> FakeService::inspection(const QByteArray &method, const QString &path, const QUrlQuery &query,
+                                              const QByteArray &body)
 {
     if (path == QLatin1String("/_fake/requests")) {
         if (method == "GET")
@@ -256,8 +262,12 @@ std::optional<Answer> FakeService::inspection(const QByteArray &method, const QS
            QString::fromStdString(j["path"].get<std::string>()), a);
         return Answer::json(R"({"queued":true})");
     }
-    if (path.startsWith(QLatin1String("/_fake/")))
+    if (path.startsWith(QLatin1String("/_fake/"))) {
+        for (const Inspection &inspect : m_inspections)
+            if (auto answer = inspect(method, path, query, body))
+                return answer;
         return Answer::failure(404, R"({"detail":"Not Found"})");
+    }
     return std::nullopt;
 }
 

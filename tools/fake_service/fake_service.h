@@ -84,6 +84,14 @@ public:
     // (before the 404). Nothing from the router means 404.
     using Router = std::function<std::optional<Answer>(const RecordedRequest &request)>;
     void setRouter(Router router) { m_router = std::move(router); }
+    // Further routers, asked in the order added after the one above (so canned answers still
+    // come first): how the upload socket's and the log storage's routes join any service.
+    void addRouter(Router router) { m_routers.push_back(std::move(router)); }
+    // Inspection routes under /_fake/<prefix...>: asked, in the order added, for a /_fake/ path
+    // none of the built-in ones knows, before its 404. Not logged among the requests.
+    using Inspection = std::function<std::optional<Answer>(const QByteArray &method, const QString &path,
+                                                           const QUrlQuery &query, const QByteArray &body)>;
+    void addInspection(Inspection inspection) { m_inspections.push_back(std::move(inspection)); }
 
     // Bearer check: once on, every route except /health and the refresh route answers 401
     // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
@@ -119,7 +127,8 @@ signals:
 
 private:
     std::optional<Answer> takeAnswer(const QByteArray &method, const QString &path);
-    std::optional<Answer> inspection(const QByteArray &method, const QString &path, const QByteArray &body);
+    std::optional<Answer> inspection(const QByteArray &method, const QString &path, const QUrlQuery &query,
+                                     const QByteArray &body);
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_sockets;
     quint16 m_httpPort = 0;
@@ -127,6 +136,8 @@ private:
     std::optional<Answer> builtIn(const RecordedRequest &request);
     QHash<QString, QList<Answer>> m_answers;
     Router m_router;
+    std::vector<Router> m_routers;
+    std::vector<Inspection> m_inspections;
     bool m_bearer = false;
     std::vector<RequestFilter> m_public;
     QString m_accessToken;

@@ -1,0 +1,44 @@
+#include "data/services/recording/recording_context.h"
+
+#include "core/analytics/app_analytics.h"
+#include "core/global_members.h"
+#include "core/uncaught_errors.h"
+#include "data/datasource/local/app_model.h"
+#include "data/datasource/local/recording_stores.h"
+#include "data/services/recording/connectivity_monitor.h"
+#include "engine/engine.h"
+#include "network_core/rest_common.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace mirel {
+
+QString RecordingContext::documentsPath(const QString &relative) const
+{
+    return QDir(documentsRoot).filePath(relative);
+}
+
+std::optional<QString> RecordingContext::gate(WriteSite site, qint64 bytes) const
+{
+    return writeGate ? writeGate(site, bytes) : std::nullopt;
+}
+
+RecordingContext &RecordingContext::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<RecordingContext>([&engine] {
+        auto context = std::make_unique<RecordingContext>();
+        context->documentsRoot = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        context->stores = &RecordingStores::of(engine);
+        context->clock = &engine::clockOf(engine);
+        context->rest = engine.objects().find<RestCommon>();
+        context->appModel = &AppModel::of(engine);
+        context->analytics = &AppAnalytics::of(engine);
+        context->connectivity = &ConnectivityMonitor::of(engine);
+        context->bus = &GlobalMembers::of(engine).eventBus();
+        context->uncaught = uncaughtErrorSink(engine);
+        return context;
+    });
+}
+
+} // namespace mirel

@@ -20,9 +20,15 @@
 
 namespace mirel::tools {
 
-namespace {
+QString textArgument(const Json &step, const char *key)
+{
+    const auto it = step.find(key);
+    if (it == step.end() || !it->is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" must be a text");
+    return QString::fromStdString(it->get<std::string>());
+}
 
-std::string text(const QString &value) { return value.toStdString(); }
+namespace {
 
 // The day sync of the meetings screen. Construction: `selectedDate` (default now). Calls:
 // syncMeetingsShowAll with `day`. Lines: each publication, and the loading and error callbacks.

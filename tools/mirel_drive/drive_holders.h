@@ -61,5 +61,8 @@ Json uiDataJson(const CalendarMeetingUIData &data);
 // A date-time value from a step: an ISO-8601 date-time, or a "yyyy-MM-dd" day at local noon.
 // Throws when absent or unreadable.
 QDateTime dateArgument(const Json &object, const char *key);
+// A step's text argument `key`; throws when it is missing or not a text.
+QString textArgument(const Json &step, const char *key);
+inline std::string text(const QString &value) { return value.toStdString(); }
 
 } // namespace mirel::tools

@@ -8,8 +8,6 @@ namespace mirel::tools {
 
 namespace {
 
-std::string text(const QString &value) { return value.toStdString(); }
-
 // Adding the meeting given as `--with {"meeting": {...}}` to a space. The spaces are the manager's,
 // asked from the service first when it holds none. Calls: choose {spaceId}, submit. Lines: the
 // model after each change, what the caller does with the chosen space ("loading", "close",

@@ -13,8 +13,6 @@ namespace mirel::tools {
 
 namespace {
 
-std::string text(const QString &value) { return value.toStdString(); }
-
 QString textArg(const Json &step, const char *key)
 {
     const auto it = step.find(key);

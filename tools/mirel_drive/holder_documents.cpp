@@ -16,15 +16,6 @@ namespace mirel::tools {
 
 namespace {
 
-std::string text(const QString &value) { return value.toStdString(); }
-
-QString textArgument(const Json &step, const char *key)
-{
-    const auto it = step.find(key);
-    if (it == step.end() || !it->is_string())
-        throw std::runtime_error(std::string("\"") + key + "\" must be a text");
-    return QString::fromStdString(it->get<std::string>());
-}
 
 // {"file": {"name", "path", "mediaType"}}: the bytes are read from the path; mediaType optional.
 UploadFile fileArgument(const Json &step)

@@ -15,8 +15,6 @@ namespace mirel::tools {
 
 namespace {
 
-std::string text(const QString &value) { return value.toStdString(); }
-
 QString textOf(const Json &step, const char *key)
 {
     const auto it = step.find(key);

@@ -11,15 +11,6 @@ namespace mirel::tools {
 
 namespace {
 
-std::string text(const QString &value) { return value.toStdString(); }
-
-QString textArgument(const Json &step, const char *key)
-{
-    const auto it = step.find(key);
-    if (it == step.end() || !it->is_string())
-        throw std::runtime_error(std::string("\"") + key + "\" must be a text");
-    return QString::fromStdString(it->get<std::string>());
-}
 
 Json rowJson(const MoreMeetingsRow &row)
 {

@@ -12,15 +12,6 @@ namespace mirel::tools {
 
 namespace {
 
-std::string text(const QString &value) { return value.toStdString(); }
-
-QString textArgument(const Json &step, const char *key)
-{
-    if (!step.contains(key) || !step[key].is_string())
-        throw std::runtime_error(std::string("the step needs \"") + key + "\" as text");
-    return QString::fromStdString(step[key].get<std::string>());
-}
-
 ErrorSink errorLine(const EmitLine &emit)
 {
     return [emit](std::exception_ptr error) { emit(Json{{"error", text(describeError(error))}}); };

@@ -297,8 +297,9 @@ private slots:
         QCOMPARE(written, qint64(44 + all.size()));
     }
 
-    // A write refused part-way (a full disk) leaves the partial exactly as it was and no WAV
-    // behind; a later finalize with room succeeds under the name the first one would have had.
+    // A write refused part-way (a full disk) leaves the partial exactly as it was and no WAV or
+    // half-written copy behind; a later finalize with room succeeds under the name the first one
+    // would have had.
     void failedWritesLeaveThePartial_data()
     {
         QTest::addColumn<int>("site");
@@ -337,12 +338,16 @@ private slots:
         QVERIFY2(log.lines().contains(consoleText), qPrintable(log.all()));
         QVERIFY(readAll(archiver.partialPath(kSid)) == kept);
         QCOMPARE(wavFiles(archiver.recordingsFolder()), QStringList{});
+        QCOMPARE(QDir(archiver.partialsFolder()).entryList(QDir::Files), QStringList{kSid + ".pcm"});
 
+        // Later, with room again (and the half-written copy a killed run would leave behind).
         rig.context.writeGate = {};
+        writeFile(QDir(archiver.partialsFolder()).filePath(kSid + ".wav.part"), QByteArray(70000, 'j'));
         const auto wav = test::await(archiver.finalize(kSid));
         QVERIFY(wav);
         QCOMPARE(QFileInfo(*wav).fileName(), QStringLiteral("Recording - 2026-03-02 12-00.wav"));
-        QVERIFY(readAll(*wav).mid(44) == kept);
+        QVERIFY(readAll(*wav) == LocalRecordingArchiver::wavHeader(quint64(kept.size())) + kept);
+        QCOMPARE(QDir(archiver.partialsFolder()).entryList(QDir::Files), QStringList{});
     }
 
     void discardDeletesOnlyThatPartial()

@@ -21,6 +21,7 @@
 #include <memory>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace mirel {
@@ -33,7 +34,7 @@ const QString kFolderName = QStringLiteral("Mirel Recordings");
 const QString kPartialsName = QStringLiteral(".partials");
 const QString kFallbackTitle = QStringLiteral("Recording");
 constexpr int kTitleLimit = 100;
-constexpr int kMaxNameAttempts = 10000;
+constexpr int kMaxNameAttempts = 10000;   // "(2)" ... "(9999)"
 // xdg-open hands the folder to the file browser and returns; one that hangs is given up on.
 constexpr auto kOpenTimeout = 30s;
 
@@ -108,6 +109,16 @@ bool writePieces(QFile &file, QByteArrayView bytes, WriteSite site, const WriteG
         done += piece;
     }
     return true;
+}
+
+// Makes a rename inside `folder` durable.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool isForbiddenInName(QChar c)
@@ -328,26 +339,18 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
         return std::nullopt;
     }
 
-    // A new file only: an existing recording is never overwritten.
+    // Written beside the partial first and moved into the recordings folder only when whole, so
+    // a process killed mid-copy leaves no torn WAV; the move never replaces an existing file.
     const QString sid = QFileInfo(partialPath).completeBaseName();
-    QFile wav;
-    for (int attempt = 0;; ++attempt) {
-        wav.setFileName(QDir(folder).filePath(candidateName(baseName, sid, attempt)));
-        if (wav.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            break;
-        const QFileInfo taken(wav.fileName());
-        if ((!taken.exists() && !taken.isSymLink()) || attempt + 1 >= kMaxNameAttempts) {
-            fail(error, wav.errorString());
-            return std::nullopt;
-        }
-    }
-
+    QFile wav(QFileInfo(partialPath).absoluteDir().filePath(sid + QStringLiteral(".wav.part")));
     auto abandon = [&](const QString &reason) -> std::optional<QString> {
         fail(error, reason);
         wav.close();
         wav.remove();
         return std::nullopt;
     };
+    if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return abandon(wav.errorString());
     if (!writePieces(wav, wavHeader(quint64(length)), WriteSite::wavFile, gate, error))
         return abandon(*error);
     QByteArray piece(int(kPieceBytes), Qt::Uninitialized);
@@ -367,7 +370,19 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     if (wav.error() != QFileDevice::NoError)
         return abandon(wav.errorString());
 
-    const QString wavPath = wav.fileName();
+    QString wavPath;
+    for (int attempt = 0; wavPath.isEmpty(); ++attempt) {
+        const QString candidate = QDir(folder).filePath(candidateName(baseName, sid, attempt));
+        if (QFile::rename(wav.fileName(), candidate)) {
+            wavPath = candidate;
+            break;
+        }
+        const QFileInfo taken(candidate);
+        if ((!taken.exists() && !taken.isSymLink()) || attempt + 1 >= kMaxNameAttempts)
+            return abandon(QStringLiteral("could not move the recording to %1").arg(candidate));
+    }
+    syncFolder(folder);
+
     partial.close();
     if (!partial.remove())
         fail(error, QStringLiteral("the recording was saved as %1 but its partial could not be deleted: %2")

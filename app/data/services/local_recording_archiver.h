@@ -16,6 +16,9 @@
 // calling (GUI) thread only. The static cores `appendTo` and `writeWav` touch no store and may
 // run on any thread (the chunk pipeline's writer calls `appendTo`).
 //
+// The WAV is written beside the partial as "<sid>.wav.part" and moved into the recordings
+// folder only when whole, so a killed process never leaves a torn WAV there.
+//
 // A partial left at an odd size (a torn append) is cut back to a whole sample before the next
 // append and the WAV holds whole samples only. A failed append leaves the partial as it was
 // before it. Names never overwrite: a taken name gets " (<last 6 of the session id>)", then

@@ -251,13 +251,15 @@ private slots:
         QFETCH(QString, sid);
         test::RecordingRig rig(false);
         LocalRecordingArchiver archiver(rig.context);
+        test::await(archiver.appendChunk(kSid, pcm(4)));   // the folders exist, so ".." would lead somewhere
         test::LogCapture log;
         test::await(archiver.appendChunk(sid, pcm(4)));
         QVERIFY(!test::await(archiver.finalize(sid)));
         log.stop();
         QVERIFY(log.lines().contains(QStringLiteral("LocalRecordingArchiver.appendChunk failed for ") + sid));
         QVERIFY(!QFile::exists(archiver.partialPath(sid)));
-        QVERIFY(!QFile::exists(QDir(archiver.partialsFolder()).filePath(QStringLiteral("../escape.pcm"))));
+        QVERIFY(!QFile::exists(QDir(archiver.recordingsFolder()).filePath(QStringLiteral("escape.pcm"))));
+        QCOMPARE(archiver.leftoverPartials(), QStringList{kSid});
     }
 
     // Three full chunks (2.6 MB) go through the partial into the WAV: the content is exactly the

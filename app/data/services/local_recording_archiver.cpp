@@ -2,6 +2,7 @@
 
 #include "data/datasource/local/recording_stores.h"
 #include "engine/clock.h"
+#include "engine/engine.h"
 
 #include <QDebug>
 #include <QDir>
@@ -136,6 +137,12 @@ bool isForbiddenInName(QChar c)
 } // namespace
 
 LocalRecordingArchiver::LocalRecordingArchiver(RecordingContext &context) : m_context(context) {}
+
+LocalRecordingArchiver &LocalRecordingArchiver::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<LocalRecordingArchiver>(
+        [&engine] { return std::make_unique<LocalRecordingArchiver>(RecordingContext::of(engine)); });
+}
 
 QString LocalRecordingArchiver::recordingsFolder() const { return m_context.documentsPath(kFolderName); }
 

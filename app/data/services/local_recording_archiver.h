@@ -5,7 +5,7 @@
 //   <Documents>/Mirel Recordings/.partials/<sid>.pcm   a session's PCM so far (16-bit LE, mono,
 //                                                      24 kHz, chunks in write order, no header)
 //
-//   LocalRecordingArchiver archiver(context);
+//   LocalRecordingArchiver archiver(context);        // or LocalRecordingArchiver::of(engine)
 //   co_await archiver.appendChunk(sid, pcm);          // each chunk, in order
 //   auto wav = co_await archiver.finalize(sid);       // stop: "<title> - 2026-03-02 10-00.wav"
 //   co_await archiver.discard(sid);                   // cancel
@@ -39,6 +39,10 @@
 
 namespace mirel {
 
+namespace engine {
+class Engine;
+}
+
 class LocalRecordingArchiver {
 public:
     static constexpr qint64 kPieceBytes = 64 * 1024;   // largest single write
@@ -47,6 +51,9 @@ public:
     explicit LocalRecordingArchiver(RecordingContext &context);
     LocalRecordingArchiver(const LocalRecordingArchiver &) = delete;
     LocalRecordingArchiver &operator=(const LocalRecordingArchiver &) = delete;
+
+    // The engine's archiver, over RecordingContext::of(engine), made on first use.
+    static LocalRecordingArchiver &of(engine::Engine &engine);
 
     QString recordingsFolder() const;
     QString partialsFolder() const;

@@ -53,15 +53,15 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-// Runs `work` on the shared thread pool; the awaiting coroutine resumes on its own thread.
+// Runs `work` on `pool`; the awaiting coroutine resumes on its own thread.
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work)
+QCoro::Task<std::invoke_result_t<Work>> onWorker(QThreadPool &pool, Work work)
 {
     using Result = std::invoke_result_t<Work>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool.start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });
@@ -136,7 +136,14 @@ bool isForbiddenInName(QChar c)
 
 } // namespace
 
-LocalRecordingArchiver::LocalRecordingArchiver(RecordingContext &context) : m_context(context) {}
+LocalRecordingArchiver::LocalRecordingArchiver(RecordingContext &context)
+    : m_context(context)
+    , m_writer(std::make_unique<QThreadPool>())
+{
+    m_writer->setMaxThreadCount(1);
+}
+
+LocalRecordingArchiver::~LocalRecordingArchiver() { m_writer->waitForDone(); }
 
 LocalRecordingArchiver &LocalRecordingArchiver::of(engine::Engine &engine)
 {
@@ -169,7 +176,7 @@ QCoro::Task<> LocalRecordingArchiver::appendChunk(QString sid, QByteArray bytes)
     if (!isPlainSessionId(sid)) {
         error = QStringLiteral("not a plain session id");
     } else {
-        auto task = onWorker([path = partialPath(sid), bytes = std::move(bytes), gate = m_context.writeGate] {
+        auto task = onWorker(*m_writer, [path = partialPath(sid), bytes = std::move(bytes), gate = m_context.writeGate] {
             QString e;
             appendTo(path, bytes, gate, &e);
             return e;
@@ -189,10 +196,9 @@ QCoro::Task<std::optional<QString>> LocalRecordingArchiver::finalize(QString sid
         co_return std::nullopt;
     }
     const QString partial = partialPath(sid);
-    if (!QFileInfo::exists(partial))
-        co_return std::nullopt;
 
-    // The store is read here, on the caller's thread; the worker only sees plain values.
+    // The store is read here, on the caller's thread; the writer only sees plain values. Whether
+    // there is a partial is seen there, after the appends asked before this call.
     std::optional<SessionMetadata> record;
     if (m_context.stores)
         record = m_context.stores->sessionMetadata().getSession(sid);
@@ -201,7 +207,7 @@ QCoro::Task<std::optional<QString>> LocalRecordingArchiver::finalize(QString sid
         std::optional<QString> path;
         QString error;
     };
-    auto task = onWorker([partial, folder = recordingsFolder(), base = baseName(record, now.toLocalTime()),
+    auto task = onWorker(*m_writer, [partial, folder = recordingsFolder(), base = baseName(record, now.toLocalTime()),
                           gate = m_context.writeGate] {
         Outcome out;
         out.path = writeWav(partial, folder, base, gate, &out.error);

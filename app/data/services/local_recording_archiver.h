@@ -11,7 +11,8 @@
 //   co_await archiver.discard(sid);                   // cancel
 //
 // Every operation reports its own failures on the console and never throws. Files are written
-// on a worker thread in pieces of at most 64 KiB, each asked of the context's write gate first;
+// on the archiver's one writer thread, in the order the operations were called, in pieces of at
+// most 64 KiB, each asked of the context's write gate first;
 // the partial is copied into the WAV as a stream, never held in memory. Stores are read on the
 // calling (GUI) thread only. The static cores `appendTo` and `writeWav` touch no store and may
 // run on any thread (the chunk pipeline's writer calls `appendTo`).
@@ -35,7 +36,10 @@
 #include <QStringView>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace mirel {
 
@@ -49,6 +53,7 @@ public:
     static constexpr int kHeaderBytes = 44;
 
     explicit LocalRecordingArchiver(RecordingContext &context);
+    ~LocalRecordingArchiver();   // waits for writes under way
     LocalRecordingArchiver(const LocalRecordingArchiver &) = delete;
     LocalRecordingArchiver &operator=(const LocalRecordingArchiver &) = delete;
 
@@ -97,6 +102,7 @@ public:
 
 private:
     RecordingContext &m_context;
+    std::unique_ptr<QThreadPool> m_writer;   // one thread: writes run in the order they were asked
 };
 
 } // namespace mirel

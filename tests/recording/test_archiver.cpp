@@ -361,20 +361,23 @@ private slots:
         QCOMPARE(QDir(archiver.partialsFolder()).entryList(QDir::Files), QStringList{});
     }
 
-    void discardDeletesOnlyThatPartial()
+    void discardDeletesOnlyThatSession()
     {
         test::RecordingRig rig(false);
         LocalRecordingArchiver archiver(rig.context);
         test::await(archiver.appendChunk(QStringLiteral("keep-1"), pcm(10)));
-        test::await(archiver.appendChunk(kSid, pcm(10)));
         writeFile(QDir(archiver.partialsFolder()).filePath(QStringLiteral("not plain.pcm")), "x");
-        QCOMPARE(archiver.leftoverPartials(), (QStringList{QStringLiteral("keep-1"), kSid}));
+        writeFile(QDir(archiver.partialsFolder()).filePath(kSid + ".wav.part"), "half a WAV");
 
         test::LogCapture log;
+        auto appending = archiver.appendChunk(kSid, pcm(10));   // still queued when the cancel comes
         test::await(archiver.discard(kSid));
+        test::await(std::move(appending));
         test::await(archiver.discard(kSid));   // already gone: quiet
         log.stop();
         QCOMPARE(archiver.leftoverPartials(), QStringList{QStringLiteral("keep-1")});
+        QCOMPARE(QDir(archiver.partialsFolder()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("keep-1.pcm"), QStringLiteral("not plain.pcm")}));
         QVERIFY(log.lines().isEmpty());
     }
 

@@ -112,6 +112,13 @@ bool writePieces(QFile &file, QByteArrayView bytes, WriteSite site, const WriteG
     return true;
 }
 
+// Where the WAV of a partial is written before it moves into the recordings folder.
+QString wavCopyPath(const QString &partialPath)
+{
+    const QFileInfo partial(partialPath);
+    return partial.absoluteDir().filePath(partial.completeBaseName() + QStringLiteral(".wav.part"));
+}
+
 // Makes a rename inside `folder` durable.
 void syncFolder(const QString &folder)
 {
@@ -227,9 +234,15 @@ QCoro::Task<> LocalRecordingArchiver::discard(QString sid)
         report(QStringLiteral("LocalRecordingArchiver.discard failed for ") + sid, QStringLiteral("not a plain session id"));
         co_return;
     }
-    QFile partial(partialPath(sid));
-    if (partial.exists() && !partial.remove())
-        report(QStringLiteral("LocalRecordingArchiver.discard failed for ") + sid, partial.errorString());
+    // On the writer, after the appends asked before it; a half-written WAV copy goes too.
+    auto task = onWorker(*m_writer, [partial = partialPath(sid), copy = wavCopyPath(partialPath(sid))] {
+        QFile::remove(copy);
+        QFile file(partial);
+        return file.exists() && !file.remove() ? file.errorString() : QString();
+    });
+    const QString error = co_await std::move(task);
+    if (!error.isEmpty())
+        report(QStringLiteral("LocalRecordingArchiver.discard failed for ") + sid, error);
 }
 
 QCoro::Task<bool> LocalRecordingArchiver::openFolder()
@@ -355,7 +368,7 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     // Written beside the partial first and moved into the recordings folder only when whole, so
     // a process killed mid-copy leaves no torn WAV; the move never replaces an existing file.
     const QString sid = QFileInfo(partialPath).completeBaseName();
-    QFile wav(QFileInfo(partialPath).absoluteDir().filePath(sid + QStringLiteral(".wav.part")));
+    QFile wav(wavCopyPath(partialPath));
     auto abandon = [&](const QString &reason) -> std::optional<QString> {
         fail(error, reason);
         wav.close();

@@ -1,5 +1,7 @@
 #include "fake_service.h"
 #include "fake_scripts.h"
+#include "socket_front.h"
+#include "upload_socket.h"
 
 #include <QCryptographicHash>
 
@@ -47,6 +49,7 @@ FakeService::FakeService(QObject *parent)
     : QObject(parent)
     , m_http(std::make_unique<QHttpServer>())
     , m_sockets(std::make_unique<QWebSocketServer>(QStringLiteral("mirel-fake"), QWebSocketServer::NonSecureMode))
+    , m_front(std::make_unique<SocketFront>(*m_sockets))
 {
     on("GET", QStringLiteral("/health"), Answer::json(R"({"status":"ok"})"));
     m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
@@ -82,6 +85,7 @@ FakeService::FakeService(QObject *parent)
         else
             respond();
     });
+    m_uploadSocket = std::make_unique<FakeUploadSocket>(*this);
 }
 
 FakeService::~FakeService() = default;
@@ -89,14 +93,16 @@ FakeService::~FakeService() = default;
 bool FakeService::start()
 {
     m_httpPort = m_http->listen(QHostAddress::LocalHost, 0);
-    if (!m_sockets->listen(QHostAddress::LocalHost, 0))
+    if (!m_front->listen())
         return false;
-    m_socketPort = m_sockets->serverPort();
+    m_socketPort = m_front->port();
     return m_httpPort != 0;
 }
 
 QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort)); }
 QUrl FakeService::socketUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_socketPort)); }
+
+void FakeService::addSocketRoute(SocketRoute route) { m_front->addRoute(std::move(route)); }
 
 void FakeService::on(const QByteArray &method, const QString &path, Answer answer)
 {

@@ -4,8 +4,10 @@
 // REST goes through Qt's HTTP server: every request is recorded (method, path, query, headers,
 // body) and answered from a table of canned answers keyed by method and path; unknown routes
 // answer 404. Each answer can be told to fail (any status), to be delayed, or to be dropped (the
-// connection is closed without an answer). Sockets go through a QWebSocketServer on its own
-// port; their behaviour is added by the tests that need it.
+// connection is closed without an answer). Sockets have a port of their own: a TCP front reads
+// each upgrade request and either refuses it with an HTTP status or hands it to a
+// QWebSocketServer; routes for socket paths join with addSocketRoute (others answer 404). The
+// recording upload socket (/audio/stream/ws, upload_socket.h) is always there.
 //
 // Inspection routes, for tools and tests outside the process (never recorded, no bearer check):
 //   GET    /_fake/requests  the request log as a JSON array of {"method", "path", "rawPath", "query" (object;
@@ -37,6 +39,10 @@ class QHttpServerRequest;
 class QWebSocketServer;
 
 namespace mirel::fake {
+
+class FakeUploadSocket;
+class SocketFront;
+struct SocketRoute;
 
 struct RecordedRequest {
     QByteArray method;   // "GET", "POST", ...
@@ -75,6 +81,10 @@ public:
     QUrl baseUrl() const;       // http://127.0.0.1:<port>
     QUrl socketUrl() const;     // ws://127.0.0.1:<port>
     QWebSocketServer *socketServer() const { return m_sockets.get(); }
+    // A socket path served on socketUrl(): its gate may refuse the upgrade with an HTTP answer.
+    void addSocketRoute(SocketRoute route);
+    // The recording upload socket at socketUrl() + "/audio/stream/ws".
+    FakeUploadSocket &uploadSocket() const { return *m_uploadSocket; }
 
     // Queues `answer` for `method` and `path`. Answers queued for one route are used in order;
     // the last one keeps answering unless its `times` ran out.
@@ -97,6 +107,7 @@ public:
     // {"detail":"Not authenticated"} unless it carries "Bearer <the current access token>".
     void requireBearer(const QString &accessToken);
     QString accessToken() const { return m_accessToken; }
+    bool bearerRequired() const { return m_bearer; }
     // Requests the bearer check lets through: each filter added lets some through (the account
     // routes that need no sign-in, public files such as pictures). Answers queued with on() for
     // them are given without the check.
@@ -131,6 +142,8 @@ private:
                                      const QByteArray &body);
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_sockets;
+    std::unique_ptr<SocketFront> m_front;
+    std::unique_ptr<FakeUploadSocket> m_uploadSocket;
     quint16 m_httpPort = 0;
     quint16 m_socketPort = 0;
     std::optional<Answer> builtIn(const RecordedRequest &request);

@@ -1,11 +1,72 @@
-// The upload socket client: its address, its end message, the ids it accepts from the service.
+// The upload socket client: its address, its end message and the ids it accepts from the
+// service; then against the fake service's upload socket: session creation, replaced ids, what
+// the owner and the completion callbacks hear, the connect time-out, sends, refresh, dispose.
 #include "data/datasource/remote/voice_note_websocket_controller.h"
+
+#include "recording/recording_rig.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
+#include "tools/fake_service/socket_front.h"
+#include "tools/fake_service/upload_socket.h"
 
 #include <QtTest>
 
 using namespace mirel;
+using namespace std::chrono_literals;
 
 namespace {
+
+const QString kSid = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
+
+// The recorder's side: every report as one line.
+struct Reports : ILiveAudioWssCallback {
+    QStringList lines;
+    void onSessionConnected() override { lines << QStringLiteral("connected"); }
+    void onSessionDataResponse(const QString &type, const QString &chunkId) override { lines << type + u' ' + chunkId; }
+    void onSessionError(const QString &message) override { lines << QStringLiteral("error: ") + message; }
+    void onSessionDisconnected() override { lines << QStringLiteral("disconnected"); }
+    void onSessionEnded() override { lines << QStringLiteral("ended"); }
+    void onSessionCancelled() override { lines << QStringLiteral("cancelled"); }
+};
+
+// A rig, a recorder and one socket controller; `answers` collects its completion calls.
+struct Wire {
+    test::RecordingRig rig;
+    fake::FakeUploadSocket &fake = rig.service.uploadSocket();
+    Reports reports;
+    QList<bool> answers;
+    std::unique_ptr<VoiceNoteWebsocketController> socket = make(kSid);
+
+    std::unique_ptr<VoiceNoteWebsocketController> make(const QString &sid)
+    {
+        return std::make_unique<VoiceNoteWebsocketController>(reports, sid, rig.context);
+    }
+    WssCompletion done()
+    {
+        return [this](bool ok) { answers << ok; };
+    }
+    QStringList queries(const QString &sid) const
+    {
+        QStringList out;
+        if (const auto session = fake.session(sid))
+            for (const auto &c : session->connections)
+                out << c.query;
+        return out;
+    }
+    QStringList frameTypes() const
+    {
+        QStringList out;
+        for (const auto &f : fake.frames())
+            out << f.type;
+        return out;
+    }
+};
+
+bool connectAndWait(Wire &w, VoiceNoteWebsocketController &socket)
+{
+    test::await(socket.connectWebsocket(w.done()));
+    return QTest::qWaitFor([&] { return socket.state() == VoiceWssState::CONNECTED; }, 5000);
+}
 
 QDateTime utc(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
 
@@ -117,6 +178,300 @@ private slots:
         QFETCH(QString, id);
         QFETCH(bool, acceptable);
         QCOMPARE(VoiceNoteWebsocketController::isAcceptableSessionId(id), acceptable);
+    }
+
+    // The upgrade as the service receives it: path, encoded query, JSON content type.
+    void upgradeRequestOnTheWire()
+    {
+        Wire w;
+        std::optional<fake::RecordedRequest> seen;
+        w.rig.service.addSocketRoute({QStringLiteral("/probe/audio/stream/ws"),
+                                      [&seen](const fake::RecordedRequest &upgrade) -> std::optional<fake::Answer> {
+                                          seen = upgrade;
+                                          return fake::Answer::failure(503);
+                                      },
+                                      {}});
+        const QString api = w.rig.service.baseUrl().toString();
+        RestCommon probeRest(AppConfiguration::fromValues(api, api + QStringLiteral("/health"), {},
+                                                          w.rig.service.socketUrl().toString() + QStringLiteral("/probe/")),
+                             *w.rig.tokens, *w.rig.cache, w.rig.connectivity, w.rig.clock);
+        RecordingContext context = w.rig.context;
+        context.rest = &probeRest;
+        VoiceNoteWebsocketController socket(w.reports, kSid, context);
+        test::await(socket.connectWebsocket(w.done()));
+        QVERIFY(seen);
+        QCOMPARE(seen->header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(seen->query.toString(QUrl::FullyEncoded),
+                 QStringLiteral("token=rec.test-token%2B%2F%3D&session_id=") + kSid + QStringLiteral("&type=create"));
+        QCOMPARE(w.answers, QList<bool>{false});
+        QCOMPARE(socket.state(), VoiceWssState::DISCONNECTED);
+    }
+
+    // "type=create" until the service's first session message; a new controller for the same
+    // session (a restored one) asks again. The token with +/= passes the service's check intact.
+    void sessionCreationAcrossConnections()
+    {
+        Wire w;
+        w.rig.service.requireBearer(w.rig.accessToken());
+        QVERIFY(!w.socket->sessionEstablished());
+        QVERIFY(connectAndWait(w, *w.socket));
+        QVERIFY(w.socket->sessionEstablished());
+        QVERIFY(w.socket->isWebsocketConnected());
+        QCOMPARE(w.reports.lines, QStringList{"connected"});
+        QCOMPARE(w.answers, QList<bool>{true});
+
+        w.fake.closeAllNow();
+        QTRY_COMPARE(w.reports.lines, (QStringList{"connected", "disconnected"}));
+        QCOMPARE(w.answers, (QList<bool>{true, false}));
+        QCOMPARE(w.socket->state(), VoiceWssState::DISCONNECTED);
+        QVERIFY(!w.socket->isWebsocketConnected());
+
+        test::await(w.socket->reconnectWss(w.done()));
+        QTRY_VERIFY(w.socket->isWebsocketConnected());
+        QCOMPARE(w.answers, (QList<bool>{true, false, true}));
+
+        auto restored = w.make(kSid);
+        QVERIFY(connectAndWait(w, *restored));
+        const QString created = QStringLiteral("token=<token>&session_id=") + kSid + QStringLiteral("&type=create");
+        QCOMPARE(w.queries(kSid), (QStringList{created, QStringLiteral("token=<token>&session_id=") + kSid, created}));
+        QCOMPARE(w.reports.lines, (QStringList{"connected", "disconnected", "connected", "connected"}));
+    }
+
+    // The service may name the session anew: an acceptable name is used in every later frame,
+    // while the stored record stays found by the recorder's own id; anything else is refused.
+    void replacedSessionIds_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("wireId");
+        QTest::newRow("acceptable") << "srv-42_b" << "srv-42_b";
+        QTest::newRow("path escape refused") << "../escape" << kSid;
+        QTest::newRow("too long refused") << QString(65, QLatin1Char('x')) << kSid;
+    }
+
+    void replacedSessionIds()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(QString, wireId);
+        Wire w;
+        SessionMetadata record(kSid, QStringLiteral("Standup"), w.rig.clock.now(), 0, true, false, 0, 754,
+                               w.rig.clock.now().addSecs(754));
+        w.rig.stores.sessionMetadata().saveSession(record);
+        fake::UploadSocketFaults faults;
+        faults.replacementSessionId = replacement;
+        w.fake.setFaults(faults);
+
+        QVERIFY(connectAndWait(w, *w.socket));
+        QCOMPARE(w.socket->sessionId(), wireId);
+        if (wireId != replacement)
+            QCOMPARE(w.reports.lines.value(0), QStringLiteral("error: Refused session id from the service; keeping ") + kSid);
+        QCOMPARE(w.reports.lines.last(), QStringLiteral("connected"));
+        w.reports.lines.clear();
+
+        const QString chunkId = wireId + QStringLiteral("_1772445600000");
+        test::await(w.socket->sendAudioData(chunkId, QStringLiteral("AAECAw==")));
+        QTRY_COMPARE(w.reports.lines, QStringList{"chunk_received " + chunkId});
+        QVERIFY(test::await(w.socket->sendEndReq(QStringLiteral("Standup"))));
+        QTRY_COMPARE(w.reports.lines, (QStringList{"chunk_received " + chunkId, "ended"}));
+
+        QCOMPARE(w.fake.frames().at(0).sessionId, wireId);
+        const auto session = w.fake.session(wireId);
+        QVERIFY(session);
+        QCOMPARE(session->ends, QList<QByteArray>{VoiceNoteWebsocketController::endMessage(wireId, QStringLiteral("Standup"), record)});
+        QVERIFY(session->ends.first().contains("\"duration\":754"));
+        QCOMPARE(w.fake.audio(wireId), QByteArray::fromHex("00010203"));
+        QVERIFY(w.rig.stores.sessionMetadata().getSession(kSid)->endEventAckReceived);
+    }
+
+    // What the owner and the completion callback hear when a connection fails: one error or one
+    // close per connection, completion false (after a true when the service had spoken).
+    void failedConnections_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("upgrade refused") << "refuse" << QList<bool>{false} << QStringList{"error"};
+        QTest::newRow("token refused") << "wrong token" << QList<bool>{false} << QStringList{"error"};
+        QTest::newRow("service error, then close") << "service error" << QList<bool>{true, false}
+                                                   << QStringList{"error: Error from websocket", "disconnected"};
+        QTest::newRow("closed after a data frame") << "close on data" << QList<bool>{true, false}
+                                                   << QStringList{"connected", "disconnected"};
+    }
+
+    void failedConnections()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, lines);
+        Wire w;
+        fake::UploadSocketFaults faults;
+        if (fault == u"refuse") {
+            faults.refuseOpens = 1;
+        } else if (fault == u"wrong token") {
+            w.rig.service.requireBearer(QStringLiteral("another-token"));
+        } else if (fault == u"service error") {
+            auto first = w.make(kSid);   // the session exists; creating it again is answered "error"
+            QVERIFY(connectAndWait(w, *first));
+            test::await(first->dispose());
+            w.reports.lines.clear();
+            w.answers.clear();
+            faults.knownSessionCreateReply = QStringLiteral("error");
+        } else if (fault == u"close on data") {
+            faults.closeAfterDataFrames = 1;
+        }
+        w.fake.setFaults(faults);
+
+        test::await(w.socket->connectWebsocket(w.done()));
+        if (fault == u"close on data") {
+            QTRY_VERIFY(w.socket->isWebsocketConnected());
+            test::await(w.socket->sendAudioData(kSid + QStringLiteral("_1"), QStringLiteral("AAAA")));
+        }
+        QTRY_COMPARE(w.answers, answers);
+        QTRY_COMPARE(w.reports.lines.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(w.reports.lines[i].startsWith(lines[i]), qPrintable(w.reports.lines.join(u'|')));
+        QCOMPARE(w.socket->state(), VoiceWssState::DISCONNECTED);
+        QVERIFY(!w.socket->isWebsocketConnected());
+        // Nothing more arrives late (Qt may signal an error and a disconnect for one failure).
+        QTest::qWait(50);
+        QCOMPARE(w.reports.lines.size(), lines.size());
+        QCOMPARE(w.answers, answers);
+    }
+
+    // Reconnect answers at once when connected, offline, or while a connection is starting; an
+    // open socket the service never speaks on is not "connected", and the connect time-out
+    // (virtual time) ends it.
+    void reconnectAndTimeOut()
+    {
+        Wire w;
+        fake::UploadSocketFaults faults;
+        faults.silentOpens = 1;
+        w.fake.setFaults(faults);
+        test::await(w.socket->connectWebsocket(w.done()));
+        QTRY_COMPARE(w.fake.openConnections(), 1);
+        QCOMPARE(w.socket->state(), VoiceWssState::CONNECTING);
+        QVERIFY(!w.socket->isWebsocketConnected());
+
+        test::await(w.socket->reconnectWss(w.done()));
+        test::await(w.socket->sendAudioData(kSid + QStringLiteral("_1"), QStringLiteral("AAAA")));
+        QCOMPARE(w.answers, QList<bool>{false});
+        QCOMPARE(w.queries(kSid).size(), 1);   // no second attempt
+        QVERIFY(w.frameTypes().isEmpty());     // and no chunk sent
+
+        w.rig.clock.advance(19900ms);
+        QTest::qWait(20);
+        QCOMPARE(w.socket->state(), VoiceWssState::CONNECTING);
+        QCOMPARE(w.reports.lines, QStringList());
+        w.rig.clock.advance(100ms);
+        QCOMPARE(w.socket->state(), VoiceWssState::DISCONNECTED);
+        QCOMPARE(w.answers, (QList<bool>{false, false}));
+        QCOMPARE(w.reports.lines, QStringList{"error: The service did not answer within 20 s"});
+        QTRY_COMPARE(w.fake.openConnections(), 0);
+
+        w.rig.connectivity.setOffline();
+        test::await(w.socket->reconnectWss(w.done()));
+        QCOMPARE(w.answers, (QList<bool>{false, false, false}));
+        QCOMPARE(w.queries(kSid).size(), 1);
+
+        w.rig.connectivity.setOnline();
+        test::await(w.socket->reconnectWss(w.done()));
+        QTRY_VERIFY(w.socket->isWebsocketConnected());
+        test::await(w.socket->reconnectWss(w.done()));
+        QCOMPARE(w.answers, (QList<bool>{false, false, false, true, true}));
+        QCOMPARE(w.queries(kSid).size(), 2);
+        QVERIFY(w.queries(kSid).at(1).endsWith(QStringLiteral("&type=create")));   // never established before
+        w.rig.clock.advance(30s);   // the time-out ended with the first message
+        QVERIFY(w.socket->isWebsocketConnected());
+    }
+
+    // Pause and cancel go out only on a live connection; a chunk send while disconnected asks for
+    // a connection and sends nothing.
+    void sendsNeedALiveConnection()
+    {
+        Wire w;
+        QVERIFY(!w.socket->sendPauseReq());
+        QVERIFY(!w.socket->sendCancelReq());
+        QVERIFY(!test::await(w.socket->sendEndReq(QStringLiteral("t"))));
+        test::await(w.socket->sendAudioData(kSid + QStringLiteral("_1"), QStringLiteral("AAAA")));
+        QTRY_VERIFY(w.socket->isWebsocketConnected());   // the send connected instead
+        QVERIFY(w.frameTypes().isEmpty());
+
+        QVERIFY(w.socket->sendPauseReq());
+        QVERIFY(w.socket->sendCancelReq());
+        QTRY_COMPARE(w.reports.lines, (QStringList{"connected", "cancelled"}));
+        QCOMPARE(w.frameTypes(), (QStringList{"pause", "cancel"}));
+        QCOMPARE(w.fake.session(kSid)->pauses, 1);
+        QVERIFY(w.fake.session(kSid)->cancelled);
+
+        w.fake.closeAllNow();
+        QTRY_VERIFY(!w.socket->isWebsocketConnected());
+        QVERIFY(!w.socket->sendPauseReq());
+        QVERIFY(!w.socket->sendCancelReq());
+        QTest::qWait(20);
+        QCOMPARE(w.frameTypes(), (QStringList{"pause", "cancel"}));
+    }
+
+    // An expired token is refreshed once before the open, and the new token is the one sent.
+    void expiredTokenRefreshedFirst()
+    {
+        Wire w;
+        w.rig.setToken(QStringLiteral("old-token"), QStringLiteral("2020-01-01T00:00:00"));
+        w.rig.service.enableRefresh(QStringLiteral("rec-refresh-token"), false);
+        w.rig.service.requireBearer(QStringLiteral("old-token"));   // the refresh replaces it
+        QVERIFY(connectAndWait(w, *w.socket));
+        QCOMPARE(w.rig.service.refreshCount(), 1);
+        w.fake.closeAllNow();
+        QTRY_COMPARE(w.socket->state(), VoiceWssState::DISCONNECTED);
+        test::await(w.socket->reconnectWss(w.done()));
+        QTRY_VERIFY(w.socket->isWebsocketConnected());
+        QCOMPARE(w.rig.service.refreshCount(), 1);
+    }
+
+    // After dispose the controller reports nothing, never counts as connected and stays closed.
+    void disposeEndsEverything()
+    {
+        Wire w;
+        QVERIFY(connectAndWait(w, *w.socket));
+        test::await(w.socket->dispose());
+        QCOMPARE(w.socket->state(), VoiceWssState::DISCONNECTED);
+        QVERIFY(!w.socket->isWebsocketConnected());
+        QTRY_COMPARE(w.fake.openConnections(), 0);
+        test::await(w.socket->connectWebsocket(w.done()));
+        test::await(w.socket->reconnectWss());
+        QTest::qWait(50);
+        QCOMPARE(w.queries(kSid).size(), 1);
+        QCOMPARE(w.reports.lines, QStringList{"connected"});
+        QCOMPARE(w.answers, QList<bool>{true});
+
+        auto never = w.make(kSid);   // disposed before it ever opened
+        test::await(never->dispose());
+        QVERIFY(!never->isWebsocketConnected());
+    }
+
+    // A run with a refusal, a time-out, data and an end prints neither the token nor the address.
+    void logsHoldNoTokenOrAddress()
+    {
+        test::LogCapture log;
+        Wire w;
+        w.rig.service.requireBearer(w.rig.accessToken());
+        fake::UploadSocketFaults faults;
+        faults.refuseOpens = 1;
+        w.fake.setFaults(faults);
+        test::await(w.socket->connectWebsocket(w.done()));
+        faults.refuseOpens = 0;
+        faults.silentOpens = 1;
+        w.fake.setFaults(faults);
+        test::await(w.socket->connectWebsocket(w.done()));
+        w.rig.clock.advance(20s);
+        QVERIFY(connectAndWait(w, *w.socket));
+        test::await(w.socket->sendAudioData(kSid + QStringLiteral("_1"), QStringLiteral("AAAA")));
+        QVERIFY(test::await(w.socket->sendEndReq(QStringLiteral("t"))));
+        QTRY_VERIFY(w.reports.lines.contains(QStringLiteral("ended")));
+        log.stop();
+        const QString all = log.all() + w.reports.lines.join(u'\n');
+        QVERIFY(all.contains(kSid));   // the run was logged
+        for (const QString &secret : {w.rig.accessToken(), QStringLiteral("rec.test-token"), QStringLiteral("token="),
+                                      QStringLiteral("/audio/stream/ws"), QString::number(w.rig.service.socketPort())})
+            QVERIFY2(!all.contains(secret), qPrintable(secret));
     }
 };
 

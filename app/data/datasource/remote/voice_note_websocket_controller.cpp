@@ -13,7 +13,7 @@
 #include <QWebSocket>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
 
 namespace mirel {
 
@@ -42,7 +42,31 @@ struct VoiceNoteWebsocketController::Connection {
     bool opened = false;
     bool spoke = false;      // a service message arrived
     bool finished = false;   // its error or close was handled (or it was dropped)
+    std::coroutine_handle<> waiter;   // connectWebsocket, until the open succeeds or fails
 };
+
+namespace {
+
+// Suspends connectWebsocket until its connection has opened or ended.
+struct OpenSettled {
+    std::shared_ptr<VoiceNoteWebsocketController::Connection> connection;
+    bool await_ready() const noexcept { return connection->opened || connection->finished; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { connection->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+void VoiceNoteWebsocketController::settle(const std::shared_ptr<Connection> &connection)
+{
+    if (!connection->waiter)
+        return;
+    // Resumed from the event loop, never from inside a socket's signal; dropped with this object.
+    QMetaObject::invokeMethod(this, [connection] {
+        if (auto handle = std::exchange(connection->waiter, {}))
+            handle.resume();
+    }, Qt::QueuedConnection);
+}
 
 VoiceNoteWebsocketController::VoiceNoteWebsocketController(ILiveAudioWssCallback &callback,
                                                            QString recorderSessionId,
@@ -192,11 +216,8 @@ QCoro::Task<> VoiceNoteWebsocketController::connectWebsocket(WssCompletion done)
     request.setRawHeader("Content-Type", "application/json");
     connection->socket->open(request);
 
-    while (!connection->opened && !connection->finished) {
-        co_await qCoro(this, &VoiceNoteWebsocketController::openSettled);
-        if (!alive)
-            co_return;
-    }
+    OpenSettled settled{connection};   // not a temporary inside co_await (g++ 12)
+    co_await settled;
 }
 
 void VoiceNoteWebsocketController::attach(const std::shared_ptr<Connection> &connection)
@@ -209,7 +230,7 @@ void VoiceNoteWebsocketController::attach(const std::shared_ptr<Connection> &con
             return;
         c->opened = true;
         note(QStringLiteral("session %1: socket open").arg(m_sessionId));
-        emit openSettled();
+        settle(c);
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, weak](const QString &text) {
         if (auto c = weak.lock())
@@ -262,6 +283,7 @@ void VoiceNoteWebsocketController::drop(const std::shared_ptr<Connection> &conne
         socket->deleteLater();
     }
     connection->socket = nullptr;
+    settle(connection);
     if (!wasFinished && !m_disposed && connection->done) {
         auto done = std::move(connection->done);
         done(false);
@@ -276,8 +298,10 @@ void VoiceNoteWebsocketController::finish(const std::shared_ptr<Connection> &con
     connection->finished = true;
     if (connection->timeout)
         connection->timeout->cancel();
-    if (m_disposed)
+    if (m_disposed) {
+        settle(connection);
         return;
+    }
     auto alive = lifeGuard(this);
     if (connection == m_current)
         m_state = VoiceWssState::DISCONNECTED;
@@ -291,9 +315,8 @@ void VoiceNoteWebsocketController::finish(const std::shared_ptr<Connection> &con
         m_callback.onSessionError(text);
     else
         m_callback.onSessionDisconnected();
-    // Last: wakes connectWebsocket, whose caller then sees the state and the reports above.
     if (alive)
-        emit openSettled();
+        settle(connection);
 }
 
 void VoiceNoteWebsocketController::onMessage(const std::shared_ptr<Connection> &connection, const QString &text)
@@ -399,7 +422,8 @@ QCoro::Task<> VoiceNoteWebsocketController::reconnectWss(WssCompletion done)
             done(false);
         co_return;
     }
-    co_await connectWebsocket(std::move(done));
+    auto connecting = connectWebsocket(std::move(done));
+    co_await std::move(connecting);
 }
 
 bool VoiceNoteWebsocketController::sendFrame(const QByteArray &frame)
@@ -417,7 +441,8 @@ QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QStri
     if (!isWebsocketConnected()) {
         note(QStringLiteral("session %1: not connected (%2), chunk %3 not sent; reconnecting")
                  .arg(m_sessionId, stateName(m_state), chunkId));
-        co_await reconnectWss();
+        auto reconnecting = reconnectWss();
+        co_await std::move(reconnecting);
         co_return;
     }
     Json message = Json::object();
@@ -489,7 +514,8 @@ QCoro::Task<> VoiceNoteWebsocketController::dispose()
         socket->close();
         socket->deleteLater();
     }
-    emit openSettled();
+    if (m_current)
+        settle(m_current);
     co_return;
 }
 

@@ -107,12 +107,10 @@ public:
     // [A-Za-z0-9_-]{1,64}
     static bool isAcceptableSessionId(QStringView id);
 
-signals:
-    // A connection's open succeeded or failed (internal: wakes connectWebsocket).
-    void openSettled();
+    struct Connection;   // one connection attempt (internal)
 
 private:
-    struct Connection;
+    void settle(const std::shared_ptr<Connection> &connection);
     void attach(const std::shared_ptr<Connection> &connection);
     void drop(const std::shared_ptr<Connection> &connection);
     void onMessage(const std::shared_ptr<Connection> &connection, const QString &text);

@@ -337,7 +337,13 @@ void VoiceNoteWebsocketController::onMessage(const std::shared_ptr<Connection> &
                 return;
         }
     }
-    dispatch(text.toUtf8());
+    try {
+        dispatch(text.toUtf8());
+    } catch (const std::exception &e) {
+        // A failure while handling a message drops that message only.
+        if (alive)
+            note(QStringLiteral("session %1: message not handled: %2").arg(m_sessionId, QString::fromUtf8(e.what())));
+    }
 }
 
 void VoiceNoteWebsocketController::dispatch(const QByteArray &text)

@@ -388,6 +388,17 @@ private slots:
         after.data("s", "s_1", "ab");
         QVERIFY(after.waitFor(2));
         QCOMPARE(after.got[1]["type"], "chunk_received");
+
+        // Forgetting everything closes what is still open and starts the counts again.
+        service.uploadSocket().clear();
+        QVERIFY(after.waitClosed());
+        QVERIFY(!service.uploadSocket().session("s"));
+        QCOMPARE(service.uploadSocket().openConnections(), 0);
+        Client fresh;
+        QVERIFY(fresh.open(service, "session_id=s"));
+        QVERIFY(fresh.waitFor(1));
+        QCOMPARE(fresh.got[0]["type"], "error");
+        QCOMPARE(service.uploadSocket().session("s")->connections[0].index, 1);
     }
 
     // Refusals come at the upgrade as HTTP answers; the head may arrive in pieces.

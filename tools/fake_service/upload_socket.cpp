@@ -288,7 +288,11 @@ void FakeUploadSocket::onText(int connection, const QString &text)
         return;
     const bool isAck = frame.type == QLatin1String("data") && reply->contains("chunk_received");
     if (isAck && m_faults.ackDelayMs > 0) {
-        QPointer<QWebSocket> socket = live->socket;
+        // Looked up again: whoever heard frameArrived may have closed connections.
+        const auto still = m_live.constFind(connection);
+        if (still == m_live.constEnd())
+            return;
+        QPointer<QWebSocket> socket = still->socket;
         QTimer::singleShot(m_faults.ackDelayMs, this, [this, connection, socket, ack = *reply] {
             if (socket)
                 send(connection, ack);

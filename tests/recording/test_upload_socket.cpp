@@ -9,6 +9,7 @@
 #include "tools/fake_service/socket_front.h"
 #include "tools/fake_service/upload_socket.h"
 
+#include <QWebSocket>
 #include <QtTest>
 
 using namespace mirel;
@@ -60,6 +61,23 @@ struct Wire {
             out << f.type;
         return out;
     }
+};
+
+// A socket route of the test's own on the fake's socket port ("/probe/audio/stream/ws"), and a
+// context whose REST client points the socket root there.
+struct OwnRoute {
+    OwnRoute(Wire &w, fake::SocketRoute route)
+        : rest(AppConfiguration::fromValues(w.rig.service.baseUrl().toString(),
+                                            w.rig.service.baseUrl().toString() + QStringLiteral("/health"), {},
+                                            w.rig.service.socketUrl().toString() + QStringLiteral("/probe/")),
+               *w.rig.tokens, *w.rig.cache, w.rig.connectivity, w.rig.clock),
+          context(w.rig.context)
+    {
+        w.rig.service.addSocketRoute(std::move(route));
+        context.rest = &rest;
+    }
+    RestCommon rest;
+    RecordingContext context;
 };
 
 bool connectAndWait(Wire &w, VoiceNoteWebsocketController &socket)
@@ -185,19 +203,13 @@ private slots:
     {
         Wire w;
         std::optional<fake::RecordedRequest> seen;
-        w.rig.service.addSocketRoute({QStringLiteral("/probe/audio/stream/ws"),
-                                      [&seen](const fake::RecordedRequest &upgrade) -> std::optional<fake::Answer> {
-                                          seen = upgrade;
-                                          return fake::Answer::failure(503);
-                                      },
-                                      {}});
-        const QString api = w.rig.service.baseUrl().toString();
-        RestCommon probeRest(AppConfiguration::fromValues(api, api + QStringLiteral("/health"), {},
-                                                          w.rig.service.socketUrl().toString() + QStringLiteral("/probe/")),
-                             *w.rig.tokens, *w.rig.cache, w.rig.connectivity, w.rig.clock);
-        RecordingContext context = w.rig.context;
-        context.rest = &probeRest;
-        VoiceNoteWebsocketController socket(w.reports, kSid, context);
+        OwnRoute route(w, {QStringLiteral("/probe/audio/stream/ws"),
+                           [&seen](const fake::RecordedRequest &upgrade) -> std::optional<fake::Answer> {
+                               seen = upgrade;
+                               return fake::Answer::failure(503);
+                           },
+                           {}});
+        VoiceNoteWebsocketController socket(w.reports, kSid, route.context);
         test::await(socket.connectWebsocket(w.done()));
         QVERIFY(seen);
         QCOMPARE(seen->header("Content-Type"), QByteArray("application/json"));
@@ -205,6 +217,30 @@ private slots:
                  QStringLiteral("token=rec.test-token%2B%2F%3D&session_id=") + kSid + QStringLiteral("&type=create"));
         QCOMPARE(w.answers, QList<bool>{false});
         QCOMPARE(socket.state(), VoiceWssState::DISCONNECTED);
+    }
+
+    // Messages that cannot be read, or are of no known type, are dropped; the connection stays
+    // and later messages are handled. The first message of any kind completes the connection.
+    void unreadableMessagesAreDropped()
+    {
+        Wire w;
+        QPointer<QWebSocket> server;
+        OwnRoute route(w, {QStringLiteral("/probe/audio/stream/ws"), {}, [&server](QWebSocket *s) { server = s; }});
+        VoiceNoteWebsocketController socket(w.reports, kSid, route.context);
+        test::await(socket.connectWebsocket(w.done()));
+        QTRY_VERIFY(server);
+        for (const char *text : {"not json", "[1,2]", "{\"type\":7}", "{\"no\":\"type\"}", "{\"type\":\"weird\"}"})
+            server->sendTextMessage(QString::fromLatin1(text));
+        server->sendBinaryMessage(QByteArray("\x01\x02"));
+        server->sendTextMessage(QStringLiteral("{\"type\":\"chunk_received\",\"chunk_id\":\"x_1\"}"));
+        QTRY_COMPARE(w.reports.lines, QStringList{"chunk_received x_1"});
+        QCOMPARE(w.answers, QList<bool>{true});
+        QVERIFY(socket.isWebsocketConnected());
+        QVERIFY(!socket.sessionEstablished());
+        server->close();
+        QTRY_COMPARE(w.reports.lines, (QStringList{"chunk_received x_1", "disconnected"}));
+        QCOMPARE(w.answers, (QList<bool>{true, false}));
+        delete server.data();
     }
 
     // "type=create" until the service's first session message; a new controller for the same

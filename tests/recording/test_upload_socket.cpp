@@ -419,6 +419,25 @@ private slots:
         QVERIFY(w.socket->isWebsocketConnected());
     }
 
+    // A connection started while another is still starting replaces it: the old one's
+    // completion hears false, its close is not reported, and only the new one counts.
+    void aNewConnectionReplacesAStartingOne()
+    {
+        Wire w;
+        fake::UploadSocketFaults faults;
+        faults.silentOpens = 1;
+        w.fake.setFaults(faults);
+        test::await(w.socket->connectWebsocket(w.done()));
+        QTRY_COMPARE(w.fake.openConnections(), 1);
+        QVERIFY(connectAndWait(w, *w.socket));
+        QCOMPARE(w.answers, (QList<bool>{false, true}));
+        QTRY_COMPARE(w.fake.openConnections(), 1);   // the silent one was closed
+        w.rig.clock.advance(30s);                     // its time-out is gone with it
+        QTest::qWait(20);
+        QCOMPARE(w.reports.lines, QStringList{"connected"});
+        QVERIFY(w.socket->isWebsocketConnected());
+    }
+
     // Pause and cancel go out only on a live connection; a chunk send while disconnected asks for
     // a connection and sends nothing.
     void sendsNeedALiveConnection()

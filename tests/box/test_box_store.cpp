@@ -212,6 +212,8 @@ private slots:
         sessions().updateEndTime("s1", at("2025-03-05T14:01:35.250"));
         sessions().updateElapsedSeconds("unknown", 5);  // nothing happens
         sessions().markEndEventSent("unknown");
+        sessions().markEndEventAckReceived("s1");
+        sessions().markEndEventAckReceived("unknown");
 
         stores->close();
         openStores(dir->path());
@@ -221,6 +223,7 @@ private slots:
         QCOMPARE(*s.endTime, at("2025-03-05T14:01:35.250"));
         QCOMPARE(s.endTime->timeSpec(), Qt::LocalTime);
         QVERIFY(!s.endEventSent);
+        QVERIFY(s.endEventAckReceived);
         sessions().clearAll();
         QVERIFY(!sessions().getSession("s1"));
     }

@@ -81,6 +81,10 @@ void SessionMetadataStorage::markEndEventSent(const QString& sessionId) {
     updateStored(*this, sessionId, "end event flag", [](SessionMetadata& s) { s.endEventSent = true; });
 }
 
+void SessionMetadataStorage::markEndEventAckReceived(const QString& sessionId) {
+    updateStored(*this, sessionId, "end acknowledgement flag", [](SessionMetadata& s) { s.endEventAckReceived = true; });
+}
+
 void SessionMetadataStorage::updateElapsedSeconds(const QString& sessionId, qint64 seconds) {
     updateStored(*this, sessionId, "elapsed seconds", [seconds](SessionMetadata& s) { s.elapsedSeconds = seconds; });
 }

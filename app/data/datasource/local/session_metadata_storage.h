@@ -41,6 +41,7 @@ public:
     // Each sets one field of a stored record and saves it; an unknown id does nothing; errors
     // are printed only.
     void markEndEventSent(const QString& sessionId);
+    void markEndEventAckReceived(const QString& sessionId);
     void updateElapsedSeconds(const QString& sessionId, qint64 seconds);
     void updateEndTime(const QString& sessionId, const QDateTime& endTime);
 

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace mirel {
 class Clock;
@@ -36,6 +37,29 @@ struct CaptureConfig {
 
     // Bytes in `ms` milliseconds of audio (whole frames).
     qint64 bytesFor(qint64 ms) const { return qint64(sampleRate) * ms / 1000 * channels * 2; }
+};
+
+// Cuts a byte stream into whole frames: push() returns the whole frames received so far and keeps
+// the bytes of an incomplete frame for the next push.
+class WholeFrames {
+public:
+    explicit WholeFrames(int frameBytes = 2) : m_frameBytes(qMax(1, frameBytes)) {}
+    QByteArray push(QByteArrayView bytes)
+    {
+        QByteArray out = std::exchange(m_carry, {});
+        out.append(bytes);
+        const qsizetype rest = out.size() % m_frameBytes;
+        if (rest) {
+            m_carry = out.right(rest);
+            out.chop(rest);
+        }
+        return out;
+    }
+    qsizetype carried() const { return m_carry.size(); }
+
+private:
+    int m_frameBytes;
+    QByteArray m_carry;
 };
 
 // Opening a stream failed; the text says why and is fit to show.
@@ -75,7 +99,8 @@ public:
     virtual ~RecorderFacility() = default;
     // Whether a capture source is there to record from (the desktop has no permission prompt).
     virtual QCoro::Task<bool> hasPermission() = 0;
-    // Throws RecorderError when the capture cannot start.
+    // Waits until the capture runs (a few seconds at most) and throws RecorderError when it cannot
+    // start. One stream at a time.
     virtual std::unique_ptr<RecorderStream> open(const CaptureConfig &config) = 0;
 };
 

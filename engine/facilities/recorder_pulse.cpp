@@ -230,6 +230,7 @@ private:
         }
         api->time_free(m_deadline);
         m_deadline = nullptr;
+        m_frames = WholeFrames(2 * config.channels);
         m_running = true;
     }
 
@@ -293,7 +294,7 @@ private:
     static void onReadable(pa_stream *stream, size_t, void *userdata)
     {
         auto *self = static_cast<PulseRecorderStream *>(userdata);
-        QByteArray pcm = std::exchange(self->m_carry, {});
+        QByteArray read;
         for (;;) {
             const void *data = nullptr;
             size_t size = 0;
@@ -305,15 +306,12 @@ private:
             if (size == 0)
                 break;
             if (data)
-                pcm.append(static_cast<const char *>(data), qsizetype(size));
+                read.append(static_cast<const char *>(data), qsizetype(size));
             else // a hole: keep the time line with silence
-                pcm.append(qsizetype(size), '\0');
+                read.append(qsizetype(size), '\0');
             pa_stream_drop(stream);
         }
-        if (pcm.size() % 2) {
-            self->m_carry = pcm.right(1);
-            pcm.chop(1);
-        }
+        const QByteArray pcm = self->m_frames.push(read);
         if (pcm.isEmpty())
             return;
         QMetaObject::invokeMethod(
@@ -349,7 +347,7 @@ private:
     bool m_timedOut = false;
     bool m_running = false;
     bool m_failurePosted = false;
-    QByteArray m_carry;
+    WholeFrames m_frames;
     // Touched on the owner's thread only:
     bool m_stopped = false;
     bool m_failed = false;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <limits>
+#include <numeric>
 
 using namespace mirel;
 using namespace mirel::engine;
@@ -155,6 +156,8 @@ private slots:
     void inputTexts();
     void fileOptionsRefused_data();
     void fileOptionsRefused();
+    void wholeFrames_data();
+    void wholeFrames();
 
     void wavFormatsRefused_data();
     void wavFormatsRefused();
@@ -234,6 +237,38 @@ void RecorderFacilityTest::fileOptionsRefused()
                              makeRecorderFacility(QStringLiteral("wav:/tmp/x.wav"), clock, {pace, offset, false}));
     // The default source is no file: its options do not matter.
     QVERIFY(makeRecorderFacility(QStringLiteral("pulse"), clock, {pace, offset, false}) != nullptr);
+}
+
+void RecorderFacilityTest::wholeFrames_data()
+{
+    QTest::addColumn<int>("frameBytes");
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<QList<int>>("delivered");
+    QTest::newRow("whole samples pass as they are") << 2 << QList<int>{4800, 6} << QList<int>{4800, 6};
+    QTest::newRow("an odd byte waits for the next piece") << 2 << QList<int>{4801, 4799} << QList<int>{4800, 4800};
+    QTest::newRow("single bytes") << 2 << QList<int>{1, 1, 1} << QList<int>{0, 2, 0};
+    QTest::newRow("stereo frames") << 4 << QList<int>{5, 3, 9} << QList<int>{4, 4, 8};
+}
+
+void RecorderFacilityTest::wholeFrames()
+{
+    QFETCH(int, frameBytes);
+    QFETCH(QList<int>, pieces);
+    QFETCH(QList<int>, delivered);
+    const QByteArray input = pcmPattern(int(std::accumulate(pieces.begin(), pieces.end(), 0)));
+    WholeFrames frames(frameBytes);
+    QByteArray output;
+    QList<int> sizes;
+    qsizetype at = 0;
+    for (int piece : pieces) {
+        const QByteArray out = frames.push(QByteArrayView(input).sliced(at, piece));
+        at += piece;
+        sizes << int(out.size());
+        output += out;
+    }
+    QCOMPARE(sizes, delivered);
+    QCOMPARE(output.size() + frames.carried(), input.size());
+    QVERIFY(input.startsWith(output));
 }
 
 // --- WAV file input ---
@@ -505,6 +540,11 @@ void RecorderFacilityTest::pulseRecordsPlayedTone()
         return n;
     };
     QCOMPARE(mine(), 1);
+    for (const auto &output : pulse.sourceOutputs())
+        if (output.processId == self) {
+            QCOMPARE(output.applicationName, QCoreApplication::applicationName());
+            QCOMPARE(output.processBinary, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        }
 
     QVERIFY(pulse.playTone(1000, 600));
     const qsizetype playedBy = recorded.size();

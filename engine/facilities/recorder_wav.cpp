@@ -126,7 +126,7 @@ private:
                 return;
             }
             pcm = m_file->read(qMin(left, m_packetBytes));
-            if (pcm.isNull() && m_file->error() != QFileDevice::NoError) {
+            if (pcm.isEmpty() && m_file->error() != QFileDevice::NoError) {
                 fail(QStringLiteral("Could not read the WAV file: %1").arg(m_file->errorString()));
                 return;
             }
@@ -136,10 +136,13 @@ private:
                 m_layout.dataSize = *m_position + pcm.size();
         }
         if (!pcm.isEmpty()) {
-            *m_position += pcm.size();
-            emit progress(*m_position);
-            if (!self || m_stopped)
+            // The position outlives this stream when a handler destroys it.
+            const std::shared_ptr<qint64> position = m_position;
+            const qint64 next = *position + pcm.size();
+            emit progress(next);
+            if (!self || m_stopped) // not handed over: the next stream starts with it
                 return;
+            *position = next;
             emit packet(pcm);
             if (!self || m_stopped)
                 return;

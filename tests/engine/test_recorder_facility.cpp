@@ -396,41 +396,58 @@ void RecorderFacilityTest::wavPaceOffsetAndEnd()
 
 void RecorderFacilityTest::wavStopEndsStreamAndNextContinues_data()
 {
-    QTest::addColumn<bool>("destroyInHandler");
-    QTest::newRow("stopped in the packet handler") << false;
-    QTest::newRow("destroyed in the packet handler") << true;
+    QTest::addColumn<bool>("onProgress"); // end the stream on the second progress report, else packet
+    QTest::addColumn<bool>("destroy");    // destroy it there, else stop it
+    QTest::addColumn<QStringList>("firstEvents");
+    QTest::addColumn<QStringList>("nextEvents");
+    const QStringList twoPackets{"100 progress 4800", "100 packet 4800", "200 progress 9600", "200 packet 4800"};
+    const QStringList lastPacket{"100 progress 12000", "100 packet 2400", "100 finished"};
+    QTest::newRow("stopped in the packet handler") << false << false << twoPackets << lastPacket;
+    QTest::newRow("destroyed in the packet handler") << false << true << twoPackets << lastPacket;
+    // The packet announced but never handed over comes first in the next stream.
+    QTest::newRow("stopped in the progress handler")
+        << true << false << QStringList{"100 progress 4800", "100 packet 4800", "200 progress 9600"}
+        << QStringList{"100 progress 9600", "100 packet 4800", "200 progress 12000", "200 packet 2400",
+                       "200 finished"};
 }
 
 void RecorderFacilityTest::wavStopEndsStreamAndNextContinues()
 {
-    QFETCH(bool, destroyInHandler);
+    QFETCH(bool, onProgress);
+    QFETCH(bool, destroy);
+    QFETCH(QStringList, firstEvents);
+    QFETCH(QStringList, nextEvents);
     ManualClock clock;
     const QByteArray pcm = pcmPattern(12000);
     const QString path = writeFile(m_dir, QStringLiteral("pause.wav"), wav(pcm));
     auto facility = makeRecorderFacility(QStringLiteral("wav:") + path, clock);
 
-    // A pause: the owner ends the first stream on its second packet.
+    // A pause: the owner ends the first stream at its second report.
     std::unique_ptr<RecorderStream> first = facility->open({});
     Tape before;
     listen(*first, clock, clock.now(), before);
-    QObject::connect(first.get(), &RecorderStream::packet, first.get(), [&] {
-        if (before.pcm.size() < 9600)
+    auto end = [&](qint64 reached) {
+        if (reached < 9600)
             return;
-        if (destroyInHandler)
+        if (destroy)
             first.reset();
         else
             first->stop();
-    });
+    };
+    if (onProgress)
+        QObject::connect(first.get(), &RecorderStream::progress, first.get(), end);
+    else
+        QObject::connect(first.get(), &RecorderStream::packet, first.get(),
+                         [&](const QByteArray &) { end(before.pcm.size()); });
     clock.advance(std::chrono::milliseconds(1000));
-    QCOMPARE(before.events, (QStringList{"100 progress 4800", "100 packet 4800", "200 progress 9600",
-                                         "200 packet 4800"}));
+    QCOMPARE(before.events, firstEvents);
 
     // The resume: the next stream goes on where the first one stopped.
-    auto second = facility->open({});
+    auto next = facility->open({});
     Tape after;
-    listen(*second, clock, clock.now(), after);
+    listen(*next, clock, clock.now(), after);
     clock.advance(std::chrono::milliseconds(1000));
-    QCOMPARE(after.events, (QStringList{"100 progress 12000", "100 packet 2400", "100 finished"}));
+    QCOMPARE(after.events, nextEvents);
     QVERIFY(before.pcm + after.pcm == pcm);
 }
 

@@ -175,7 +175,7 @@ private slots:
     void pulseRecordsPlayedTone();
     void pulseCaptureBreaksOff_data();
     void pulseCaptureBreaksOff();
-    void pulseDaemonStoppedByPid();
+    void pulseDaemonListsClientsAndStopsByPid();
 };
 
 // --- Input texts ---
@@ -635,7 +635,7 @@ void RecorderFacilityTest::pulseCaptureBreaksOff()
     qunsetenv("PULSE_SERVER");
 }
 
-void RecorderFacilityTest::pulseDaemonStoppedByPid()
+void RecorderFacilityTest::pulseDaemonListsClientsAndStopsByPid()
 {
     const QByteArray before = qgetenv("PULSE_SERVER");
     PrivatePulseDaemon pulse;
@@ -648,6 +648,22 @@ void RecorderFacilityTest::pulseDaemonStoppedByPid()
              QFile::Permissions());
     pulse.applyToProcess();
     QCOMPARE(qgetenv("PULSE_SERVER"), pulse.serverAddress().toUtf8());
+
+    // A client posing as a call application is listed under that binary with its own process id.
+    std::unique_ptr<QProcess> caller =
+        pulse.startPosingRecorder(QStringLiteral("confcall"), QStringLiteral("Conference Call"));
+    QVERIFY(caller);
+    auto listed = [&] {
+        for (const auto &output : pulse.sourceOutputs())
+            if (output.processBinary == QLatin1String("confcall"))
+                return output;
+        return PrivatePulseDaemon::SourceOutput{};
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(listed().processId, caller->processId(), 5000);
+    QCOMPARE(listed().applicationName, QStringLiteral("Conference Call"));
+    caller->kill();
+    caller->waitForFinished(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed().index, -1, 5000);
 
     pulse.stop();
     QVERIFY(!pulse.isRunning());

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -255,6 +256,27 @@ QList<PrivatePulseDaemon::SourceOutput> PrivatePulseDaemon::sourceOutputs() cons
         outputs.append(output);
     }
     return outputs;
+}
+
+std::unique_ptr<QProcess> PrivatePulseDaemon::startPosingRecorder(const QString &binary,
+                                                                  const QString &applicationName) const
+{
+    static const QRegularExpression unsafe(QStringLiteral("[\"\\\\]"));
+    if (!m_dir || binary.contains(unsafe) || applicationName.contains(unsafe))
+        return nullptr;
+    QProcessEnvironment env = clientEnvironment();
+    env.insert(QStringLiteral("PULSE_PROP"), QStringLiteral("application.process.binary=\"%1\"").arg(binary));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments{QStringLiteral("--record"), QStringLiteral("--raw"),
+                          QStringLiteral("--client-name=") + applicationName};
+    if (!m_options.sourceName.isEmpty())
+        arguments << QStringLiteral("--device=") + m_options.sourceName;
+    process->start(QStringLiteral("pacat"), arguments);
+    if (!process->waitForStarted(5000))
+        return nullptr;
+    return process;
 }
 
 } // namespace mirel::test

@@ -73,8 +73,13 @@ public:
     bool pactl(const QStringList &arguments, QString *out = nullptr, int timeoutMs = 10000) const;
     // Plays a sine tone of `ms` milliseconds into the sink through pacat; returns once played.
     bool playTone(double frequency, int ms, double amplitude = 0.5) const;
-    // Every recording client the server lists (`pactl list source-outputs`).
+    // Every recording client the server lists (`pactl --format=json list source-outputs`).
     QList<SourceOutput> sourceOutputs() const;
+    // Starts a recording client (pacat) that poses as another application: the binary comes from
+    // PULSE_PROP (libpulse reads client properties from it), the name from pacat's client name;
+    // the process id stays pacat's own. It records from the capture source into nothing until the
+    // returned process is killed; null when it does not start. Names hold no quotes or backslashes.
+    std::unique_ptr<QProcess> startPosingRecorder(const QString &binary, const QString &applicationName) const;
 
 private:
     Options m_options;

@@ -81,7 +81,9 @@ bool PrivatePulseDaemon::start(QString *error)
     if (!available())
         return fail(QStringLiteral("pulseaudio, pactl or pacat is not installed"));
 
-    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirel-pulse-XXXXXX"));
+    // A unix socket path has room for about 100 bytes: a long temporary folder falls back on /tmp.
+    const QString base = QDir::tempPath().size() > 60 ? QStringLiteral("/tmp") : QDir::tempPath();
+    m_dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/mirel-pulse-XXXXXX"));
     if (!m_dir->isValid())
         return fail(QStringLiteral("no temporary directory: ") + m_dir->errorString());
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

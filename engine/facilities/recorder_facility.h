@@ -120,11 +120,11 @@ struct RecorderInput {
 };
 
 // Parses "pulse", "pulse:<source>" or "wav:<file>"; throws std::invalid_argument on anything else.
-RecorderInput parseRecorderInput(const QString &spec);
+RecorderInput parseRecorderInput(const QString &text);
 
 // The facility for an input text; throws std::invalid_argument on a bad text or bad options.
 // The clock (file inputs) must outlive the facility and its streams.
-std::shared_ptr<RecorderFacility> makeRecorderFacility(const QString &spec, Clock &clock,
+std::shared_ptr<RecorderFacility> makeRecorderFacility(const QString &text, Clock &clock,
                                                        WavInputOptions wav = {});
 
 // The backends themselves. An empty source name means the default capture source.

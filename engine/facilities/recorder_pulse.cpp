@@ -185,15 +185,15 @@ private:
             pa_threaded_mainloop_wait(m_loop);
         }
 
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(config.sampleRate), uint8_t(config.channels)};
-        if (!pa_sample_spec_valid(&spec))
+        const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(config.sampleRate), uint8_t(config.channels)};
+        if (!pa_sample_spec_valid(&format))
             throw RecorderError(QStringLiteral("The capture configuration is not valid"));
         {
             Props props;
             props.set(PA_PROP_MEDIA_NAME, QByteArrayLiteral("Microphone"));
             // Even where the server would add echo cancellation on its own, this stream wants none.
             props.set(PA_PROP_FILTER_SUPPRESS, QByteArrayLiteral("echo-cancel"));
-            m_stream = pa_stream_new_with_proplist(m_context, "Microphone", &spec, nullptr, props.list);
+            m_stream = pa_stream_new_with_proplist(m_context, "Microphone", &format, nullptr, props.list);
         }
         if (!m_stream)
             throw RecorderError(QStringLiteral("Could not open a capture stream: %1")

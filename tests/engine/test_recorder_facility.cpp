@@ -182,7 +182,7 @@ private slots:
 
 void RecorderFacilityTest::inputTexts_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<RecorderInput::Kind>("kind");
     QTest::addColumn<QString>("source");
@@ -202,19 +202,19 @@ void RecorderFacilityTest::inputTexts_data()
 
 void RecorderFacilityTest::inputTexts()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, text);
     QFETCH(bool, valid);
     ManualClock clock;
     if (!valid) {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parseRecorderInput(spec));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, makeRecorderFacility(spec, clock));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parseRecorderInput(text));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, makeRecorderFacility(text, clock));
         return;
     }
-    const RecorderInput input = parseRecorderInput(spec);
+    const RecorderInput input = parseRecorderInput(text);
     QTEST(input.kind, "kind");
     QTEST(input.source, "source");
     QTEST(input.file, "file");
-    QVERIFY(makeRecorderFacility(spec, clock) != nullptr);
+    QVERIFY(makeRecorderFacility(text, clock) != nullptr);
 }
 
 void RecorderFacilityTest::fileOptionsRefused_data()

@@ -90,7 +90,9 @@ signals:
     // The input has ended (file inputs only). The stream stays open and quiet.
     void finished();
     // File inputs only: emitted just before each packet with the byte offset into the file's
-    // PCM data that the packet reaches (the offset to start from to continue after it).
+    // PCM data that the packet reaches (the offset to start from to continue after it). When a
+    // handler stops the stream here, the packet is not handed over and the facility's next stream
+    // starts with it.
     void progress(qint64 nextInputOffset);
 };
 

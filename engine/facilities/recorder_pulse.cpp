@@ -1,0 +1,393 @@
+// The microphone through the PulseAudio client library: one record stream per capture, run by a
+// libpulse threaded main loop. Packets are read on the library's thread and posted, as whole
+// samples, to the thread that opened the stream. The stream asks for no filters (the sound
+// server adds echo cancellation or noise suppression only when a stream wants it) and never
+// starts a sound server of its own.
+
+#include "engine/facilities/recorder_facility.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
+
+#include <pulse/pulseaudio.h>
+
+#include <thread>
+#include <utility>
+
+namespace mirel::engine {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 5000;
+constexpr int kQueryTimeoutMs = 3000;
+
+QString pulseError(int code) { return QString::fromUtf8(pa_strerror(code)); }
+
+QByteArray clientName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QByteArrayLiteral("Mirel") : name.toUtf8();
+}
+
+// A property list freed with its owner.
+struct Props {
+    Props() : list(pa_proplist_new()) {}
+    ~Props() { pa_proplist_free(list); }
+    void set(const char *key, const QByteArray &value) { pa_proplist_sets(list, key, value.constData()); }
+    pa_proplist *list;
+};
+
+void startDeadline(pa_mainloop_api *api, int timeoutMs, pa_time_event_cb_t callback, void *userdata,
+                   pa_time_event **out)
+{
+    timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(timeoutMs) * PA_USEC_PER_MSEC);
+    *out = api->time_new(api, &when, callback, userdata);
+}
+
+// --- Whether a capture source exists (run on a worker thread with a private main loop) ---
+
+struct SourceQuery {
+    pa_mainloop *loop = nullptr;
+    QByteArray name; // empty: any source that is not the monitor of an output
+    bool found = false;
+};
+
+void onQuerySource(pa_context *, const pa_source_info *info, int eol, void *userdata)
+{
+    auto *query = static_cast<SourceQuery *>(userdata);
+    if (eol != 0) { // the end of the list, or an error such as "no such entity"
+        pa_mainloop_quit(query->loop, 0);
+        return;
+    }
+    if (info && (!query->name.isEmpty() || info->monitor_of_sink == PA_INVALID_INDEX))
+        query->found = true;
+}
+
+void onQueryContextState(pa_context *context, void *userdata)
+{
+    auto *query = static_cast<SourceQuery *>(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        pa_operation *op = query->name.isEmpty()
+                               ? pa_context_get_source_info_list(context, onQuerySource, query)
+                               : pa_context_get_source_info_by_name(context, query->name.constData(),
+                                                                    onQuerySource, query);
+        if (op)
+            pa_operation_unref(op);
+        else
+            pa_mainloop_quit(query->loop, 1);
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        pa_mainloop_quit(query->loop, 1);
+    }
+}
+
+void onQueryDeadline(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata)
+{
+    pa_mainloop_quit(static_cast<SourceQuery *>(userdata)->loop, 1);
+}
+
+bool captureSourceExists(const QByteArray &name, const QByteArray &client)
+{
+    SourceQuery query;
+    query.name = name;
+    query.loop = pa_mainloop_new();
+    if (!query.loop)
+        return false;
+    pa_mainloop_api *api = pa_mainloop_get_api(query.loop);
+    Props props;
+    props.set(PA_PROP_APPLICATION_NAME, client);
+    pa_context *context = pa_context_new_with_proplist(api, client.constData(), props.list);
+    pa_time_event *deadline = nullptr;
+    if (context) {
+        pa_context_set_state_callback(context, onQueryContextState, &query);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            startDeadline(api, kQueryTimeoutMs, onQueryDeadline, &query, &deadline);
+            int ret = 0;
+            pa_mainloop_run(query.loop, &ret);
+        }
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    if (deadline)
+        api->time_free(deadline);
+    pa_mainloop_free(query.loop);
+    return query.found;
+}
+
+// --- One record stream ---
+
+class PulseRecorderStream final : public RecorderStream {
+public:
+    ~PulseRecorderStream() override { stop(); }
+
+    // Connects and waits until the stream records; throws RecorderError (and holds nothing) when
+    // that fails.
+    void start(const QByteArray &source, const CaptureConfig &config)
+    {
+        try {
+            connectStream(source, config);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+
+    void stop() override
+    {
+        m_stopped = true;
+        release();
+    }
+
+private:
+    struct Lock {
+        explicit Lock(pa_threaded_mainloop *loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop); }
+        pa_threaded_mainloop *loop;
+    };
+
+    void connectStream(const QByteArray &source, const CaptureConfig &config)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            throw RecorderError(QStringLiteral("Could not start the sound client"));
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+        const QByteArray client = clientName();
+        {
+            Props props;
+            props.set(PA_PROP_APPLICATION_NAME, client);
+            m_context = pa_context_new_with_proplist(api, client.constData(), props.list);
+        }
+        if (!m_context)
+            throw RecorderError(QStringLiteral("Could not start the sound client"));
+        pa_context_set_state_callback(m_context, onContextState, this);
+        if (pa_threaded_mainloop_start(m_loop) < 0)
+            throw RecorderError(QStringLiteral("Could not start the sound client"));
+
+        Lock lock(m_loop);
+        startDeadline(api, kConnectTimeoutMs, onDeadline, this, &m_deadline);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            throw RecorderError(QStringLiteral("Could not reach the sound server: %1")
+                                    .arg(pulseError(pa_context_errno(m_context))));
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state))
+                throw RecorderError(QStringLiteral("Could not reach the sound server: %1")
+                                        .arg(pulseError(pa_context_errno(m_context))));
+            if (m_timedOut)
+                throw RecorderError(QStringLiteral("The sound server did not answer"));
+            pa_threaded_mainloop_wait(m_loop);
+        }
+
+        const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(config.sampleRate), uint8_t(config.channels)};
+        if (!pa_sample_spec_valid(&format))
+            throw RecorderError(QStringLiteral("The capture configuration is not valid"));
+        {
+            Props props;
+            props.set(PA_PROP_MEDIA_NAME, QByteArrayLiteral("Microphone"));
+            // Even where the server would add echo cancellation on its own, this stream wants none.
+            props.set(PA_PROP_FILTER_SUPPRESS, QByteArrayLiteral("echo-cancel"));
+            m_stream = pa_stream_new_with_proplist(m_context, "Microphone", &format, nullptr, props.list);
+        }
+        if (!m_stream)
+            throw RecorderError(QStringLiteral("Could not open a capture stream: %1")
+                                    .arg(pulseError(pa_context_errno(m_context))));
+        pa_stream_set_state_callback(m_stream, onStreamState, this);
+        pa_stream_set_read_callback(m_stream, onReadable, this);
+
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(-1);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(config.bytesFor(100)); // about 100 ms per packet
+        // A named source is what the user chose: fail rather than move to another one.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY
+                                             | (source.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+        const QString what = source.isEmpty()
+                                 ? QStringLiteral("the default capture source")
+                                 : QStringLiteral("the capture source \"%1\"").arg(QString::fromUtf8(source));
+        if (pa_stream_connect_record(m_stream, source.isEmpty() ? nullptr : source.constData(), &attr,
+                                     flags) < 0)
+            throw RecorderError(QStringLiteral("Could not open %1: %2")
+                                    .arg(what, pulseError(pa_context_errno(m_context))));
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            if (state == PA_STREAM_READY)
+                break;
+            if (!PA_STREAM_IS_GOOD(state))
+                throw RecorderError(QStringLiteral("Could not open %1: %2")
+                                        .arg(what, pulseError(pa_context_errno(m_context))));
+            if (m_timedOut)
+                throw RecorderError(QStringLiteral("The sound server did not open %1").arg(what));
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        api->time_free(m_deadline);
+        m_deadline = nullptr;
+        m_frames = WholeFrames(2 * config.channels);
+        m_running = true;
+    }
+
+    // Tears the client down; no callback runs afterwards. Safe to call more than once.
+    void release()
+    {
+        if (!m_loop)
+            return;
+        {
+            Lock lock(m_loop);
+            m_running = false;
+            if (m_deadline) {
+                pa_threaded_mainloop_get_api(m_loop)->time_free(m_deadline);
+                m_deadline = nullptr;
+            }
+            if (m_stream) {
+                pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+                pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+                pa_stream_disconnect(m_stream);
+                pa_stream_unref(m_stream);
+                m_stream = nullptr;
+            }
+            if (m_context) {
+                pa_context_set_state_callback(m_context, nullptr, nullptr);
+                pa_context_disconnect(m_context);
+                pa_context_unref(m_context);
+                m_context = nullptr;
+            }
+        }
+        pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+    }
+
+    // Library thread, loop locked.
+    static void onContextState(pa_context *context, void *userdata)
+    {
+        auto *self = static_cast<PulseRecorderStream *>(userdata);
+        if (self->m_running && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            self->postFailure(QStringLiteral("Lost the sound server: %1")
+                                  .arg(pulseError(pa_context_errno(context))));
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+
+    static void onStreamState(pa_stream *stream, void *userdata)
+    {
+        auto *self = static_cast<PulseRecorderStream *>(userdata);
+        if (self->m_running && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            self->postFailure(QStringLiteral("The capture source went away: %1")
+                                  .arg(pulseError(pa_context_errno(pa_stream_get_context(stream)))));
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+
+    static void onDeadline(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata)
+    {
+        auto *self = static_cast<PulseRecorderStream *>(userdata);
+        self->m_timedOut = true;
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+
+    static void onReadable(pa_stream *stream, size_t, void *userdata)
+    {
+        auto *self = static_cast<PulseRecorderStream *>(userdata);
+        QByteArray read;
+        for (;;) {
+            const void *data = nullptr;
+            size_t size = 0;
+            if (pa_stream_peek(stream, &data, &size) < 0) {
+                self->postFailure(QStringLiteral("Could not read from the capture source: %1")
+                                      .arg(pulseError(pa_context_errno(pa_stream_get_context(stream)))));
+                return;
+            }
+            if (size == 0)
+                break;
+            if (data)
+                read.append(static_cast<const char *>(data), qsizetype(size));
+            else // a hole: keep the time line with silence
+                read.append(qsizetype(size), '\0');
+            pa_stream_drop(stream);
+        }
+        const QByteArray pcm = self->m_frames.push(read);
+        if (pcm.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, pcm] {
+                if (!self->m_stopped && !self->m_failed)
+                    emit self->packet(pcm);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void postFailure(const QString &error)
+    {
+        if (m_failurePosted)
+            return;
+        m_failurePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                if (m_stopped || m_failed)
+                    return;
+                m_failed = true;
+                emit failed(error);
+            },
+            Qt::QueuedConnection);
+    }
+
+    pa_threaded_mainloop *m_loop = nullptr;
+    // Touched under the loop's lock:
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    pa_time_event *m_deadline = nullptr;
+    bool m_timedOut = false;
+    bool m_running = false;
+    bool m_failurePosted = false;
+    WholeFrames m_frames;
+    // Touched on the owner's thread only:
+    bool m_stopped = false;
+    bool m_failed = false;
+};
+
+class PulseRecorderFacility final : public RecorderFacility {
+public:
+    explicit PulseRecorderFacility(const QString &source) : m_source(source.toUtf8()) {}
+
+    QCoro::Task<bool> hasPermission() override
+    {
+        QPromise<bool> promise;
+        QFuture<bool> answer = promise.future();
+        promise.start();
+        std::thread([promise = std::move(promise), source = m_source, client = clientName()]() mutable {
+            promise.addResult(captureSourceExists(source, client));
+            promise.finish();
+        }).detach();
+        co_return co_await answer;
+    }
+
+    std::unique_ptr<RecorderStream> open(const CaptureConfig &config) override
+    {
+        if (config.autoGain || config.echoCancel || config.noiseSuppress)
+            throw RecorderError(QStringLiteral("The microphone is recorded without gain control, echo "
+                                               "cancellation or noise suppression"));
+        auto stream = std::make_unique<PulseRecorderStream>();
+        stream->start(m_source, config);
+        return stream;
+    }
+
+private:
+    QByteArray m_source;
+};
+
+} // namespace
+
+std::shared_ptr<RecorderFacility> makePulseRecorderFacility(const QString &sourceName)
+{
+    return std::make_shared<PulseRecorderFacility>(sourceName);
+}
+
+} // namespace mirel::engine

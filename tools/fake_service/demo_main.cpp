@@ -3,6 +3,7 @@
 // app's provider settings ("env NAME=value") and the demo account, then serves until stopped.
 #include "account_routes.h"
 #include "demo_routes.h"
+#include "log_storage_routes.h"
 #include "provider_routes.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mirel-demo-service: cannot listen on 127.0.0.1\n");
         return 1;
     }
+    mirel::fake::LogStorageRoutes::install(service);
     mirel::fake::AccountRoutes *accounts = mirel::fake::installDemoRoutes(service);
     mirel::fake::FakeService providerHost;
     if (!providerHost.start()) {

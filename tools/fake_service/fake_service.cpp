@@ -104,6 +104,7 @@ void FakeService::on(const QByteArray &method, const QString &path, Answer answe
 }
 
 void FakeService::clearAnswers() { m_answers.clear(); }
+void FakeService::clearAnswers(const QByteArray &method, const QString &path) { m_answers.remove(routeKey(method, path)); }
 
 void FakeService::requireBearer(const QString &accessToken)
 {

@@ -80,6 +80,7 @@ public:
     // the last one keeps answering unless its `times` ran out.
     void on(const QByteArray &method, const QString &path, Answer answer);
     void clearAnswers();
+    void clearAnswers(const QByteArray &method, const QString &path); // that route's only
     // Answers computed from the request, asked when no canned answer is queued for the route
     // (before the 404). Nothing from the router means 404.
     using Router = std::function<std::optional<Answer>(const RecordedRequest &request)>;

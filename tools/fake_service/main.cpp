@@ -1,5 +1,6 @@
 // Runs the fake service by hand: prints its addresses and serves until stopped.
 #include "fake_service.h"
+#include "log_storage_routes.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mirel-fake-service: cannot listen on 127.0.0.1\n");
         return 1;
     }
+    mirel::fake::LogStorageRoutes::install(service);
     std::printf("http %s\nws %s\n", qPrintable(service.baseUrl().toString()),
                 qPrintable(service.socketUrl().toString()));
     std::fflush(stdout);

@@ -16,6 +16,7 @@
 #include "core/wire/json.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_log_service.h"
+#include "data/services/recording/recording_context.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "engine/engine.h"
@@ -179,8 +180,12 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
         RecordingStores::of(engine).sessionDurations().initialize();
         co_return;
     };
-    steps.initRecordingLogs = [&engine]() -> QCoro::Task<> { co_await RecordingLogService::of(engine).initializeStorage(); };
-    steps.uploadPendingLogs = [&engine]() -> QCoro::Task<> { co_await RecordingLogService::of(engine).uploadPendingLogs(); };
+    steps.initRecordingLogs = [&engine]() -> QCoro::Task<> {
+        co_await RecordingLogService::initializeStorage(RecordingContext::of(engine));
+    };
+    steps.uploadPendingLogs = [&engine]() -> QCoro::Task<> {
+        co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
+    };
     steps.initAudioInterruption = [&engine] { AudioInterruptionService::initialize(engine); };
 
     steps.placeWindow = [&objects] {

@@ -2,10 +2,12 @@
 
 #include "data/datasource/local/box/box_store.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/services/local_recording_archiver.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "engine/engine.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,6 +55,16 @@ PendingUploadSessionManager::PendingUploadSessionManager(RecordingContext &conte
 }
 
 PendingUploadSessionManager::~PendingUploadSessionManager() = default;
+
+PendingUploadSessionManager &PendingUploadSessionManager::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<PendingUploadSessionManager>([&engine] {
+        RecordingContext &context = RecordingContext::of(engine);
+        auto *archiver = engine.objects().getOrCreate<LocalRecordingArchiver>(
+            [&context] { return std::make_unique<LocalRecordingArchiver>(context); });
+        return std::make_unique<PendingUploadSessionManager>(context, *archiver);
+    });
+}
 
 QCoro::Task<> PendingUploadSessionManager::pause()
 {
@@ -106,7 +118,17 @@ void PendingUploadSessionManager::forgetOwner()
 
 QCoro::Task<> PendingUploadSessionManager::finalizeLeftoverPartials()
 {
-    co_return;
+    // While the session records still hold the titles the WAV names come from. A partial that
+    // cannot be finalised stays where it is (outside the folders the wipe deletes).
+    auto alive = lifeGuard(this);
+    const QStringList sessions = m_archiver->leftoverPartials();
+    for (const QString &sid : sessions) {
+        const auto wav = co_await m_archiver->finalize(sid);
+        if (!alive)
+            co_return;
+        if (wav)
+            note(QStringLiteral("Leftover recording %1 kept as %2").arg(sid, *wav));
+    }
 }
 
 QCoro::Task<PendingUploadSessionManager::WipeResult>

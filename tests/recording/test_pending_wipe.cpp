@@ -2,16 +2,25 @@
 // leftover partial becomes a WAV with its stored title first, then chunk files, session records
 // and the upload queue go, monitoring stops, the pause flag clears and the owner is forgotten;
 // the first failing step ends it. Also whose recording it is, and the pause switch.
+#include "core/analytics/app_analytics.h"
+#include "core/cache/app_cache_manager.h"
+#include "core/startup/bootstrap.h"
 #include "data/datasource/local/app_model.h"
+#include "data/datasource/local/key_value_store.h"
+#include "data/datasource/local/recording_stores.h"
+#include "data/datasource/local/secret_store.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/pending_upload_session_manager.h"
 #include "data/services/recording/recording_owner.h"
+#include "engine/engine.h"
+#include "presentation/auth/sign_in_completion.h"
 #include "recording/recording_rig.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mirel;
@@ -222,6 +231,51 @@ private slots:
         QCOMPARE(m.pending.owner(), std::optional(account("u1", nullptr)));
         QVERIFY2(log.all().contains(QStringLiteral("Session metadata storage not initialized. Call initialize() first.")),
                  qPrintable(log.all()));
+    }
+
+    // A sign-in through the main engine's pieces, with the wipe start-up installs: the login
+    // answer carries only the e-mail, which is enough to keep the account's own recording.
+    void signInThroughTheEngine_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the owner again") << "Rita@Rec.example" << true;
+        QTest::newRow("another account") << "other@rec.example" << false;
+    }
+    void signInThroughTheEngine()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        engine::EntryTable entries;
+        engine::Engine engine{"main", "main", entries};
+        auto &objects = engine.objects();
+        auto *clock = objects.put<Clock>(std::make_unique<test::ManualClock>());
+        auto *model = objects.put(std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
+                                                             std::make_unique<MemorySecretStore>()));
+        test::await(model->init());
+        objects.put(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        objects.put(std::make_unique<AppCacheManager>(dir.filePath(QStringLiteral("cache")), *clock));
+        RecordingStores::of(engine).uploadQueue().initialize(dir.filePath(QStringLiteral("data")));
+        RecordingStores::of(engine).sessionMetadata().initialize();
+        RecordingContext::of(engine).documentsRoot = dir.filePath(QStringLiteral("documents"));
+        installPendingDataWipe(engine);
+
+        PendingUploadSessionManager::of(engine).rememberOwner(account("user-9", "rita@rec.example"));
+        RecordingStores::of(engine).sessionMetadata().saveSession(SessionMetadata(kSid, kTitle, clock->now(), 0, false, false));
+        const QString chunks = RecordingContext::of(engine).documentsPath(QStringLiteral("audio_raw/") + kSid);
+        QVERIFY(QDir().mkpath(chunks));
+
+        LoginResponse answer;
+        answer.accessToken = QStringLiteral("new-token");
+        answer.email = email;
+        test::await(persistLoginResponse(*model, answer));
+        SignInServices services = SignInServices::of(engine);
+        services.fetchProfile = {};
+        test::await(runAfterSignInDuties(services, email));
+
+        QCOMPARE(QFileInfo::exists(chunks), kept);
+        QCOMPARE(RecordingStores::of(engine).sessionMetadata().getSession(kSid).has_value(), kept);
     }
 
     // Pausing waits 100 ms; a second pause only notes that it is paused already.

@@ -85,6 +85,12 @@ void call(const StartupSteps::Plain &step)
         step();
 }
 
+// The steps live as long as the body runs.
+QCoro::Task<> runBody(std::shared_ptr<StartupSteps> steps, ErrorSink notAwaited)
+{
+    co_await mainStartupBody(*steps, std::move(notAwaited));
+}
+
 // The wipe a sign-in runs: the pending recording data stays when it is the account's own.
 QCoro::Task<> wipePendingAfterSignIn(engine::Engine &engine, AccountIdentity account)
 {
@@ -92,13 +98,14 @@ QCoro::Task<> wipePendingAfterSignIn(engine::Engine &engine, AccountIdentity acc
         PendingUploadSessionManager::WipeReason::afterSignIn, std::move(account));
 }
 
-// The steps live as long as the body runs.
-QCoro::Task<> runBody(std::shared_ptr<StartupSteps> steps, ErrorSink notAwaited)
-{
-    co_await mainStartupBody(*steps, std::move(notAwaited));
-}
-
 } // namespace
+
+void installPendingDataWipe(engine::Engine &engine)
+{
+    SignInHooks::of(engine).clearAllPendingData = [e = &engine](AccountIdentity account) {
+        return wipePendingAfterSignIn(*e, std::move(account));
+    };
+}
 
 QString appDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
@@ -161,9 +168,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
             std::make_unique<LocalAnalyticsSink>(QDir(appDataDirectory()).filePath(QStringLiteral("analytics.jsonl")))));
         objects.put(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache, *connectivity, *clock));
         installSessionExpiredDialog(engine);
-        SignInHooks::of(engine).clearAllPendingData = [e = &engine](AccountIdentity account) {
-            return wipePendingAfterSignIn(*e, std::move(account));
-        };
+        installPendingDataWipe(engine);
         objects.put<ApiStore>(std::make_unique<AppModelApiStore>(model));
         co_await initDependencies(engine);
     };

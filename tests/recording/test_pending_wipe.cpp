@@ -215,6 +215,19 @@ private slots:
         QCOMPARE(m.archiver.leftoverPartials(), QStringList{});
     }
 
+    // A chunk folder that is a link to somewhere else: the link goes, what it points at stays.
+    void linkedChunkFolderIsNotFollowed()
+    {
+        PendingMachine m;
+        QVERIFY(QDir(m.audioRaw()).removeRecursively());
+        QTemporaryDir elsewhere;
+        QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("keep.raw")), "kept"));
+        QVERIFY(QFile::link(elsewhere.path(), m.audioRaw()));
+        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), Result::wiped);
+        QVERIFY(!QFileInfo(m.audioRaw()).isSymLink());
+        QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("keep.raw"))));
+    }
+
     // A failing step ends the wipe there: the later steps do not run and the owner is kept.
     void failingStepStopsTheWipe()
     {

@@ -69,11 +69,14 @@ struct RecordingGate {
     std::optional<WriteSite> failSite;
     int failFromPiece = 0;   // 0-based index among that site's pieces
     int seenAtSite = 0;
+    int stallFirstPieceMs = 0;   // a slow disk at the very first write
 
     WriteGate gate()
     {
         return [this](WriteSite site, qint64 bytes) -> std::optional<QString> {
             QMutexLocker lock(&mutex);
+            if (pieces.isEmpty() && stallFirstPieceMs > 0)
+                QThread::msleep(stallFirstPieceMs);
             pieces.append({site, bytes, QThread::currentThread() == qApp->thread()});
             if (failSite && site == *failSite && seenAtSite++ >= failFromPiece)
                 return QStringLiteral("No space left on device");
@@ -251,33 +254,41 @@ private slots:
         QFETCH(QString, sid);
         test::RecordingRig rig(false);
         LocalRecordingArchiver archiver(rig.context);
+        test::await(archiver.appendChunk(kSid, pcm(4)));   // the folders exist, so ".." would lead somewhere
         test::LogCapture log;
         test::await(archiver.appendChunk(sid, pcm(4)));
         QVERIFY(!test::await(archiver.finalize(sid)));
         log.stop();
         QVERIFY(log.lines().contains(QStringLiteral("LocalRecordingArchiver.appendChunk failed for ") + sid));
         QVERIFY(!QFile::exists(archiver.partialPath(sid)));
-        QVERIFY(!QFile::exists(QDir(archiver.partialsFolder()).filePath(QStringLiteral("../escape.pcm"))));
+        QVERIFY(!QFile::exists(QDir(archiver.recordingsFolder()).filePath(QStringLiteral("escape.pcm"))));
+        QCOMPARE(archiver.leftoverPartials(), QStringList{kSid});
     }
 
     // Three full chunks (2.6 MB) go through the partial into the WAV: the content is exactly the
-    // chunks in order, every write piece is at most 64 KiB and none is written on the GUI thread.
+    // chunks in call order, every write piece is at most 64 KiB and none is written on the GUI
+    // thread.
     void finalizeStreamsThePartialIntoTheWav()
     {
         test::RecordingRig rig(false);
         RecordingGate gate;
+        gate.stallFirstPieceMs = 50;
         rig.context.writeGate = gate.gate();
         LocalRecordingArchiver archiver(rig.context);
         rig.stores.sessionMetadata().saveSession(SessionMetadata(kSid, QStringLiteral("Design review"), rig.clock.now(), 3, true, false));
+        // Everything asked at once, the first write slow: the writes still run in call order.
         QByteArray all;
+        std::vector<QCoro::Task<>> appends;
         for (quint16 seed : {0x1111, 0x2222, 0x3333}) {
             const QByteArray chunk = pcm(882000, seed);
-            test::await(archiver.appendChunk(kSid, chunk));
+            appends.push_back(archiver.appendChunk(kSid, chunk));
             all += chunk;
         }
-        QCOMPARE(archiver.leftoverPartials(), QStringList{kSid});
+        auto finalizing = archiver.finalize(kSid);
+        for (auto &append : appends)
+            test::await(std::move(append));
 
-        const auto wav = test::await(archiver.finalize(kSid));
+        const auto wav = test::await(std::move(finalizing));
         QVERIFY(wav);
         QCOMPARE(*wav, QDir(archiver.recordingsFolder()).filePath(QStringLiteral("Design review - 2026-03-02 12-00.wav")));
         const QByteArray file = readAll(*wav);
@@ -350,20 +361,23 @@ private slots:
         QCOMPARE(QDir(archiver.partialsFolder()).entryList(QDir::Files), QStringList{});
     }
 
-    void discardDeletesOnlyThatPartial()
+    void discardDeletesOnlyThatSession()
     {
         test::RecordingRig rig(false);
         LocalRecordingArchiver archiver(rig.context);
         test::await(archiver.appendChunk(QStringLiteral("keep-1"), pcm(10)));
-        test::await(archiver.appendChunk(kSid, pcm(10)));
         writeFile(QDir(archiver.partialsFolder()).filePath(QStringLiteral("not plain.pcm")), "x");
-        QCOMPARE(archiver.leftoverPartials(), (QStringList{QStringLiteral("keep-1"), kSid}));
+        writeFile(QDir(archiver.partialsFolder()).filePath(kSid + ".wav.part"), "half a WAV");
 
         test::LogCapture log;
+        auto appending = archiver.appendChunk(kSid, pcm(10));   // still queued when the cancel comes
         test::await(archiver.discard(kSid));
+        test::await(std::move(appending));
         test::await(archiver.discard(kSid));   // already gone: quiet
         log.stop();
         QCOMPARE(archiver.leftoverPartials(), QStringList{QStringLiteral("keep-1")});
+        QCOMPARE(QDir(archiver.partialsFolder()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("keep-1.pcm"), QStringLiteral("not plain.pcm")}));
         QVERIFY(log.lines().isEmpty());
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/datasource/local/recording_stores.h"
 #include "engine/clock.h"
+#include "engine/engine.h"
 
 #include <QDebug>
 #include <QDir>
@@ -52,15 +53,15 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-// Runs `work` on the shared thread pool; the awaiting coroutine resumes on its own thread.
+// Runs `work` on `pool`; the awaiting coroutine resumes on its own thread.
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work)
+QCoro::Task<std::invoke_result_t<Work>> onWorker(QThreadPool &pool, Work work)
 {
     using Result = std::invoke_result_t<Work>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool.start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });
@@ -111,6 +112,13 @@ bool writePieces(QFile &file, QByteArrayView bytes, WriteSite site, const WriteG
     return true;
 }
 
+// Where the WAV of a partial is written before it moves into the recordings folder.
+QString wavCopyPath(const QString &partialPath)
+{
+    const QFileInfo partial(partialPath);
+    return partial.absoluteDir().filePath(partial.completeBaseName() + QStringLiteral(".wav.part"));
+}
+
 // Makes a rename inside `folder` durable.
 void syncFolder(const QString &folder)
 {
@@ -135,7 +143,20 @@ bool isForbiddenInName(QChar c)
 
 } // namespace
 
-LocalRecordingArchiver::LocalRecordingArchiver(RecordingContext &context) : m_context(context) {}
+LocalRecordingArchiver::LocalRecordingArchiver(RecordingContext &context)
+    : m_context(context)
+    , m_writer(std::make_unique<QThreadPool>())
+{
+    m_writer->setMaxThreadCount(1);
+}
+
+LocalRecordingArchiver::~LocalRecordingArchiver() { m_writer->waitForDone(); }
+
+LocalRecordingArchiver &LocalRecordingArchiver::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<LocalRecordingArchiver>(
+        [&engine] { return std::make_unique<LocalRecordingArchiver>(RecordingContext::of(engine)); });
+}
 
 QString LocalRecordingArchiver::recordingsFolder() const { return m_context.documentsPath(kFolderName); }
 
@@ -162,7 +183,7 @@ QCoro::Task<> LocalRecordingArchiver::appendChunk(QString sid, QByteArray bytes)
     if (!isPlainSessionId(sid)) {
         error = QStringLiteral("not a plain session id");
     } else {
-        auto task = onWorker([path = partialPath(sid), bytes = std::move(bytes), gate = m_context.writeGate] {
+        auto task = onWorker(*m_writer, [path = partialPath(sid), bytes = std::move(bytes), gate = m_context.writeGate] {
             QString e;
             appendTo(path, bytes, gate, &e);
             return e;
@@ -182,10 +203,9 @@ QCoro::Task<std::optional<QString>> LocalRecordingArchiver::finalize(QString sid
         co_return std::nullopt;
     }
     const QString partial = partialPath(sid);
-    if (!QFileInfo::exists(partial))
-        co_return std::nullopt;
 
-    // The store is read here, on the caller's thread; the worker only sees plain values.
+    // The store is read here, on the caller's thread; the writer only sees plain values. Whether
+    // there is a partial is seen there, after the appends asked before this call.
     std::optional<SessionMetadata> record;
     if (m_context.stores)
         record = m_context.stores->sessionMetadata().getSession(sid);
@@ -194,7 +214,7 @@ QCoro::Task<std::optional<QString>> LocalRecordingArchiver::finalize(QString sid
         std::optional<QString> path;
         QString error;
     };
-    auto task = onWorker([partial, folder = recordingsFolder(), base = baseName(record, now.toLocalTime()),
+    auto task = onWorker(*m_writer, [partial, folder = recordingsFolder(), base = baseName(record, now.toLocalTime()),
                           gate = m_context.writeGate] {
         Outcome out;
         out.path = writeWav(partial, folder, base, gate, &out.error);
@@ -214,9 +234,15 @@ QCoro::Task<> LocalRecordingArchiver::discard(QString sid)
         report(QStringLiteral("LocalRecordingArchiver.discard failed for ") + sid, QStringLiteral("not a plain session id"));
         co_return;
     }
-    QFile partial(partialPath(sid));
-    if (partial.exists() && !partial.remove())
-        report(QStringLiteral("LocalRecordingArchiver.discard failed for ") + sid, partial.errorString());
+    // On the writer, after the appends asked before it; a half-written WAV copy goes too.
+    auto task = onWorker(*m_writer, [partial = partialPath(sid), copy = wavCopyPath(partialPath(sid))] {
+        QFile::remove(copy);
+        QFile file(partial);
+        return file.exists() && !file.remove() ? file.errorString() : QString();
+    });
+    const QString error = co_await std::move(task);
+    if (!error.isEmpty())
+        report(QStringLiteral("LocalRecordingArchiver.discard failed for ") + sid, error);
 }
 
 QCoro::Task<bool> LocalRecordingArchiver::openFolder()
@@ -342,7 +368,7 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     // Written beside the partial first and moved into the recordings folder only when whole, so
     // a process killed mid-copy leaves no torn WAV; the move never replaces an existing file.
     const QString sid = QFileInfo(partialPath).completeBaseName();
-    QFile wav(QFileInfo(partialPath).absoluteDir().filePath(sid + QStringLiteral(".wav.part")));
+    QFile wav(wavCopyPath(partialPath));
     auto abandon = [&](const QString &reason) -> std::optional<QString> {
         fail(error, reason);
         wav.close();

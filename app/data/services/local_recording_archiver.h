@@ -5,13 +5,14 @@
 //   <Documents>/Mirel Recordings/.partials/<sid>.pcm   a session's PCM so far (16-bit LE, mono,
 //                                                      24 kHz, chunks in write order, no header)
 //
-//   LocalRecordingArchiver archiver(context);
+//   LocalRecordingArchiver archiver(context);        // or LocalRecordingArchiver::of(engine)
 //   co_await archiver.appendChunk(sid, pcm);          // each chunk, in order
 //   auto wav = co_await archiver.finalize(sid);       // stop: "<title> - 2026-03-02 10-00.wav"
 //   co_await archiver.discard(sid);                   // cancel
 //
 // Every operation reports its own failures on the console and never throws. Files are written
-// on a worker thread in pieces of at most 64 KiB, each asked of the context's write gate first;
+// on the archiver's one writer thread, in the order the operations were called, in pieces of at
+// most 64 KiB, each asked of the context's write gate first;
 // the partial is copied into the WAV as a stream, never held in memory. Stores are read on the
 // calling (GUI) thread only. The static cores `appendTo` and `writeWav` touch no store and may
 // run on any thread (the chunk pipeline's writer calls `appendTo`).
@@ -35,9 +36,16 @@
 #include <QStringView>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
+class QThreadPool;
+
 namespace mirel {
+
+namespace engine {
+class Engine;
+}
 
 class LocalRecordingArchiver {
 public:
@@ -45,8 +53,12 @@ public:
     static constexpr int kHeaderBytes = 44;
 
     explicit LocalRecordingArchiver(RecordingContext &context);
+    ~LocalRecordingArchiver();   // waits for writes under way
     LocalRecordingArchiver(const LocalRecordingArchiver &) = delete;
     LocalRecordingArchiver &operator=(const LocalRecordingArchiver &) = delete;
+
+    // The engine's archiver, over RecordingContext::of(engine), made on first use.
+    static LocalRecordingArchiver &of(engine::Engine &engine);
 
     QString recordingsFolder() const;
     QString partialsFolder() const;
@@ -90,6 +102,7 @@ public:
 
 private:
     RecordingContext &m_context;
+    std::unique_ptr<QThreadPool> m_writer;   // one thread: writes run in the order they were asked
 };
 
 } // namespace mirel

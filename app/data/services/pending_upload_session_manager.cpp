@@ -59,10 +59,8 @@ PendingUploadSessionManager::~PendingUploadSessionManager() = default;
 PendingUploadSessionManager &PendingUploadSessionManager::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<PendingUploadSessionManager>([&engine] {
-        RecordingContext &context = RecordingContext::of(engine);
-        auto *archiver = engine.objects().getOrCreate<LocalRecordingArchiver>(
-            [&context] { return std::make_unique<LocalRecordingArchiver>(context); });
-        return std::make_unique<PendingUploadSessionManager>(context, *archiver);
+        return std::make_unique<PendingUploadSessionManager>(RecordingContext::of(engine),
+                                                             LocalRecordingArchiver::of(engine));
     });
 }
 

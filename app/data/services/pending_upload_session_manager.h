@@ -45,8 +45,7 @@ public:
                                 QObject *parent = nullptr);
     ~PendingUploadSessionManager() override;
 
-    // The engine's instance, over the engine's recording context and archive (the archive is
-    // made in the engine's registry too when nothing made it yet); made on first use.
+    // The engine's instance, over the engine's recording context and archive; made on first use.
     static PendingUploadSessionManager &of(engine::Engine &engine);
 
     // Sets the paused flag and waits 100 ms on the context's clock; when already paused only

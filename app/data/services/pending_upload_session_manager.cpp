@@ -27,23 +27,21 @@ const QString kPrefix = QStringLiteral("[PendingUpload] ");
 void note(const QString &text) { qInfo().noquote() << kPrefix + text; }
 void warn(const QString &text) { qWarning().noquote() << kPrefix + text; }
 
-box::ValueBox ownerBox(RecordingContext &context)
-{
-    if (!context.stores)
-        throw std::logic_error("no recording stores");
-    return box::ValueBox(context.stores->boxStore().box(QString::fromLatin1(PendingUploadSessionManager::kOwnerBoxName)));
-}
-
-const char *reasonText(PendingUploadSessionManager::WipeReason reason)
-{
-    return reason == PendingUploadSessionManager::WipeReason::logout ? "logout" : "sign-in";
-}
-
 RecordingStores &storesOf(RecordingContext &context)
 {
     if (!context.stores)
         throw std::logic_error("no recording stores");
     return *context.stores;
+}
+
+box::ValueBox ownerBox(RecordingContext &context)
+{
+    return box::ValueBox(storesOf(context).boxStore().box(QString::fromLatin1(PendingUploadSessionManager::kOwnerBoxName)));
+}
+
+const char *reasonText(PendingUploadSessionManager::WipeReason reason)
+{
+    return reason == PendingUploadSessionManager::WipeReason::logout ? "logout" : "sign-in";
 }
 
 } // namespace

@@ -203,6 +203,36 @@ private slots:
         QCOMPARE(lineCount(r.logPath()), 11);
     }
 
+    // A refused write (a full disk) loses no line: what was held is written, in order, once the
+    // file takes writes again; the recording's caller never sees the failure.
+    void refusedWritesKeepTheLinesForTheNextFlush()
+    {
+        LogRig r;
+        bool full = false;
+        r.rig.context.writeGate = [&full](WriteSite site, qint64) -> std::optional<QString> {
+            if (full && site == WriteSite::logFile)
+                return QStringLiteral("disk full");
+            return std::nullopt;
+        };
+        RecordingLogService log(r.rig.context);
+        test::await(log.startSession(kSid));
+        log.flush();
+        const QByteArray before = readAll(r.logPath());
+        full = true;
+        test::LogCapture console;
+        for (int i = 1; i <= 7; ++i)
+            log.log(QStringLiteral("CHUNK"), QStringLiteral("line %1").arg(i));
+        log.flush();
+        QCOMPARE(readAll(r.logPath()), before);
+        QVERIFY(console.all().contains(QStringLiteral("[RecordingLog] Error writing log: disk full")));
+        full = false;
+        log.flush();
+        QByteArray expected = before;
+        for (int i = 1; i <= 7; ++i)
+            expected += line(QString::fromLatin1(kStartLocal), QStringLiteral("CHUNK"), QStringLiteral("line %1").arg(i)).toUtf8();
+        QCOMPARE(readAll(r.logPath()), expected);
+    }
+
     void resumeContinuesTheSameFile()
     {
         LogRig r;

@@ -12,10 +12,11 @@
 //
 // Every operation reports its own failures on the console and never throws. Files are written
 // on the archiver's one writer thread, in the order the operations were called, in pieces of at
-// most 64 KiB, each asked of the context's write gate first;
-// the partial is copied into the WAV as a stream, never held in memory. Stores are read on the
-// calling (GUI) thread only. The static cores `appendTo` and `writeWav` touch no store and may
-// run on any thread (the chunk pipeline's writer calls `appendTo`).
+// most 64 KiB, each asked of the context's write gate first; the partial is copied into the WAV
+// as a stream, never held in memory. Stores are read on the calling (GUI) thread only; nothing
+// after a write touches the archiver, so one may go while its callers still wait. The static
+// cores `appendTo` and `writeWav` touch no store and may run on any thread (the chunk
+// pipeline's writer calls `appendTo`).
 //
 // The WAV is written beside the partial as "<sid>.wav.part" and moved into the recordings
 // folder only when whole, so a killed process never leaves a torn WAV there.

@@ -32,6 +32,7 @@ struct EngineRig {
     engine::Engine engine{"main", "main", entries};
     AppModel *model = nullptr;
     QStringList wiped;
+    QStringList wipedIds;
 
     EngineRig()
     {
@@ -52,8 +53,10 @@ struct EngineRig {
                                                              *connectivity, *clock));
         objects.put<ApiStore>(std::make_unique<AppModelApiStore>(*model));
         registerDependencies(objects);
-        SignInHooks::of(engine).clearAllPendingData = [this](QString email) -> QCoro::Task<> {
-            wiped << email;
+        SignInHooks::of(engine).clearAllPendingData = [this](AccountIdentity account) -> QCoro::Task<> {
+            wiped << account.email.value_or(QStringLiteral("<none>"));
+            if (account.userId)
+                wipedIds << *account.userId;
             co_return;
         };
     }
@@ -89,10 +92,20 @@ private slots:
         engine::Engine &engine = rig.engine;
         AppModel *model = rig.model;
         QStringList &wiped = rig.wiped;
+        // Another account was signed in before: its ids must not pass for the new account's.
+        UserDo previous;
+        previous.uid = QStringLiteral("previous-user");
+        previous.email = QStringLiteral("previous@demo.mirel.example");
+        await(model->saveUser(previous));
+        AppToken previousToken;
+        previousToken.accessToken = QStringLiteral("previous-token");
+        previousToken.userId = QStringLiteral("previous-user");
+        await(model->saveAppToken(previousToken));
         auto cubit = LoginCubit::create(engine);
         cubit->signInWithEmail("new@demo.mirel.example", "Pass-word-1!");
         QTRY_COMPARE(cubit->state().status, LoginStatus::success);
         QCOMPARE(wiped, QStringList{"new@demo.mirel.example"});
+        QCOMPARE(rig.wipedIds, QStringList{});
         QVERIFY(model->isLoggedIn());
 
         QCOMPARE(await(destinationAfterSignIn(engine)), route);

@@ -19,12 +19,14 @@
 #include "data/services/recording/recording_context.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/app_model_api_store.h"
+#include "data/services/pending_upload_session_manager.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
 #include "main.h"
 #include "network_core/app_model_token_store.h"
 #include "network_core/rest_common.h"
 #include "presentation/root/my_app_state.h"
+#include "presentation/auth/sign_in_completion.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
 
 #include <QDebug>
@@ -89,7 +91,21 @@ QCoro::Task<> runBody(std::shared_ptr<StartupSteps> steps, ErrorSink notAwaited)
     co_await mainStartupBody(*steps, std::move(notAwaited));
 }
 
+// The wipe a sign-in runs: the pending recording data stays when it is the account's own.
+QCoro::Task<> wipePendingAfterSignIn(engine::Engine &engine, AccountIdentity account)
+{
+    co_await PendingUploadSessionManager::of(engine).clearAllPendingData(
+        PendingUploadSessionManager::WipeReason::afterSignIn, std::move(account));
+}
+
 } // namespace
+
+void installPendingDataWipe(engine::Engine &engine)
+{
+    SignInHooks::of(engine).clearAllPendingData = [e = &engine](AccountIdentity account) {
+        return wipePendingAfterSignIn(*e, std::move(account));
+    };
+}
 
 QString appDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
@@ -152,6 +168,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
             std::make_unique<LocalAnalyticsSink>(QDir(appDataDirectory()).filePath(QStringLiteral("analytics.jsonl")))));
         objects.put(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache, *connectivity, *clock));
         installSessionExpiredDialog(engine);
+        installPendingDataWipe(engine);
         objects.put<ApiStore>(std::make_unique<AppModelApiStore>(model));
         co_await initDependencies(engine);
     };

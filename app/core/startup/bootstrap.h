@@ -55,6 +55,10 @@ StartupSteps defaultStartupSteps(engine::Engine &engine);
 // the guarded zone.
 void runMainStartup(engine::Engine &engine, StartupSteps steps);
 
+// Gives the engine's sign-ins the wipe of pending recording data (a step of initDependencies):
+// the pending-upload manager's, which keeps the data of the account that recorded it.
+void installPendingDataWipe(engine::Engine &engine);
+
 // Where the app keeps analytics.jsonl and crash_reports.jsonl.
 QString appDataDirectory();
 

@@ -28,11 +28,17 @@ SignInServices SignInServices::of(engine::Engine &engine)
     s.analytics = &AppAnalytics::of(engine);
     s.cache = &objects.get<AppCacheManager>();
     s.errors = uncaughtErrorSink(engine);
-    // Read when the duties run, so a wipe installed later is used.
+    // Read when the duties run, so a wipe installed later is used. The duties run once the
+    // answer is stored, so the store knows the account's ids as far as the service gave them.
     SignInHooks *hooks = &SignInHooks::of(engine);
-    s.clearAllPendingData = [hooks](QString accountEmail) -> QCoro::Task<> {
-        if (hooks->clearAllPendingData)
-            co_await hooks->clearAllPendingData(std::move(accountEmail));
+    AppModel *store = s.store;
+    s.clearAllPendingData = [hooks, store](QString accountEmail) -> QCoro::Task<> {
+        if (!hooks->clearAllPendingData)
+            co_return;
+        AccountIdentity account = currentAccount(*store);
+        if (!accountEmail.trimmed().isEmpty())
+            account.email = accountEmail.trimmed();
+        co_await hooks->clearAllPendingData(std::move(account));
     };
     // The API context is looked up when the profile is fetched: flows that never sign in (the
     // code check of a password reset) need no REST client.

@@ -13,6 +13,7 @@
 // same account); then the profile fetched without waiting.
 
 #include "data/models/auth_models.h"
+#include "data/services/recording/recording_owner.h"
 #include "engine/async.h"
 
 #include <QString>
@@ -29,11 +30,11 @@ class AppAnalytics;
 class AppCacheManager;
 class AppModel;
 
-// Where the recording side plugs its wipe of pending upload data. One per engine; until the
-// recording stores provide it, it does nothing.
+// Where the recording side plugs its wipe of pending upload data. One per engine; start-up puts
+// the pending-upload manager's wipe there (empty: nothing is wiped).
 struct SignInHooks {
-    // Told the e-mail of the account that just signed in.
-    std::function<QCoro::Task<>(QString accountEmail)> clearAllPendingData;
+    // Told the account that just signed in: the stored ids and the answer's e-mail.
+    std::function<QCoro::Task<>(AccountIdentity account)> clearAllPendingData;
 
     static SignInHooks &of(engine::Engine &engine);
 };

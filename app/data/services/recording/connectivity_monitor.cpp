@@ -1,10 +1,12 @@
 #include "data/services/recording/connectivity_monitor.h"
 
+#include "core/connectivity/connectivity.h"
 #include "engine/engine.h"
 #include "network_core/rest_common.h"
 
 #include <QDebug>
 #include <exception>
+#include <utility>
 
 namespace mirel {
 
@@ -12,12 +14,14 @@ ConnectivityMonitor &ConnectivityMonitor::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<ConnectivityMonitor>([&engine] {
         engine::Engine *e = &engine;
-        return std::make_unique<ConnectivityMonitor>([e]() -> QCoro::Task<bool> {
-            auto *rest = e->objects().find<RestCommon>();
-            if (!rest)
-                co_return false;
-            co_return co_await rest->isInternetAvailableAlsoCheckResponse();
-        });
+        return std::make_unique<ConnectivityMonitor>(
+            [e]() -> QCoro::Task<bool> {
+                auto *rest = e->objects().find<RestCommon>();
+                if (!rest)
+                    co_return false;
+                co_return co_await rest->isInternetAvailableAlsoCheckResponse();
+            },
+            e->objects().find<ConnectivityCheck>());
     });
 }
 
@@ -35,9 +39,25 @@ QCoro::Task<bool> ConnectivityMonitor::checkOnline()
     co_return online;
 }
 
+ConnectivityMonitor::~ConnectivityMonitor() { endSubscription(); }
+
 void ConnectivityMonitor::stopMonitoring()
 {
+    endSubscription();
     qInfo().noquote() << QStringLiteral("🌐 Connectivity monitoring stopped");
+}
+
+void ConnectivityMonitor::setSubscription(Subscription subscription)
+{
+    endSubscription();
+    m_subscription = std::move(subscription);
+}
+
+void ConnectivityMonitor::endSubscription()
+{
+    // Cleared before it runs, so an ending that places a new one keeps it.
+    if (Subscription end = std::exchange(m_subscription, {}))
+        end();
 }
 
 } // namespace mirel

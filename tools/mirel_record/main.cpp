@@ -1,0 +1,176 @@
+// mirel-record: the recording side's pending work from a terminal.
+//
+//   mirel-record [--documents <dir>] [--data <dir>] finish-pending
+//   mirel-record [--documents <dir>] [--data <dir>] finalize <sessionId>
+//   mirel-record [--documents <dir>] [--data <dir>] wipe --after-sign-in <userId or e-mail>
+//   mirel-record [--documents <dir>] [--data <dir>] wipe --logout
+//
+// finish-pending runs what start-up runs for recordings left behind (the upload of session logs
+// whose sessions are done) and prints {"pendingLogs": <entries still waiting>}. finalize turns a
+// session's partial archive into a WAV and prints {"wav": <its path or null>}. wipe runs the wipe
+// of pending recording data as a sign-in of that account (an argument with "@" is an e-mail,
+// else a user id) or a logout would, and prints {"wipe": "kept" | "wiped" | "failed"}.
+//
+// --documents is the folder holding audio_raw, recording_logs and "Mirel Recordings" (default:
+// the user's documents folder); --data holds the box store and the tool's preferences.ini
+// (default: the app's). The service and the signed-in state come from the environment as for
+// mirel-api (MIREL_API_ROOT, MIREL_SOCKET_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_TOKEN_JSON), held in
+// memory only. Exit status: 0 done, 2 usage, 1 error (also a wipe that failed at a step).
+
+#include "record_tool_session.h"
+
+#include "data/datasource/local/recording_log_service.h"
+#include "data/services/local_recording_archiver.h"
+#include "data/services/pending_upload_session_manager.h"
+#include "engine/async.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+using namespace mirel;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: mirel-record [--documents <dir>] [--data <dir>] <command>\n"
+    "  finish-pending                           upload what recordings left behind\n"
+    "  finalize <sessionId>                     make the session's WAV; prints {\"wav\": path|null}\n"
+    "  wipe --after-sign-in <userId or e-mail>  wipe pending data as that account's sign-in would\n"
+    "  wipe --logout                            wipe pending data as a logout would\n";
+
+struct Command {
+    tools::RecordToolFolders folders;
+    QString name;
+    QString argument;                 // finalize: the session id; wipe: the account
+    bool logout = false;
+};
+
+// None: a usage error.
+std::optional<Command> parse(const QStringList &args)
+{
+    Command command;
+    QStringList rest;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--documents") || a == QLatin1String("--data")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return std::nullopt;
+            (a == QLatin1String("--documents") ? command.folders.documents : command.folders.data) = args[++i];
+        } else {
+            rest << a;
+        }
+    }
+    if (rest.isEmpty())
+        return std::nullopt;
+    command.name = rest.takeFirst();
+    if (command.name == QLatin1String("finish-pending") && rest.isEmpty())
+        return command;
+    if (command.name == QLatin1String("finalize") && rest.size() == 1 && !rest[0].startsWith(QLatin1Char('-'))) {
+        command.argument = rest[0];
+        return command;
+    }
+    if (command.name == QLatin1String("wipe")) {
+        if (rest == QStringList{QStringLiteral("--logout")}) {
+            command.logout = true;
+            return command;
+        }
+        if (rest.size() == 2 && rest[0] == QLatin1String("--after-sign-in") && !rest[1].trimmed().isEmpty()) {
+            command.argument = rest[1].trimmed();
+            return command;
+        }
+    }
+    return std::nullopt;
+}
+
+void printJson(const Json &value)
+{
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+const char *wipeText(PendingUploadSessionManager::WipeResult result)
+{
+    switch (result) {
+    case PendingUploadSessionManager::WipeResult::kept: return "kept";
+    case PendingUploadSessionManager::WipeResult::wiped: return "wiped";
+    case PendingUploadSessionManager::WipeResult::failed: break;
+    }
+    return "failed";
+}
+
+QCoro::Task<int> run(tools::RecordToolSession &session, Command command)
+{
+    co_await session.open();
+    if (command.name == QLatin1String("finish-pending")) {
+        co_await RecordingLogService::uploadPendingLogs(session.context());
+        const auto left = session.stores().boxStore().count(QString::fromLatin1(RecordingLogService::kPendingBoxName));
+        printJson(Json{{"pendingLogs", left}});
+        co_return 0;
+    }
+    if (command.name == QLatin1String("finalize")) {
+        const auto wav = co_await session.archiver().finalize(command.argument);
+        printJson(Json{{"wav", wav ? Json(wav->toStdString()) : Json(nullptr)}});
+        co_return 0;
+    }
+    using Reason = PendingUploadSessionManager::WipeReason;
+    std::optional<AccountIdentity> account;
+    if (!command.logout) {
+        account.emplace();
+        if (command.argument.contains(QLatin1Char('@')))
+            account->email = command.argument;
+        else
+            account->userId = command.argument;
+    }
+    const auto result = co_await session.pending().clearAllPendingData(
+        command.logout ? Reason::logout : Reason::afterSignIn, account);
+    printJson(Json{{"wipe", wipeText(result)}});
+    co_return result == PendingUploadSessionManager::WipeResult::failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The app's names, so that the default folders are the app's.
+    QCoreApplication::setApplicationName(QStringLiteral("Mirel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Mirel"));
+
+    const auto command = parse(app.arguments());
+    if (!command) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::optional<tools::RecordToolSession> session;
+    try {
+        session.emplace(command->folders);
+    } catch (const std::exception &e) {
+        printJson(Json{{"error", e.what()}});
+        return 1;
+    }
+
+    int status = 1;
+    // Started from the event loop, so that exit() below always finds it running.
+    QTimer::singleShot(0, &app, [&] {
+        spawn(
+            [](tools::RecordToolSession &session, Command command, int &status) -> QCoro::Task<> {
+                status = co_await run(session, std::move(command));
+                QCoreApplication::exit(status);
+            }(*session, *command, status),
+            [&status](std::exception_ptr error) {
+                printJson(Json{{"error", describeError(error).toStdString()}});
+                status = 1;
+                QCoreApplication::exit(1);
+            });
+    });
+    app.exec();
+    return status;
+}

@@ -195,7 +195,7 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(bool, acceptable);
-        QCOMPARE(VoiceNoteWebsocketController::isAcceptableSessionId(id), acceptable);
+        QCOMPARE(isPlainSessionId(id), acceptable);
     }
 
     // The upgrade as the service receives it: path, encoded query, JSON content type.

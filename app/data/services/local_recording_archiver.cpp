@@ -416,19 +416,6 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     return wavPath;
 }
 
-bool LocalRecordingArchiver::isPlainSessionId(QStringView sid)
-{
-    if (sid.isEmpty() || sid.size() > 64)
-        return false;
-    for (QChar c : sid) {
-        const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                           || u == u'_' || u == u'-';
-        if (!plain)
-            return false;
-    }
-    return true;
-}
 
 QString LocalRecordingArchiver::sanitizeTitle(const QString &title)
 {

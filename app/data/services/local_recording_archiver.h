@@ -93,7 +93,6 @@ public:
                                            QString *error);
 
     // Pure.
-    static bool isPlainSessionId(QStringView sid);              // [A-Za-z0-9_-]{1,64}
     static QString sanitizeTitle(const QString &title);
     // "<title part> - YYYY-MM-DD HH-mm" from the stored record, or "Recording" at `nowLocal`.
     static QString baseName(const std::optional<SessionMetadata> &session, const QDateTime &nowLocal);

@@ -131,25 +131,12 @@ QString RecordingLogService::formatLine(const QDateTime &local, const QString &t
         + QLatin1Char('\n');
 }
 
-bool RecordingLogService::isAcceptableSessionId(QStringView id)
-{
-    if (id.isEmpty() || id.size() > 64)
-        return false;
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
-            || u == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 QDateTime RecordingLogService::localNow() const { return m_context.clock->now().toLocalTime(); }
 
 QString RecordingLogService::getLogFilePath(const QString &sessionId) const
 {
-    if (!isAcceptableSessionId(sessionId))
+    if (!isPlainSessionId(sessionId))
         return {};
     return m_context.documentsPath(QString::fromLatin1(kFolderName) + QLatin1Char('/') + sessionId
                                    + QStringLiteral(".txt"));
@@ -229,7 +216,7 @@ QCoro::Task<> RecordingLogService::open(QString sessionId, Opening opening)
     const QString failure = opening == Opening::start ? QStringLiteral("Error starting session: ")
                                                       : QStringLiteral("Error resuming session: ");
     try {
-        if (!isAcceptableSessionId(sessionId))
+        if (!isPlainSessionId(sessionId))
             throw std::runtime_error("the session id cannot name a log file");
         const QString path = getLogFilePath(sessionId);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -387,7 +374,7 @@ QCoro::Task<> RecordingLogService::endSession()
 QCoro::Task<bool> RecordingLogService::uploadLogFile(QString sessionId)
 {
     try {
-        if (!isAcceptableSessionId(sessionId)) {
+        if (!isPlainSessionId(sessionId)) {
             // Only this service writes the box, so such a key is damage: it can never be sent.
             pendingBox(m_context).remove(sessionId);
             print(QStringLiteral("Error uploading log: a pending entry whose id cannot name a log file was removed"));

@@ -100,8 +100,6 @@ public:
     static QString formatLine(const QDateTime &local, const QString &tag, const QString &message);
     // The local time text of log lines and headers.
     static QString formatTime(const QDateTime &local);
-    // Letters, digits, "_" and "-", 1 to 64 of them.
-    static bool isAcceptableSessionId(QStringView id);
 
 private:
     enum class Opening { start, resume };

@@ -125,19 +125,6 @@ QByteArray VoiceNoteWebsocketController::endMessage(const QString &id, const QSt
     return QByteArray::fromStdString(message.dump());
 }
 
-bool VoiceNoteWebsocketController::isAcceptableSessionId(QStringView id)
-{
-    if (id.isEmpty() || id.size() > 64)
-        return false;
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                        || u == u'_' || u == u'-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 qint64 VoiceNoteWebsocketController::bytesToWrite() const
 {
@@ -371,7 +358,7 @@ void VoiceNoteWebsocketController::dispatch(const QByteArray &text)
         const auto given = textOf("session_id");
         m_established = true;
         std::optional<QString> refusal;
-        if (given && isAcceptableSessionId(*given)) {
+        if (given && isPlainSessionId(*given)) {
             if (*given != m_sessionId)
                 note(QStringLiteral("session %1: the service names it %2").arg(m_sessionId, *given));
             m_sessionId = *given;

@@ -104,8 +104,6 @@ public:
     // duration when `record` is given; times in UTC with milliseconds and "Z".
     static QByteArray endMessage(const QString &id, const QString &title,
                                  const std::optional<SessionMetadata> &record);
-    // [A-Za-z0-9_-]{1,64}
-    static bool isAcceptableSessionId(QStringView id);
 
     struct Connection;   // one connection attempt (internal)
 

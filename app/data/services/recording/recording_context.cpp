@@ -14,6 +14,20 @@
 
 namespace mirel {
 
+bool isPlainSessionId(QStringView id)
+{
+    if (id.isEmpty() || id.size() > 64)
+        return false;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                           || u == u'_' || u == u'-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 QString RecordingContext::documentsPath(const QString &relative) const
 {
     return QDir(documentsRoot).filePath(relative);

@@ -14,6 +14,7 @@
 #include "engine/async.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,10 @@ class RestCommon;
 enum class WriteSite { chunkFile, tailFile, archiveAppend, wavFile, logFile };
 
 using WriteGate = std::function<std::optional<QString>(WriteSite site, qint64 bytes)>;
+
+// Session ids become parts of file names (chunk files, partials, session logs): only letters,
+// digits, "_" and "-", 1 to 64 of them, are used.
+bool isPlainSessionId(QStringView id);
 
 struct RecordingContext {
     QString documentsRoot;

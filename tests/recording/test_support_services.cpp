@@ -266,10 +266,17 @@ private slots:
                                            QStringLiteral("✅ Local user data cleared")}));
     }
 
-    // The engine's clean-up on an engine whose API cache is missing: that step fails, the rest
+    // The engine's clean-up on an engine with one broken piece: that step fails, the later ones
     // still empty their stores, and the recordings folder with its WAV stays.
+    void cleanerOverTheEngine_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::newRow("session records never opened: the pending-upload wipe fails") << "pending upload data";
+        QTest::newRow("no API cache in the engine") << "app cache manager";
+    }
     void cleanerOverTheEngine()
     {
+        QFETCH(QString, broken);
         QTemporaryDir dir;
         engine::EntryTable entries;
         engine::Engine engine{"main", "main", entries};
@@ -280,16 +287,21 @@ private slots:
         test::await(model->init());
         test::await(model->saveFCMToken(QStringLiteral("push-token")));
         objects.put(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        if (broken != u"app cache manager")
+            objects.put(std::make_unique<AppCacheManager>(dir.filePath(QStringLiteral("cache")), *clock));
         auto &stores = RecordingStores::of(engine);
         stores.uploadQueue().initialize(dir.filePath(QStringLiteral("data")));
-        stores.sessionMetadata().initialize();
+        if (broken != u"pending upload data")
+            stores.sessionMetadata().initialize();
         stores.voiceNoteData().initialize();
         stores.sessionDurations().initialize();
         RecordingContext &context = RecordingContext::of(engine);
         context.documentsRoot = dir.filePath(QStringLiteral("documents"));
         context.clock = clock;
 
-        stores.sessionMetadata().saveSession(SessionMetadata(kSid, QStringLiteral("Team sync"), clock->now(), 0, false, false));
+        if (stores.sessionMetadata().isInitialized())
+            stores.sessionMetadata().saveSession(
+                SessionMetadata(kSid, QStringLiteral("Team sync"), clock->now(), 0, false, false));
         stores.voiceNoteData().saveNotes(kSid, QStringLiteral("notes"));
         stores.sessionDurations().saveDuration(kSid, 42);
         const QString chunk = context.documentsPath(QStringLiteral("audio_raw/") + kSid + QStringLiteral("/chunk_0.m4a"));
@@ -304,32 +316,33 @@ private slots:
         test::LogCapture capture;
         test::await(LocalDataCleaner::clearAllLocalData(engine));
 
-        const QStringList lines = capture.lines();
-        const auto position = [&lines](const QString &line) { return lines.indexOf(line); };
-        QVERIFY2(position(QStringLiteral("🧹 Clearing all local user data...")) == 0, qPrintable(capture.all()));
-        const QStringList cleared{"pending upload data", "voice note data", "session durations",
-                                  "recording logs", "default cache manager", "shared preferences",
-                                  "in-memory caches"};
-        int last = 0;
-        for (const QString &label : cleared) {
-            const int at = position(QStringLiteral("✅ Cleared ") + label);
-            QVERIFY2(at > last, qPrintable(label + QStringLiteral("\n") + capture.all()));
-            last = at;
+        // Every label in order, the broken one failed, the others cleared.
+        const QStringList labels{"pending upload data", "voice note data",     "session durations",
+                                 "recording logs",      "app cache manager",   "default cache manager",
+                                 "shared preferences",  "in-memory caches"};
+        QStringList outcomes;
+        for (const QString &line : capture.lines()) {
+            if (line.startsWith(QStringLiteral("✅ Cleared ")))
+                outcomes << line.mid(QStringLiteral("✅ Cleared ").size());
+            else if (line.startsWith(QStringLiteral("❌ Failed to clear ")))
+                outcomes << QStringLiteral("failed ") + line.mid(QStringLiteral("❌ Failed to clear ").size()).section(u':', 0, 0);
         }
-        const bool cacheFailed = std::any_of(lines.begin(), lines.end(), [](const QString &line) {
-            return line.startsWith(QStringLiteral("❌ Failed to clear app cache manager: "));
-        });
-        QVERIFY2(cacheFailed, qPrintable(capture.all()));
-        QCOMPARE(lines.last(), QStringLiteral("✅ Local user data cleared"));
+        QStringList expected = labels;
+        expected[labels.indexOf(broken)] = QStringLiteral("failed ") + broken;
+        QCOMPARE(outcomes, expected);
+        QCOMPARE(capture.lines().first(), QStringLiteral("🧹 Clearing all local user data..."));
+        QCOMPARE(capture.lines().last(), QStringLiteral("✅ Local user data cleared"));
 
-        QVERIFY(!QFileInfo::exists(chunk));
-        QVERIFY(!stores.sessionMetadata().getSession(kSid).has_value());
         QCOMPARE(stores.voiceNoteData().getNotes(kSid), QString());
         QCOMPARE(stores.sessionDurations().getSessionDuration(kSid), qint64(0));
         QVERIFY(!QFileInfo::exists(log));
         QVERIFY(!model->getFCMToken().has_value());
         QVERIFY(MeetingsManager::of(engine).locallyDeletedMeetingIds.isEmpty());
         QVERIFY(QFileInfo::exists(wav));
+        if (broken != u"pending upload data") {
+            QVERIFY(!QFileInfo::exists(chunk));
+            QVERIFY(!stores.sessionMetadata().getSession(kSid).has_value());
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 // Runs with TZ=XST-2 (two hours ahead of UTC, no summer time) so local times are known.
 #include "data/services/local_recording_archiver.h"
 #include "recording/recording_rig.h"
+#include "recording/write_fixtures.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 
@@ -17,23 +18,12 @@
 #include <QtTest>
 
 using namespace mirel;
+using mirel::test::pcm;
+using mirel::test::RecordingGate;
 
 namespace {
 
 const QString kSid = QStringLiteral("session-abc123");
-
-// Deterministic, non-repeating-looking PCM (a 16-bit LFSR), so misplaced bytes show.
-QByteArray pcm(qint64 bytes, quint16 seed = 0xACE1)
-{
-    QByteArray out(bytes, Qt::Uninitialized);
-    quint16 lfsr = seed;
-    for (qint64 i = 0; i < bytes; ++i) {
-        const quint16 bit = ((lfsr >> 0) ^ (lfsr >> 2) ^ (lfsr >> 3) ^ (lfsr >> 5)) & 1u;
-        lfsr = quint16((lfsr >> 1) | (bit << 15));
-        out[i] = char(lfsr & 0xff);
-    }
-    return out;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -55,35 +45,6 @@ QStringList wavFiles(const QString &folder)
 }
 
 quint32 le32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-
-// A write gate for tests: records every piece asked of it (site, size, thread) and refuses the
-// pieces of one site from the n-th on.
-struct RecordingGate {
-    struct Piece {
-        WriteSite site;
-        qint64 bytes;
-        bool onGuiThread;
-    };
-    QMutex mutex;
-    QList<Piece> pieces;
-    std::optional<WriteSite> failSite;
-    int failFromPiece = 0;   // 0-based index among that site's pieces
-    int seenAtSite = 0;
-    int stallFirstPieceMs = 0;   // a slow disk at the very first write
-
-    WriteGate gate()
-    {
-        return [this](WriteSite site, qint64 bytes) -> std::optional<QString> {
-            QMutexLocker lock(&mutex);
-            if (pieces.isEmpty() && stallFirstPieceMs > 0)
-                QThread::msleep(stallFirstPieceMs);
-            pieces.append({site, bytes, QThread::currentThread() == qApp->thread()});
-            if (failSite && site == *failSite && seenAtSite++ >= failFromPiece)
-                return QStringLiteral("No space left on device");
-            return std::nullopt;
-        };
-    }
-};
 
 } // namespace
 

@@ -1,0 +1,456 @@
+#include "data/controllers/chunk_pipeline.h"
+
+#include "data/datasource/local/recording_log_service.h"
+#include "data/services/local_recording_archiver.h"
+#include "data/services/recording/recording_context.h"
+#include "data/utils/audio_file_controller.h"
+#include "engine/async.h"
+#include "engine/clock.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFuture>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace mirel {
+
+namespace {
+
+const QString kChunkTag = QStringLiteral("CHUNK");
+const QString kSocketTag = QStringLiteral("WS");
+
+QCoro::Task<QString> encodeOnWorker(QByteArray bytes)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes)] {
+        promise->addResult(QString::fromLatin1(bytes.toBase64()));
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+} // namespace
+
+// State owned by the writer thread; only jobs of the pipeline's one-thread pool touch it.
+struct ChunkPipeline::Writer {
+    struct Unwritten {
+        QString id;
+        qint64 timeMs = 0;
+        QByteArray bytes;
+        bool acked = false;   // acknowledged before its file was written: no file needed
+    };
+
+    AudioFileController files;
+    QString sid;
+    QString partialPath;
+    WriteGate gate;
+    QList<Unwritten> unwritten;   // cut order; none of them has a file yet
+    bool tailBroken = false;      // an append failed: no more appends until a reset
+
+    void appendTail(QByteArrayView bytes)
+    {
+        if (tailBroken || bytes.isEmpty())
+            return;
+        try {
+            files.appendTail(sid, bytes);
+        } catch (const ChunkWriteError &error) {
+            tailBroken = true;
+            qWarning().noquote() << QStringLiteral("[ChunkPipeline] Capture tail not written: ") + error.reason();
+        }
+    }
+};
+
+struct ChunkPipeline::CommitResult {
+    QStringList written;
+    QString error;
+    bool resendAfter = false;
+};
+
+ChunkPipeline::ChunkPipeline(QString recorderSid, RecordingContext &context,
+                             LocalRecordingArchiver &archiver, RecordingLogService &log, Hooks hooks)
+    : m_sid(std::move(recorderSid)), m_context(context), m_archiver(archiver), m_log(log),
+      m_hooks(std::move(hooks)), m_writer(std::make_shared<Writer>(Writer{
+                                     AudioFileController(context.documentsRoot, context.writeGate),
+                                     m_sid, archiver.partialPath(m_sid), context.writeGate, {}, false})),
+      m_pool(std::make_unique<QThreadPool>())
+{
+    m_pool->setMaxThreadCount(1);
+    m_pool->setExpiryTimeout(-1);
+}
+
+ChunkPipeline::~ChunkPipeline()
+{
+    m_pool->waitForDone();
+}
+
+template <typename Job>
+void ChunkPipeline::post(Job job)
+{
+    m_pool->start(std::move(job));
+}
+
+QString ChunkPipeline::chunkPath(const QString &id) const
+{
+    return QDir(m_writer->files.getLocalPath(m_sid)).filePath(id + QStringLiteral(".raw"));
+}
+
+QString ChunkPipeline::formChunkId()
+{
+    const qint64 now = m_context.clock->now().toMSecsSinceEpoch();
+    m_lastMs = std::max(now, m_lastMs + 1);
+    QString prefix = m_hooks.socketSessionId ? m_hooks.socketSessionId() : QString();
+    if (prefix.isEmpty())
+        prefix = m_sid;
+    return prefix + QLatin1Char('_') + QString::number(m_lastMs);
+}
+
+void ChunkPipeline::onPacket(QByteArrayView pcm)
+{
+    if (pcm.isEmpty())
+        return;
+    m_ram.append(pcm);
+    m_tailPending.append(pcm);
+    if (m_tailPending.size() >= kTailAppendBytes) {
+        post([writer = m_writer, bytes = std::exchange(m_tailPending, {})] { writer->appendTail(bytes); });
+    }
+    checkForFullChunk();
+}
+
+void ChunkPipeline::checkForFullChunk()
+{
+    while (m_ram.size() >= kChunkBytes) {
+        Entry &entry = cutChunk(kChunkBytes);
+        m_log.logData(kChunkTag, QStringLiteral("iOS chunk created"),
+                      {{QStringLiteral("chunkId"), entry.id},
+                       {QStringLiteral("sizeBytes"), QString::number(entry.size)}});
+        queueCommit(entry, {}, true);
+    }
+}
+
+ChunkPipeline::Entry &ChunkPipeline::cutChunk(qint64 bytes)
+{
+    Entry entry;
+    entry.id = formChunkId();
+    entry.timeMs = m_lastMs;
+    entry.size = bytes;
+    entry.bytes = m_ram.left(bytes);
+    m_ram.remove(0, bytes);
+    m_pending.append(std::move(entry));
+    if (m_hooks.onCut)
+        m_hooks.onCut();
+    return m_pending.last();
+}
+
+void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter)
+{
+    std::optional<Writer::Unwritten> unwritten;
+    if (entry)
+        unwritten = Writer::Unwritten{entry->id, entry->timeMs, entry->bytes, false};
+    QPointer<ChunkPipeline> self(this);
+    post([self, writer = m_writer, unwritten = std::move(unwritten), ackedId = std::move(ackedId),
+          leftover = m_ram, unqueued = std::exchange(m_tailPending, {}), resendAfter] {
+        CommitResult result;
+        result.resendAfter = resendAfter;
+        Writer &w = *writer;
+        if (unwritten)
+            w.unwritten.append(*unwritten);
+        if (!ackedId.isEmpty()) {
+            auto it = std::find_if(w.unwritten.begin(), w.unwritten.end(),
+                                   [&](const Writer::Unwritten &u) { return u.id == ackedId; });
+            if (it != w.unwritten.end())
+                it->acked = true;
+            else
+                w.files.deleteChunkRawFile(w.sid, ackedId);
+        }
+        qsizetype done = 0;
+        qint64 lastMs = 0;
+        for (; done < w.unwritten.size(); ++done) {
+            const Writer::Unwritten &u = w.unwritten.at(done);
+            if (!u.acked) {
+                try {
+                    w.files.writeChunkFile(w.sid, u.id, u.bytes);
+                } catch (const ChunkWriteError &error) {
+                    result.error = error.reason();
+                    break;
+                }
+                result.written << u.id;
+            }
+            QString archiveError;
+            if (!LocalRecordingArchiver::appendTo(w.partialPath, u.bytes, w.gate, &archiveError))
+                qWarning().noquote() << QStringLiteral("[ChunkPipeline] Chunk not archived: ") + archiveError;
+            lastMs = u.timeMs;
+        }
+        if (done > 0) {
+            QByteArray rest;
+            for (qsizetype i = done; i < w.unwritten.size(); ++i)
+                rest += w.unwritten.at(i).bytes;
+            rest += leftover;
+            w.unwritten.remove(0, done);
+            try {
+                w.files.resetTail(w.sid, lastMs, rest);
+                w.tailBroken = false;
+            } catch (const ChunkWriteError &error) {
+                // The old tail still starts after an older chunk; its readers drop the bytes of
+                // the newer chunk files, so appending keeps it whole.
+                qWarning().noquote() << QStringLiteral("[ChunkPipeline] Capture tail not reset: ") + error.reason();
+                w.appendTail(unqueued);
+            }
+        } else {
+            w.appendTail(unqueued);
+        }
+        if (self)
+            QMetaObject::invokeMethod(self.data(), [self, result] {
+                if (self)
+                    self->applyCommit(result);
+            }, Qt::QueuedConnection);
+    });
+}
+
+void ChunkPipeline::applyCommit(const CommitResult &result)
+{
+    for (const QString &id : result.written) {
+        Entry *entry = findPending(id);
+        if (!entry)
+            continue;
+        entry->bytes.clear();
+        entry->written = true;
+        m_log.log(kChunkTag, QStringLiteral("Chunk saved to disk: ") + id);
+        emit chunkWritten(id, entry->size);
+    }
+    if (!result.error.isEmpty()) {
+        if (!m_writeFailing) {
+            m_writeFailing = true;
+            m_log.log(kChunkTag, QStringLiteral("Chunk not saved to disk: ") + result.error);
+            if (m_hooks.onWriteError)
+                m_hooks.onWriteError(QStringLiteral("Could not save the recording to disk: ") + result.error);
+        }
+    } else {
+        m_writeFailing = false;
+    }
+    if (result.resendAfter)
+        resendAll();
+}
+
+QCoro::Task<> ChunkPipeline::drain()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QPointer<ChunkPipeline> self(this);
+    post([self, promise] {
+        if (!self) {
+            promise->finish();
+            return;
+        }
+        // Queued behind every earlier job's outcome on the pipeline's thread.
+        QMetaObject::invokeMethod(self.data(), [promise] { promise->finish(); }, Qt::QueuedConnection);
+    });
+    co_await future;
+}
+
+QCoro::Task<> ChunkPipeline::cutPartial()
+{
+    auto alive = lifeGuard(this);
+    if (!m_ram.isEmpty()) {
+        Entry &entry = cutChunk(m_ram.size());
+        queueCommit(entry, {});
+    } else if (m_writeFailing) {
+        queueCommit(std::nullopt, {});
+    }
+    co_await drain();
+}
+
+QCoro::Task<> ChunkPipeline::uploadRemainingChunks()
+{
+    auto alive = lifeGuard(this);
+    m_log.logData(kChunkTag, QStringLiteral("uploadRemainingChunks called"),
+                  {{QStringLiteral("ramBytes"), QString::number(m_ram.size())},
+                   {QStringLiteral("chunkListCount"), QString::number(m_pending.size())}});
+    if (!m_ram.isEmpty()) {
+        Entry &entry = cutChunk(m_ram.size());
+        m_log.logData(kChunkTag, QStringLiteral("Saving final chunk to disk"),
+                      {{QStringLiteral("chunkId"), entry.id},
+                       {QStringLiteral("sizeBytes"), QString::number(entry.size)}});
+        queueCommit(entry, {});
+    } else {
+        m_log.log(kChunkTag, QStringLiteral("No remaining bytes in RAM to upload"));
+        queueCommit(std::nullopt, {});   // retries chunks still held in memory
+    }
+    co_await drain();
+    if (!alive)
+        co_return;
+    if (!m_pending.isEmpty())
+        resendAll();
+}
+
+void ChunkPipeline::resendAll()
+{
+    if (!m_hooks.socketExists || !m_hooks.socketExists())
+        return;
+    if (!m_hooks.isConnected || !m_hooks.isConnected()) {
+        if (m_hooks.requestReconnect)
+            m_hooks.requestReconnect();
+        return;
+    }
+    for (const Entry &entry : std::as_const(m_pending)) {
+        if (m_queued.contains(entry.id))
+            continue;
+        m_queued.insert(entry.id);
+        m_sendQueue.append(entry.id);
+    }
+    if (!m_pumping && !m_sendQueue.isEmpty())
+        spawn(pump(), m_context.uncaught);
+}
+
+QCoro::Task<> ChunkPipeline::pump()
+{
+    auto alive = lifeGuard(this);
+    m_pumping = true;
+    while (!m_sendQueue.isEmpty()) {
+        while (m_hooks.unsentBytes && m_hooks.unsentBytes() > kMaxUnsentBytes) {
+            co_await delay(*m_context.clock, std::chrono::milliseconds(100));
+            if (!alive)
+                co_return;
+        }
+        if (!m_hooks.socketExists || !m_hooks.socketExists() || !m_hooks.isConnected
+            || !m_hooks.isConnected()) {
+            // Whatever is left goes out with the next trigger after the reconnection.
+            m_sendQueue.clear();
+            m_queued.clear();
+            if (m_hooks.socketExists && m_hooks.socketExists() && m_hooks.requestReconnect)
+                m_hooks.requestReconnect();
+            break;
+        }
+        const QString id = m_sendQueue.takeFirst();
+        const Entry *entry = findPending(id);
+        if (!entry) {
+            m_queued.remove(id);
+            continue;
+        }
+        QString text;
+        if (entry->written) {
+            auto task = generateBase64FromFile(chunkPath(id));
+            text = co_await std::move(task);
+        } else {
+            auto task = encodeOnWorker(entry->bytes);
+            text = co_await std::move(task);
+        }
+        if (!alive)
+            co_return;
+        m_queued.remove(id);
+        if (text.isEmpty() || !findPending(id))
+            continue;   // acknowledged (and deleted) meanwhile
+        if (m_hooks.socketExists && m_hooks.socketExists() && m_hooks.send)
+            m_hooks.send(id, text);
+    }
+    m_pumping = false;
+}
+
+void ChunkPipeline::onAck(const QString &type, const QString &chunkId)
+{
+    if (type != QLatin1String("chunk_received") || chunkId.isEmpty())
+        return;
+    m_log.log(kSocketTag, QStringLiteral("Chunk ACK received: ") + chunkId);
+    if (m_pending.isEmpty())
+        return;
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [&](const Entry &e) { return e.id == chunkId; });
+    const bool wasPending = it != m_pending.end();
+    if (wasPending)
+        m_pending.erase(it);
+    // The file goes (or, for a chunk held in memory, counts as committed) in write order.
+    queueCommit(std::nullopt, chunkId);
+    if (wasPending) {
+        emit chunkAcked(chunkId);
+        if (m_pending.isEmpty())
+            emit allAcked();
+    }
+}
+
+QCoro::Task<> ChunkPipeline::restoreFromDisk()
+{
+    auto alive = lifeGuard(this);
+    struct Found {
+        QList<AudioFileController::ChunkFile> files;
+        AudioFileController::RecoveredTail tail;
+    };
+    auto promise = std::make_shared<QPromise<Found>>();
+    QFuture<Found> future = promise->future();
+    promise->start();
+    post([writer = m_writer, promise] {
+        Found found;
+        found.files = writer->files.listChunkFiles(writer->sid);
+        found.tail = writer->files.recoverTail(writer->sid);
+        qint64 newest = found.tail.lastChunkMs;
+        for (const auto &file : std::as_const(found.files))
+            newest = std::max(newest, file.timeMs);
+        if (newest > found.tail.lastChunkMs) {
+            // Killed between a chunk's rename and the tail reset: settle the tail now, so it no
+            // longer depends on that chunk's file staying on disk.
+            try {
+                writer->files.resetTail(writer->sid, newest, found.tail.pcm);
+            } catch (const ChunkWriteError &error) {
+                qWarning().noquote() << QStringLiteral("[ChunkPipeline] Capture tail not reset: ") + error.reason();
+            }
+        }
+        promise->addResult(std::move(found));
+        promise->finish();
+    });
+    const Found found = co_await future;
+    if (!alive)
+        co_return;
+    for (const auto &file : found.files) {
+        if (findPending(file.chunkId))
+            continue;
+        Entry entry;
+        entry.id = file.chunkId;
+        entry.timeMs = file.timeMs;
+        entry.size = file.size;
+        entry.written = true;
+        m_pending.append(std::move(entry));
+        m_lastMs = std::max(m_lastMs, file.timeMs);
+    }
+    m_lastMs = std::max(m_lastMs, found.tail.lastChunkMs);
+    if (!found.tail.pcm.isEmpty()) {
+        Entry entry;
+        entry.id = formChunkId();
+        entry.timeMs = m_lastMs;
+        entry.size = found.tail.pcm.size();
+        entry.bytes = found.tail.pcm;
+        m_pending.append(entry);
+        queueCommit(entry, {});
+    }
+    co_await drain();
+}
+
+int ChunkPipeline::pendingCount() const
+{
+    return int(m_pending.size());
+}
+
+QStringList ChunkPipeline::pendingIds() const
+{
+    QStringList ids;
+    for (const Entry &entry : m_pending)
+        ids << entry.id;
+    return ids;
+}
+
+ChunkPipeline::Entry *ChunkPipeline::findPending(const QString &id)
+{
+    for (Entry &entry : m_pending)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace mirel

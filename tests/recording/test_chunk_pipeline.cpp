@@ -111,6 +111,7 @@ private slots:
     void refusedWritesKeepChunksInMemory();
     void ackOfChunkHeldInMemoryCommitsIt();
     void resendRules();
+    void sessionLogLines();
 };
 
 // Three full chunks cut at one frozen millisecond: three files with the right bytes in order,
@@ -426,6 +427,40 @@ void TestChunkPipeline::resendRules()
     b.unsent = 0;
     b.rig.clock.advance(100ms);
     QTRY_COMPARE(b.sent.size(), 3);
+}
+
+// The pipeline's lines in the session log, in the order things happened.
+void TestChunkPipeline::sessionLogLines()
+{
+    Bench b;
+    b.connected = false;
+    test::await(b.log->startSession(kSid));
+    b.feed(pcm(kChunk + 1000));
+    b.drain();
+    test::await(b.pipeline->uploadRemainingChunks());
+    const QStringList ids = b.pipeline->pendingIds();
+    QCOMPARE(ids.size(), 2);
+    b.pipeline->onAck(QStringLiteral("chunk_received"), ids[0]);
+    test::await(b.pipeline->uploadRemainingChunks());
+    b.log->flush();
+
+    const QString text = QString::fromUtf8(readAll(b.log->getLogFilePath(kSid)));
+    const QStringList expected{
+        QStringLiteral("[CHUNK] iOS chunk created | chunkId=%1, sizeBytes=882000").arg(ids[0]),
+        QStringLiteral("[CHUNK] Chunk saved to disk: %1").arg(ids[0]),
+        QStringLiteral("[CHUNK] uploadRemainingChunks called | ramBytes=1000, chunkListCount=1"),
+        QStringLiteral("[CHUNK] Saving final chunk to disk | chunkId=%1, sizeBytes=1000").arg(ids[1]),
+        QStringLiteral("[CHUNK] Chunk saved to disk: %1").arg(ids[1]),
+        QStringLiteral("[WS] Chunk ACK received: %1").arg(ids[0]),
+        QStringLiteral("[CHUNK] uploadRemainingChunks called | ramBytes=0, chunkListCount=1"),
+        QStringLiteral("[CHUNK] No remaining bytes in RAM to upload"),
+    };
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = text.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(line + QStringLiteral("\n--- in ---\n") + text));
+        at = found + line.size();
+    }
 }
 
 QTEST_MAIN(TestChunkPipeline)

@@ -90,7 +90,7 @@ signals:
     void chunkAcked(QString chunkId);
     void allAcked();
 
-public:
+private:
     struct Entry {
         QString id;
         qint64 timeMs = 0;
@@ -101,7 +101,6 @@ public:
     struct Writer;
     struct CommitResult;
 
-private:
     void checkForFullChunk();
     Entry &cutChunk(qint64 bytes);
     QString formChunkId();

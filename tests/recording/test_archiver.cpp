@@ -18,26 +18,14 @@
 #include <QtTest>
 
 using namespace mirel;
+using mirel::test::readAll;
+using mirel::test::writeFile;
 using mirel::test::pcm;
 using mirel::test::RecordingGate;
 
 namespace {
 
 const QString kSid = QStringLiteral("session-abc123");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QStringList wavFiles(const QString &folder)
 {

@@ -15,26 +15,14 @@
 #include <QtTest>
 
 using namespace mirel;
+using mirel::test::readAll;
+using mirel::test::writeFile;
 using mirel::test::pcm;
 using mirel::test::RecordingGate;
 
 namespace {
 
 const QString kSid = QStringLiteral("rec-7f3a");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 void appendRaw(const QString &path, const QByteArray &bytes)
 {

@@ -19,6 +19,7 @@
 #include <numeric>
 
 using namespace mirel;
+using mirel::test::readAll;
 using namespace std::chrono_literals;
 using mirel::test::pcm;
 using mirel::test::RecordingGate;
@@ -27,12 +28,6 @@ namespace {
 
 const QString kSid = QStringLiteral("rec-5c1e");
 constexpr qint64 kChunk = ChunkPipeline::kChunkBytes;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A pipeline over the rig with a scripted socket.
 struct Bench {

@@ -3,6 +3,7 @@
 // that decides which logs are ready, and the fake's log storage.
 #include "data/datasource/local/recording_log_service.h"
 #include "recording/recording_rig.h"
+#include "recording/write_fixtures.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "tools/fake_service/log_storage_routes.h"
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 using namespace mirel;
+using mirel::test::readAll;
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,12 +27,6 @@ namespace {
 const QString kSid = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
 const QString kSep = QString(59, QChar(0x2550));
 using Pairs = QList<QPair<QString, QString>>;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int lineCount(const QString &path) { return int(readAll(path).count('\n')); }
 

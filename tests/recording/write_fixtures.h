@@ -6,6 +6,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
 #include <QList>
 #include <QMutex>
 #include <QThread>
@@ -13,6 +17,22 @@
 #include <optional>
 
 namespace mirel::test {
+
+// A file's bytes (empty when it cannot be read).
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes `bytes` to `path`, making its folder.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
 
 // Deterministic, non-repeating-looking PCM (a 16-bit LFSR), so misplaced bytes show.
 inline QByteArray pcm(qint64 bytes, quint16 seed = 0xACE1)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     // Called on every change of the controller. Removing an unknown id does nothing.
     virtual ListenerId addListener(std::function<void()> listener) = 0;
     virtual void removeListener(ListenerId id) = 0;
+
+    // Quitting: a running recording is paused and everything it holds is made durable, so the
+    // session comes back paused at the next start. Completes when that is done.
+    virtual QCoro::Task<> pauseForQuit() { co_return; }
 };
 
 class RecordingSlots {

@@ -6,6 +6,8 @@
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/services/recording/connectivity_monitor.h"
+#include "core/audio/audio_interruption_service.h"
+#include "engine/facilities/recorder_facility.h"
 #include "engine/engine.h"
 #include "network_core/rest_common.h"
 
@@ -51,6 +53,19 @@ RecordingContext &RecordingContext::of(engine::Engine &engine)
         context->connectivity = &ConnectivityMonitor::of(engine);
         context->bus = &GlobalMembers::of(engine).eventBus();
         context->uncaught = uncaughtErrorSink(engine);
+        context->interruptions = &AudioInterruptionService::of(engine);
+        // The microphone: MIREL_RECORDER_INPUT ("pulse", "pulse:<source>", "wav:<file>"), by
+        // default the sound server's default source. A bad text is reported when recording starts.
+        Clock *clock = context->clock;
+        const QString input = qEnvironmentVariable("MIREL_RECORDER_INPUT", QStringLiteral("pulse"));
+        context->makeRecorder = [clock, input]() -> std::shared_ptr<engine::RecorderFacility> {
+            try {
+                return engine::makeRecorderFacility(input, *clock);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "MIREL_RECORDER_INPUT:" << e.what();
+                return nullptr;
+            }
+        };
         return context;
     });
 }

@@ -17,13 +17,16 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mirel {
 
 namespace engine {
 class Engine;
+class RecorderFacility;
 }
+class AudioInterruptionService;
 class AppAnalytics;
 class AppModel;
 class Clock;
@@ -52,6 +55,10 @@ struct RecordingContext {
     EventBus *bus = nullptr;
     WriteGate writeGate;
     ErrorSink uncaught;
+    // A new microphone for each recorder controller; none means no microphone at all.
+    std::function<std::shared_ptr<engine::RecorderFacility>()> makeRecorder;
+    // Where the audio-interruption callbacks of the current recorder go; may be null.
+    AudioInterruptionService *interruptions = nullptr;
 
     // `relative` under the documents folder.
     QString documentsPath(const QString &relative) const;

@@ -10,6 +10,7 @@
 #include "recording/write_fixtures.h"
 #include "support/await_task.h"
 #include "tools/fake_service/log_storage_routes.h"
+#include "tools/fake_service/upload_socket.h"
 
 #include <QDir>
 #include <QFile>

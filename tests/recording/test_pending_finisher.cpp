@@ -69,7 +69,8 @@ struct Bench {
     // captured bytes cut into chunk files and archived by a real pipeline without a socket, the
     // record marked ended (not acknowledged) and the voice note in the app's list. `lastChunkCut`
     // false: killed after the stop marked the record but before the last chunk was cut, so the
-    // bytes after the last full chunk are only in the capture tail.
+    // bytes after the last full chunk are only in the capture tail (as far as it got them).
+    // Answers the bytes that made it to disk: the chunk files followed by the tail's PCM.
     QByteArray recordOffline(const QString &sid, qint64 bytes, bool lastChunkCut, const QString &voiceNoteTitle)
     {
         const QByteArray audio = pcm(bytes, quint16(0x1000 + bytes % 977));
@@ -88,6 +89,13 @@ struct Bench {
             else
                 test::await(pipeline.drain());
         }
+        qint64 durable = 0;
+        const QDir dir(folder(sid));
+        for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("*.raw")}, QDir::Files))
+            durable += file.size();
+        const QFileInfo tail(dir.filePath(QStringLiteral("capture.tail")));
+        if (tail.exists())
+            durable += tail.size() - AudioFileController::kTailHeaderBytes;
         const QDateTime created = rig.clock.now().addSecs(-600);
         rig.stores.sessionMetadata().saveSession(SessionMetadata(sid, QStringLiteral("Voice note"), created, 0, true,
                                                                  false, 0, bytes / 48000, rig.clock.now()));
@@ -97,7 +105,7 @@ struct Bench {
             note.title = voiceNoteTitle;
             test::await(rig.model->saveUpdateVoiceNote(note));
         }
-        return audio;
+        return audio.left(durable);
     }
 
     // Starts a pass without waiting; the answer lands in the returned slot.
@@ -179,6 +187,14 @@ void TestPendingFinisher::finishesAStoppedSession()
 
     Bench b;
     const QByteArray audio = b.recordOffline(kSid, bytes, lastChunkCut, voiceNoteTitle);
+    if (lastChunkCut) {
+        QCOMPARE(audio.size(), bytes);
+    } else {
+        // What the kill took is within the bar (48,000 bytes and the packet in hand), and the
+        // tail holds something beyond the last full chunk.
+        QVERIFY(audio.size() > kChunk);
+        QVERIFY(audio.size() >= bytes - 48000 - 4800);
+    }
     if (wavMadeAtStop)
         QVERIFY(test::await(b.archiver->finalize(kSid)).has_value());
     QCOMPARE(b.finisher->unfinishedSessions(), QStringList{kSid});
@@ -194,7 +210,7 @@ void TestPendingFinisher::finishesAStoppedSession()
     QVERIFY(session);
     QVERIFY2(session->connections.first().query.contains(QStringLiteral("type=create")),
              qPrintable(session->connections.first().query));
-    QCOMPARE(session->ends.size(), 1);
+    QCOMPARE(int(session->ends.size()), 1);
     QCOMPARE(b.endTitle(kSid), voiceNoteTitle.isEmpty() ? QStringLiteral("Voice note") : voiceNoteTitle);
 
     QVERIFY(b.record(kSid)->endEventAckReceived);
@@ -222,7 +238,7 @@ void TestPendingFinisher::withheldAcksLeaveItForALaterPass()
     Bench b;
     const QByteArray audio = b.recordOffline(kSid, 2 * kChunk + 7000, true, QStringLiteral("Retro"));
     const QStringList files = QDir(b.folder(kSid)).entryList({QStringLiteral("*.raw")}, QDir::Files);
-    QCOMPARE(files.size(), 3);
+    QCOMPARE(int(files.size()), 3);
 
     fake::UploadSocketFaults faults;
     faults.withholdAcks = true;
@@ -250,7 +266,7 @@ void TestPendingFinisher::withheldAcksLeaveItForALaterPass()
     QVERIFY(b.record(kSid)->endEventAckReceived);
     QVERIFY(!b.hasVoiceNote(kSid));
     QVERIFY(!QFileInfo::exists(b.folder(kSid)));
-    QCOMPARE(b.wavs().size(), 1);
+    QCOMPARE(int(b.wavs().size()), 1);
 }
 
 // A kept cancel is sent once the service confirms the session; once it answers, the cancel is
@@ -342,7 +358,7 @@ void TestPendingFinisher::silentServiceEndsThePass()
     const Outcome outcome = **slot;
     QVERIFY(outcome.online);
     QVERIFY(outcome.finished.isEmpty());
-    QCOMPARE(outcome.left.size(), 2);
+    QCOMPARE(int(outcome.left.size()), 2);
     QCOMPARE(outcome.cancelsLeft, QStringList{QStringLiteral("cancelled-1")});
     const auto first = b.socket().session(outcome.left.first());
     QVERIFY(first);
@@ -363,8 +379,8 @@ void TestPendingFinisher::oneRunAtATime()
     QTRY_VERIFY(first->has_value() && second->has_value());
     QCOMPARE((*second)->finished, QStringList{kSid});
     QCOMPARE((*first)->finished, QStringList{kSid});
-    QCOMPARE(b.socket().session(kSid)->connections.size(), 1);
-    QCOMPARE(b.socket().session(kSid)->ends.size(), 1);
+    QCOMPARE(int(b.socket().session(kSid)->connections.size()), 1);
+    QCOMPARE(int(b.socket().session(kSid)->ends.size()), 1);
     QVERIFY(b.socket().audio(kSid) == audio);
 }
 

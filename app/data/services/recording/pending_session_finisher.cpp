@@ -426,7 +426,8 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
                 co_return false;
         }
         AudioFileController files(m_context.documentsRoot, m_context.writeGate);
-        if (files.listChunkFiles(sid).isEmpty() && files.recoverTail(sid).pcm.isEmpty())
+        const QString folder = m_context.documentsPath(QStringLiteral("audio_raw/") + sid);
+        if (QFileInfo::exists(folder) && files.listChunkFiles(sid).isEmpty() && files.recoverTail(sid).pcm.isEmpty())
             files.deleteSessionFolder(sid);
         note(QStringLiteral("session %1: finished").arg(sid));
         co_await log->endSession();   // the log goes up now that the session is done

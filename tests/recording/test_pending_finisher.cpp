@@ -154,6 +154,7 @@ private slots:
     void finishesAStoppedSession_data();
     void finishesAStoppedSession();
     void withheldAcksLeaveItForALaterPass();
+    void droppedConnectionIsOpenedAgain();
     void keptCancelIsSentAndForgotten();
     void pendingCancelsStore();
     void offlineTriesNothing();
@@ -267,6 +268,32 @@ void TestPendingFinisher::withheldAcksLeaveItForALaterPass()
     QVERIFY(!b.hasVoiceNote(kSid));
     QVERIFY(!QFileInfo::exists(b.folder(kSid)));
     QCOMPARE(int(b.wavs().size()), 1);
+}
+
+// The service closes each connection at its second data frame (before acknowledging it): the
+// pass opens the session again (without asking to create it) and re-sends what is pending until
+// everything is acknowledged, then ends it. Each byte once.
+void TestPendingFinisher::droppedConnectionIsOpenedAgain()
+{
+    Bench b;
+    const QByteArray audio = b.recordOffline(kSid, 3 * kChunk, true, QStringLiteral("Retro"));
+    fake::UploadSocketFaults faults;
+    faults.closeAfterDataFrames = 2;
+    b.socket().setFaults(faults);
+
+    auto slot = b.start();
+    for (int i = 0; i < 60 && !slot->has_value(); ++i) {
+        QTest::qWait(30);
+        b.rig.clock.advance(1s);
+    }
+    QTRY_VERIFY(slot->has_value());
+    QCOMPARE((*slot)->finished, QStringList{kSid});
+    QVERIFY(b.socket().audio(kSid) == audio);
+    const auto connections = b.socket().session(kSid)->connections;
+    QVERIFY(connections.size() >= 2);
+    QVERIFY(connections.first().query.contains(QStringLiteral("type=create")));
+    QVERIFY(!connections.last().query.contains(QStringLiteral("type=create")));
+    QVERIFY(b.record(kSid)->endEventAckReceived);
 }
 
 // A kept cancel is sent once the service confirms the session; once it answers, the cancel is

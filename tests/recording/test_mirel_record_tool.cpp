@@ -187,7 +187,7 @@ private slots:
     {
         QFETCH(bool, reachable);
         test::RecordingRig rig;
-        fake::LogStorageRoutes::install(rig.service);
+        auto &storage = fake::LogStorageRoutes::install(rig.service);
         SessionMetadata stopped = record(rig, kSid, false);
         stopped.endEventSent = true;
         rig.stores.sessionMetadata().saveSession(stopped);
@@ -202,6 +202,9 @@ private slots:
         QCOMPARE(run.json.value(reachable ? QStringLiteral("finished") : QStringLiteral("left")).toArray(), expected);
         QCOMPARE(rig.stores.sessionMetadata().getSession(kSid)->endEventAckReceived, reachable);
         QCOMPARE(rig.service.uploadSocket().audio(kSid), reachable ? audio : QByteArray());
+        // The log of a session finished by the pass goes up in the same run.
+        QCOMPARE(storage.log(kSid + QStringLiteral(".txt")).has_value(), reachable);
+        QCOMPARE(run.json.value(QStringLiteral("pendingLogs")).toInt(), 0);
     }
 
     void wipe_data()

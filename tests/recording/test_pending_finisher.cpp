@@ -178,7 +178,8 @@ void TestPendingFinisher::finishesAStoppedSession_data()
 }
 
 // The service holds every byte exactly once, in order; the record is acknowledged, the voice
-// note and the chunk folder are gone, the WAV holds the same bytes and the session log went up.
+// note and the chunk folder are gone, the WAV holds the same bytes, and the session log, held
+// back until then, can go up.
 void TestPendingFinisher::finishesAStoppedSession()
 {
     QFETCH(qint64, bytes);
@@ -198,6 +199,8 @@ void TestPendingFinisher::finishesAStoppedSession()
     }
     if (wavMadeAtStop)
         QVERIFY(test::await(b.archiver->finalize(kSid)).has_value());
+    test::await(RecordingLogService::uploadPendingLogs(b.rig.context));
+    QVERIFY(!b.storage.log(kSid + QStringLiteral(".txt")));
     QCOMPARE(b.finisher->unfinishedSessions(), QStringList{kSid});
 
     const Outcome outcome = b.pass();
@@ -222,7 +225,12 @@ void TestPendingFinisher::finishesAStoppedSession()
         QVERIFY(b.wavData() == audio);
     }
     QVERIFY(!QFileInfo::exists(b.archiver->partialPath(kSid)));
-    QTRY_VERIFY(b.storage.log(kSid + QStringLiteral(".txt")).has_value());
+    // The session log was held back while the session was not acknowledged; now it goes up, with
+    // the pass's lines in it.
+    test::await(RecordingLogService::uploadPendingLogs(b.rig.context));
+    const auto log = b.storage.log(kSid + QStringLiteral(".txt"));
+    QVERIFY(log);
+    QVERIFY(log->body.contains("[FINISH] End acknowledged"));
     QVERIFY(b.finisher->unfinishedSessions().isEmpty());
 
     // A second pass finds nothing to do and opens nothing.

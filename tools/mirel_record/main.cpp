@@ -7,7 +7,8 @@
 //
 // finish-pending runs what start-up runs for recordings left behind: the upload of session logs
 // whose sessions are done, then the pass over stopped sessions the service has not acknowledged
-// and cancels it has not heard (PendingSessionFinisher). It prints {"pendingLogs": <entries still
+// and cancels it has not heard (PendingSessionFinisher), then the logs of the sessions it
+// finished. It prints {"pendingLogs": <entries still
 // waiting>, "online": <bool>, "finished": [ids], "left": [ids], "cancelsSent": [ids],
 // "cancelsLeft": [ids]} and exits 3 while a session or a cancel is left. finalize turns a
 // session's partial archive into a WAV and prints {"wav": <its path or null>}. wipe runs the wipe
@@ -118,6 +119,8 @@ QCoro::Task<int> run(tools::RecordToolSession &session, Command command)
         co_await RecordingLogService::uploadPendingLogs(session.context());
         PendingSessionFinisher finisher(session.context(), session.archiver());
         const PendingSessionFinisher::Outcome outcome = co_await finisher.run();
+        if (!outcome.finished.isEmpty())   // their logs were held back until now
+            co_await RecordingLogService::uploadPendingLogs(session.context());
         const auto logs = session.stores().boxStore().count(QString::fromLatin1(RecordingLogService::kPendingBoxName));
         const auto ids = [](const QStringList &list) {
             Json array = Json::array();

@@ -206,7 +206,10 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
         co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
     };
     steps.finishPendingSessions = [&engine]() -> QCoro::Task<> {
-        (void)co_await PendingSessionFinisher::of(engine).run();
+        const auto outcome = co_await PendingSessionFinisher::of(engine).run();
+        // The logs of the sessions just finished were held back by the upload before.
+        if (!outcome.finished.isEmpty())
+            co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
     };
     steps.initAudioInterruption = [&engine] { AudioInterruptionService::initialize(engine); };
 

@@ -173,7 +173,18 @@ PendingSessionFinisher::PendingSessionFinisher(RecordingContext &context, LocalR
 {
 }
 
-PendingSessionFinisher::~PendingSessionFinisher() = default;
+PendingSessionFinisher::~PendingSessionFinisher()
+{
+    clearFlight();
+}
+
+void PendingSessionFinisher::clearFlight()
+{
+    // The pipeline uses the socket and the log; the socket reports to the link.
+    m_pipeline.reset();
+    m_link.reset();
+    m_log.reset();
+}
 
 PendingSessionFinisher &PendingSessionFinisher::of(engine::Engine &engine)
 {
@@ -320,28 +331,30 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
         co_return false;
     }
 
-    auto log = std::make_unique<RecordingLogService>(m_context);
+    clearFlight();
+    m_log = std::make_unique<RecordingLogService>(m_context);
+    RecordingLogService *log = m_log.get();
     co_await log->resumeSession(sid);
     if (!alive)
         co_return false;
     log->log(kTag, QStringLiteral("Finishing the stopped session at start-up"));
 
-    auto link = std::make_unique<Link>(m_context, sid, m_timings);
+    m_link = std::make_unique<Link>(m_context, sid, m_timings);
+    Link *link = m_link.get();
     VoiceNoteWebsocketController *socket = link->socket.get();
-    Link *linkPtr = link.get();
-    RecordingLogService *logPtr = log.get();
     ChunkPipeline::Hooks hooks;
     hooks.socketSessionId = [socket] { return socket->sessionId(); };
     hooks.socketExists = [socket] { return !socket->isDisposed(); };
     hooks.isConnected = [socket] { return socket->isWebsocketConnected(); };
-    hooks.requestReconnect = [linkPtr] { linkPtr->poke(); };   // the wait below reconnects, paced
+    hooks.requestReconnect = [link] { link->poke(); };   // the wait below reconnects, paced
     hooks.send = [socket, sink = m_context.uncaught](QString chunkId, QString base64) {
         sendChunk(socket, std::move(chunkId), std::move(base64), sink);
     };
-    hooks.onWriteError = [logPtr](QString reason) { logPtr->log(kTag, reason); };
+    hooks.onWriteError = [log](QString reason) { log->log(kTag, reason); };
     hooks.unsentBytes = [socket] { return socket->bytesToWrite(); };
-    auto pipeline = std::make_unique<ChunkPipeline>(sid, m_context, m_archiver, *log, std::move(hooks));
-    link->pipeline = pipeline.get();
+    m_pipeline = std::make_unique<ChunkPipeline>(sid, m_context, m_archiver, *log, std::move(hooks));
+    ChunkPipeline *pipeline = m_pipeline.get();
+    link->pipeline = pipeline;
 
     co_await pipeline->restoreFromDisk();
     if (!alive)
@@ -349,8 +362,7 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
     log->logData(kTag, QStringLiteral("Restored from disk"),
                  {{QStringLiteral("pendingChunks"), QString::number(pipeline->pendingCount())}});
 
-    ChunkPipeline *pipelinePtr = pipeline.get();
-    link->onConfirmed = [pipelinePtr] { pipelinePtr->resendAll(); };
+    link->onConfirmed = [pipeline] { pipeline->resendAll(); };
 
     // Every chunk acknowledged, on a connection that is up for the end message.
     const QDateTime ackDeadline = m_context.clock->now().addMSecs(m_timings.ackWait.count());
@@ -417,7 +429,8 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
     co_await pipeline->drain();
     if (!alive)
         co_return false;
-    pipeline.reset();   // waits for its writer
+    m_pipeline.reset();   // waits for its writer
+    m_link.reset();
 
     if (acknowledged) {
         if (m_context.appModel) {
@@ -430,22 +443,24 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
         if (QFileInfo::exists(folder) && files.listChunkFiles(sid).isEmpty() && files.recoverTail(sid).pcm.isEmpty())
             files.deleteSessionFolder(sid);
         note(QStringLiteral("session %1: finished").arg(sid));
-        co_await log->endSession();   // the log goes up now that the session is done
     } else {
         note(QStringLiteral("session %1: left for the next start").arg(sid));
-        log->flush();
     }
+    // Written out and left among the pending log uploads: now that the session is acknowledged,
+    // the next log upload sends it.
+    clearFlight();
     co_return acknowledged;
 }
 
 QCoro::Task<bool> PendingSessionFinisher::sendKeptCancel(QString sid)
 {
     auto alive = lifeGuard(this);
-    auto link = std::make_unique<Link>(m_context, sid, m_timings);
-    Link *linkPtr = link.get();
-    link->onConfirmed = [linkPtr] {
-        if (!linkPtr->cancelled)
-            linkPtr->socket->sendCancelReq();
+    clearFlight();
+    m_link = std::make_unique<Link>(m_context, sid, m_timings);
+    Link *link = m_link.get();
+    link->onConfirmed = [link] {
+        if (!link->cancelled)
+            link->socket->sendCancelReq();
     };
     const QDateTime deadline = m_context.clock->now().addMSecs(m_timings.cancelWait.count());
     while (!link->cancelled) {
@@ -462,6 +477,9 @@ QCoro::Task<bool> PendingSessionFinisher::sendKeptCancel(QString sid)
     if (link->confirmations == 0)
         m_serviceSilent = true;
     co_await link->socket->dispose();
+    if (!alive)
+        co_return false;
+    clearFlight();
     if (!confirmed) {
         note(QStringLiteral("session %1: cancel not confirmed; kept for the next start").arg(sid));
         co_return false;

@@ -18,8 +18,10 @@
 //   4. only with every chunk acknowledged: the end message with the title (the voice note's when
 //      the app's list has one, else the stored record's), then at most `endWait` for
 //      "session_ended", which marks the record acknowledged (the socket does that);
-//   5. acknowledged: the voice note is dropped from the app's list, the session folder deleted
-//      when no chunk and no captured byte is left in it, and the session log ended (uploaded).
+//   5. acknowledged: the voice note is dropped from the app's list and the session folder deleted
+//      when no chunk and no captured byte is left in it. The session log (continued by the pass)
+//      stays among the pending log uploads; now that the session is acknowledged, the next
+//      upload sends it (start-up and mirel-record run one after a pass that finished something).
 // Anything short of that leaves the session as it is for the next start.
 //
 // Then each kept cancel (pending_cancels.h): a socket for the session, the cancel sent on each
@@ -39,6 +41,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 namespace mirel {
 
@@ -46,7 +49,9 @@ namespace engine {
 class Engine;
 }
 struct RecordingContext;
+class ChunkPipeline;
 class LocalRecordingArchiver;
+class RecordingLogService;
 
 class PendingSessionFinisher : public QObject {
     Q_OBJECT
@@ -94,12 +99,18 @@ private:
     QCoro::Task<bool> finishSession(QString sid);
     QCoro::Task<bool> sendKeptCancel(QString sid);
     QCoro::Task<> removeLocalTraces(QString sid);
+    void clearFlight();
 
     RecordingContext &m_context;
     LocalRecordingArchiver &m_archiver;
     Timings m_timings;
     bool m_running = false;
     bool m_serviceSilent = false;   // a session of this pass got no session confirmation
+    // The session under way: owned here, so that they go with the finisher (while the context
+    // and the archive are still there) even when its pass is suspended.
+    std::unique_ptr<RecordingLogService> m_log;
+    std::unique_ptr<Link> m_link;
+    std::unique_ptr<ChunkPipeline> m_pipeline;
     Outcome m_last;
 };
 

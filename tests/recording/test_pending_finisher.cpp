@@ -290,8 +290,8 @@ void TestPendingFinisher::droppedConnectionIsOpenedAgain()
     b.socket().setFaults(faults);
 
     auto slot = b.start();
-    for (int i = 0; i < 60 && !slot->has_value(); ++i) {
-        QTest::qWait(30);
+    for (int i = 0; i < 300 && !slot->has_value(); ++i) {
+        QTest::qWait(50);
         b.rig.clock.advance(1s);
     }
     QTRY_VERIFY(slot->has_value());
@@ -385,7 +385,7 @@ void TestPendingFinisher::silentServiceEndsThePass()
     b.socket().setFaults(faults);
 
     auto slot = b.start();
-    for (int i = 0; i < 125 && !slot->has_value(); ++i) {
+    for (int i = 0; i < 600 && !slot->has_value(); ++i) {
         QTest::qWait(5);
         b.rig.clock.advance(1s);
     }

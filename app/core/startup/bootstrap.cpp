@@ -20,6 +20,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "data/services/pending_upload_session_manager.h"
+#include "data/services/recording/pending_session_finisher.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
 #include "main.h"
@@ -122,6 +123,7 @@ QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited)
     co_await await(steps.initSessionDurations);
     co_await await(steps.initRecordingLogs);
     startDetached(steps.uploadPendingLogs, notAwaited);
+    startDetached(steps.finishPendingSessions, notAwaited);
     call(steps.initAudioInterruption);
 }
 
@@ -202,6 +204,12 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
     };
     steps.uploadPendingLogs = [&engine]() -> QCoro::Task<> {
         co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
+    };
+    steps.finishPendingSessions = [&engine]() -> QCoro::Task<> {
+        const auto outcome = co_await PendingSessionFinisher::of(engine).run();
+        // The logs of the sessions just finished were held back by the upload before.
+        if (!outcome.finished.isEmpty())
+            co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
     };
     steps.initAudioInterruption = [&engine] { AudioInterruptionService::initialize(engine); };
 

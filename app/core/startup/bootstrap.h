@@ -36,6 +36,7 @@ struct StartupSteps {
     Awaited initSessionDurations;
     Awaited initRecordingLogs;
     Awaited uploadPendingLogs;     // not awaited
+    Awaited finishPendingSessions; // not awaited: stopped sessions and kept cancels the service lacks
     Plain initAudioInterruption;
 
     // the rest of the start-up body

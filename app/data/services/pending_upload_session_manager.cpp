@@ -4,6 +4,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/recording/connectivity_monitor.h"
+#include "data/services/recording/pending_cancels.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
 #include "engine/clock.h"
@@ -170,6 +171,8 @@ PendingUploadSessionManager::clearAllPendingData(WipeReason reason, std::optiona
         // Through the boxes themselves, so that a failure stops the wipe here.
         {"clear the session records", [this] { storesOf(m_context).sessionMetadata().box().raw().clear(); }},
         {"clear the upload queue", [this] { storesOf(m_context).uploadQueue().box().raw().clear(); }},
+        {"clear the kept cancels",
+         [this] { storesOf(m_context).boxStore().box(QString::fromLatin1(pending_cancels::kBoxName)).clear(); }},
         {"reset the upload manager", [this] { m_paused = false; }},
     };
     for (const Step &step : steps) {

@@ -72,9 +72,14 @@ app=$!
 # service stays up until Mirel has ended.
 trap 'kill -TERM "$app" 2>/dev/null || true' INT TERM
 trap 'kill "$app" "$service" 2>/dev/null || true; rm -f "$addresses"' EXIT
+# A wait cut short by a trapped signal answers above 128; waiting again gives Mirel's own status
+# (127 once Mirel's end has been collected).
 status=0
-while kill -0 "$app" 2>/dev/null; do
-  status=0
-  wait "$app" || status=$?
+wait "$app" || status=$?
+while [ "$status" -gt 128 ]; do
+  again=0
+  wait "$app" 2>/dev/null || again=$?
+  [ "$again" = 127 ] && break
+  status=$again
 done
 exit "$status"

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -68,6 +69,14 @@ private slots:
         demo.setProcessEnvironment(env);
         demo.setProcessChannelMode(QProcess::MergedChannels);
         demo.start("bash", {qEnvironmentVariable("MIREL_DEMO_SCRIPT")});
+        // A failing check leaves the script running: it gets a SIGTERM (and stops what it started)
+        // rather than the SIGKILL of QProcess's destructor.
+        const auto stopDemo = qScopeGuard([&demo] {
+            if (demo.state() != QProcess::NotRunning) {
+                ::kill(demo.processId(), SIGTERM);
+                demo.waitForFinished(10000);
+            }
+        });
         QByteArray out;
         QVERIFY2(QTest::qWaitFor([&] {
                      out += demo.readAll();

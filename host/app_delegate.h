@@ -4,6 +4,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "host/host_shell.h"
+#include "host/quit_path.h"
 #include "host/single_instance.h"
 
 #include <memory>
@@ -39,6 +40,8 @@ public:
     void applicationOpenLink(const QString &link);
 
     HostShell *shell() const { return m_shell.get(); }
+    // How the process ends: every way out goes through it (made in the constructor).
+    QuitPath *quitPath() const { return m_quitPath.get(); }
 
 private:
     void openLaunchLink(const QString &link);
@@ -51,6 +54,7 @@ private:
     std::optional<QString> m_shareHost;
     SystemClock m_clock;
     std::unique_ptr<SingleInstanceGuard> m_guard;
+    std::unique_ptr<QuitPath> m_quitPath; // outlives the shell: it may still be asked while the shell goes
     std::unique_ptr<HostShell> m_shell;
 };
 

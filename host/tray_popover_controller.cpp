@@ -35,7 +35,7 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
     m_menu = new QMenu();
     m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] { showPopover(); });
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Quit Mirel"), qApp, &QCoreApplication::quit);
+    m_menu->addAction(QStringLiteral("Quit Mirel"), this, &TrayPopoverController::quitRequested);
     m_statusItem->setContextMenu(m_menu);
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
         if (why == QSystemTrayIcon::Trigger)

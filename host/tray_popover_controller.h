@@ -36,6 +36,10 @@ public:
     void hidePopover();
     void togglePopover();
 
+signals:
+    // The menu's Quit was chosen; the host's quit path ends the process.
+    void quitRequested();
+
 private:
     void handleNative(const engine::MethodCall &call, engine::MethodResultPtr result);
     void handlePopover(const engine::MethodCall &call, engine::MethodResultPtr result);

@@ -9,6 +9,7 @@
 #include "core/desktop/desktop_services.h"
 #include "core/di/init_dependencies.h"
 #include "core/global_members.h"
+#include "core/lifecycle/quit_coordinator.h"
 #include "core/router/app_router.h"
 #include "core/router/page_table.h"
 #include "core/startup/window_placement.h"
@@ -129,6 +130,7 @@ QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited)
 
 QCoro::Task<> mainStartupBody(const StartupSteps &steps, ErrorSink notAwaited)
 {
+    call(steps.installQuitHandler);
     co_await bootstrapMirelApp(steps, notAwaited);
     call(steps.placeWindow);
     startDetached(steps.initTray, notAwaited);
@@ -140,6 +142,8 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
 {
     auto &objects = engine.objects();
     StartupSteps steps;
+
+    steps.installQuitHandler = [&engine] { QuitCoordinator::install(engine); };
 
     steps.initAppModel = [&objects]() -> QCoro::Task<> {
         auto *config = objects.put(std::make_unique<AppConfiguration>(AppConfiguration::load()));

@@ -339,6 +339,28 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophone()
     co_return;
 }
 
+QCoro::Task<> VoiceNoteRecorderController::startMicrophoneOrPause(bool firstStart)
+{
+    try {
+        auto mic = startMicrophone();
+        co_await std::move(mic);
+    } catch (const engine::RecorderError &error) {
+        // The microphone would not start: the session is left paused (a first start that failed
+        // does not count as recording), the listener hears why and the caller gets the error.
+        if (firstStart) {
+            analytics(m_context, "voice_recording_error",
+                      withSession(m_data.id, Json{{"reason", "start_recording_failed"},
+                                                  {"error_message", cut100(error.message()).toStdString()}}));
+            m_isRecording = false;
+        }
+        m_isPaused = true;
+        m_phase = Phase::paused;
+        notifyChanged();
+        m_listener.onRecorderOrWssError(error.message());
+        throw;
+    }
+}
+
 void VoiceNoteRecorderController::stopMicrophone()
 {
     if (!m_stream)
@@ -534,18 +556,9 @@ QCoro::Task<> VoiceNoteRecorderController::startRecording()
         co_return;
     }
     m_firstWarning = m_finalWarning = m_autoStop = false;
-    try {
-        auto mic = startMicrophone();
+    {
+        auto mic = startMicrophoneOrPause(true);
         co_await std::move(mic);
-    } catch (const engine::RecorderError &error) {
-        analytics(m_context, "voice_recording_error",
-                  withSession(m_data.id, Json{{"reason", "start_recording_failed"}, {"error_message", cut100(error.message()).toStdString()}}));
-        m_isRecording = false;
-        m_isPaused = true;
-        m_phase = Phase::paused;
-        notifyChanged();
-        m_listener.onRecorderOrWssError(error.message());
-        throw;
     }
     if (!alive)
         co_return;
@@ -643,16 +656,9 @@ QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
     m_isPaused = false;
     m_isRecording = true;
     m_phase = Phase::recording;
-    try {
-        auto mic = startMicrophone();
+    {
+        auto mic = startMicrophoneOrPause(false);
         co_await std::move(mic);
-    } catch (const engine::RecorderError &error) {
-        // The microphone would not start: the session stays paused, and says why.
-        m_isPaused = true;
-        m_phase = Phase::paused;
-        notifyChanged();
-        m_listener.onRecorderOrWssError(error.message());
-        throw;
     }
     if (!alive)
         co_return;

@@ -42,6 +42,11 @@ bool AppDelegate::applicationWillFinishLaunching()
     return true;
 }
 
+std::optional<QString> AppDelegate::singleInstanceFailure() const
+{
+    return m_guard ? m_guard->failure() : std::nullopt;
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     // From here on a quit signal waits for the event loop instead of ending the process on the
@@ -126,6 +131,10 @@ int runHost(int argc, char **argv)
     AppDelegate delegate;
     delegate.setLaunchLink(launchLinkArgument(QApplication::arguments()));
     if (!delegate.applicationWillFinishLaunching()) {
+        if (const auto failure = delegate.singleInstanceFailure()) {
+            qCritical().noquote() << QStringLiteral("[Mirel] cannot start: the single-instance lock failed: ") + *failure;
+            return 1;
+        }
         qInfo("[Mirel] another copy is running; it was asked to come to the front");
         return 0;
     }

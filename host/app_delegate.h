@@ -30,6 +30,9 @@ public:
     // another copy runs (it was asked to show itself and given the launch link) and this process
     // should exit with 0.
     bool applicationWillFinishLaunching();
+    // Why the single-instance lock could not be taken at all, when that is why the above
+    // returned false (the process should then exit with 1).
+    std::optional<QString> singleInstanceFailure() const;
     // Builds the host. The launch link then goes to the main engine's link facility: an
     // application link as its initial link, the sign-in return delivered once the engine runs.
     void applicationDidFinishLaunching();

@@ -1,4 +1,5 @@
 #include "host/recording_pill_controller.h"
+#include "host/panel_placement.h"
 
 #include "engine/channel_value.h"
 
@@ -98,10 +99,13 @@ void RecordingPillController::updateVisibility()
     const bool show = m_wanted && !mainWindowInFront();
     if (show && !panel->isVisible()) {
         if (!m_placed) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                panel->setPosition(area.center().x() - panel->width() / 2, area.top() + 12);
-            }
+            PillPlacementInput input;
+            input.pill = QSize(panel->width(), panel->height());
+            for (const QScreen *screen : QGuiApplication::screens())
+                input.availableAreas << screen->availableGeometry();
+            if (const QScreen *primary = QGuiApplication::primaryScreen())
+                input.primaryAvailable = primary->availableGeometry();
+            panel->setPosition(pillTopLeft(input));
             m_placed = true;
         }
         panel->show();

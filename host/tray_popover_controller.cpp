@@ -1,4 +1,5 @@
 #include "host/tray_popover_controller.h"
+#include "host/panel_placement.h"
 
 #include "engine/channel_value.h"
 #include "host/app_icon.h"
@@ -114,20 +115,23 @@ void TrayPopoverController::showPopover()
     auto *panel = m_popover.panel.data();
     if (!panel)
         return;
-    // Under the status item when its place is known, else at the top right of the screen.
-    QRect anchor = m_statusItem->geometry();
-    const QScreen *screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center())
-                                             : QGuiApplication::primaryScreen();
+    // Under the status item when its place is known, else under the pointer, else at the top
+    // right of the screen (panel_placement.h).
+    PopoverPlacementInput input;
+    input.panel = QSize(panel->width(), panel->height());
+    const QRect item = m_statusItem->geometry();
+    if (item.isValid())
+        input.item = item;
+    else
+        input.pointer = QCursor::pos();
+    const QPoint probe = input.item ? input.item->center() : *input.pointer;
+    const QScreen *screen = QGuiApplication::screenAt(probe);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = screen->availableGeometry();
-        int x = anchor.isValid() ? anchor.center().x() - panel->width() / 2 : area.right() - panel->width() - 8;
-        x = std::clamp(x, area.left() + 8, std::max(area.left() + 8, area.right() - panel->width() - 8));
-        const int y = anchor.isValid() && anchor.top() > area.center().y()
-                          ? anchor.top() - panel->height() - 4
-                          : area.top() + 4;
-        panel->setPosition(x, y);
+        input.screen = screen->geometry();
+        input.available = screen->availableGeometry();
+        panel->setPosition(popoverTopLeft(input));
     }
     panel->show();
     panel->raise();

@@ -100,6 +100,7 @@ void RecordingPillController::updateVisibility()
     if (show && !panel->isVisible()) {
         if (!m_placed) {
             PillPlacementInput input;
+            input.stored = m_positions.read();
             input.pill = QSize(panel->width(), panel->height());
             for (const QScreen *screen : QGuiApplication::screens())
                 input.availableAreas << screen->availableGeometry();
@@ -107,6 +108,10 @@ void RecordingPillController::updateVisibility()
                 input.primaryAvailable = primary->availableGeometry();
             panel->setPosition(pillTopLeft(input));
             m_placed = true;
+            // Every later move, dragged by the user or by the window manager, is kept.
+            const auto store = [this, panel] { m_positions.write(QPointF(panel->x(), panel->y())); };
+            connect(panel, &QWindow::xChanged, this, store);
+            connect(panel, &QWindow::yChanged, this, store);
         }
         panel->show();
         sendState();

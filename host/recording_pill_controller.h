@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "host/pill_position_store.h"
+
 class QWindow;
 
 namespace mirel::host {
@@ -44,6 +46,7 @@ private:
     std::optional<QVariantMap> m_lastState;
     bool m_wanted = false;
     bool m_placed = false;
+    PillPositionStore m_positions;
 };
 
 } // namespace mirel::host

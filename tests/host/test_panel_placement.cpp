@@ -1,6 +1,11 @@
 // Where the tray popover and the recording pill open, as tables of screens, items and stored
 // positions.
 #include "host/panel_placement.h"
+#include "host/pill_position_store.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -85,6 +90,43 @@ private slots:
         QFETCH(QPoint, expected);
         PillPlacementInput input{stored, areas, hasPrimary ? std::optional<QRect>(areas.value(0)) : std::nullopt, QSize(440, 64)};
         QCOMPARE(pillTopLeft(input), expected);
+    }
+
+    // The pill's place survives a restart in its own owner-only file; anything but two numbers
+    // reads as no stored place.
+    void storedPosition_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("two numbers") << "976.5" << "691" << true;
+        QTest::newRow("one key missing") << "976" << QString() << false;
+        QTest::newRow("not a number") << "left" << "691" << false;
+        QTest::newRow("infinite") << "inf" << "691" << false;
+    }
+    void storedPosition()
+    {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(bool, valid);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Mirel/host.ini"));
+        PillPositionStore(path).write(QPointF(1, 2));
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue(PillPositionStore::kOriginX, x);
+            if (y.isNull())
+                settings.remove(PillPositionStore::kOriginY);
+            else
+                settings.setValue(PillPositionStore::kOriginY, y);
+        }
+        const auto read = PillPositionStore(path).read();
+        QCOMPARE(read.has_value(), valid);
+        if (valid)
+            QCOMPARE(*read, QPointF(976.5, 691));
+        QVERIFY(!PillPositionStore(dir.filePath(QStringLiteral("none.ini"))).read());
     }
 };
 

@@ -40,6 +40,7 @@ void HostShell::start()
                                                     *m_context.entries);
     m_mainEngine->run();
     m_mainWindow = new MainFlutterWindow(*m_mainEngine);
+    connect(m_mainWindow.data(), &MainFlutterWindow::closedWithoutTray, this, &HostShell::quitRequested);
     // The same facility set as every panel engine.
     m_context.registerFacilities(*m_mainEngine, m_mainWindow.data());
 

@@ -6,6 +6,7 @@
 #include "host/tray_popover_controller.h"
 #include "support/manual_clock.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace mirel;
@@ -296,13 +297,24 @@ private slots:
         QVERIFY(!panel->isVisible());
     }
 
-    void closingTheMainWindowOnlyHidesIt()
+    // Closing hides the window; without a tray to bring it back it also asks to quit.
+    void closingTheMainWindow_data()
     {
+        QTest::addColumn<bool>("hasTray");
+        QTest::newRow("with a tray: only hidden") << true;
+        QTest::newRow("no tray: quit asked") << false;
+    }
+    void closingTheMainWindow()
+    {
+        QFETCH(bool, hasTray);
         auto *window = m_shell->mainWindow();
+        window->setTrayCheck([hasTray] { return hasTray; });
+        QSignalSpy quits(m_shell.get(), &HostShell::quitRequested);
         window->show();
         QVERIFY(window->isVisible());
         QVERIFY(!window->close() || !window->isVisible()); // the close is turned into a hide
         QVERIFY(!window->isVisible());
+        QCOMPARE(quits.size(), hasTray ? 0 : 1);
         QVERIFY(m_shell->mainWindow());
         QCOMPARE(m_shell->engines().size(), 4);
         m_shell->reopen();

@@ -29,6 +29,12 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
                        engine::Side::Host)
 {
     g_shared = this;
+    m_clock = context.clock;
+    if (auto *panel = m_popover.panel.data())
+        connect(panel, &QWindow::activeChanged, this, [this, panel] {
+            if (!panel->isActive())
+                popoverFocusLost();
+        });
     serveChannel(m_nativeChannel, this, &TrayPopoverController::handleNative);
     serveChannel(m_popoverChannel, this, &TrayPopoverController::handlePopover);
 
@@ -65,13 +71,12 @@ void TrayPopoverController::handleNative(const engine::MethodCall &call, engine:
         }
         result->success();
     } else if (call.method == QLatin1String("setTitle")) {
-        // The tray of this desktop has no title beside the icon: the title leads the tooltip.
-        m_title = args.string(QStringLiteral("title"));
-        m_statusItem->setToolTip(m_title.isEmpty() ? m_tooltip : m_title);
+        m_title = args.optionalString(QStringLiteral("title")).value_or(QString());
+        updateTooltip();
         result->success();
     } else if (call.method == QLatin1String("setTooltip")) {
-        m_tooltip = args.string(QStringLiteral("tooltip"));
-        m_statusItem->setToolTip(m_title.isEmpty() ? m_tooltip : m_title);
+        m_tooltip = args.optionalString(QStringLiteral("tooltip")).value_or(QString());
+        updateTooltip();
         result->success();
     } else if (call.method == QLatin1String("pushState")) {
         if (args.isMap()) {
@@ -147,10 +152,34 @@ void TrayPopoverController::hidePopover()
 
 void TrayPopoverController::togglePopover()
 {
-    if (m_popover.panel && m_popover.panel->isVisible())
+    if (m_popover.panel && m_popover.panel->isVisible()) {
         hidePopover();
-    else
-        showPopover();
+        return;
+    }
+    if (m_clock && m_hiddenOnFocusLoss.isValid()
+        && m_hiddenOnFocusLoss.msecsTo(m_clock->now()) < kReopenDebounce.count())
+        return;
+    showPopover();
+}
+
+void TrayPopoverController::popoverFocusLost()
+{
+    if (!m_popover.panel || !m_popover.panel->isVisible())
+        return;
+    hidePopover();
+    if (m_clock)
+        m_hiddenOnFocusLoss = m_clock->now();
+}
+
+void TrayPopoverController::updateTooltip()
+{
+    // The tray of this desktop has no title beside the icon: the title is the tooltip's first line.
+    QStringList lines;
+    if (!m_title.isEmpty())
+        lines << m_title;
+    if (!m_tooltip.isEmpty())
+        lines << m_tooltip;
+    m_statusItem->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace mirel::host

@@ -195,6 +195,57 @@ private slots:
         QVERIFY(!tray->panel()->isVisible());
     }
 
+    // The tray shows no title beside the icon: the title is the tooltip's first line; a value that
+    // is not a string clears only its own part.
+    void titleAndTooltip_data()
+    {
+        QTest::addColumn<QVariantList>("calls");   // pairs: method, value
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("title only") << QVariantList{"setTitle", "00:12"} << "00:12";
+        QTest::newRow("tooltip only") << QVariantList{"setTooltip", "Mirel"} << "Mirel";
+        QTest::newRow("both") << QVariantList{"setTooltip", "Mirel", "setTitle", "00:12"} << "00:12\nMirel";
+        QTest::newRow("title cleared by a number")
+            << QVariantList{"setTooltip", "Mirel", "setTitle", "00:12", "setTitle", qint64(3)} << "Mirel";
+        QTest::newRow("tooltip removed by null")
+            << QVariantList{"setTooltip", "Mirel", "setTitle", "00:12", "setTooltip", QVariant()} << "00:12";
+    }
+    void titleAndTooltip()
+    {
+        QFETCH(QVariantList, calls);
+        QFETCH(QString, shown);
+        auto *tray = TrayPopoverController::shared();
+        call("main", "mirel/tray_native", "setTitle", QVariantMap{{"title", QVariant()}});
+        call("main", "mirel/tray_native", "setTooltip", QVariantMap{{"tooltip", QVariant()}});
+        for (qsizetype i = 0; i + 1 < calls.size(); i += 2) {
+            const QString method = calls[i].toString();
+            const QString key = method == "setTitle" ? "title" : "tooltip";
+            call("main", "mirel/tray_native", method, QVariantMap{{key, calls[i + 1]}});
+        }
+        QTRY_COMPARE(tray->statusItem()->toolTip(), shown);
+    }
+
+    // Losing the focus hides the popover; the click on the icon that took the focus (within the
+    // debounce) does not reopen it, a later one does; a click while open hides it.
+    void popoverHidesOnFocusLoss()
+    {
+        auto *tray = TrayPopoverController::shared();
+        tray->showPopover();
+        QVERIFY(tray->panel()->isVisible());
+        tray->popoverFocusLost();
+        QVERIFY(!tray->panel()->isVisible());
+        m_clock.advance(std::chrono::milliseconds(100));
+        tray->togglePopover();
+        QVERIFY(!tray->panel()->isVisible());
+        m_clock.advance(std::chrono::milliseconds(250));
+        tray->togglePopover();
+        QVERIFY(tray->panel()->isVisible());
+        tray->togglePopover();
+        QVERIFY(!tray->panel()->isVisible());
+        tray->togglePopover();   // closed by a click, not by focus: no debounce
+        QVERIFY(tray->panel()->isVisible());
+        tray->hidePopover();
+    }
+
     void pillActionKeepsOnlyStringKey_data()
     {
         QTest::addColumn<QVariant>("args");

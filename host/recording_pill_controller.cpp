@@ -28,9 +28,11 @@ RecordingPillController::RecordingPillController(const HostContext &context, eng
     serveChannel(m_nativeChannel, this, &RecordingPillController::handleNative);
     serveChannel(m_pillChannel, this, &RecordingPillController::handlePill);
     if (m_mainWindow) {
-        connect(m_mainWindow, &QWindow::activeChanged, this, &RecordingPillController::updateVisibility);
         connect(m_mainWindow, &QWindow::visibleChanged, this, &RecordingPillController::updateVisibility);
+        connect(m_mainWindow, &QWindow::windowStateChanged, this, &RecordingPillController::updateVisibility);
     }
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &RecordingPillController::updateVisibility);
 }
 
 RecordingPillController::~RecordingPillController()
@@ -88,7 +90,9 @@ void RecordingPillController::sendState()
 
 bool RecordingPillController::mainWindowInFront() const
 {
-    return m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->isActive();
+    const bool appActive = m_appActive ? m_appActive() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return appActive && m_mainWindow && m_mainWindow->isVisible()
+        && !(m_mainWindow->windowStates() & Qt::WindowMinimized);
 }
 
 void RecordingPillController::updateVisibility()

@@ -279,6 +279,35 @@ private slots:
         QVERIFY(!pill->panel()->isVisible());
     }
 
+    // Occluded exactly while the application is active and the main window shown and not
+    // minimised; re-evaluated on each of those changes.
+    void pillOcclusion()
+    {
+        auto *pill = RecordingPillController::shared();
+        bool active = true;
+        pill->setApplicationActiveCheck([&active] { return active; });
+        auto *window = m_shell->mainWindow();
+        window->show();
+        call("main", "mirel/recording_pill_native", "show");
+        QVERIFY(pill->isWanted());
+        QVERIFY(!pill->panel()->isVisible());
+        window->showMinimized();
+        QTRY_VERIFY(pill->panel()->isVisible());
+        window->showNormal();
+        QTRY_VERIFY(!pill->panel()->isVisible());
+        active = false;
+        pill->updateVisibility();
+        QVERIFY(pill->panel()->isVisible());
+        active = true;
+        pill->updateVisibility();
+        QVERIFY(!pill->panel()->isVisible());
+        window->hide();
+        QTRY_VERIFY(pill->panel()->isVisible());
+        call("main", "mirel/recording_pill_native", "hide");
+        QVERIFY(!pill->panel()->isVisible());
+        pill->setApplicationActiveCheck({});
+    }
+
     void meetingDetectedState()
     {
         auto *panel = MeetingDetectedPanel::shared();

@@ -4,12 +4,14 @@
 #include "engine/channel_value.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QWindow>
 
 namespace mirel::host {
 
 namespace {
+Q_LOGGING_CATEGORY(pillLog, "mirel.RecordingPill")
 RecordingPillController *g_shared = nullptr;
 }
 
@@ -27,6 +29,7 @@ RecordingPillController::RecordingPillController(const HostContext &context, eng
     g_shared = this;
     serveChannel(m_nativeChannel, this, &RecordingPillController::handleNative);
     serveChannel(m_pillChannel, this, &RecordingPillController::handlePill);
+    qCInfo(pillLog).noquote() << "[Mirel] RecordingPillController initialized";
     if (m_mainWindow) {
         connect(m_mainWindow, &QWindow::visibleChanged, this, &RecordingPillController::updateVisibility);
         connect(m_mainWindow, &QWindow::windowStateChanged, this, &RecordingPillController::updateVisibility);

@@ -6,6 +6,7 @@
 #include "host/tray_popover_controller.h"
 #include "support/manual_clock.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -315,7 +316,8 @@ private slots:
              QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}});
         QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
         QVariantMap state = m_spy.on("mirel/meeting_popup", "setState")[0].arguments.toMap();
-        state.remove("iconPng");
+        const QImage icon = QImage::fromData(state.take("iconPng").toByteArray(), "PNG");
+        QCOMPARE(icon.size(), QSize(64, 64));
         QCOMPARE(state, (QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}, {"title", "Meeting Detected"},
                                      {"subtitle", ""}, {"bigText", "Zoom"}, {"buttonLabel", "Record Audio"},
                                      {"showButton", true}}));
@@ -341,7 +343,8 @@ private slots:
         QCOMPARE(panel->panel()->height(), 150);
         QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
         QVariantMap state = m_spy.on("mirel/meeting_popup", "setState")[0].arguments.toMap();
-        state.remove("iconPng");
+        const QImage icon = QImage::fromData(state.take("iconPng").toByteArray(), "PNG");
+        QCOMPARE(icon.size(), QSize(64, 64));
         QCOMPARE(state, (QVariantMap{{"bundleId", ""}, {"appName", ""}, {"title", "Standup"}, {"subtitle", ""},
                                      {"bigText", ""}, {"buttonLabel", ""}, {"showButton", false}}));
         call("popup", "mirel/meeting_popup", "ready"); // a pre-meeting state is not sent again

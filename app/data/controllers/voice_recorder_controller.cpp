@@ -11,6 +11,8 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/services/local_recording_archiver.h"
+#include "data/services/pending_upload_session_manager.h"
+#include "data/services/recording/recording_owner.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "data/services/recording/pending_cancels.h"
 #include "data/services/recording/recording_context.h"
@@ -533,6 +535,9 @@ QCoro::Task<> VoiceNoteRecorderController::initializeRecorder()
     record.chunksStoredCount = 0;
     record.elapsedSeconds = 0;
     sessions.saveSession(record);
+    // Whose recording this is: a later sign-in of another account wipes what it leaves behind.
+    if (m_context.appModel)
+        PendingUploadSessionManager::rememberOwner(m_context, currentAccount(*m_context.appModel));
     logData(kStorage, QStringLiteral("Session metadata saved"),
             {{QStringLiteral("sessionId"), sid}, {QStringLiteral("title"), record.title}});
 

@@ -81,8 +81,13 @@ QCoro::Task<> PendingUploadSessionManager::pause()
 
 void PendingUploadSessionManager::rememberOwner(const AccountIdentity &owner)
 {
+    rememberOwner(m_context, owner);
+}
+
+void PendingUploadSessionManager::rememberOwner(RecordingContext &context, const AccountIdentity &owner)
+{
     try {
-        ownerBox(m_context).put(QString::fromLatin1(kOwnerKey), owner.toCbor());
+        ownerBox(context).put(QString::fromLatin1(kOwnerKey), owner.toCbor());
     } catch (const std::exception &e) {
         warn(QStringLiteral("❌ Could not remember whose recording is pending: ") + QString::fromUtf8(e.what()));
     }

@@ -56,6 +56,8 @@ public:
 
     // Stores whose recording is pending (box "pending_recording_owner"); errors are printed.
     void rememberOwner(const AccountIdentity &owner);
+    // The same over a context alone (the recorder calls it when it creates a session).
+    static void rememberOwner(RecordingContext &context, const AccountIdentity &owner);
     // The remembered owner; none when nothing (or nothing readable) is stored.
     std::optional<AccountIdentity> owner() const;
 

@@ -66,8 +66,13 @@ void TrayPopoverController::handleNative(const engine::MethodCall &call, engine:
     if (call.method == QLatin1String("setIcon")) {
         if (const auto bytes = args.bytes(QStringLiteral("bytes"))) {
             QImage image;
-            if (image.loadFromData(*bytes))
-                m_statusItem->setIcon(QIcon(QPixmap::fromImage(image)));
+            if (image.loadFromData(*bytes) && !image.isNull()) {
+                // A template image: 18 x 18, a mask the tray may tint to its own colours.
+                QIcon icon(QPixmap::fromImage(
+                    image.scaled(QSize(18, 18), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                icon.setIsMask(true);
+                m_statusItem->setIcon(icon);
+            }
         }
         result->success();
     } else if (call.method == QLatin1String("setTitle")) {

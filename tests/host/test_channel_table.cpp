@@ -6,6 +6,7 @@
 #include "host/tray_popover_controller.h"
 #include "support/manual_clock.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
@@ -194,6 +195,25 @@ private slots:
         QCOMPARE(tray->panel()->isVisible(), !hides);
         call("main", "mirel/tray_native", "closePopover");
         QVERIFY(!tray->panel()->isVisible());
+    }
+
+    // An image becomes an 18 x 18 template icon; missing data or no image changes nothing.
+    void statusItemIcon()
+    {
+        auto *tray = TrayPopoverController::shared();
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        call("main", "mirel/tray_native", "setIcon", QVariantMap{{"bytes", png}});
+        const QIcon set = tray->statusItem()->icon();
+        QVERIFY(set.isMask());
+        QCOMPARE(set.availableSizes().value(0), QSize(18, 18));
+        call("main", "mirel/tray_native", "setIcon", QVariantMap{{"bytes", QByteArray("not an image")}});
+        call("main", "mirel/tray_native", "setIcon", QVariantMap{});
+        QCOMPARE(tray->statusItem()->icon().cacheKey(), set.cacheKey());
     }
 
     // The tray shows no title beside the icon: the title is the tooltip's first line; a value that

@@ -7,6 +7,7 @@
 #include "core/startup/window_placement.h"
 #include "host/host_shell.h"
 #include "host/main_flutter_window.h"
+#include "host/meeting_detected_panel.h"
 #include "host/tray_popover_controller.h"
 #include "main.h"
 #include "support/kit_harness.h"
@@ -99,6 +100,7 @@ private slots:
 
     void viewFollowsTheRouter();
     void accountPagesFromRoutes();
+    void panelPlaceholdersShowStateAndRelay();
 
     void fourEnginesStartWithoutQmlWarnings()
     {
@@ -192,6 +194,36 @@ void StartupTest::accountPagesFromRoutes()
     QCOMPARE(model->property("email").toString(), QString("a+b@c.d"));
     QVERIFY(model->property("forgotPassword").toBool());
     QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
+}
+
+// The panels' placeholder views show the relayed state as plain text; the meeting popup's
+// placeholder sends the take-notes action and the dismissal through the real relays.
+void StartupTest::panelPlaceholdersShowStateAndRelay()
+{
+    QCOMPARE(PanelApp::describeState(QVariantMap{{"b", QByteArray(12, 'x')}, {"a", qint64(3)},
+                                                 {"c", QVariantList{"x", QVariantMap{{"k", true}}}}}),
+             QString("a: 3\nb: <12 bytes>\nc: [x, {k: true}]"));
+
+    EntryTable entries;
+    registerAppEntries(entries);
+    test::ManualClock clock;
+    host::HostShell shell(entries, clock);
+    shell.start();
+    auto *popup = host::MeetingDetectedPanel::shared();
+    QTRY_VERIFY(popup->popupEngine()->rootObject());
+    MethodChannel notifications(shell.mainEngine()->messenger(), "mirel/system_notifications", Side::Logic);
+    notifications.invokeMethod("showMeetingDetected", QVariantMap{{"bundleId", "us.zoom.xos"}, {"appName", "Zoom <b>"}});
+    QTRY_VERIFY(popup->panel()->isVisible());
+    auto *app = popup->popupEngine()->objects().find<PanelApp>();
+    QTRY_VERIFY(app->stateText().contains("appName: Zoom <b>"));
+    QVERIFY(app->stateText().contains("iconPng: <"));
+    auto *text = popup->popupEngine()->rootObject()->findChild<QObject *>("stateText");
+    QVERIFY(text);
+    QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+    QTRY_COMPARE(text->property("text").toString(), app->stateText());
+
+    QVERIFY(QMetaObject::invokeMethod(popup->popupEngine()->rootObject(), "dismiss"));
+    QTRY_VERIFY(!popup->panel()->isVisible());
 }
 
 QTEST_MAIN(StartupTest)

@@ -3,6 +3,7 @@
 #include "engine/channel_value.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
+#include <QStringList>
 #include <QUrl>
 
 namespace mirel {
@@ -22,6 +23,46 @@ PanelApp::PanelApp(engine::Engine &engine, const QString &channelName, QObject *
         }
         result->notImplemented();
     });
+}
+
+namespace {
+
+QString describeValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
+    case QMetaType::QVariantMap: {
+        QStringList parts;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            parts << it.key() + QStringLiteral(": ") + describeValue(it.value());
+        return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+    }
+    case QMetaType::QVariantList: {
+        QStringList parts;
+        for (const QVariant &item : value.toList())
+            parts << describeValue(item);
+        return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
+    }
+    default:
+        return value.isValid() ? value.toString() : QStringLiteral("null");
+    }
+}
+
+} // namespace
+
+QString PanelApp::describeState(const QVariantMap &state)
+{
+    QStringList lines;
+    for (auto it = state.begin(); it != state.end(); ++it)   // QVariantMap keeps keys sorted
+        lines << it.key() + QStringLiteral(": ") + describeValue(it.value());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString PanelApp::stateText() const
+{
+    return describeState(m_state);
 }
 
 void PanelApp::send(const QString &method, const QVariant &arguments)

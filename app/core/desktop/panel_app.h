@@ -13,12 +13,17 @@ namespace mirel {
 class PanelApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap state READ state NOTIFY stateChanged)
+    // The state as plain "key: value" lines (keys sorted; bytes as their size), for the
+    // placeholder views.
+    Q_PROPERTY(QString stateText READ stateText NOTIFY stateChanged)
     Q_PROPERTY(QString channelName READ channelName CONSTANT)
 public:
     PanelApp(engine::Engine &engine, const QString &channelName, QObject *parent = nullptr);
 
     const QVariantMap &state() const { return m_state; }
     QString channelName() const { return m_channel.name(); }
+    QString stateText() const;
+    static QString describeState(const QVariantMap &state);
 
     // Sends `method` with `arguments` to the host without waiting for an answer.
     Q_INVOKABLE void send(const QString &method, const QVariant &arguments = {});

@@ -13,12 +13,18 @@
 class QWindow;
 
 namespace mirel::host {
+class StatusItem;
+}
+
+namespace mirel::host {
 
 struct HostContext {
     const engine::EntryTable *entries = nullptr;
     Clock *clock = nullptr;
     // Registers the full facility set on `engine`, bound to `window`. Every engine gets the same set.
     std::function<void(engine::Engine &, QWindow *)> registerFacilities;
+    // The tray's status item; none: the desktop's (QSystemTrayIcon). Tests give a fake.
+    std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
 };
 
 // Registers the Qt facilities (window bound to `window`, primary screen).

@@ -31,6 +31,11 @@ public:
 
     // The start-up sequence. Engines run their entries from the next turn of the event loop.
     void start();
+    // Before start(): where the tray's status item comes from (tests give a fake).
+    void setStatusItemFactory(std::function<std::unique_ptr<StatusItem>()> make)
+    {
+        m_context.makeStatusItem = std::move(make);
+    }
 
     engine::Engine *mainEngine() const { return m_mainEngine.get(); }
     MainFlutterWindow *mainWindow() const { return m_mainWindow.data(); }

@@ -38,18 +38,18 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
     serveChannel(m_nativeChannel, this, &TrayPopoverController::handleNative);
     serveChannel(m_popoverChannel, this, &TrayPopoverController::handlePopover);
 
-    m_statusItem = new QSystemTrayIcon(applicationIcon(), this);
+    m_statusItem = context.makeStatusItem ? context.makeStatusItem() : makeSystemTrayStatusItem(applicationIcon());
     m_menu = new QMenu();
     m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] { showPopover(); });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Mirel"), this, &TrayPopoverController::quitRequested);
     m_statusItem->setContextMenu(m_menu);
-    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            togglePopover();
-    });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    connect(m_statusItem.get(), &StatusItem::clicked, this, &TrayPopoverController::togglePopover);
+    if (m_statusItem->isAvailable())
         m_statusItem->show();
+    else
+        MIREL_HOST_LOG << "no system tray on this desktop: the status item keeps what it is given, "
+                          "and the popover cannot open";
 }
 
 TrayPopoverController::~TrayPopoverController()
@@ -57,6 +57,7 @@ TrayPopoverController::~TrayPopoverController()
     if (g_shared == this)
         g_shared = nullptr;
     m_nativeChannel.setMethodCallHandler({});
+    m_statusItem.reset();
     delete m_menu;
 }
 
@@ -123,7 +124,7 @@ void TrayPopoverController::sendState()
 void TrayPopoverController::showPopover()
 {
     auto *panel = m_popover.panel.data();
-    if (!panel)
+    if (!panel || !m_statusItem->isAvailable())
         return;
     // Under the status item when its place is known, else under the pointer, else at the top
     // right of the screen (panel_placement.h).

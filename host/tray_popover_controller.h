@@ -15,6 +15,8 @@
 
 class QMenu;
 
+#include "host/status_item.h"
+
 #include <QDateTime>
 #include <chrono>
 
@@ -33,7 +35,7 @@ public:
     const std::optional<QVariantMap> &lastState() const { return m_lastState; }
     QString title() const { return m_title; }
     QString tooltip() const { return m_tooltip; }
-    QSystemTrayIcon *statusItem() const { return m_statusItem; }
+    StatusItem *statusItem() const { return m_statusItem.get(); }
 
     void showPopover();
     void hidePopover();
@@ -58,7 +60,7 @@ private:
     PanelEngine<TrayPanel> m_popover;
     engine::MethodChannel m_nativeChannel;
     engine::MethodChannel m_popoverChannel;
-    QSystemTrayIcon *m_statusItem = nullptr;
+    std::unique_ptr<StatusItem> m_statusItem;
     QMenu *m_menu = nullptr;
     std::optional<QVariantMap> m_lastState;
     QString m_title;

@@ -1,6 +1,7 @@
 // The host's side of every channel: results, relays between engines and the meeting panel.
 #include "host/host_shell.h"
 #include "host/main_flutter_window.h"
+#include "support/fake_status_item.h"
 #include "host/meeting_detected_panel.h"
 #include "host/recording_pill_controller.h"
 #include "host/tray_popover_controller.h"
@@ -44,6 +45,7 @@ class ChannelTableTest : public QObject {
     EntryTable m_entries;
     test::ManualClock m_clock;
     std::unique_ptr<HostShell> m_shell;
+    test::FakeStatusItem *m_statusItem = nullptr;
     LogicSpy m_spy;
 
     Engine *engineNamed(const QString &key) const
@@ -78,6 +80,11 @@ private slots:
     void init()
     {
         m_shell = std::make_unique<HostShell>(m_entries, m_clock, [](Engine &, QWindow *) {});
+        m_shell->setStatusItemFactory([this] {
+            auto item = std::make_unique<test::FakeStatusItem>();
+            m_statusItem = item.get();
+            return item;
+        });
         m_shell->start();
         m_spy = {};
         m_spy.listen(m_shell->mainEngine(), "mirel/tray_native");
@@ -243,6 +250,28 @@ private slots:
             call("main", "mirel/tray_native", method, QVariantMap{{key, calls[i + 1]}});
         }
         QTRY_COMPARE(tray->statusItem()->toolTip(), shown);
+    }
+
+    // A click toggles the popover, placed under the item; without a tray the item keeps what it
+    // is given but the popover cannot open.
+    void statusItemClicksAndNoTray()
+    {
+        auto *tray = TrayPopoverController::shared();
+        QVERIFY(m_statusItem->shown);
+        m_statusItem->place = QRect(500, 0, 24, 24);
+        m_statusItem->click();
+        QVERIFY(tray->panel()->isVisible());
+        QCOMPARE(tray->panel()->position().y(), 28);
+        QCOMPARE(tray->panel()->position().x() + tray->panel()->width(), 524);
+        m_statusItem->click();
+        QVERIFY(!tray->panel()->isVisible());
+
+        m_statusItem->available = false;
+        m_statusItem->click();
+        tray->showPopover();
+        QVERIFY(!tray->panel()->isVisible());
+        call("main", "mirel/tray_native", "setTooltip", QVariantMap{{"tooltip", "kept"}});
+        QTRY_COMPARE(m_statusItem->toolTip(), QString("kept"));
     }
 
     // Losing the focus hides the popover; the click on the icon that took the focus (within the

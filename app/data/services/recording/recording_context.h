@@ -27,6 +27,7 @@ class Engine;
 class RecorderFacility;
 }
 class AudioInterruptionService;
+class LocalNotificationHandler;
 class AppAnalytics;
 class AppModel;
 class Clock;
@@ -59,6 +60,8 @@ struct RecordingContext {
     std::function<std::shared_ptr<engine::RecorderFacility>()> makeRecorder;
     // Where the audio-interruption callbacks of the current recorder go; may be null.
     AudioInterruptionService *interruptions = nullptr;
+    // The recording notifications; null posts none.
+    LocalNotificationHandler *notifications = nullptr;
 
     // `relative` under the documents folder.
     QString documentsPath(const QString &relative) const;

@@ -65,7 +65,6 @@ std::optional<RecordOptions> parseRecordOptions(const QStringList &args, QString
 // Exit statuses of record and bench.
 enum RecordExit { exitDone = 0, exitError = 1, exitUsage = 2, exitLeftPending = 3, exitRefused = 4, exitNoMicrophone = 5 };
 
-class RecordRun;
 
 // Runs one recording to its end and gives the exit status.
 QCoro::Task<int> runRecord(RecordToolSession &session, RecordOptions options);

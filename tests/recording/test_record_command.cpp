@@ -4,6 +4,8 @@
 #include "recording/record_process.h"
 #include "tools/fake_service/upload_socket.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -179,6 +181,27 @@ private slots:
         next.signal(SIGTERM);
         QVERIFY(next.waitForExit(30000));
         QCOMPARE(next.exitCode(), 3);
+    }
+
+    // A short bench against the fake: its figures are there and plausible, and the withheld run
+    // used the fault route (the fake ends with no faults left on).
+    void benchSmoke()
+    {
+        test::RecordWorld world;
+        const test::ToolResult run = test::runToolToEnd(
+            world, {"bench", "--minutes", "0.4", "--pace", "20", "--withheld-minutes", "0.4"}, 90000);
+        QVERIFY2(run.exitCode == 0, (run.out + run.err.right(3000)).constData());
+        const QJsonObject bench = QJsonDocument::fromJson(run.out.trimmed().split('\n').last()).object();
+        QCOMPARE(bench.value(QStringLiteral("event")).toString(), QStringLiteral("bench"));
+        QVERIFY(bench.value(QStringLiteral("cpuSecondsPerRecordedMinute")).toDouble() > 0);
+        QVERIFY(bench.value(QStringLiteral("peakResidentMiB")).toDouble() > 1);
+        QVERIFY(bench.value(QStringLiteral("endAcknowledged")).toBool());
+        // 0.4 min is 1,152,000 bytes: one full chunk and the last one.
+        QCOMPARE(bench.value(QStringLiteral("residentPerChunk")).toArray().size(), 2);
+        const QJsonObject withheld = bench.value(QStringLiteral("withheld")).toObject();
+        QCOMPARE(withheld.value(QStringLiteral("residentPerChunk")).toArray().size(), 2);
+        QVERIFY(withheld.value(QStringLiteral("endAcknowledged")).toBool());
+        QVERIFY(!world.service.uploadSocket().faults().withholdAcks);
     }
 };
 

@@ -1,10 +1,11 @@
 // Nothing captured is lost: mirel-record records a file of recognisable PCM through scripted
 // faults (hard kills mid-chunk and mid-write, quits by SIGTERM and by stdin, connections dropped
-// before their acks, acks withheld, a silent service, the service unreachable at the stop), each
-// killed or quit run followed by one that resumes the session and continues the input where the
-// last run's `captured` left it. Once the end is acknowledged the fake service holds the input
-// exactly once and in order, short of at most 48,000 bytes and one packet before each hard kill,
-// and the WAV holds the same, short of at most one chunk more per hard kill.
+// before their acks, refused upgrades, acks withheld, a silent service, the service unreachable
+// at the stop), each killed or quit run followed by one that resumes the session and continues
+// the input where the last run's `captured` left it. Once the end is acknowledged the fake
+// service holds the input exactly once and in order, short of at most 48,000 bytes and one
+// packet before each hard kill, and the WAV holds the same, short of at most one chunk more per
+// hard kill. (A full disk is covered in process, test_recorder_full_disk.cpp.)
 #include "recording/record_process.h"
 #include "tools/fake_service/upload_socket.h"
 
@@ -38,6 +39,7 @@ constexpr double kKillPace = 3;
 //             withhold   the service stops acknowledging
 //             drop       every connection is closed at its first data frame, before the ack
 //             silent     the open connections close; the next 3 are accepted and never answered
+//             refuse     the open connections close; upgrades are refused (503) for 3 s
 //             down       the service is unreachable (socket upgrades refused, /health unanswered)
 //             clear      all faults off, the service reachable again
 struct Step {
@@ -160,6 +162,10 @@ private:
             faults.silentOpens = 3;
             socket.setFaults(faults);
             socket.closeAllNow();
+        } else if (action == QLatin1String("refuse")) {
+            faults.refuseOpensForMs = 3000;
+            socket.setFaults(faults);
+            socket.closeAllNow();
         } else if (action == QLatin1String("down")) {
             faults.refuseOpens = 1000000;
             socket.setFaults(faults);
@@ -208,11 +214,11 @@ private slots:
         // Each string is one run; every run after the first resumes the stored session.
         QTest::addColumn<QStringList>("runs");
         QTest::newRow("hard kills mid-chunk and mid-write")
-            << QStringList{"kill@c1.4", "kill@c1.006", ""};
+            << QStringList{"kill@c1.4", "kill@c1.006", "kill@chunk1", ""};
         QTest::newRow("quits by SIGTERM and stdin, with a pause")
             << QStringList{"term@c1.3", "pause@c0.2 resume@paused1 quit@c1.1", ""};
-        QTest::newRow("connections dropped before their acks")
-            << QStringList{"drop@c0.1 clear@c2.6"};
+        QTest::newRow("connections dropped before their acks, then refused")
+            << QStringList{"drop@c0.1 clear@c2.2 refuse@c2.4"};
         QTest::newRow("acks withheld, then a silent service")
             << QStringList{"withhold@c0.1 clear@c1.5 silent@c1.6 clear@c2.8"};
         QTest::newRow("kills and quits while acks are withheld or connections drop")

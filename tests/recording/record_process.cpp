@@ -23,7 +23,7 @@ RecordWorld::RecordWorld()
 
 QProcessEnvironment RecordWorld::environment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = baseEnvironment.value_or(QProcessEnvironment::systemEnvironment());
     const QString home = dir.filePath(QStringLiteral("home"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));

@@ -30,6 +30,8 @@ struct RecordWorld {
     RecordWorld();
     QTemporaryDir dir;
     fake::FakeService service;
+    // The tool's environment before the world's own variables (e.g. a private sound server's).
+    std::optional<QProcessEnvironment> baseEnvironment;
 
     QString documentsDir() const { return dir.filePath(QStringLiteral("documents")); }
     QString dataDir() const { return dir.filePath(QStringLiteral("data")); }

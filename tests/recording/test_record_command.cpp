@@ -1,7 +1,8 @@
 // mirel-record record as a process against the fake service in this process: its usage errors,
 // the missing microphone, the refusal of a second session and --resume, the stdin commands and
-// SIGINT with the events they print.
+// SIGINT with the events they print, a sound server's source as the input, and a short bench.
 #include "recording/record_process.h"
+#include "support/pulse_daemon.h"
 #include "tools/fake_service/upload_socket.h"
 
 #include <QJsonArray>
@@ -181,6 +182,32 @@ private slots:
         next.signal(SIGTERM);
         QVERIFY(next.waitForExit(30000));
         QCOMPARE(next.exitCode(), 3);
+    }
+
+    // A named source of a private sound server: a tone played into it reaches the service.
+    void pulseInput()
+    {
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        test::RecordWorld world;
+        world.baseEnvironment = pulse.clientEnvironment();
+        test::RecordProcess tool(world, {"record", "--input", "pulse:realmic", "--title", "Tone"});
+        QVERIFY2(tool.waitForEvent(QStringLiteral("started"), 30000), qPrintable(tool.describe()));
+        QVERIFY(pulse.playTone(440, 1500));
+        QTest::qWait(300);
+        tool.signal(SIGINT);
+        QVERIFY(tool.waitForExit(150000));
+        QVERIFY2(tool.exitCode() == 0, qPrintable(tool.describe()));
+        const QString sid = tool.last(QStringLiteral("started"))->value(QStringLiteral("sessionId")).toString();
+        const QByteArray audio = world.service.uploadSocket().audio(sid);
+        QVERIFY2(audio.size() >= 48000, QByteArray::number(audio.size()).constData());
+        QCOMPARE(audio.size() % 2, 0);
+        // The tone is there: some stretch of samples far from silence.
+        int loud = 0;
+        for (qsizetype i = 0; i + 1 < audio.size(); i += 2)
+            loud += qAbs(qint16(quint8(audio[i]) | (quint8(audio[i + 1]) << 8))) > 4000;
+        QVERIFY2(loud > 4800, QByteArray::number(loud).constData());
+        pulse.stop();
     }
 
     // A short bench against the fake: its figures are there and plausible, and the withheld run

@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace mirel::tools {
@@ -38,36 +37,24 @@ std::optional<StdinCommand> parseStdinCommand(QStringView line, bool *blank)
 
 LineReader::LineReader(int fd, QObject *parent) : QObject(parent), m_fd(fd)
 {
-    // Non-blocking reads; a terminal shared with the shell gets its flags back at the end.
-    m_flags = ::fcntl(m_fd, F_GETFL);
-    if (m_flags >= 0)
-        ::fcntl(m_fd, F_SETFL, m_flags | O_NONBLOCK);
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &LineReader::readSome);
 }
 
-LineReader::~LineReader()
-{
-    m_notifier.reset();
-    if (m_flags >= 0)
-        ::fcntl(m_fd, F_SETFL, m_flags);
-}
+LineReader::~LineReader() = default;
 
 void LineReader::readSome()
 {
+    // One read per wake-up: the descriptor is readable, so it does not block (and stays blocking
+    // for whoever shares it, such as the shell's terminal).
     char bytes[4096];
-    bool atEnd = false;
-    for (;;) {
-        const ssize_t n = ::read(m_fd, bytes, sizeof bytes);
-        if (n > 0) {
-            m_buffer.append(bytes, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        atEnd = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
-    }
+    ssize_t n;
+    do {
+        n = ::read(m_fd, bytes, sizeof bytes);
+    } while (n < 0 && errno == EINTR);
+    const bool atEnd = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    if (n > 0)
+        m_buffer.append(bytes, n);
     qsizetype start = 0;
     for (qsizetype end; (end = m_buffer.indexOf('\n', start)) >= 0; start = end + 1) {
         QByteArray text = m_buffer.mid(start, end - start);

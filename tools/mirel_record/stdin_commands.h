@@ -46,7 +46,6 @@ private:
     void readSome();
 
     int m_fd;
-    int m_flags = -1;   // the descriptor's flags before, put back at the end
     QByteArray m_buffer;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -13,7 +13,8 @@
 //
 // Stdin lines: pause, resume, stop [title], cancel, quit. SIGINT stops (the --title, else the
 // session's title, else "Voice Note"); SIGTERM and SIGHUP, like quit, pause as quitting the app
-// does and leave the session to be resumed.
+// does and leave the session to be resumed. Once a stop, cancel or quit has begun, further
+// commands and signals are ignored (SIGKILL still ends the process; what was captured is on disk).
 //
 // Stdout, one JSON object per line, "event" first:
 //   started / restored  sessionId, elapsedSeconds

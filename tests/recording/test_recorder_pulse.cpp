@@ -6,6 +6,7 @@
 #include "data/services/local_recording_archiver.h"
 #include "engine/facilities/recorder_facility.h"
 #include "recording/recording_rig.h"
+#include "tools/fake_service/upload_socket.h"
 #include "support/await_task.h"
 #include "support/pulse_daemon.h"
 

@@ -230,6 +230,11 @@ void VoiceNoteRecorderController::removeNotification()
     notify(m_context, [](LocalNotificationHandler &n) { return n.cancelRecordingNotification(); });
 }
 
+LocalNotificationHandler *VoiceNoteRecorderController::localNotificationHandler() const
+{
+    return m_context.notifications;
+}
+
 void VoiceNoteRecorderController::storeElapsed()
 {
     if (m_data.id)
@@ -259,7 +264,8 @@ void VoiceNoteRecorderController::makePipeline(const QString &sid)
             spawn(m_socket->sendAudioData(std::move(chunkId), std::move(base64)), m_context.uncaught);
     };
     hooks.onCut = [this] { storeElapsed(); };
-    hooks.onWriteError = [this](QString reason) { m_listener.onRecorderOrWssError(QLatin1String(kWriteErrorPrefix) + reason); };
+    // The pipeline's text already reads "Could not save the recording to disk: <reason>".
+    hooks.onWriteError = [this](QString message) { m_listener.onRecorderOrWssError(message); };
     hooks.unsentBytes = [this] { return m_socket ? m_socket->bytesToWrite() : qint64(0); };
     m_pipeline = std::make_unique<ChunkPipeline>(sid, m_context, m_archiver, *m_log, std::move(hooks));
     connect(m_pipeline.get(), &ChunkPipeline::chunkWritten, this, &VoiceNoteRecorderController::chunkWritten);

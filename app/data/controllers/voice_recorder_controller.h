@@ -53,6 +53,7 @@ namespace mirel {
 
 struct RecordingContext;
 class ChunkPipeline;
+class LocalNotificationHandler;
 class LocalRecordingArchiver;
 class RecordingLogService;
 class VoiceNoteWebsocketController;
@@ -132,6 +133,8 @@ public:
     void setSessionTitle(const QString &title);
     std::optional<QString> getSessionTitle() const { return m_data.title; }
     void removeNotification();
+    // The notifications this recorder posts through (none when the context has none).
+    LocalNotificationHandler *localNotificationHandler() const;
 
     // Interruptions (the app routes AudioInterruptionService here).
     void onInterruptionBegan();

@@ -197,6 +197,15 @@ Json chunkList(const Measured &m)
 
 double rounded(double value, double scale = 1000) { return std::round(value * scale) / scale; }
 
+// Resident growth per recorded minute from the second chunk on: the first chunk's write, encoding
+// and send make the buffers that later chunks reuse, so it is start-up, not growth.
+double growthPerMinute(const Measured &m)
+{
+    if (m.chunkMinutes.size() < 3)
+        return slope(m.chunkMinutes, m.chunkResidentMiB);
+    return slope(m.chunkMinutes.mid(1), m.chunkResidentMiB.mid(1));
+}
+
 } // namespace
 
 QCoro::Task<int> runBench(RecordToolSession &session, BenchOptions options)
@@ -229,7 +238,7 @@ QCoro::Task<int> runBench(RecordToolSession &session, BenchOptions options)
                  flowing.recordedMinutes > 0 ? rounded(flowing.cpuSeconds / flowing.recordedMinutes) : 0.0},
                 {"peakResidentMiB", rounded(peak, 10)},
                 {"residentPerChunk", chunkList(flowing)},
-                {"residentGrowthMiBPerMinute", rounded(slope(flowing.chunkMinutes, flowing.chunkResidentMiB))},
+                {"residentGrowthMiBPerMinute", rounded(growthPerMinute(flowing))},
                 {"endAcknowledged", flowing.endAcknowledged}};
 
     if (options.withheldMinutes > 0) {
@@ -243,7 +252,7 @@ QCoro::Task<int> runBench(RecordToolSession &session, BenchOptions options)
             report["withheld"] = Json{
                 {"recordedMinutes", rounded(withheld.recordedMinutes)},
                 {"residentPerChunk", chunkList(withheld)},
-                {"residentGrowthMiBPerMinute", rounded(slope(withheld.chunkMinutes, withheld.chunkResidentMiB))},
+                {"residentGrowthMiBPerMinute", rounded(growthPerMinute(withheld))},
                 {"endAcknowledged", withheld.endAcknowledged}};
         }
     }

@@ -9,7 +9,8 @@
 // microphone, played at --pace times real time (default 1; a pulse input is always real time).
 // Two recordings run one after the other, each stopped at its end:
 //   1. --minutes (default 1) with acknowledgements flowing: CPU seconds per recorded minute,
-//      resident memory after each chunk file and the peak;
+//      resident memory after each chunk file and the peak, and its growth per recorded minute
+//      from the second chunk on (the first one makes the buffers the others reuse);
 //   2. --withheld-minutes (default 1; 0 skips it) with the service withholding acknowledgements
 //      (the fake service's fault route, POST <api root>/_fake/upload-socket/faults; skipped with a
 //      note when the service has no such route): resident memory after each chunk and its growth

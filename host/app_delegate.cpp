@@ -6,12 +6,14 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDebug>
 
 namespace mirel::host {
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
+    , m_quitPath(std::make_unique<QuitPath>(m_clock))
 {
     registerAppEntries(m_entries);
 }
@@ -19,6 +21,7 @@ AppDelegate::AppDelegate(QObject *parent)
 AppDelegate::AppDelegate(engine::EntryTable entries, QObject *parent)
     : QObject(parent)
     , m_entries(std::move(entries))
+    , m_quitPath(std::make_unique<QuitPath>(m_clock))
 {
 }
 
@@ -39,10 +42,22 @@ bool AppDelegate::applicationWillFinishLaunching()
     return true;
 }
 
+std::optional<QString> AppDelegate::singleInstanceFailure() const
+{
+    return m_guard ? m_guard->failure() : std::nullopt;
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // From here on a quit signal waits for the event loop instead of ending the process on the
+    // spot; once the main engine exists its logic prepares first.
+    m_quitPath->watchSignals();
+    m_quitPath->watchApplication(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     m_shell = std::make_unique<HostShell>(m_entries, m_clock);
     m_shell->start();
+    m_quitPath->attach(*m_shell->mainEngine());
+    connect(m_shell.get(), &HostShell::quitRequested, m_quitPath.get(),
+            [path = m_quitPath.get()] { path->requestQuit(QStringLiteral("the tray's Quit")); });
     if (m_launchLink)
         openLaunchLink(*m_launchLink);
 }
@@ -116,6 +131,10 @@ int runHost(int argc, char **argv)
     AppDelegate delegate;
     delegate.setLaunchLink(launchLinkArgument(QApplication::arguments()));
     if (!delegate.applicationWillFinishLaunching()) {
+        if (const auto failure = delegate.singleInstanceFailure()) {
+            qCritical().noquote() << QStringLiteral("[Mirel] cannot start: the single-instance lock failed: ") + *failure;
+            return 1;
+        }
         qInfo("[Mirel] another copy is running; it was asked to come to the front");
         return 0;
     }

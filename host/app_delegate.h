@@ -4,6 +4,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "host/host_shell.h"
+#include "host/quit_path.h"
 #include "host/single_instance.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     // another copy runs (it was asked to show itself and given the launch link) and this process
     // should exit with 0.
     bool applicationWillFinishLaunching();
+    // Why the single-instance lock could not be taken at all, when that is why the above
+    // returned false (the process should then exit with 1).
+    std::optional<QString> singleInstanceFailure() const;
     // Builds the host. The launch link then goes to the main engine's link facility: an
     // application link as its initial link, the sign-in return delivered once the engine runs.
     void applicationDidFinishLaunching();
@@ -39,6 +43,8 @@ public:
     void applicationOpenLink(const QString &link);
 
     HostShell *shell() const { return m_shell.get(); }
+    // How the process ends: every way out goes through it (made in the constructor).
+    QuitPath *quitPath() const { return m_quitPath.get(); }
 
 private:
     void openLaunchLink(const QString &link);
@@ -51,6 +57,7 @@ private:
     std::optional<QString> m_shareHost;
     SystemClock m_clock;
     std::unique_ptr<SingleInstanceGuard> m_guard;
+    std::unique_ptr<QuitPath> m_quitPath; // outlives the shell: it may still be asked while the shell goes
     std::unique_ptr<HostShell> m_shell;
 };
 

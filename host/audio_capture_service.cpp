@@ -1,7 +1,10 @@
 #include "host/audio_capture_service.h"
 
+#include "engine/async.h"
 #include "engine/channel_value.h"
+#include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/facilities/recorder_facility.h"
 #include "host/host_context.h"
 
 namespace mirel::host {
@@ -12,6 +15,25 @@ AudioCaptureService *g_shared = nullptr;
 QVariantMap answer(bool success, const QString &message)
 {
     return {{QStringLiteral("success"), success}, {QStringLiteral("message"), message}};
+}
+
+// Asks the recorder facility of `input` whether its capture source exists, off the GUI thread
+// where that takes a round trip to the sound server, and answers {"granted": bool}.
+QCoro::Task<> answerPermission(QString input, engine::MethodResultPtr result)
+{
+    SystemClock clock; // a file input paces its packets on it; asking never plays anything
+    std::shared_ptr<engine::RecorderFacility> facility;
+    try {
+        facility = engine::makeRecorderFacility(input, clock);
+    } catch (const std::exception &e) {
+        MIREL_HOST_LOG << "MIREL_RECORDER_INPUT:" << e.what();
+    }
+    bool granted = false;
+    if (facility) {
+        QCoro::Task<bool> asking = facility->hasPermission();
+        granted = co_await std::move(asking);
+    }
+    result->success(QVariantMap{{QStringLiteral("granted"), granted}});
 }
 } // namespace
 
@@ -27,6 +49,7 @@ AudioCaptureService *AudioCaptureService::registerWith(engine::Engine &mainEngin
 AudioCaptureService::AudioCaptureService(engine::Engine &mainEngine)
     : QObject(&mainEngine)
     , m_channel(mainEngine.messenger(), QStringLiteral("mirel/audio_recording"), engine::Side::Host)
+    , m_recorderInput(qEnvironmentVariable("MIREL_RECORDER_INPUT", QStringLiteral("pulse")))
 {
     serveChannel(m_channel, this, &AudioCaptureService::handle);
 }
@@ -68,8 +91,11 @@ void AudioCaptureService::handle(const engine::MethodCall &call, engine::MethodR
                                     {QStringLiteral("sessionId"),
                                      m_isRunning && m_sessionId ? QVariant(*m_sessionId) : QVariant()}});
     } else if (m == QLatin1String("requestMicrophonePermission")) {
-        // The desktop grants microphone access without a prompt.
-        result->success(QVariantMap{{QStringLiteral("granted"), true}});
+        // A failure to ask answers "not granted" (the reply handle answers null if dropped).
+        spawn(answerPermission(m_recorderInput, result), [result](std::exception_ptr error) {
+            MIREL_HOST_LOG << "microphone permission:" << describeError(error);
+            result->success(QVariantMap{{QStringLiteral("granted"), false}});
+        });
     } else {
         result->notImplemented();
     }

@@ -40,11 +40,15 @@ void HostShell::start()
                                                     *m_context.entries);
     m_mainEngine->run();
     m_mainWindow = new MainFlutterWindow(*m_mainEngine);
+    connect(m_mainWindow.data(), &MainFlutterWindow::closedWithoutTray, this, &HostShell::quitRequested);
     // The same facility set as every panel engine.
     m_context.registerFacilities(*m_mainEngine, m_mainWindow.data());
 
-    if (!TrayPopoverController::shared())
-        m_owners.emplace_back(new TrayPopoverController(m_context, *m_mainEngine));
+    if (!TrayPopoverController::shared()) {
+        auto *tray = new TrayPopoverController(m_context, *m_mainEngine);
+        connect(tray, &TrayPopoverController::quitRequested, this, &HostShell::quitRequested);
+        m_owners.emplace_back(tray);
+    }
     if (!RecordingPillController::shared())
         m_owners.emplace_back(new RecordingPillController(m_context, *m_mainEngine, m_mainWindow.data()));
     // These are parented to the main engine, so they go with it.

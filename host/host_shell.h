@@ -42,6 +42,10 @@ public:
     // The reopen path: show, raise and activate the main window.
     void reopen();
 
+signals:
+    // The user chose Quit in the tray's menu.
+    void quitRequested();
+
 private:
     HostContext m_context;
     std::unique_ptr<engine::Engine> m_mainEngine;

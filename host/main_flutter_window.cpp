@@ -1,5 +1,7 @@
 #include "host/main_flutter_window.h"
 
+#include <QSystemTrayIcon>
+
 #include <QEvent>
 
 namespace mirel::host {
@@ -27,6 +29,9 @@ bool MainFlutterWindow::event(QEvent *event)
     if (event->type() == QEvent::Close) {
         event->ignore();
         hide();
+        const bool hasTray = m_hasTray ? m_hasTray() : QSystemTrayIcon::isSystemTrayAvailable();
+        if (!hasTray)
+            emit closedWithoutTray();
         return true;
     }
     return QQuickView::event(event);

@@ -1,4 +1,5 @@
 #include "host/meeting_detected_panel.h"
+#include "host/app_icon.h"
 
 #include "engine/channel_value.h"
 
@@ -238,9 +239,9 @@ void MeetingDetectedPanel::handlePopupCall(const engine::MethodCall &call, engin
 const std::optional<QByteArray> &MeetingDetectedPanel::mirelIconPng()
 {
     if (!m_cachedIcon) {
-        // The application's icon at 64 x 64, once per process.
-        QIcon icon = QGuiApplication::windowIcon();
-        QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(64, 64);
+        // The host's own icon rendered at 64 x 64 pixels, once per process.
+        const QIcon icon = applicationIcon();
+        const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(QSize(64, 64), 1.0);
         std::optional<QByteArray> png;
         if (!pixmap.isNull()) {
             QByteArray bytes;

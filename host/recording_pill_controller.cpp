@@ -1,14 +1,17 @@
 #include "host/recording_pill_controller.h"
+#include "host/panel_placement.h"
 
 #include "engine/channel_value.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QWindow>
 
 namespace mirel::host {
 
 namespace {
+Q_LOGGING_CATEGORY(pillLog, "mirel.RecordingPill")
 RecordingPillController *g_shared = nullptr;
 }
 
@@ -26,10 +29,13 @@ RecordingPillController::RecordingPillController(const HostContext &context, eng
     g_shared = this;
     serveChannel(m_nativeChannel, this, &RecordingPillController::handleNative);
     serveChannel(m_pillChannel, this, &RecordingPillController::handlePill);
+    qCInfo(pillLog).noquote() << "[Mirel] RecordingPillController initialized";
     if (m_mainWindow) {
-        connect(m_mainWindow, &QWindow::activeChanged, this, &RecordingPillController::updateVisibility);
         connect(m_mainWindow, &QWindow::visibleChanged, this, &RecordingPillController::updateVisibility);
+        connect(m_mainWindow, &QWindow::windowStateChanged, this, &RecordingPillController::updateVisibility);
     }
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &RecordingPillController::updateVisibility);
 }
 
 RecordingPillController::~RecordingPillController()
@@ -87,7 +93,9 @@ void RecordingPillController::sendState()
 
 bool RecordingPillController::mainWindowInFront() const
 {
-    return m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->isActive();
+    const bool appActive = m_appActive ? m_appActive() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return appActive && m_mainWindow && m_mainWindow->isVisible()
+        && !(m_mainWindow->windowStates() & Qt::WindowMinimized);
 }
 
 void RecordingPillController::updateVisibility()
@@ -98,11 +106,19 @@ void RecordingPillController::updateVisibility()
     const bool show = m_wanted && !mainWindowInFront();
     if (show && !panel->isVisible()) {
         if (!m_placed) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                panel->setPosition(area.center().x() - panel->width() / 2, area.top() + 12);
-            }
+            PillPlacementInput input;
+            input.stored = m_positions.read();
+            input.pill = QSize(panel->width(), panel->height());
+            for (const QScreen *screen : QGuiApplication::screens())
+                input.availableAreas << screen->availableGeometry();
+            if (const QScreen *primary = QGuiApplication::primaryScreen())
+                input.primaryAvailable = primary->availableGeometry();
+            panel->setPosition(pillTopLeft(input));
             m_placed = true;
+            // Every later move, dragged by the user or by the window manager, is kept.
+            const auto store = [this, panel] { m_positions.write(QPointF(panel->x(), panel->y())); };
+            connect(panel, &QWindow::xChanged, this, store);
+            connect(panel, &QWindow::yChanged, this, store);
         }
         panel->show();
         sendState();

@@ -11,6 +11,10 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "host/pill_position_store.h"
+
+#include <functional>
+
 class QWindow;
 
 namespace mirel::host {
@@ -28,8 +32,11 @@ public:
     const std::optional<QVariantMap> &lastState() const { return m_lastState; }
     bool isWanted() const { return m_wanted; }
 
-    // Shows or hides the pill from the wanted flag and whether the main window is in front.
+    // Shows or hides the pill: on screen exactly while wanted and not occluded, occluded meaning
+    // the application is active and the main window is visible and not minimised.
     void updateVisibility();
+    // Whether the application is the active one (default: Qt's application state); tests set it.
+    void setApplicationActiveCheck(std::function<bool()> check) { m_appActive = std::move(check); }
 
 private:
     void handleNative(const engine::MethodCall &call, engine::MethodResultPtr result);
@@ -44,6 +51,8 @@ private:
     std::optional<QVariantMap> m_lastState;
     bool m_wanted = false;
     bool m_placed = false;
+    std::function<bool()> m_appActive;
+    PillPositionStore m_positions;
 };
 
 } // namespace mirel::host

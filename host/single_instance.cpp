@@ -102,11 +102,20 @@ QByteArray SingleInstanceGuard::activationMessage(const std::optional<QString> &
 
 bool SingleInstanceGuard::claim(const std::optional<QString> &link)
 {
+    m_failure.reset();
     QDir().mkpath(m_directory);
     m_lock = std::make_unique<QLockFile>(lockPath());
     // A lock whose process is gone is stale and removed by tryLock.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
+    const bool locked = m_lock->tryLock(0);
+    if (!locked && m_lock->error() != QLockFile::LockFailedError) {
+        // Not another copy: the lock file itself cannot be made.
+        m_failure = (m_lock->error() == QLockFile::PermissionError ? QStringLiteral("no permission to create ")
+                                                                    : QStringLiteral("cannot create "))
+            + lockPath();
+        return false;
+    }
+    if (locked) {
         QLocalServer::removeServer(socketPath()); // a socket left by a crashed copy
         m_server.setSocketOptions(QLocalServer::UserAccessOption);
         if (!m_server.listen(socketPath()))

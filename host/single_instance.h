@@ -34,7 +34,10 @@ public:
     // False when another copy runs: it has been asked to activate, with `link` when given (and
     // this copy should exit). A link that does not fit the message (too long, a line break) is
     // left out, so the other copy still comes to the front.
+    // Also false when the lock cannot be taken at all (an unusable directory, a full disk):
+    // then `failure()` says why and no other copy was asked anything.
     bool claim(const std::optional<QString> &link = std::nullopt);
+    const std::optional<QString> &failure() const { return m_failure; }
 
     QString lockPath() const;
     QString socketPath() const;
@@ -48,6 +51,7 @@ signals:
     void activationRequested(const std::optional<QString> &link);
 
 private:
+    std::optional<QString> m_failure;
     void onConnection();
     QString m_directory;
     std::chrono::milliseconds m_readTimeout;

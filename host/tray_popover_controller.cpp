@@ -1,4 +1,5 @@
 #include "host/tray_popover_controller.h"
+#include "host/panel_placement.h"
 
 #include "engine/channel_value.h"
 #include "host/app_icon.h"
@@ -28,6 +29,12 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
                        engine::Side::Host)
 {
     g_shared = this;
+    m_clock = context.clock;
+    if (auto *panel = m_popover.panel.data())
+        connect(panel, &QWindow::activeChanged, this, [this, panel] {
+            if (!panel->isActive())
+                popoverFocusLost();
+        });
     serveChannel(m_nativeChannel, this, &TrayPopoverController::handleNative);
     serveChannel(m_popoverChannel, this, &TrayPopoverController::handlePopover);
 
@@ -35,7 +42,7 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
     m_menu = new QMenu();
     m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] { showPopover(); });
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Quit Mirel"), qApp, &QCoreApplication::quit);
+    m_menu->addAction(QStringLiteral("Quit Mirel"), this, &TrayPopoverController::quitRequested);
     m_statusItem->setContextMenu(m_menu);
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
         if (why == QSystemTrayIcon::Trigger)
@@ -64,13 +71,12 @@ void TrayPopoverController::handleNative(const engine::MethodCall &call, engine:
         }
         result->success();
     } else if (call.method == QLatin1String("setTitle")) {
-        // The tray of this desktop has no title beside the icon: the title leads the tooltip.
-        m_title = args.string(QStringLiteral("title"));
-        m_statusItem->setToolTip(m_title.isEmpty() ? m_tooltip : m_title);
+        m_title = args.optionalString(QStringLiteral("title")).value_or(QString());
+        updateTooltip();
         result->success();
     } else if (call.method == QLatin1String("setTooltip")) {
-        m_tooltip = args.string(QStringLiteral("tooltip"));
-        m_statusItem->setToolTip(m_title.isEmpty() ? m_tooltip : m_title);
+        m_tooltip = args.optionalString(QStringLiteral("tooltip")).value_or(QString());
+        updateTooltip();
         result->success();
     } else if (call.method == QLatin1String("pushState")) {
         if (args.isMap()) {
@@ -114,20 +120,23 @@ void TrayPopoverController::showPopover()
     auto *panel = m_popover.panel.data();
     if (!panel)
         return;
-    // Under the status item when its place is known, else at the top right of the screen.
-    QRect anchor = m_statusItem->geometry();
-    const QScreen *screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center())
-                                             : QGuiApplication::primaryScreen();
+    // Under the status item when its place is known, else under the pointer, else at the top
+    // right of the screen (panel_placement.h).
+    PopoverPlacementInput input;
+    input.panel = QSize(panel->width(), panel->height());
+    const QRect item = m_statusItem->geometry();
+    if (item.isValid())
+        input.item = item;
+    else
+        input.pointer = QCursor::pos();
+    const QPoint probe = input.item ? input.item->center() : *input.pointer;
+    const QScreen *screen = QGuiApplication::screenAt(probe);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = screen->availableGeometry();
-        int x = anchor.isValid() ? anchor.center().x() - panel->width() / 2 : area.right() - panel->width() - 8;
-        x = std::clamp(x, area.left() + 8, std::max(area.left() + 8, area.right() - panel->width() - 8));
-        const int y = anchor.isValid() && anchor.top() > area.center().y()
-                          ? anchor.top() - panel->height() - 4
-                          : area.top() + 4;
-        panel->setPosition(x, y);
+        input.screen = screen->geometry();
+        input.available = screen->availableGeometry();
+        panel->setPosition(popoverTopLeft(input));
     }
     panel->show();
     panel->raise();
@@ -143,10 +152,34 @@ void TrayPopoverController::hidePopover()
 
 void TrayPopoverController::togglePopover()
 {
-    if (m_popover.panel && m_popover.panel->isVisible())
+    if (m_popover.panel && m_popover.panel->isVisible()) {
         hidePopover();
-    else
-        showPopover();
+        return;
+    }
+    if (m_clock && m_hiddenOnFocusLoss.isValid()
+        && m_hiddenOnFocusLoss.msecsTo(m_clock->now()) < kReopenDebounce.count())
+        return;
+    showPopover();
+}
+
+void TrayPopoverController::popoverFocusLost()
+{
+    if (!m_popover.panel || !m_popover.panel->isVisible())
+        return;
+    hidePopover();
+    if (m_clock)
+        m_hiddenOnFocusLoss = m_clock->now();
+}
+
+void TrayPopoverController::updateTooltip()
+{
+    // The tray of this desktop has no title beside the icon: the title is the tooltip's first line.
+    QStringList lines;
+    if (!m_title.isEmpty())
+        lines << m_title;
+    if (!m_tooltip.isEmpty())
+        lines << m_tooltip;
+    m_statusItem->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace mirel::host

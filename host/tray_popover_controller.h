@@ -15,6 +15,9 @@
 
 class QMenu;
 
+#include <QDateTime>
+#include <chrono>
+
 namespace mirel::host {
 
 class TrayPopoverController : public QObject {
@@ -34,12 +37,23 @@ public:
 
     void showPopover();
     void hidePopover();
+    // A click on the status item: hides an open popover, else opens it, except right after the
+    // popover closed on losing focus (the click that took the focus must not reopen it).
     void togglePopover();
+    // The popover window lost the focus (a click elsewhere, another window activated): it hides.
+    void popoverFocusLost();
+
+    static constexpr std::chrono::milliseconds kReopenDebounce{300};
+
+signals:
+    // The menu's Quit was chosen; the host's quit path ends the process.
+    void quitRequested();
 
 private:
     void handleNative(const engine::MethodCall &call, engine::MethodResultPtr result);
     void handlePopover(const engine::MethodCall &call, engine::MethodResultPtr result);
     void sendState();
+    void updateTooltip();
 
     PanelEngine<TrayPanel> m_popover;
     engine::MethodChannel m_nativeChannel;
@@ -49,6 +63,8 @@ private:
     std::optional<QVariantMap> m_lastState;
     QString m_title;
     QString m_tooltip;
+    Clock *m_clock = nullptr;
+    QDateTime m_hiddenOnFocusLoss;
 };
 
 } // namespace mirel::host

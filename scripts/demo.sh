@@ -6,6 +6,8 @@
 # opens that page); --signed-out starts without the demo sign-in.
 #
 # MIREL_BUILD_DIR picks the build folder (default build/); MIREL_DEMO_SKIP_BUILD=1 uses it as is.
+# MIREL_RECORDER_INPUT, when set, goes on to Mirel as the microphone ("pulse", "pulse:<source>" or
+# "wav:<file>"). Ctrl-C or SIGTERM to this script lets Mirel pause a recording before it ends.
 set -euo pipefail
 signed_in=1
 if [ "${1:-}" = "--signed-out" ]; then
@@ -37,6 +39,12 @@ socket_root="$(sed -n 's/^ws //p' "$addresses")"
 export MIREL_API_ROOT="$api_root/"
 export MIREL_CHAT_ROOT="$api_root/"
 export MIREL_SOCKET_ROOT="$socket_root/"
+# The online check asks the fake's health route.
+export MIREL_ONLINE_PROBE_URL="${MIREL_API_ROOT}health"
+if [ -n "${MIREL_RECORDER_INPUT:-}" ]; then
+  export MIREL_RECORDER_INPUT
+  echo "demo: recording from $MIREL_RECORDER_INPUT"
+fi
 # The sign-in providers point at the fake ones: their pages show "Continue" and "Cancel" links.
 while IFS= read -r setting; do
   export "$setting"
@@ -60,5 +68,18 @@ fi
 
 "$build/host/Mirel" "$@" &
 app=$!
-trap 'kill "$app" "$service" 2>/dev/null || true; rm -f "$addresses"' EXIT INT TERM
-wait "$app"
+# Mirel pauses a recording before it quits: on Ctrl-C or SIGTERM it gets one SIGTERM and the fake
+# service stays up until Mirel has ended.
+trap 'kill -TERM "$app" 2>/dev/null || true' INT TERM
+trap 'kill "$app" "$service" 2>/dev/null || true; rm -f "$addresses"' EXIT
+# A wait cut short by a trapped signal answers above 128; waiting again gives Mirel's own status
+# (127 once Mirel's end has been collected).
+status=0
+wait "$app" || status=$?
+while [ "$status" -gt 128 ]; do
+  again=0
+  wait "$app" 2>/dev/null || again=$?
+  [ "$again" = 127 ] && break
+  status=$again
+done
+exit "$status"

@@ -58,6 +58,7 @@ struct Recorder {
         s.initSessionDurations = awaited("sessionDurations");
         s.initRecordingLogs = awaited("recordingLogs");
         s.uploadPendingLogs = awaited("uploadPendingLogs");
+        s.finishPendingSessions = awaited("finishPendingSessions");
         s.initAudioInterruption = plain("audioInterruption");
         s.placeWindow = plain("window");
         s.initTray = awaited("tray");
@@ -109,7 +110,7 @@ struct Rig {
 
 const QStringList kAllSteps{"appModel", "dependencies", "platform", "crashCollection", "crashHooks", "uploadQueue",
                             "sessionMetadata", "voiceNoteData", "sessionDurations", "recordingLogs",
-                            "uploadPendingLogs", "audioInterruption", "window", "tray", "updater", "root"};
+                            "uploadPendingLogs", "finishPendingSessions", "audioInterruption", "window", "tray", "updater", "root"};
 
 } // namespace
 
@@ -138,6 +139,8 @@ private slots:
                                             << QStringList{"uncaught: step failed: recordingLogs"};
         QTest::newRow("a failing log upload still shows the root")
             << "uploadPendingLogs" << kAllSteps << QStringList{"uncaught: step failed: uploadPendingLogs"};
+        QTest::newRow("a failing pass over stopped recordings too")
+            << "finishPendingSessions" << kAllSteps << QStringList{"uncaught: step failed: finishPendingSessions"};
         QTest::newRow("a failing tray still shows the root") << "tray" << kAllSteps
                                                              << QStringList{"uncaught: step failed: tray"};
         QTest::newRow("a failing updater too") << "updater" << kAllSteps << QStringList{"uncaught: step failed: updater"};

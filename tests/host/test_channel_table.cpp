@@ -6,6 +6,8 @@
 #include "host/tray_popover_controller.h"
 #include "support/manual_clock.h"
 
+#include <QImage>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace mirel;
@@ -194,6 +196,57 @@ private slots:
         QVERIFY(!tray->panel()->isVisible());
     }
 
+    // The tray shows no title beside the icon: the title is the tooltip's first line; a value that
+    // is not a string clears only its own part.
+    void titleAndTooltip_data()
+    {
+        QTest::addColumn<QVariantList>("calls");   // pairs: method, value
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("title only") << QVariantList{"setTitle", "00:12"} << "00:12";
+        QTest::newRow("tooltip only") << QVariantList{"setTooltip", "Mirel"} << "Mirel";
+        QTest::newRow("both") << QVariantList{"setTooltip", "Mirel", "setTitle", "00:12"} << "00:12\nMirel";
+        QTest::newRow("title cleared by a number")
+            << QVariantList{"setTooltip", "Mirel", "setTitle", "00:12", "setTitle", qint64(3)} << "Mirel";
+        QTest::newRow("tooltip removed by null")
+            << QVariantList{"setTooltip", "Mirel", "setTitle", "00:12", "setTooltip", QVariant()} << "00:12";
+    }
+    void titleAndTooltip()
+    {
+        QFETCH(QVariantList, calls);
+        QFETCH(QString, shown);
+        auto *tray = TrayPopoverController::shared();
+        call("main", "mirel/tray_native", "setTitle", QVariantMap{{"title", QVariant()}});
+        call("main", "mirel/tray_native", "setTooltip", QVariantMap{{"tooltip", QVariant()}});
+        for (qsizetype i = 0; i + 1 < calls.size(); i += 2) {
+            const QString method = calls[i].toString();
+            const QString key = method == "setTitle" ? "title" : "tooltip";
+            call("main", "mirel/tray_native", method, QVariantMap{{key, calls[i + 1]}});
+        }
+        QTRY_COMPARE(tray->statusItem()->toolTip(), shown);
+    }
+
+    // Losing the focus hides the popover; the click on the icon that took the focus (within the
+    // debounce) does not reopen it, a later one does; a click while open hides it.
+    void popoverHidesOnFocusLoss()
+    {
+        auto *tray = TrayPopoverController::shared();
+        tray->showPopover();
+        QVERIFY(tray->panel()->isVisible());
+        tray->popoverFocusLost();
+        QVERIFY(!tray->panel()->isVisible());
+        m_clock.advance(std::chrono::milliseconds(100));
+        tray->togglePopover();
+        QVERIFY(!tray->panel()->isVisible());
+        m_clock.advance(std::chrono::milliseconds(250));
+        tray->togglePopover();
+        QVERIFY(tray->panel()->isVisible());
+        tray->togglePopover();
+        QVERIFY(!tray->panel()->isVisible());
+        tray->togglePopover();   // closed by a click, not by focus: no debounce
+        QVERIFY(tray->panel()->isVisible());
+        tray->hidePopover();
+    }
+
     void pillActionKeepsOnlyStringKey_data()
     {
         QTest::addColumn<QVariant>("args");
@@ -227,6 +280,35 @@ private slots:
         QVERIFY(!pill->panel()->isVisible());
     }
 
+    // Occluded exactly while the application is active and the main window shown and not
+    // minimised; re-evaluated on each of those changes.
+    void pillOcclusion()
+    {
+        auto *pill = RecordingPillController::shared();
+        bool active = true;
+        pill->setApplicationActiveCheck([&active] { return active; });
+        auto *window = m_shell->mainWindow();
+        window->show();
+        call("main", "mirel/recording_pill_native", "show");
+        QVERIFY(pill->isWanted());
+        QVERIFY(!pill->panel()->isVisible());
+        window->showMinimized();
+        QTRY_VERIFY(pill->panel()->isVisible());
+        window->showNormal();
+        QTRY_VERIFY(!pill->panel()->isVisible());
+        active = false;
+        pill->updateVisibility();
+        QVERIFY(pill->panel()->isVisible());
+        active = true;
+        pill->updateVisibility();
+        QVERIFY(!pill->panel()->isVisible());
+        window->hide();
+        QTRY_VERIFY(pill->panel()->isVisible());
+        call("main", "mirel/recording_pill_native", "hide");
+        QVERIFY(!pill->panel()->isVisible());
+        pill->setApplicationActiveCheck({});
+    }
+
     void meetingDetectedState()
     {
         auto *panel = MeetingDetectedPanel::shared();
@@ -234,7 +316,8 @@ private slots:
              QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}});
         QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
         QVariantMap state = m_spy.on("mirel/meeting_popup", "setState")[0].arguments.toMap();
-        state.remove("iconPng");
+        const QImage icon = QImage::fromData(state.take("iconPng").toByteArray(), "PNG");
+        QCOMPARE(icon.size(), QSize(64, 64));
         QCOMPARE(state, (QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}, {"title", "Meeting Detected"},
                                      {"subtitle", ""}, {"bigText", "Zoom"}, {"buttonLabel", "Record Audio"},
                                      {"showButton", true}}));
@@ -260,7 +343,8 @@ private slots:
         QCOMPARE(panel->panel()->height(), 150);
         QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 1);
         QVariantMap state = m_spy.on("mirel/meeting_popup", "setState")[0].arguments.toMap();
-        state.remove("iconPng");
+        const QImage icon = QImage::fromData(state.take("iconPng").toByteArray(), "PNG");
+        QCOMPARE(icon.size(), QSize(64, 64));
         QCOMPARE(state, (QVariantMap{{"bundleId", ""}, {"appName", ""}, {"title", "Standup"}, {"subtitle", ""},
                                      {"bigText", ""}, {"buttonLabel", ""}, {"showButton", false}}));
         call("popup", "mirel/meeting_popup", "ready"); // a pre-meeting state is not sent again
@@ -296,13 +380,24 @@ private slots:
         QVERIFY(!panel->isVisible());
     }
 
-    void closingTheMainWindowOnlyHidesIt()
+    // Closing hides the window; without a tray to bring it back it also asks to quit.
+    void closingTheMainWindow_data()
     {
+        QTest::addColumn<bool>("hasTray");
+        QTest::newRow("with a tray: only hidden") << true;
+        QTest::newRow("no tray: quit asked") << false;
+    }
+    void closingTheMainWindow()
+    {
+        QFETCH(bool, hasTray);
         auto *window = m_shell->mainWindow();
+        window->setTrayCheck([hasTray] { return hasTray; });
+        QSignalSpy quits(m_shell.get(), &HostShell::quitRequested);
         window->show();
         QVERIFY(window->isVisible());
         QVERIFY(!window->close() || !window->isVisible()); // the close is turned into a hide
         QVERIFY(!window->isVisible());
+        QCOMPARE(quits.size(), hasTray ? 0 : 1);
         QVERIFY(m_shell->mainWindow());
         QCOMPARE(m_shell->engines().size(), 4);
         m_shell->reopen();

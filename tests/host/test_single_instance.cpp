@@ -181,6 +181,29 @@ private slots:
         QCOMPARE(SingleInstanceGuard::activationMessage(link.isNull() ? std::nullopt : std::optional(link)), message);
     }
 
+    // A lock that cannot be made at all (its folder lies under a plain file) is no other copy:
+    // the guard says why, and the binary prints it and exits 1 without building anything.
+    void unusableLockFolderFails()
+    {
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString folder = dir.filePath(QStringLiteral("plain/instance"));
+        SingleInstanceGuard guard(folder);
+        QVERIFY(!guard.claim());
+        QVERIFY(guard.failure());
+        QVERIFY2(guard.failure()->contains(QStringLiteral("instance.lock")), qPrintable(*guard.failure()));
+
+        auto p = launch(folder);
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 1);
+        const QByteArray out = p->readAll();
+        QVERIFY2(out.contains("single-instance lock failed"), out.constData());
+        QVERIFY2(!out.contains("another copy"), out.constData());
+        QVERIFY2(!out.contains("MeetingDetectedPanel initialized"), out.constData());
+    }
+
     void secondLaunchActivatesFirstAndExits()
     {
         auto first = launch();

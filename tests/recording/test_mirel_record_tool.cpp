@@ -1,15 +1,20 @@
 // mirel-record run as a separate process over the rig's folders, against the fake service in
 // this process: finalize prints the WAV it made, finish-pending uploads the logs of finished
-// sessions with the token from the environment, and both wipes act as sign-in and logout do.
+// sessions with the token from the environment and finishes stopped sessions (exit 3 while one is
+// left), and both wipes act as sign-in and logout do.
 #include "data/datasource/local/recording_log_service.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/pending_upload_session_manager.h"
+#include "data/utils/audio_file_controller.h"
 #include "recording/recording_rig.h"
+#include "recording/write_fixtures.h"
 #include "support/await_task.h"
 #include "tools/fake_service/log_storage_routes.h"
+#include "tools/fake_service/upload_socket.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -28,7 +33,7 @@ struct Run {
 };
 
 // The rig's stores are closed while the tool has the box store, and opened again afterwards.
-Run runTool(test::RecordingRig &rig, QStringList args, bool folders = true)
+Run runTool(test::RecordingRig &rig, QStringList args, bool folders = true, const QString &probeUrl = {})
 {
     if (folders)
         args = QStringList{QStringLiteral("--documents"), rig.documentsDir(), QStringLiteral("--data"), rig.dataDir()} + args;
@@ -40,7 +45,9 @@ Run runTool(test::RecordingRig &rig, QStringList args, bool folders = true)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("MIREL_API_ROOT"), rig.service.baseUrl().toString());
-    env.insert(QStringLiteral("MIREL_ONLINE_PROBE_URL"), rig.service.baseUrl().toString() + QStringLiteral("/health"));
+    env.insert(QStringLiteral("MIREL_ONLINE_PROBE_URL"),
+               probeUrl.isEmpty() ? rig.service.baseUrl().toString() + QStringLiteral("/health") : probeUrl);
+    env.insert(QStringLiteral("MIREL_SOCKET_ROOT"), rig.service.socketUrl().toString() + QStringLiteral("/"));
     env.insert(QStringLiteral("MIREL_TOKEN_JSON"),
                QStringLiteral(R"({"access_token": "%1", "refresh_token": "r", "access_token_expires_at": "2099-01-01T00:00:00"})")
                    .arg(rig.accessToken()));
@@ -166,6 +173,38 @@ private slots:
         const QByteArray printed = run.out + run.err;
         QVERIFY(!printed.contains(rig.accessToken().toUtf8()));
         QVERIFY(!printed.contains("sig="));
+    }
+
+    // A session stopped while the service was unreachable: finished when the service answers
+    // (exit 0), left with exit 3 while it cannot be reached.
+    void finishPendingFinishesStoppedSessions_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("service reachable") << true;
+        QTest::newRow("offline") << false;
+    }
+    void finishPendingFinishesStoppedSessions()
+    {
+        QFETCH(bool, reachable);
+        test::RecordingRig rig;
+        auto &storage = fake::LogStorageRoutes::install(rig.service);
+        SessionMetadata stopped = record(rig, kSid, false);
+        stopped.endEventSent = true;
+        rig.stores.sessionMetadata().saveSession(stopped);
+        const QByteArray audio = test::pcm(96000, 0x5151);
+        AudioFileController(rig.context.documentsRoot, {}).writeChunkFile(kSid, kSid + QStringLiteral("_1000"), audio);
+
+        const Run run = runTool(rig, {QStringLiteral("finish-pending")}, true,
+                                reachable ? QString() : QStringLiteral("http://127.0.0.1:1/health"));
+        QCOMPARE(run.exitCode, reachable ? 0 : 3);
+        QCOMPARE(run.json.value(QStringLiteral("online")).toBool(), reachable);
+        const QJsonArray expected{kSid};
+        QCOMPARE(run.json.value(reachable ? QStringLiteral("finished") : QStringLiteral("left")).toArray(), expected);
+        QCOMPARE(rig.stores.sessionMetadata().getSession(kSid)->endEventAckReceived, reachable);
+        QCOMPARE(rig.service.uploadSocket().audio(kSid), reachable ? audio : QByteArray());
+        // The log of a session finished by the pass goes up in the same run.
+        QCOMPARE(storage.log(kSid + QStringLiteral(".txt")).has_value(), reachable);
+        QCOMPARE(run.json.value(QStringLiteral("pendingLogs")).toInt(), 0);
     }
 
     void wipe_data()

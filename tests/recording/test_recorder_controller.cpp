@@ -10,6 +10,8 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/services/local_recording_archiver.h"
+#include "data/services/pending_upload_session_manager.h"
+#include "data/services/recording/recording_owner.h"
 #include "data/services/recording/pending_cancels.h"
 #include "data/utils/audio_file_controller.h"
 #include "core/audio/audio_interruption_service.h"
@@ -251,6 +253,11 @@ void TestRecorderController::duplicateInitializeIsIgnored()
     QCOMPARE(h.mic->openedWith.size(), 1);
     QCOMPARE(h.calls.lines, QStringList{"started"});
     QCOMPARE(h.rig.stores.sessionMetadata().box().values().size(), 1);
+    // The session's owner is remembered, so another account's sign-in wipes it.
+    LocalRecordingArchiver archiver(h.rig.context);
+    const auto owner = PendingUploadSessionManager(h.rig.context, archiver).owner();
+    QVERIFY(owner);
+    QVERIFY(sameAccount(*owner, currentAccount(*h.rig.model)));
     QCOMPARE(h.mic->openedWith.first().sampleRate, 24000);
     QCOMPARE(h.mic->openedWith.first().channels, 1);
     QVERIFY(!h.mic->openedWith.first().autoGain && !h.mic->openedWith.first().echoCancel

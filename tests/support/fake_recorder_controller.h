@@ -1,5 +1,7 @@
 #pragma once
 // A recorder controller whose state the test sets; `changed()` calls every listener.
+// pauseForQuit is counted; when `onPauseForQuit` is set its task runs first (a test makes the
+// pause take time with it), then the controller counts as paused.
 
 #include "presentation/dashboard/recording_slots.h"
 
@@ -24,6 +26,17 @@ public:
     }
     void removeListener(ListenerId id) override { m_listeners.remove(id); }
 
+    QCoro::Task<> pauseForQuit() override
+    {
+        ++pauseForQuitCalls;
+        if (onPauseForQuit) {
+            QCoro::Task<> pausing = onPauseForQuit();
+            co_await std::move(pausing);
+        }
+        paused = true;
+        ++pausesCompleted;
+    }
+
     void changed()
     {
         const auto listeners = m_listeners;
@@ -38,6 +51,9 @@ public:
     std::optional<QDateTime> started;
     std::optional<QString> title;
     qint64 elapsed = 0;
+    int pauseForQuitCalls = 0;
+    int pausesCompleted = 0;
+    std::function<QCoro::Task<>()> onPauseForQuit;
 
 private:
     ListenerId m_lastId = 0;

@@ -7,8 +7,12 @@
 //   mirel-record [--documents <dir>] [--data <dir>] record --input <input> [options]
 //   mirel-record [--documents <dir>] [--data <dir>] bench [options]
 //
-// finish-pending runs what start-up runs for recordings left behind (the upload of session logs
-// whose sessions are done) and prints {"pendingLogs": <entries still waiting>}. finalize turns a
+// finish-pending runs what start-up runs for recordings left behind: the upload of session logs
+// whose sessions are done, then the pass over stopped sessions the service has not acknowledged
+// and cancels it has not heard (PendingSessionFinisher), then the logs of the sessions it
+// finished. It prints {"pendingLogs": <entries still
+// waiting>, "online": <bool>, "finished": [ids], "left": [ids], "cancelsSent": [ids],
+// "cancelsLeft": [ids]} and exits 3 while a session or a cancel is left. finalize turns a
 // session's partial archive into a WAV and prints {"wav": <its path or null>}. wipe runs the wipe
 // of pending recording data as a sign-in of that account (an argument with "@" is an e-mail,
 // else a user id) or a logout would, and prints {"wipe": "kept" | "wiped" | "failed"}.
@@ -20,8 +24,8 @@
 // the user's documents folder); --data holds the box store and the tool's preferences.ini
 // (default: the app's). The service and the signed-in state come from the environment as for
 // mirel-api (MIREL_API_ROOT, MIREL_SOCKET_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_TOKEN_JSON), held in
-// memory only. Exit status: 0 done, 2 usage, 1 error (also a wipe that failed at a step); record
-// adds 3, 4 and 5.
+// memory only. Exit status: 0 done, 3 finish-pending left something for later, 2 usage, 1 error
+// (also a wipe that failed at a step); record adds 3 (left for later), 4 and 5.
 
 #include "bench_command.h"
 #include "json_line.h"
@@ -31,6 +35,7 @@
 #include "data/datasource/local/recording_log_service.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/pending_upload_session_manager.h"
+#include "data/services/recording/pending_session_finisher.h"
 #include "engine/async.h"
 
 #include <QCoreApplication>
@@ -47,7 +52,7 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: mirel-record [--documents <dir>] [--data <dir>] <command>\n"
-    "  finish-pending                           upload what recordings left behind\n"
+    "  finish-pending                           upload what recordings left behind (exit 3: some left)\n"
     "  finalize <sessionId>                     make the session's WAV; prints {\"wav\": path|null}\n"
     "  wipe --after-sign-in <userId or e-mail>  wipe pending data as that account's sign-in would\n"
     "  wipe --logout                            wipe pending data as a logout would\n"
@@ -148,9 +153,24 @@ QCoro::Task<int> run(tools::RecordToolSession &session, Command command)
     co_await session.open();
     if (command.name == QLatin1String("finish-pending")) {
         co_await RecordingLogService::uploadPendingLogs(session.context());
-        const auto left = session.stores().boxStore().count(QString::fromLatin1(RecordingLogService::kPendingBoxName));
-        printJson(Json{{"pendingLogs", left}});
-        co_return 0;
+        PendingSessionFinisher finisher(session.context(), session.archiver());
+        const PendingSessionFinisher::Outcome outcome = co_await finisher.run();
+        if (!outcome.finished.isEmpty())   // their logs were held back until now
+            co_await RecordingLogService::uploadPendingLogs(session.context());
+        const auto logs = session.stores().boxStore().count(QString::fromLatin1(RecordingLogService::kPendingBoxName));
+        const auto ids = [](const QStringList &list) {
+            Json array = Json::array();
+            for (const QString &id : list)
+                array.push_back(id.toStdString());
+            return array;
+        };
+        printJson(Json{{"pendingLogs", logs},
+                       {"online", outcome.online},
+                       {"finished", ids(outcome.finished)},
+                       {"left", ids(outcome.left)},
+                       {"cancelsSent", ids(outcome.cancelsSent)},
+                       {"cancelsLeft", ids(outcome.cancelsLeft)}});
+        co_return outcome.allDone() ? 0 : 3;
     }
     if (command.name == QLatin1String("finalize")) {
         const auto wav = co_await session.archiver().finalize(command.argument);

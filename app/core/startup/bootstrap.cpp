@@ -9,6 +9,7 @@
 #include "core/desktop/desktop_services.h"
 #include "core/di/init_dependencies.h"
 #include "core/global_members.h"
+#include "core/lifecycle/quit_coordinator.h"
 #include "core/router/app_router.h"
 #include "core/router/page_table.h"
 #include "core/startup/window_placement.h"
@@ -20,6 +21,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "data/services/pending_upload_session_manager.h"
+#include "data/services/recording/pending_session_finisher.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
 #include "main.h"
@@ -122,11 +124,13 @@ QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited)
     co_await await(steps.initSessionDurations);
     co_await await(steps.initRecordingLogs);
     startDetached(steps.uploadPendingLogs, notAwaited);
+    startDetached(steps.finishPendingSessions, notAwaited);
     call(steps.initAudioInterruption);
 }
 
 QCoro::Task<> mainStartupBody(const StartupSteps &steps, ErrorSink notAwaited)
 {
+    call(steps.installQuitHandler);
     co_await bootstrapMirelApp(steps, notAwaited);
     call(steps.placeWindow);
     startDetached(steps.initTray, notAwaited);
@@ -138,6 +142,8 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
 {
     auto &objects = engine.objects();
     StartupSteps steps;
+
+    steps.installQuitHandler = [&engine] { QuitCoordinator::install(engine); };
 
     steps.initAppModel = [&objects]() -> QCoro::Task<> {
         auto *config = objects.put(std::make_unique<AppConfiguration>(AppConfiguration::load()));
@@ -202,6 +208,12 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
     };
     steps.uploadPendingLogs = [&engine]() -> QCoro::Task<> {
         co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
+    };
+    steps.finishPendingSessions = [&engine]() -> QCoro::Task<> {
+        const auto outcome = co_await PendingSessionFinisher::of(engine).run();
+        // The logs of the sessions just finished were held back by the upload before.
+        if (!outcome.finished.isEmpty())
+            co_await RecordingLogService::uploadPendingLogs(RecordingContext::of(engine));
     };
     steps.initAudioInterruption = [&engine] { AudioInterruptionService::initialize(engine); };
 

@@ -24,6 +24,10 @@ struct StartupSteps {
     using Awaited = std::function<QCoro::Task<>()>;
     using Plain = std::function<void()>;
 
+    // Before everything else, so that a quit during start-up is answered too: the handler of
+    // "prepareToQuit" with its default step (QuitCoordinator::install).
+    Plain installQuitHandler;
+
     // bootstrapMirelApp, in this order
     Awaited initAppModel;          // AppModel.init
     Awaited initDependencies;      // what the registrations need, then initDependencies
@@ -36,6 +40,7 @@ struct StartupSteps {
     Awaited initSessionDurations;
     Awaited initRecordingLogs;
     Awaited uploadPendingLogs;     // not awaited
+    Awaited finishPendingSessions; // not awaited: stopped sessions and kept cancels the service lacks
     Plain initAudioInterruption;
 
     // the rest of the start-up body

@@ -11,6 +11,8 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/services/local_recording_archiver.h"
+#include "data/services/pending_upload_session_manager.h"
+#include "data/services/recording/recording_owner.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "data/services/recording/pending_cancels.h"
 #include "data/services/recording/recording_context.h"
@@ -339,6 +341,28 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophone()
     co_return;
 }
 
+QCoro::Task<> VoiceNoteRecorderController::startMicrophoneOrPause(bool firstStart)
+{
+    try {
+        auto mic = startMicrophone();
+        co_await std::move(mic);
+    } catch (const engine::RecorderError &error) {
+        // The microphone would not start: the session is left paused (a first start that failed
+        // does not count as recording), the listener hears why and the caller gets the error.
+        if (firstStart) {
+            analytics(m_context, "voice_recording_error",
+                      withSession(m_data.id, Json{{"reason", "start_recording_failed"},
+                                                  {"error_message", cut100(error.message()).toStdString()}}));
+            m_isRecording = false;
+        }
+        m_isPaused = true;
+        m_phase = Phase::paused;
+        notifyChanged();
+        m_listener.onRecorderOrWssError(error.message());
+        throw;
+    }
+}
+
 void VoiceNoteRecorderController::stopMicrophone()
 {
     if (!m_stream)
@@ -511,6 +535,9 @@ QCoro::Task<> VoiceNoteRecorderController::initializeRecorder()
     record.chunksStoredCount = 0;
     record.elapsedSeconds = 0;
     sessions.saveSession(record);
+    // Whose recording this is: a later sign-in of another account wipes what it leaves behind.
+    if (m_context.appModel)
+        PendingUploadSessionManager::rememberOwner(m_context, currentAccount(*m_context.appModel));
     logData(kStorage, QStringLiteral("Session metadata saved"),
             {{QStringLiteral("sessionId"), sid}, {QStringLiteral("title"), record.title}});
 
@@ -534,18 +561,9 @@ QCoro::Task<> VoiceNoteRecorderController::startRecording()
         co_return;
     }
     m_firstWarning = m_finalWarning = m_autoStop = false;
-    try {
-        auto mic = startMicrophone();
+    {
+        auto mic = startMicrophoneOrPause(true);
         co_await std::move(mic);
-    } catch (const engine::RecorderError &error) {
-        analytics(m_context, "voice_recording_error",
-                  withSession(m_data.id, Json{{"reason", "start_recording_failed"}, {"error_message", cut100(error.message()).toStdString()}}));
-        m_isRecording = false;
-        m_isPaused = true;
-        m_phase = Phase::paused;
-        notifyChanged();
-        m_listener.onRecorderOrWssError(error.message());
-        throw;
     }
     if (!alive)
         co_return;
@@ -643,16 +661,9 @@ QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
     m_isPaused = false;
     m_isRecording = true;
     m_phase = Phase::recording;
-    try {
-        auto mic = startMicrophone();
+    {
+        auto mic = startMicrophoneOrPause(false);
         co_await std::move(mic);
-    } catch (const engine::RecorderError &error) {
-        // The microphone would not start: the session stays paused, and says why.
-        m_isPaused = true;
-        m_phase = Phase::paused;
-        notifyChanged();
-        m_listener.onRecorderOrWssError(error.message());
-        throw;
     }
     if (!alive)
         co_return;

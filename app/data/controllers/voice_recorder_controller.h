@@ -198,6 +198,7 @@ private:
     void logData(const QString &tag, const QString &message, const QList<QPair<QString, QString>> &data);
 
     QCoro::Task<> startMicrophone();
+    QCoro::Task<> startMicrophoneOrPause(bool firstStart);
     void stopMicrophone();
     void onPacket(const QByteArray &pcm);
     void startTimers();

@@ -4,6 +4,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/recording/connectivity_monitor.h"
+#include "data/services/recording/pending_cancels.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
 #include "engine/clock.h"
@@ -80,8 +81,13 @@ QCoro::Task<> PendingUploadSessionManager::pause()
 
 void PendingUploadSessionManager::rememberOwner(const AccountIdentity &owner)
 {
+    rememberOwner(m_context, owner);
+}
+
+void PendingUploadSessionManager::rememberOwner(RecordingContext &context, const AccountIdentity &owner)
+{
     try {
-        ownerBox(m_context).put(QString::fromLatin1(kOwnerKey), owner.toCbor());
+        ownerBox(context).put(QString::fromLatin1(kOwnerKey), owner.toCbor());
     } catch (const std::exception &e) {
         warn(QStringLiteral("❌ Could not remember whose recording is pending: ") + QString::fromUtf8(e.what()));
     }
@@ -170,6 +176,8 @@ PendingUploadSessionManager::clearAllPendingData(WipeReason reason, std::optiona
         // Through the boxes themselves, so that a failure stops the wipe here.
         {"clear the session records", [this] { storesOf(m_context).sessionMetadata().box().raw().clear(); }},
         {"clear the upload queue", [this] { storesOf(m_context).uploadQueue().box().raw().clear(); }},
+        {"clear the kept cancels",
+         [this] { storesOf(m_context).boxStore().box(QString::fromLatin1(pending_cancels::kBoxName)).clear(); }},
         {"reset the upload manager", [this] { m_paused = false; }},
     };
     for (const Step &step : steps) {

@@ -11,7 +11,8 @@
 // anything is deleted, every leftover partial of the local archive becomes a WAV (the session
 // records still hold the titles), so a wipe never loses a recording the user can play. Then, in
 // this order: release the current upload (there is none), stop connectivity monitoring, delete
-// <Documents>/audio_raw, empty the session records, empty the upload queue, reset the manager;
+// <Documents>/audio_raw, empty the session records, empty the upload queue, forget the kept cancels
+// (pending_cancels.h), reset the manager;
 // the first failing step ends the wipe (reported on the console only) and the owner is kept;
 // a finished wipe forgets the owner.
 
@@ -55,6 +56,8 @@ public:
 
     // Stores whose recording is pending (box "pending_recording_owner"); errors are printed.
     void rememberOwner(const AccountIdentity &owner);
+    // The same over a context alone (the recorder calls it when it creates a session).
+    static void rememberOwner(RecordingContext &context, const AccountIdentity &owner);
     // The remembered owner; none when nothing (or nothing readable) is stored.
     std::optional<AccountIdentity> owner() const;
 

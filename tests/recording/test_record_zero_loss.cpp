@@ -245,9 +245,6 @@ private slots:
                 world.service.on("GET", QStringLiteral("/health"), fake::Answer::json(R"({"status":"ok"})"));
                 const test::ToolResult result = test::runToolToEnd(world, {QStringLiteral("finish-pending")});
                 QVERIFY2(result.exitCode == 0, (result.out + result.err.right(3000)).constData());
-                const auto session = world.service.uploadSocket().session(driver.sessionId());
-                if (session && session->ends.isEmpty())
-                    QSKIP("finish-pending does not run the start-up pass of stopped sessions yet");
                 continue;
             }
             QVERIFY2(driver.run(script, !first, &why), qPrintable(why + QLatin1Char('\n') + driver.log()));

@@ -4,6 +4,8 @@
 //   mirel-record [--documents <dir>] [--data <dir>] finalize <sessionId>
 //   mirel-record [--documents <dir>] [--data <dir>] wipe --after-sign-in <userId or e-mail>
 //   mirel-record [--documents <dir>] [--data <dir>] wipe --logout
+//   mirel-record [--documents <dir>] [--data <dir>] record --input <input> [options]
+//   mirel-record [--documents <dir>] [--data <dir>] bench [options]
 //
 // finish-pending runs what start-up runs for recordings left behind: the upload of session logs
 // whose sessions are done, then the pass over stopped sessions the service has not acknowledged
@@ -14,14 +16,20 @@
 // session's partial archive into a WAV and prints {"wav": <its path or null>}. wipe runs the wipe
 // of pending recording data as a sign-in of that account (an argument with "@" is an e-mail,
 // else a user id) or a logout would, and prints {"wipe": "kept" | "wiped" | "failed"}.
+// record runs one recording through the recorder controller (record_command.h: its options,
+// stdin commands, signals, JSON events and exit statuses 0, 3, 4, 5). bench measures the recorder
+// (bench_command.h).
 //
 // --documents is the folder holding audio_raw, recording_logs and "Mirel Recordings" (default:
 // the user's documents folder); --data holds the box store and the tool's preferences.ini
 // (default: the app's). The service and the signed-in state come from the environment as for
 // mirel-api (MIREL_API_ROOT, MIREL_SOCKET_ROOT, MIREL_ONLINE_PROBE_URL, MIREL_TOKEN_JSON), held in
 // memory only. Exit status: 0 done, 3 finish-pending left something for later, 2 usage, 1 error
-// (also a wipe that failed at a step).
+// (also a wipe that failed at a step); record adds 3 (left for later), 4 and 5.
 
+#include "bench_command.h"
+#include "json_line.h"
+#include "record_command.h"
 #include "record_tool_session.h"
 
 #include "data/datasource/local/recording_log_service.h"
@@ -30,16 +38,15 @@
 #include "data/services/recording/pending_session_finisher.h"
 #include "engine/async.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <optional>
 
 using namespace mirel;
-using Json = nlohmann::ordered_json;
+using tools::Json;
 
 namespace {
 
@@ -48,13 +55,23 @@ constexpr const char *kUsage =
     "  finish-pending                           upload what recordings left behind (exit 3: some left)\n"
     "  finalize <sessionId>                     make the session's WAV; prints {\"wav\": path|null}\n"
     "  wipe --after-sign-in <userId or e-mail>  wipe pending data as that account's sign-in would\n"
-    "  wipe --logout                            wipe pending data as a logout would\n";
+    "  wipe --logout                            wipe pending data as a logout would\n"
+    "  record --input pulse[:<source>]|wav:<file> [--pace <x>] [--offset <bytes>] [--stop-at-end]\n"
+    "         [--title <text>] [--resume] [--progress]\n"
+    "                                           record through the recorder; stdin: pause, resume,\n"
+    "                                           stop [title], cancel, quit; SIGINT stops, SIGTERM\n"
+    "                                           quits; JSON events on stdout; exit 0 end acknowledged,\n"
+    "                                           3 left pending, 4 unfinished session, 5 no microphone\n"
+    "  bench [--input <input>] [--minutes <m>] [--pace <x>] [--withheld-minutes <m>]\n"
+    "                                           CPU and memory of a recording against the service\n";
 
 struct Command {
     tools::RecordToolFolders folders;
     QString name;
     QString argument;                 // finalize: the session id; wipe: the account
     bool logout = false;
+    tools::RecordOptions record;
+    tools::BenchOptions bench;
 };
 
 // None: a usage error.
@@ -75,6 +92,24 @@ std::optional<Command> parse(const QStringList &args)
     if (rest.isEmpty())
         return std::nullopt;
     command.name = rest.takeFirst();
+    if (command.name == QLatin1String("record") || command.name == QLatin1String("bench")) {
+        QString why;
+        if (command.name == QLatin1String("record")) {
+            auto options = tools::parseRecordOptions(rest, &why);
+            if (options) {
+                command.record = *options;
+                return command;
+            }
+        } else {
+            auto options = tools::parseBenchOptions(rest, &why);
+            if (options) {
+                command.bench = *options;
+                return command;
+            }
+        }
+        std::fprintf(stderr, "mirel-record %s: %s\n", qPrintable(command.name), qPrintable(why));
+        return std::nullopt;
+    }
     if (command.name == QLatin1String("finish-pending") && rest.isEmpty())
         return command;
     if (command.name == QLatin1String("finalize") && rest.size() == 1 && !rest[0].startsWith(QLatin1Char('-'))) {
@@ -96,10 +131,7 @@ std::optional<Command> parse(const QStringList &args)
 
 void printJson(const Json &value)
 {
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    tools::printJsonLine(value);
 }
 
 const char *wipeText(PendingUploadSessionManager::WipeResult result)
@@ -114,6 +146,10 @@ const char *wipeText(PendingUploadSessionManager::WipeResult result)
 
 QCoro::Task<int> run(tools::RecordToolSession &session, Command command)
 {
+    if (command.name == QLatin1String("record"))
+        co_return co_await tools::runRecord(session, command.record);
+    if (command.name == QLatin1String("bench"))
+        co_return co_await tools::runBench(session, command.bench);
     co_await session.open();
     if (command.name == QLatin1String("finish-pending")) {
         co_await RecordingLogService::uploadPendingLogs(session.context());
@@ -165,10 +201,18 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Mirel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Mirel"));
 
-    const auto command = parse(app.arguments());
+    auto command = parse(app.arguments());
     if (!command) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    // A bench records into folders of its own unless given some.
+    QTemporaryDir benchFolders;
+    if (command->name == QLatin1String("bench")) {
+        if (command->folders.documents.isEmpty())
+            command->folders.documents = benchFolders.filePath(QStringLiteral("documents"));
+        if (command->folders.data.isEmpty())
+            command->folders.data = benchFolders.filePath(QStringLiteral("data"));
     }
     std::optional<tools::RecordToolSession> session;
     try {

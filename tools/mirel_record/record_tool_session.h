@@ -48,6 +48,7 @@ public:
     RecordingStores &stores() { return m_stores; }
     LocalRecordingArchiver &archiver() { return *m_archiver; }
     PendingUploadSessionManager &pending() { return *m_pending; }
+    const AppConfiguration &configuration() const { return m_session.configuration(); }
 
 private:
     ToolSession m_session;

@@ -125,6 +125,37 @@ private slots:
         QCOMPARE(calls, QStringList{"onMeetingAppDetected us.zoom.xos"});
         pulse.stop();
     }
+
+    // mirel-host monitor: one JSON line per call on standard output, the log on standard error,
+    // exit 0 on SIGTERM after stopping the monitor.
+    void toolPrintsTheCalls()
+    {
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        QProcess tool;
+        tool.setProcessEnvironment(pulse.clientEnvironment());
+        tool.start(qEnvironmentVariable("MIREL_HOST_TOOL"), {"monitor", "--record-self"});
+        QVERIFY2(tool.waitForStarted(5000), qPrintable(tool.errorString()));
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += tool.readAllStandardError()).contains("baseline seeded"), 5000);
+
+        auto meeting = startRecorder(pulse, "us.zoom.Zoom", "realmic");
+        QVERIFY(meeting);
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += tool.readAllStandardOutput()).contains('\n'), 3000);
+        end(meeting);
+        QTRY_VERIFY_WITH_TIMEOUT((out += tool.readAllStandardOutput()).count('\n') == 2, 3000);
+        tool.terminate();
+        QVERIFY(tool.waitForFinished(5000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        out += tool.readAllStandardOutput();
+        err += tool.readAllStandardError();
+        QCOMPARE(out, QByteArray(R"({"method":"onMeetingAppDetected","bundleId":"us.zoom.xos","appName":"us.zoom.Zoom"})" "\n"
+                                 R"({"method":"onMeetingAppEnded","bundleId":"us.zoom.xos"})" "\n"));
+        QVERIFY2(err.contains("[Mirel] onMeetingAppDetected bundle=us.zoom.xos"), qPrintable(err));
+        pulse.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(MeetingMonitorPulseTest)

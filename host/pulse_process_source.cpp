@@ -309,6 +309,7 @@ QString PulseProcessSource::displayName(const QString &identity, const QString &
 void PulseProcessSource::connectNow()
 {
     m_retry.reset();
+    ++m_attempts;
     auto connection = std::make_unique<Connection>();
     connection->owner = this;
     connection->generation = ++m_generation;

@@ -37,6 +37,8 @@ public:
     QString displayName(const QString &identity, const QString &binary) override;
 
     bool isConnected() const;
+    // Connections tried since the source was made.
+    int connectionAttempts() const { return m_attempts; }
 
     struct Connection;
 
@@ -56,6 +58,7 @@ private:
     std::chrono::milliseconds m_backoff;
     int m_reported = INT_MIN;
     quint64 m_generation = 0;
+    int m_attempts = 0;
     std::optional<ProcessSnapshot> m_snapshot;
 };
 

@@ -4,6 +4,7 @@
 // after the server is killed and started again the monitor connects again on its own.
 #include "host/meeting_process_monitor.h"
 #include "host/pulse_process_source.h"
+#include "support/manual_clock.h"
 #include "support/pulse_daemon.h"
 
 #include <QtTest>
@@ -124,6 +125,59 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(calls, QStringList{"onMeetingAppDetected us.zoom.xos"});
         pulse.stop();
+    }
+
+    // Without a server the source tries again after 1 s, then twice as long each time up to 10 s;
+    // one failure is reported. Once connected, a lost server is tried again after 1 s.
+    void reconnectsWithGrowingDelays()
+    {
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        const QByteArray nowhere = "unix:" + QFile::encodeName(pulse.runtimeDir()) + "/nothing-here";
+        qputenv("PULSE_SERVER", nowhere);
+        qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(pulse.runtimeDir() + "/client.conf"));
+
+        test::ManualClock clock;
+        PulseProcessSource source(clock);
+        QList<int> statuses;
+        connect(&source, &ProcessSource::listenerStatus, [&statuses](int status) { statuses << status; });
+        source.installListener();
+        QCOMPARE(source.connectionAttempts(), 1);
+        QTRY_COMPARE(statuses.size(), 1);
+        QVERIFY(statuses[0] != 0);
+
+        int attempts = 1;
+        for (int waitMs : {1000, 2000, 4000, 8000, 10000, 10000}) {
+            QTRY_COMPARE(clock.activeTimers(), 1); // the failure arrived and the retry is set
+            clock.advance(std::chrono::milliseconds(waitMs - 1));
+            QCOMPARE(source.connectionAttempts(), attempts);
+            clock.advance(std::chrono::milliseconds(1));
+            QCOMPARE(source.connectionAttempts(), ++attempts);
+        }
+        QCOMPARE(statuses.size(), 1);
+
+        // The server appears: the next attempt connects and the first snapshot follows.
+        QTRY_COMPARE(clock.activeTimers(), 1);
+        pulse.applyToProcess();
+        clock.advance(std::chrono::milliseconds(10000));
+        QTRY_COMPARE(statuses, (QList<int>{statuses[0], 0}));
+        QTRY_VERIFY(source.snapshot().has_value());
+
+        // It goes away: reported once, tried again after 1 s, the last snapshot kept meanwhile.
+        qputenv("PULSE_SERVER", nowhere);
+        pulse.stop();
+        QTRY_COMPARE(statuses.size(), 3);
+        QVERIFY(statuses[2] != 0);
+        QVERIFY(source.snapshot().has_value());
+        attempts = source.connectionAttempts();
+        clock.advance(std::chrono::milliseconds(1000));
+        QCOMPARE(source.connectionAttempts(), attempts + 1);
+
+        source.removeListener();
+        QCOMPARE(clock.activeTimers(), 0);
+        QVERIFY(!source.snapshot().has_value());
+        qunsetenv("PULSE_SERVER");
+        qunsetenv("PULSE_CLIENTCONFIG");
     }
 
     // mirel-host monitor: one JSON line per call on standard output, the log on standard error,

@@ -22,10 +22,17 @@ constexpr std::chrono::milliseconds kLongestRetry(10000);
 // never meet a process id.
 constexpr quint32 kClientIndexKey = 0x80000000u;
 
-QString prop(const pa_proplist *list, const char *key)
+QHash<QString, QString> properties(const pa_proplist *list)
 {
-    const char *value = list ? pa_proplist_gets(list, key) : nullptr;
-    return value ? QString::fromUtf8(value) : QString();
+    QHash<QString, QString> out;
+    if (!list)
+        return out;
+    void *state = nullptr;
+    while (const char *key = pa_proplist_iterate(list, &state)) {
+        if (const char *value = pa_proplist_gets(list, key))
+            out.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+    }
+    return out;
 }
 
 struct ClientRecord {
@@ -39,11 +46,42 @@ struct ClientRecord {
 struct OutputRecord {
     uint32_t client = PA_INVALID_INDEX;
     uint32_t source = PA_INVALID_INDEX;
-    bool corked = false;
-    bool peakMeter = false;
+    bool usable = false; // not corked, not a peak meter
 };
 
 } // namespace
+
+PulseClientFacts describePulseClient(quint32 index, const QHash<QString, QString> &properties,
+                                     const QString &clientName, quint32 ownPid, const QString &ownBinary)
+{
+    PulseClientFacts facts;
+    // The process id the server took from the socket's credentials, else the client's own.
+    bool havePid = false;
+    quint32 pid = properties.value(QStringLiteral("pipewire.sec.pid")).toUInt(&havePid);
+    if (!havePid || pid == 0)
+        pid = properties.value(QStringLiteral(PA_PROP_APPLICATION_PROCESS_ID)).toUInt(&havePid);
+    havePid = havePid && pid != 0;
+    facts.key = havePid ? pid : (index | kClientIndexKey);
+    facts.binary = QFileInfo(properties.value(QStringLiteral(PA_PROP_APPLICATION_PROCESS_BINARY))).fileName();
+    facts.own = havePid && pid == ownPid && facts.binary == ownBinary;
+    facts.identity = properties.value(QStringLiteral("pipewire.access.portal.app_id"));
+    if (facts.identity.isEmpty())
+        facts.identity = properties.value(QStringLiteral(PA_PROP_APPLICATION_ID));
+    if (facts.identity.isEmpty())
+        facts.identity = facts.binary;
+    facts.name = properties.value(QStringLiteral(PA_PROP_APPLICATION_NAME));
+    if (facts.name.isEmpty())
+        facts.name = clientName;
+    return facts;
+}
+
+bool streamUsesMicrophone(const PulseStreamFacts &stream)
+{
+    // Level meters (PA_STREAM_PEAK_DETECT) resample with "peaks"; PipeWire marks them too.
+    const bool peakMeter = stream.resampleMethod == QLatin1String("peaks")
+                           || stream.properties.value(QStringLiteral("resample.peaks")) == QLatin1String("true");
+    return stream.hasClient && !stream.onMonitorSource && !stream.corked && !peakMeter;
+}
 
 // Everything here is touched on libpulse's thread, or on the main thread with the loop's lock held.
 struct PulseProcessSource::Connection {
@@ -147,8 +185,10 @@ struct PulseProcessSource::Connection {
                 process.binary = client.binary;
         }
         for (const OutputRecord &output : outputs) {
-            if (output.client == PA_INVALID_INDEX || output.corked || output.peakMeter
-                || monitorSources.contains(output.source))
+            PulseStreamFacts facts;
+            facts.hasClient = output.client != PA_INVALID_INDEX;
+            facts.onMonitorSource = monitorSources.contains(output.source);
+            if (!output.usable || !streamUsesMicrophone(facts))
                 continue;
             const auto client = clients.constFind(output.client);
             if (client == clients.cend() || client->own)
@@ -175,23 +215,10 @@ struct PulseProcessSource::Connection {
         }
         if (!info)
             return;
-        ClientRecord record;
-        // The process id the server took from the socket's credentials, else the client's own.
-        bool havePid = false;
-        quint32 pid = prop(info->proplist, "pipewire.sec.pid").toUInt(&havePid);
-        if (!havePid || pid == 0)
-            pid = prop(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toUInt(&havePid);
-        record.key = havePid && pid != 0 ? pid : (info->index | kClientIndexKey);
-        record.binary = QFileInfo(prop(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY)).fileName();
-        record.own = havePid && pid == self->ownPid && record.binary == self->ownBinary;
-        record.identity = prop(info->proplist, "pipewire.access.portal.app_id");
-        if (record.identity.isEmpty())
-            record.identity = prop(info->proplist, PA_PROP_APPLICATION_ID);
-        if (record.identity.isEmpty())
-            record.identity = record.binary;
-        record.name = prop(info->proplist, PA_PROP_APPLICATION_NAME);
-        if (record.name.isEmpty() && info->name)
-            record.name = QString::fromUtf8(info->name);
+        const PulseClientFacts facts = describePulseClient(info->index, properties(info->proplist),
+                                                           info->name ? QString::fromUtf8(info->name) : QString(),
+                                                           self->ownPid, self->ownBinary);
+        ClientRecord record{facts.key, facts.own, facts.identity, facts.name, facts.binary};
         self->clients.insert(info->index, record);
     }
 
@@ -222,10 +249,11 @@ struct PulseProcessSource::Connection {
         OutputRecord record;
         record.client = info->client;
         record.source = info->source;
-        record.corked = info->corked != 0;
-        // Level meters (PA_STREAM_PEAK_DETECT) resample with "peaks"; PipeWire marks them too.
-        record.peakMeter = (info->resample_method && qstrcmp(info->resample_method, "peaks") == 0)
-                           || prop(info->proplist, "resample.peaks") == QLatin1String("true");
+        PulseStreamFacts facts;
+        facts.corked = info->corked != 0;
+        facts.resampleMethod = QString::fromUtf8(info->resample_method ? info->resample_method : "");
+        facts.properties = properties(info->proplist);
+        record.usable = streamUsesMicrophone(facts); // the client and the source are checked later
         self->outputs.push_back(record);
     }
 

@@ -18,10 +18,33 @@
 #include "host/desktop_entry_names.h"
 #include "host/process_source.h"
 
+#include <QHash>
+
 #include <climits>
 #include <memory>
 
 namespace mirel::host {
+
+// What a sound-server client tells of its process, from its properties.
+struct PulseClientFacts {
+    quint32 key = 0;    // the credential process id, else the client's own, else index | 0x80000000
+    QString identity;   // portal app id, else application.id, else the binary's base name
+    QString binary;     // base name of application.process.binary
+    QString name;       // application.name, else the client's name
+    bool own = false;   // this process: same process id and binary
+};
+PulseClientFacts describePulseClient(quint32 index, const QHash<QString, QString> &properties,
+                                     const QString &clientName, quint32 ownPid, const QString &ownBinary);
+
+// A recording stream that takes a microphone.
+struct PulseStreamFacts {
+    bool hasClient = true;
+    bool onMonitorSource = false;
+    bool corked = false;
+    QString resampleMethod;
+    QHash<QString, QString> properties;
+};
+bool streamUsesMicrophone(const PulseStreamFacts &stream);
 
 class PulseProcessSource final : public ProcessSource {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "host/desktop_entry_names.h"
 #include "host/meeting_identities.h"
 #include "host/meeting_process_monitor.h"
+#include "host/pulse_process_source.h"
 #include "support/manual_clock.h"
 
 #include <QtTest>
@@ -486,6 +487,89 @@ private slots:
         QString error;
         QCOMPARE(MeetingIdentities::fromJson(json, &error).has_value(), valid);
         QCOMPARE(error.isEmpty(), valid);
+    }
+
+    // What a sound-server client says of its process: key, identity and whether it is this one.
+    void pulseClients_data()
+    {
+        QTest::addColumn<QString>("properties"); // "key=value;key=value"
+        QTest::addColumn<quint32>("key");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("binary only") << "application.process.id=4321;application.process.binary=/opt/zoom/zoom"
+                                     << 4321u << "zoom" << "" << false;
+        QTest::newRow("application.id over the binary") << "application.process.id=5;application.id=us.zoom.Zoom;"
+                                                           "application.process.binary=zoom;application.name=Zoom"
+                                                        << 5u << "us.zoom.Zoom" << "Zoom" << false;
+        QTest::newRow("portal app id over application.id") << "application.process.id=5;application.id=x;"
+                                                              "pipewire.access.portal.app_id=com.slack.Slack"
+                                                           << 5u << "com.slack.Slack" << "" << false;
+        QTest::newRow("credential pid over the claimed one") << "pipewire.sec.pid=77;application.process.id=100;"
+                                                                "application.process.binary=mirel-host"
+                                                             << 77u << "mirel-host" << "" << false;
+        QTest::newRow("no pid: the client index, top bit set") << "application.process.binary=zoom"
+                                                               << (9u | 0x80000000u) << "zoom" << "" << false;
+        QTest::newRow("a pid that is not a number") << "application.process.id=abc"
+                                                    << (9u | 0x80000000u) << "" << "" << false;
+        QTest::newRow("this process") << "application.process.id=1000;application.process.binary=/usr/bin/Mirel"
+                                      << 1000u << "Mirel" << "" << true;
+        QTest::newRow("our pid, another binary") << "application.process.id=1000;application.process.binary=zoom"
+                                                 << 1000u << "zoom" << "" << false;
+        QTest::newRow("our binary, another pid") << "application.process.id=1001;application.process.binary=Mirel"
+                                                 << 1001u << "Mirel" << "" << false;
+        QTest::newRow("credential pid decides ownership") << "pipewire.sec.pid=1000;application.process.id=5;"
+                                                             "application.process.binary=Mirel"
+                                                          << 1000u << "Mirel" << "" << true;
+    }
+    void pulseClients()
+    {
+        QFETCH(QString, properties);
+        QFETCH(quint32, key);
+        QFETCH(QString, identity);
+        QFETCH(QString, name);
+        QFETCH(bool, own);
+        QHash<QString, QString> props;
+        for (const QString &pair : properties.split(';', Qt::SkipEmptyParts))
+            props.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        const PulseClientFacts facts = describePulseClient(9, props, QString(), 1000, "Mirel");
+        QCOMPARE(facts.key, key);
+        QCOMPARE(facts.identity, identity);
+        QCOMPARE(facts.name, name);
+        QCOMPARE(facts.own, own);
+    }
+
+    void pulseStreams_data()
+    {
+        QTest::addColumn<bool>("hasClient");
+        QTest::addColumn<bool>("onMonitor");
+        QTest::addColumn<bool>("corked");
+        QTest::addColumn<QString>("resample");
+        QTest::addColumn<QString>("peaksProperty");
+        QTest::addColumn<bool>("microphone");
+        QTest::newRow("a recording") << true << false << false << "speex-float-1" << "" << true;
+        QTest::newRow("no client") << false << false << false << "" << "" << false;
+        QTest::newRow("an output's monitor") << true << true << false << "" << "" << false;
+        QTest::newRow("corked") << true << false << true << "" << "" << false;
+        QTest::newRow("a peak meter") << true << false << false << "peaks" << "" << false;
+        QTest::newRow("a peak meter on PipeWire") << true << false << false << "PipeWire" << "true" << false;
+    }
+    void pulseStreams()
+    {
+        PulseStreamFacts stream;
+        QFETCH(bool, hasClient);
+        QFETCH(bool, onMonitor);
+        QFETCH(bool, corked);
+        QFETCH(QString, resample);
+        QFETCH(QString, peaksProperty);
+        QFETCH(bool, microphone);
+        stream.hasClient = hasClient;
+        stream.onMonitorSource = onMonitor;
+        stream.corked = corked;
+        stream.resampleMethod = resample;
+        if (!peaksProperty.isEmpty())
+            stream.properties.insert("resample.peaks", peaksProperty);
+        QCOMPARE(streamUsesMicrophone(stream), microphone);
     }
 
     // Names from desktop entries: by desktop id first, else the entry whose Exec runs the binary;

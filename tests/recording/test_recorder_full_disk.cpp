@@ -109,7 +109,7 @@ private slots:
 
         // One report for the run of failed writes.
         if (reports >= 0)
-            QCOMPARE(listener.errors.size(), reports);
+            QVERIFY2(listener.errors.size() == reports, qPrintable(listener.errors.join(" | ")));
         for (const QString &error : listener.errors)
             QVERIFY2(error.startsWith(QLatin1String(VoiceNoteRecorderController::kWriteErrorPrefix)),
                  qPrintable(error));

@@ -233,7 +233,9 @@ void ChunkPipeline::applyCommit(const CommitResult &result)
             if (m_hooks.onWriteError)
                 m_hooks.onWriteError(QStringLiteral("Could not save the recording to disk: ") + result.error);
         }
-    } else {
+    } else if (!result.written.isEmpty()) {
+        // Only a chunk file that reached the disk ends a run of failures: a commit that had
+        // nothing to write (an acknowledgement of a chunk held in memory) says nothing of it.
         m_writeFailing = false;
     }
     if (result.resendAfter)

@@ -204,15 +204,23 @@ struct PulseProcessSource::Connection {
         return snapshot;
     }
 
+    // A list query's callback is called once more at its end (eol > 0, or < 0 on failure): true
+    // when this call was that end, which is noted on the connection.
+    static bool listEnded(Connection *self, int eol)
+    {
+        if (eol == 0)
+            return false;
+        if (eol < 0)
+            self->failed = true;
+        self->listDone();
+        return true;
+    }
+
     static void onClient(pa_context *, const pa_client_info *info, int eol, void *userdata)
     {
         auto *self = static_cast<Connection *>(userdata);
-        if (eol != 0) {
-            if (eol < 0)
-                self->failed = true;
-            self->listDone();
+        if (listEnded(self, eol))
             return;
-        }
         if (!info)
             return;
         const PulseClientFacts facts = describePulseClient(info->index, properties(info->proplist),
@@ -225,12 +233,8 @@ struct PulseProcessSource::Connection {
     static void onSource(pa_context *, const pa_source_info *info, int eol, void *userdata)
     {
         auto *self = static_cast<Connection *>(userdata);
-        if (eol != 0) {
-            if (eol < 0)
-                self->failed = true;
-            self->listDone();
+        if (listEnded(self, eol))
             return;
-        }
         if (info && info->monitor_of_sink != PA_INVALID_INDEX)
             self->monitorSources.insert(info->index);
     }
@@ -238,12 +242,8 @@ struct PulseProcessSource::Connection {
     static void onOutput(pa_context *, const pa_source_output_info *info, int eol, void *userdata)
     {
         auto *self = static_cast<Connection *>(userdata);
-        if (eol != 0) {
-            if (eol < 0)
-                self->failed = true;
-            self->listDone();
+        if (listEnded(self, eol))
             return;
-        }
         if (!info)
             return;
         OutputRecord record;

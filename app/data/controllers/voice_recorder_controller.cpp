@@ -851,6 +851,21 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
     if (sid)
         analytics(m_context, "voice_recording_upload_success",
                   Json{{"session_id", sid->toStdString()}, {"source", "live"}, {"elapsed_seconds", elapsedSeconds()}});
+    auto close = closeSession();
+    co_await std::move(close);
+    if (!alive)
+        co_return;
+    if (m_screen)
+        m_screen->redraw();
+    m_listener.onRecordingUploaded(sid.value_or(QString()));
+    notifyChanged();
+    emit uploadFinished(sid.value_or(QString()), m_endAcknowledged);
+    emit finished();
+}
+
+QCoro::Task<> VoiceNoteRecorderController::closeSession()
+{
+    auto alive = lifeGuard(this);
     auto dispose = disposeSocket();
     co_await std::move(dispose);
     if (!alive)
@@ -859,12 +874,6 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
     m_phase = Phase::finished;
     m_isRecording = false;
     m_isPaused = false;
-    if (m_screen)
-        m_screen->redraw();
-    m_listener.onRecordingUploaded(sid.value_or(QString()));
-    notifyChanged();
-    emit uploadFinished(sid.value_or(QString()), m_endAcknowledged);
-    emit finished();
 }
 
 QCoro::Task<> VoiceNoteRecorderController::disposeSocket()
@@ -948,14 +957,10 @@ QCoro::Task<> VoiceNoteRecorderController::cancelAndDispose()
         if (!alive)
             co_return;
     }
-    auto dispose = disposeSocket();
-    co_await std::move(dispose);
+    auto close = closeSession();
+    co_await std::move(close);
     if (!alive)
         co_return;
-    m_log->flush();
-    m_phase = Phase::finished;
-    m_isRecording = false;
-    m_isPaused = false;
     notifyChanged();
     if (m_context.bus)
         m_context.bus->fire(LiveRecordingCancelEvent{});

@@ -214,6 +214,8 @@ private:
     QCoro::Task<bool> waitForEndAck();
     QCoro::Task<> sendCancel();
     QCoro::Task<> disposeSocket();
+    // The end of stop and cancel: the socket closed, the log written out, the session finished.
+    QCoro::Task<> closeSession();
 
     IVoiceNoteCallback &m_listener;
     RecordingContext &m_context;

@@ -222,6 +222,11 @@ void StartupTest::panelPlaceholdersShowStateAndRelay()
     QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
     QTRY_COMPARE(text->property("text").toString(), app->stateText());
 
+    // A developer can look at the placeholder: MIREL_SHOT_DIR=<dir> saves it there.
+    if (const QString shots = qEnvironmentVariable("MIREL_SHOT_DIR"); !shots.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(popup->panel()->grabWindow().save(shots + "/meeting-popup-placeholder.png"));
+    }
     QVERIFY(QMetaObject::invokeMethod(popup->popupEngine()->rootObject(), "dismiss"));
     QTRY_VERIFY(!popup->panel()->isVisible());
 }

@@ -33,7 +33,7 @@ UIKitScope {
             Text {
                 objectName: "stateText"
                 width: parent.width
-                text: root.panel.stateText
+                text: root.panel ? root.panel.stateText : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight

@@ -1,5 +1,6 @@
 #include "host/meeting_detected_panel.h"
 #include "host/app_icon.h"
+#include "host/meeting_detection_log.h"
 
 #include "engine/channel_value.h"
 
@@ -26,8 +27,11 @@ SystemNotifications *SystemNotifications::registerWith(engine::Engine &mainEngin
     if (g_notifications)
         return g_notifications;
     g_notifications = new SystemNotifications(mainEngine);
-    const QString bundle = QCoreApplication::applicationName();
-    MIREL_HOST_LOG << QStringLiteral("SystemNotifications channel registered (bundle=%1)")
+    // The application id the desktop knows the host by (its desktop entry's name).
+    QString bundle = QGuiApplication::desktopFileName();
+    if (bundle.isEmpty())
+        bundle = QCoreApplication::applicationName();
+    MIREL_DETECTION_LOG << QStringLiteral("SystemNotifications channel registered (bundle=%1)")
                           .arg(bundle.isEmpty() ? QStringLiteral("(nil)") : bundle);
     return g_notifications;
 }
@@ -50,7 +54,7 @@ void SystemNotifications::handle(const engine::MethodCall &call, engine::MethodR
 {
     const engine::ArgReader args(call.arguments);
     const auto notRegistered = [&] {
-        qWarning().noquote() << "[Mirel] MeetingDetectedPanel.shared is nil — cannot show";
+        MIREL_DETECTION_WARN << "MeetingDetectedPanel.shared is nil — cannot show";
         result->success(QVariantMap{{QStringLiteral("success"), false},
                                     {QStringLiteral("message"), QStringLiteral("panel not registered")}});
     };
@@ -59,7 +63,7 @@ void SystemNotifications::handle(const engine::MethodCall &call, engine::MethodR
     } else if (call.method == QLatin1String("showMeetingDetected")) {
         const QString bundleId = args.string(QStringLiteral("bundleId"));
         const QString appName = args.string(QStringLiteral("appName"), QStringLiteral("an app"));
-        MIREL_HOST_LOG << "showMeetingDetected bundle=" + bundleId + " name=" + appName;
+        MIREL_DETECTION_LOG << "showMeetingDetected bundle=" + bundleId + " name=" + appName;
         auto *panel = MeetingDetectedPanel::shared();
         if (!panel)
             return notRegistered();
@@ -67,7 +71,7 @@ void SystemNotifications::handle(const engine::MethodCall &call, engine::MethodR
         result->success(QVariantMap{{QStringLiteral("success"), true}});
     } else if (call.method == QLatin1String("showPreMeetingAlert")) {
         const QString meetingId = args.string(QStringLiteral("meetingId"));
-        MIREL_HOST_LOG << "showPreMeetingAlert meeting=" + meetingId;
+        MIREL_DETECTION_LOG << "showPreMeetingAlert meeting=" + meetingId;
         auto *panel = MeetingDetectedPanel::shared();
         if (!panel)
             return notRegistered();
@@ -104,7 +108,7 @@ MeetingDetectedPanel::MeetingDetectedPanel(const HostContext &context)
     , m_popupChannel(m_popup.engine->messenger(), QStringLiteral("mirel/meeting_popup"), engine::Side::Host)
 {
     serveChannel(m_popupChannel, this, &MeetingDetectedPanel::handlePopupCall);
-    MIREL_HOST_LOG << "MeetingDetectedPanel initialized";
+    MIREL_DETECTION_LOG << "MeetingDetectedPanel initialized";
 }
 
 MeetingDetectedPanel::~MeetingDetectedPanel()
@@ -207,7 +211,7 @@ void MeetingDetectedPanel::handlePopupCall(const engine::MethodCall &call, engin
         if (!m_pendingMeetingId.isEmpty() && actionId == QLatin1String("TAKE_NOTES"))
             actionId = QStringLiteral("PRE_MEETING_TAKE_NOTES");
         if (auto *notifications = SystemNotifications::shared()) {
-            MIREL_HOST_LOG << "dispatchAction id=" + actionId + " bundle=" + m_pendingBundleId
+            MIREL_DETECTION_LOG << "dispatchAction id=" + actionId + " bundle=" + m_pendingBundleId
                                   + " meeting=" + m_pendingMeetingId;
             QVariantMap payload{{QStringLiteral("actionId"), actionId},
                                 {QStringLiteral("bundleId"), m_pendingBundleId},

@@ -7,8 +7,8 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     , m_spec(spec)
 {
     setObjectName(QString::fromLatin1(spec.className));
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                            | Qt::NoDropShadowWindowHint;
+    // No NoDropShadowWindowHint: where the window system shades floating windows, panels get it.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     if (!spec.takesFocus)
         flags |= Qt::WindowDoesNotAcceptFocus;
     setFlags(flags);

@@ -3,12 +3,15 @@
 #include "host/main_flutter_window.h"
 #include "support/fake_status_item.h"
 #include "host/meeting_detected_panel.h"
+#include "host/pill_position_store.h"
 #include "host/recording_pill_controller.h"
 #include "host/tray_popover_controller.h"
 #include "support/manual_clock.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -47,6 +50,7 @@ class ChannelTableTest : public QObject {
     std::unique_ptr<HostShell> m_shell;
     test::FakeStatusItem *m_statusItem = nullptr;
     LogicSpy m_spy;
+    QTemporaryDir m_config; // the host's own settings file (the pill's place) lives here
 
     Engine *engineNamed(const QString &key) const
     {
@@ -74,6 +78,8 @@ class ChannelTableTest : public QObject {
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         for (const char *name : {"main", "trayPopoverMain", "recordingPillMain", "meetingDetectedPopupMain"})
             m_entries.add(name, [](Engine &) {});
     }
@@ -358,6 +364,47 @@ private slots:
         pill->setApplicationActiveCheck({});
     }
 
+    // A second `show` while the pill is up changes nothing and sends no state.
+    void pillShowWhileVisibleSendsNoState()
+    {
+        auto *pill = RecordingPillController::shared();
+        m_shell->mainWindow()->hide();
+        call("main", "mirel/recording_pill_native", "pushState", QVariantMap{{"elapsed", qint64(5)}});
+        call("main", "mirel/recording_pill_native", "show");
+        QVERIFY(pill->panel()->isVisible());
+        QTRY_COMPARE(m_spy.on("mirel/recording_pill", "setState").size(), 2);
+        call("main", "mirel/recording_pill_native", "show");
+        QTest::qWait(50);
+        QCOMPARE(m_spy.on("mirel/recording_pill", "setState").size(), 2);
+    }
+
+    // The pill opens at its fallback place, a move is written to the host's settings file, and a
+    // controller made afterwards (a new run) opens the pill where it was left.
+    void pillPlaceSurvivesANewController()
+    {
+        QFile::remove(PillPositionStore().filePath());
+        m_shell->mainWindow()->hide();
+        call("main", "mirel/recording_pill_native", "show");
+        QWindow *panel = RecordingPillController::shared()->panel();
+        QVERIFY(panel->isVisible());
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(panel->position(), QPoint(avail.x() + avail.width() - panel->width() - 24,
+                                           avail.y() + avail.height() - 120 - panel->height()));
+        panel->setPosition(40, 60);
+        QTRY_COMPARE(PillPositionStore().read(), std::optional<QPointF>(QPointF(40, 60)));
+        const QSettings file(PillPositionStore().filePath(), QSettings::IniFormat);
+        QCOMPARE(file.value(PillPositionStore::kOriginX).toDouble(), 40.0);
+
+        cleanup();
+        init();
+        m_shell->mainWindow()->hide();
+        call("main", "mirel/recording_pill_native", "show");
+        panel = RecordingPillController::shared()->panel();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->position(), QPoint(40, 60));
+        QFile::remove(PillPositionStore().filePath());
+    }
+
     void meetingDetectedState()
     {
         auto *panel = MeetingDetectedPanel::shared();
@@ -372,6 +419,8 @@ private slots:
                                      {"showButton", true}}));
         QVERIFY(panel->panel()->isVisible());
         QCOMPARE(panel->panel()->height(), 220);
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(panel->panel()->geometry().topRight(), avail.topRight() + QPoint(-16, 16));
         call("popup", "mirel/meeting_popup", "ready");
         QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 2);
 
@@ -381,6 +430,25 @@ private slots:
                  QVariant(QVariantMap{{"actionId", "TAKE_NOTES"}, {"bundleId", "us.zoom"}, {"appName", "Zoom"},
                                       {"meetingId", ""}}));
         QVERIFY(!panel->panel()->isVisible());
+    }
+
+    // The panel's and the notifications channel's lines go to the meeting-detection category.
+    void detectionLogLines()
+    {
+        static QStringList lines;
+        lines.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QLatin1String(context.category) == QLatin1String("mirel.MeetingDetection"))
+                lines << text;
+        });
+        call("main", "mirel/system_notifications", "showMeetingDetected",
+             QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}});
+        call("popup", "mirel/meeting_popup", "action", QVariantMap{{"actionId", "RECORD"}});
+        call("main", "mirel/system_notifications", "showPreMeetingAlert", QVariantMap{{"meetingId", "m1"}});
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, (QStringList{"[Mirel] showMeetingDetected bundle=us.zoom name=Zoom",
+                                     "[Mirel] dispatchAction id=RECORD bundle=us.zoom meeting=",
+                                     "[Mirel] showPreMeetingAlert meeting=m1"}));
     }
 
     void preMeetingState()

@@ -7,6 +7,7 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     , m_spec(spec)
 {
     setObjectName(QString::fromLatin1(spec.className));
+    setTitle(QString::fromLatin1(spec.className)); // never shown; lets desktop tools find the panel
     // No NoDropShadowWindowHint: where the window system shades floating windows, panels get it.
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     if (!spec.takesFocus)

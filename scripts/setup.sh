@@ -15,6 +15,7 @@ PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libpulse-dev
   fonts-inter tzdata
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  openbox trayer xdotool x11-utils
   xdg-utils desktop-file-utils
 )
 

@@ -6,3 +6,4 @@
 constexpr int kUsageError = -2;
 
 int runMonitor(int argc, char **argv);
+int runShell(int argc, char **argv);

@@ -1,6 +1,7 @@
 // mirel-host: developer commands over the host's parts, run without the app's windows.
 //
 //   mirel-host monitor [--record-self]
+//   mirel-host shell [--hide-main-window]
 //
 // Each command's own file describes what it prints and its exit status (0 done, 2 usage, 1 error).
 
@@ -13,7 +14,9 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: mirel-host <command>\n"
-    "  monitor [--record-self]   print the meeting monitor's calls as JSON lines until SIGINT/SIGTERM\n";
+    "  monitor [--record-self]   print the meeting monitor's calls as JSON lines until SIGINT/SIGTERM\n"
+    "  shell [--hide-main-window]  run the host's windows and panels; JSON calls from stdin, answers\n"
+    "                            and the host's calls to the logic as JSON lines on stdout\n";
 
 struct Command {
     const char *name;
@@ -22,6 +25,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"monitor", runMonitor},
+    {"shell", runShell},
 };
 
 } // namespace

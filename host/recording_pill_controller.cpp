@@ -77,7 +77,9 @@ void RecordingPillController::handlePill(const engine::MethodCall &call, engine:
             m_nativeChannel.invokeMethod(QStringLiteral("action"), QVariantMap{{QStringLiteral("key"), *key}});
         result->success();
     } else if (call.method == QLatin1String("startDrag")) {
-        if (m_pill.panel && m_pill.panel->isVisible())
+        // A system move starts from a pressed button; without one the window manager would
+        // take the pill along with the pointer until the next click.
+        if (m_pill.panel && m_pill.panel->isVisible() && QGuiApplication::mouseButtons() != Qt::NoButton)
             m_pill.panel->startSystemMove();
         result->success();
     } else {

@@ -6,3 +6,4 @@
 constexpr int kUsageError = -2;
 
 int runMonitor(int argc, char **argv);
+int runCapture(int argc, char **argv);

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: mirel-host <command>\n"
-    "  monitor [--record-self]   print the meeting monitor's calls as JSON lines until SIGINT/SIGTERM\n";
+    "  monitor [--record-self]   print the meeting monitor's calls as JSON lines until SIGINT/SIGTERM\n"
+    "  capture --session-id <id> [--sample-rate <n>] [--data-dir <dir>] [--seconds <n>]   record through the capture service\n";
 
 struct Command {
     const char *name;
@@ -22,6 +23,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"monitor", runMonitor},
+    {"capture", runCapture},
 };
 
 } // namespace

@@ -316,6 +316,11 @@ private slots:
         mixer.feedMicrophone({0.4f});
         mixer.sync();
         QCOMPARE(out.samples, (std::vector<float>{0.6f, 0.7f, 0.8f, 0.9f}));
+        // Mixing happens on the mixer's own thread, never on the thread that feeds it.
+        QString thread;
+        mixer.afterQueued([&thread] { thread = QThread::currentThread()->objectName(); });
+        mixer.sync();
+        QCOMPARE(thread, QStringLiteral("mirel.audio.mixer"));
     }
 
     void aSilentSystemSourceHoldsTheMicrophoneForFiveSeconds()

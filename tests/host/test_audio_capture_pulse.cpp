@@ -6,6 +6,7 @@
 #include "host/audio_capture_error.h"
 #include "host/audio_capture_service.h"
 #include "host/pulse_audio_capture.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/pulse_daemon.h"
 #include "tones.h"
@@ -199,6 +200,36 @@ private slots:
         QTRY_VERIFY(system.size() > 0);
         microphone.stop();
         tap.stop();
+    }
+
+    void aMicrophoneThatCannotRestartIsLoggedAndComesBack()
+    {
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        pulse.applyToProcess();
+        Collected mic;
+        MicrophoneCapture microphone(24000, mic.handler());
+        microphone.start();
+        QTRY_VERIFY(mic.size() > 0);
+
+        // Every device goes: the stream fails and the restart finds no microphone.
+        test::LogCapture log;
+        QVERIFY(pulse.pactl({"unload-module", "module-remap-source"}));
+        QVERIFY(pulse.pactl({"unload-module", "module-null-sink"}));
+        QTRY_VERIFY_WITH_TIMEOUT(log.all().contains(QStringLiteral(
+                                     "AudioCapture: mic restart after config change failed: Audio device unavailable: microphone")),
+                                 5000);
+        // A microphone comes back as the default: the next change restarts the stream on it.
+        QVERIFY(pulse.pactl({"load-module", "module-null-sink", "sink_name=back", "rate=24000", "channels=1"}));
+        QVERIFY(pulse.pactl({"load-module", "module-remap-source", "master=back.monitor", "source_name=backmic"}));
+        QVERIFY(pulse.pactl({"set-default-source", "backmic"}));
+        QTest::qWait(300);
+        mic.take();
+        auto voice = playInto(pulse, "back", 440, 800, 24000, 1);
+        QVERIFY(finish(voice));
+        QTest::qWait(200);
+        QVERIFY(power(mic.take(), 440, 24000) > 1e-4);
+        microphone.stop();
     }
 
     void theWatcherReportsDeviceChangesAndReconnects()

@@ -2,15 +2,26 @@
 
 #include "engine/async.h"
 #include "engine/channel_value.h"
-#include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/facilities/recorder_facility.h"
+#include "host/audio_capture_error.h"
+#include "host/audio_mixer.h"
+#include "host/chunk_writer.h"
 #include "host/host_context.h"
+#include "host/pulse_audio_capture.h"
+#include "host/sleep_watcher.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace mirel::host {
 
 namespace {
 AudioCaptureService *g_shared = nullptr;
+
+constexpr double kDefaultSampleRate = 24000;
+constexpr double kLowestSampleRate = 10;
 
 QVariantMap answer(bool success, const QString &message)
 {
@@ -35,23 +46,59 @@ QCoro::Task<> answerPermission(QString input, engine::MethodResultPtr result)
     }
     result->success(QVariantMap{{QStringLiteral("granted"), granted}});
 }
+
+QString describe(const std::exception &e)
+{
+    if (const auto *capture = dynamic_cast<const AudioCaptureError *>(&e))
+        return capture->description();
+    return QString::fromUtf8(e.what());
+}
 } // namespace
+
+AudioCaptureBackend AudioCaptureBackend::system(Clock &clock)
+{
+    AudioCaptureBackend backend;
+    backend.makeMicrophone = [](double rate, FrameHandler onFrames) -> std::unique_ptr<AudioSource> {
+        return std::make_unique<MicrophoneCapture>(rate, std::move(onFrames));
+    };
+    backend.makeSystemTap = [](double rate, FrameHandler onFrames) -> std::unique_ptr<AudioSource> {
+        return std::make_unique<SystemAudioTap>(rate, std::move(onFrames));
+    };
+    backend.sleep = std::make_unique<LogindSleepWatcher>(QDBusConnection::systemBus());
+    backend.routes = std::make_unique<PulseRouteWatcher>(clock);
+    return backend;
+}
 
 AudioCaptureService *AudioCaptureService::shared() { return g_shared; }
 
-AudioCaptureService *AudioCaptureService::registerWith(engine::Engine &mainEngine)
+AudioCaptureService *AudioCaptureService::registerWith(engine::Engine &mainEngine, Clock &clock)
 {
     if (!g_shared)
-        g_shared = new AudioCaptureService(mainEngine);
+        g_shared = new AudioCaptureService(mainEngine.messenger(), clock, AudioCaptureBackend::system(clock),
+                                           &mainEngine);
     return g_shared;
 }
 
-AudioCaptureService::AudioCaptureService(engine::Engine &mainEngine)
-    : QObject(&mainEngine)
-    , m_channel(mainEngine.messenger(), QStringLiteral("mirel/audio_recording"), engine::Side::Host)
+AudioCaptureService::AudioCaptureService(engine::Messenger *messenger, Clock &clock, AudioCaptureBackend backend,
+                                         QObject *parent)
+    : QObject(parent)
+    , m_channel(messenger, QStringLiteral("mirel/audio_recording"), engine::Side::Host)
+    , m_clock(clock)
+    , m_makeMicrophone(std::move(backend.makeMicrophone))
+    , m_makeSystemTap(std::move(backend.makeSystemTap))
+    , m_sleep(std::move(backend.sleep))
+    , m_routes(std::move(backend.routes))
+    , m_dataRoot(backend.dataRoot.isEmpty() ? ChunkWriter::defaultDataRoot() : backend.dataRoot)
     , m_recorderInput(qEnvironmentVariable("MIREL_RECORDER_INPUT", QStringLiteral("pulse")))
 {
     serveChannel(m_channel, this, &AudioCaptureService::handle);
+    if (m_sleep)
+        connect(m_sleep.get(), &SleepSource::prepareForSleep, this, &AudioCaptureService::onPrepareForSleep);
+    if (m_routes)
+        connect(m_routes.get(), &AudioRouteWatcher::routeChanged, this, [this] {
+            sendEvent(QStringLiteral("onAudioRouteChanged"),
+                      {{QStringLiteral("deviceName"), QStringLiteral("default")}, {QStringLiteral("paused"), false}});
+        });
 }
 
 AudioCaptureService::~AudioCaptureService()
@@ -59,6 +106,13 @@ AudioCaptureService::~AudioCaptureService()
     if (g_shared == this)
         g_shared = nullptr;
     m_channel.setMethodCallHandler({});
+    teardown();
+}
+
+bool AudioCaptureService::isValidSessionId(const QString &sessionId)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,128}\\z"));
+    return pattern.match(sessionId).hasMatch();
 }
 
 void AudioCaptureService::handle(const engine::MethodCall &call, engine::MethodResultPtr result)
@@ -68,28 +122,46 @@ void AudioCaptureService::handle(const engine::MethodCall &call, engine::MethodR
     if (m == QLatin1String("startRecording")) {
         if (m_isRunning)
             return result->success(answer(true, QStringLiteral("already recording")));
-        if (args.string(QStringLiteral("sessionId")).isEmpty())
+        const QString id = args.string(QStringLiteral("sessionId"));
+        if (id.isEmpty())
             return result->success(answer(false, QStringLiteral("sessionId required")));
-        result->success(answer(false, QStringLiteral("Failed to start: system audio capture is not available")));
+        if (!isValidSessionId(id))
+            return result->success(answer(false, QStringLiteral("invalid sessionId")));
+        const double rate = args.number(QStringLiteral("sampleRate")).value_or(kDefaultSampleRate);
+        if (!std::isfinite(rate) || rate < kLowestSampleRate)
+            return result->success(answer(false, QStringLiteral("Failed to start: invalid sampleRate")));
+        result->success(startRecording(id, rate));
     } else if (m == QLatin1String("stopRecording")) {
-        result->success(answer(true, m_isRunning ? QStringLiteral("stopped") : QStringLiteral("not recording")));
-        m_isRunning = m_isPaused = false;
-        m_sessionId.reset();
+        if (!m_isRunning)
+            return result->success(answer(true, QStringLiteral("not recording")));
+        teardown();
+        result->success(answer(true, QStringLiteral("stopped")));
     } else if (m == QLatin1String("pauseRecording")) {
-        result->success(answer(true, QStringLiteral("already paused or not recording")));
+        if (!m_isRunning || m_isPaused) {
+            m_pausedBySleep = false; // asked while sleep holds it: the user's pause from now on
+            return result->success(answer(true, QStringLiteral("already paused or not recording")));
+        }
+        pauseParts();
+        result->success(answer(true, QStringLiteral("paused")));
     } else if (m == QLatin1String("resumeRecording")) {
-        result->success(answer(true, QStringLiteral("not paused")));
+        result->success(resumeRecording());
     } else if (m == QLatin1String("updateSessionId")) {
         const QString id = args.string(QStringLiteral("sessionId"));
         if (id.isEmpty())
             return result->success(answer(false, QStringLiteral("sessionId required")));
+        if (!isValidSessionId(id))
+            return result->success(answer(false, QStringLiteral("invalid sessionId")));
         m_sessionId = id;
+        if (m_chunkWriter) {
+            // After the audio the mixer holds, so the switch falls exactly between two batches.
+            std::shared_ptr<ChunkWriter> writer = m_chunkWriter;
+            m_mixer->afterQueued([writer, id] { writer->updateSessionId(id); });
+        }
         result->success(answer(true, QStringLiteral("session updated")));
     } else if (m == QLatin1String("getServiceState")) {
         result->success(QVariantMap{{QStringLiteral("isRunning"), m_isRunning},
                                     {QStringLiteral("isPaused"), m_isPaused},
-                                    {QStringLiteral("sessionId"),
-                                     m_isRunning && m_sessionId ? QVariant(*m_sessionId) : QVariant()}});
+                                    {QStringLiteral("sessionId"), m_sessionId ? QVariant(*m_sessionId) : QVariant()}});
     } else if (m == QLatin1String("requestMicrophonePermission")) {
         // A failure to ask answers "not granted" (the reply handle answers null if dropped).
         spawn(answerPermission(m_recorderInput, result), [result](std::exception_ptr error) {
@@ -99,6 +171,109 @@ void AudioCaptureService::handle(const engine::MethodCall &call, engine::MethodR
     } else {
         result->notImplemented();
     }
+}
+
+QVariantMap AudioCaptureService::startRecording(const QString &sessionId, double sampleRate)
+{
+    try {
+        m_chunkWriter = std::make_shared<ChunkWriter>(sessionId, sampleRate, m_channel, m_dataRoot, m_clock);
+        m_mixer = std::make_shared<AudioMixer>(sampleRate, m_chunkWriter);
+        // The handlers run on the sources' threads; the mixer outlives both sources.
+        AudioMixer *mixer = m_mixer.get();
+        if (!m_makeMicrophone || !m_makeSystemTap)
+            throw AudioCaptureError::deviceUnavailable(QStringLiteral("no capture backend"));
+        m_micCapture = m_makeMicrophone(sampleRate, [mixer](std::vector<float> s) { mixer->feedMicrophone(std::move(s)); });
+        m_systemTap = m_makeSystemTap(sampleRate, [mixer](std::vector<float> s) { mixer->feedSystem(std::move(s)); });
+        m_micCapture->start();
+        m_systemTap->start();
+    } catch (const std::exception &e) {
+        const QString description = describe(e);
+        teardown();
+        return answer(false, QStringLiteral("Failed to start: ") + description);
+    }
+    m_sessionId = sessionId;
+    m_isRunning = true;
+    m_isPaused = false;
+    m_pausedBySleep = false;
+    return answer(true, QStringLiteral("started"));
+}
+
+void AudioCaptureService::pauseParts()
+{
+    m_micCapture->pause();
+    m_systemTap->pause();
+    std::shared_ptr<ChunkWriter> writer = m_chunkWriter;
+    m_mixer->afterQueued([writer] { writer->pause(); });
+    m_isPaused = true;
+}
+
+QVariantMap AudioCaptureService::resumeRecording()
+{
+    if (!m_isRunning || !m_isPaused)
+        return answer(true, QStringLiteral("not paused"));
+    try {
+        m_micCapture->resume();
+    } catch (const std::exception &e) {
+        m_micCapture->pause(); // stays paused with the rest
+        return answer(false, QStringLiteral("Failed to resume: ") + describe(e));
+    }
+    m_systemTap->resume();
+    std::shared_ptr<ChunkWriter> writer = m_chunkWriter;
+    m_mixer->afterQueued([writer] { writer->resume(); });
+    m_isPaused = false;
+    m_pausedBySleep = false;
+    return answer(true, QStringLiteral("resumed"));
+}
+
+void AudioCaptureService::teardown()
+{
+    if (m_micCapture)
+        m_micCapture->stop();
+    if (m_systemTap)
+        m_systemTap->stop();
+    // Both sources are quiet now: what the mixer holds reaches the writer before its last chunk.
+    if (m_mixer)
+        m_mixer->sync();
+    if (m_chunkWriter)
+        m_chunkWriter->finalize();
+    m_micCapture.reset();
+    m_systemTap.reset();
+    m_mixer.reset();
+    m_chunkWriter.reset();
+    m_sessionId.reset();
+    m_isRunning = false;
+    m_isPaused = false;
+    m_pausedBySleep = false;
+}
+
+void AudioCaptureService::onPrepareForSleep(bool sleeping)
+{
+    if (sleeping) {
+        if (!m_isRunning || m_isPaused)
+            return;
+        pauseParts();
+        m_pausedBySleep = true;
+        sendEvent(QStringLiteral("onRecordingPausedDueToCall"));
+        return;
+    }
+    if (!m_isRunning || !m_isPaused || !m_pausedBySleep)
+        return;
+    try {
+        m_micCapture->resume();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("AudioCapture: mic resume after wake failed: ") + describe(e);
+    }
+    m_systemTap->resume();
+    std::shared_ptr<ChunkWriter> writer = m_chunkWriter;
+    m_mixer->afterQueued([writer] { writer->resume(); });
+    m_isPaused = false;
+    m_pausedBySleep = false;
+    sendEvent(QStringLiteral("onRecordingResumedAfterCall"));
+}
+
+void AudioCaptureService::sendEvent(const QString &method, const QVariantMap &arguments)
+{
+    m_channel.invokeMethod(method, arguments.isEmpty() ? QVariant() : QVariant(arguments));
 }
 
 } // namespace mirel::host

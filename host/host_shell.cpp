@@ -52,7 +52,7 @@ void HostShell::start()
     if (!RecordingPillController::shared())
         m_owners.emplace_back(new RecordingPillController(m_context, *m_mainEngine, m_mainWindow.data()));
     // These are parented to the main engine, so they go with it.
-    AudioCaptureService::registerWith(*m_mainEngine);
+    AudioCaptureService::registerWith(*m_mainEngine, *m_context.clock);
     MeetingProcessMonitor::registerWith(*m_mainEngine, *m_context.clock);
     SystemNotifications::registerWith(*m_mainEngine);
     if (!MeetingDetectedPanel::shared())

@@ -7,3 +7,4 @@ constexpr int kUsageError = -2;
 
 int runMonitor(int argc, char **argv);
 int runShell(int argc, char **argv);
+int runCapture(int argc, char **argv);

@@ -2,6 +2,7 @@
 //
 //   mirel-host monitor [--record-self]
 //   mirel-host shell [--hide-main-window]
+//   mirel-host capture --session-id <id> [--sample-rate <n>] [--data-dir <dir>] [--seconds <n>]
 //
 // Each command's own file describes what it prints and its exit status (0 done, 2 usage, 1 error).
 
@@ -16,7 +17,8 @@ constexpr const char *kUsage =
     "usage: mirel-host <command>\n"
     "  monitor [--record-self]   print the meeting monitor's calls as JSON lines until SIGINT/SIGTERM\n"
     "  shell [--hide-main-window]  run the host's windows and panels; JSON calls from stdin, answers\n"
-    "                            and the host's calls to the logic as JSON lines on stdout\n";
+    "                            and the host's calls to the logic as JSON lines on stdout\n"
+    "  capture --session-id <id> [--sample-rate <n>] [--data-dir <dir>] [--seconds <n>]   record through the capture service\n";
 
 struct Command {
     const char *name;
@@ -26,6 +28,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"monitor", runMonitor},
     {"shell", runShell},
+    {"capture", runCapture},
 };
 
 } // namespace

@@ -1,0 +1,766 @@
+#include "host/pulse_audio_capture.h"
+
+#include "host/audio_capture_error.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+
+#include <pulse/pulseaudio.h>
+
+#include <cmath>
+#include <string>
+
+namespace mirel::host {
+
+namespace {
+
+constexpr std::chrono::milliseconds kFirstRetry(1000);
+constexpr std::chrono::milliseconds kLongestRetry(10000);
+constexpr uint32_t kMicFrames = 1024;
+
+QString paError(int error) { return QString::fromUtf8(pa_strerror(error)); }
+
+struct PaLock {
+    explicit PaLock(pa_threaded_mainloop *loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    ~PaLock() { pa_threaded_mainloop_unlock(loop); }
+    pa_threaded_mainloop *loop;
+};
+
+QByteArray clientName(const char *part)
+{
+    const QString app = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Mirel")
+                                                                      : QCoreApplication::applicationName();
+    return app.toUtf8() + ' ' + part;
+}
+
+// A session rate the sound server can record at, else 0.
+uint32_t serverRate(double rate)
+{
+    if (!std::isfinite(rate) || rate < 1 || rate > PA_RATE_MAX)
+        return 0;
+    return uint32_t(std::llround(rate));
+}
+
+struct ServerNames {
+    std::string defaultSink;
+    std::string defaultSource;
+};
+
+struct SinkFacts {
+    bool found = false;
+    pa_sample_spec spec{};
+    std::string monitor;
+};
+
+} // namespace
+
+// One context on its own threaded main loop, connected synchronously.
+struct PulseConnection {
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    std::function<void(pa_subscription_event_type_t, uint32_t)> onEvent; // audio thread
+
+    ~PulseConnection() { close(); }
+
+    QString lastError() const { return paError(pa_context_errno(context)); }
+
+    void open(const char *part)
+    {
+        loop = pa_threaded_mainloop_new();
+        if (!loop)
+            throw AudioCaptureError::soundServer(QStringLiteral("connect"), paError(PA_ERR_INTERNAL));
+        const QByteArray name = clientName(part);
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), name.constData());
+        if (!context) {
+            close();
+            throw AudioCaptureError::soundServer(QStringLiteral("connect"), paError(PA_ERR_INTERNAL));
+        }
+        pa_context_set_state_callback(context, [](pa_context *, void *l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0);
+        }, loop);
+        if (pa_threaded_mainloop_start(loop) < 0) {
+            close();
+            throw AudioCaptureError::soundServer(QStringLiteral("connect"), paError(PA_ERR_INTERNAL));
+        }
+        QString failure;
+        {
+            PaLock lock(loop);
+            if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+                failure = lastError();
+            } else {
+                for (;;) {
+                    const pa_context_state_t state = pa_context_get_state(context);
+                    if (state == PA_CONTEXT_READY)
+                        break;
+                    if (!PA_CONTEXT_IS_GOOD(state)) {
+                        failure = lastError();
+                        break;
+                    }
+                    pa_threaded_mainloop_wait(loop);
+                }
+            }
+        }
+        if (!failure.isEmpty()) {
+            close();
+            throw AudioCaptureError::soundServer(QStringLiteral("connect"), failure);
+        }
+    }
+
+    // Subscribes to `mask`; events go to onEvent on the audio thread. Lock held.
+    void subscribe(pa_subscription_mask_t mask)
+    {
+        pa_context_set_subscribe_callback(context, [](pa_context *, pa_subscription_event_type_t type, uint32_t index,
+                                                      void *self) {
+            auto *connection = static_cast<PulseConnection *>(self);
+            if (connection->onEvent)
+                connection->onEvent(type, index);
+        }, this);
+        if (pa_operation *op = pa_context_subscribe(context, mask, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+
+    // Waits for `op` with the lock held.
+    void wait(pa_operation *op)
+    {
+        if (!op)
+            return;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(loop);
+        pa_operation_unref(op);
+    }
+
+    // Lock held.
+    ServerNames serverNames()
+    {
+        struct Ask {
+            ServerNames names;
+            pa_threaded_mainloop *loop;
+        } ask{{}, loop};
+        wait(pa_context_get_server_info(context, [](pa_context *, const pa_server_info *info, void *data) {
+            auto *a = static_cast<Ask *>(data);
+            if (info) {
+                a->names.defaultSink = info->default_sink_name ? info->default_sink_name : "";
+                a->names.defaultSource = info->default_source_name ? info->default_source_name : "";
+            }
+            pa_threaded_mainloop_signal(a->loop, 0);
+        }, &ask));
+        return ask.names;
+    }
+
+    // Lock held.
+    bool sourceExists(const std::string &name)
+    {
+        struct Ask {
+            bool found = false;
+            pa_threaded_mainloop *loop;
+        } ask{false, loop};
+        wait(pa_context_get_source_info_by_name(context, name.c_str(), [](pa_context *, const pa_source_info *info,
+                                                                           int eol, void *data) {
+            auto *a = static_cast<Ask *>(data);
+            if (info && eol == 0)
+                a->found = true;
+            pa_threaded_mainloop_signal(a->loop, 0);
+        }, &ask));
+        return ask.found;
+    }
+
+    // Lock held.
+    SinkFacts sink(const std::string &name)
+    {
+        struct Ask {
+            SinkFacts facts;
+            pa_threaded_mainloop *loop;
+        } ask{{}, loop};
+        wait(pa_context_get_sink_info_by_name(context, name.c_str(), [](pa_context *, const pa_sink_info *info, int eol,
+                                                                         void *data) {
+            auto *a = static_cast<Ask *>(data);
+            if (info && eol == 0) {
+                a->facts.found = true;
+                a->facts.spec = info->sample_spec;
+                a->facts.monitor = info->monitor_source_name ? info->monitor_source_name : "";
+            }
+            pa_threaded_mainloop_signal(a->loop, 0);
+        }, &ask));
+        return ask.facts;
+    }
+
+    // A record stream on `device` (null: the default source), connected and ready. Lock held.
+    pa_stream *record(const char *streamName, const pa_sample_spec &spec, const char *device, uint32_t fragmentBytes,
+                      pa_stream_request_cb_t onRead, void *userdata)
+    {
+        pa_stream *stream = pa_stream_new(context, streamName, &spec, nullptr);
+        if (!stream)
+            throw AudioCaptureError::soundServer(QStringLiteral("pa_stream_new"), lastError());
+        pa_stream_set_state_callback(stream, [](pa_stream *, void *l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0);
+        }, loop);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
+        attr.fragsize = fragmentBytes;
+        if (pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+            const QString failure = lastError();
+            pa_stream_unref(stream);
+            throw AudioCaptureError::soundServer(QStringLiteral("pa_stream_connect_record"), failure);
+        }
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_READY)
+                break;
+            if (!PA_STREAM_IS_GOOD(state)) {
+                const QString failure = lastError();
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                pa_stream_disconnect(stream);
+                pa_stream_unref(stream);
+                throw AudioCaptureError::soundServer(QStringLiteral("pa_stream_connect_record"), failure);
+            }
+            pa_threaded_mainloop_wait(loop);
+        }
+        pa_stream_set_read_callback(stream, onRead, userdata);
+        return stream;
+    }
+
+    // Lock held.
+    static void dropStream(pa_stream *&stream)
+    {
+        if (!stream)
+            return;
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(stream, nullptr, nullptr);
+        pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
+    // Ends the loop's thread: no callback runs once this returns.
+    void close()
+    {
+        if (!loop)
+            return;
+        if (context) {
+            PaLock lock(loop);
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+};
+
+namespace {
+// Reads every fragment the stream holds and hands the data on (audio thread).
+template <typename Handle>
+void readAll(pa_stream *stream, Handle &&handle)
+{
+    while (pa_stream_readable_size(stream) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0)
+            return;
+        if (bytes == 0)
+            return;
+        if (data) // null with bytes: a hole, skipped
+            handle(data, bytes);
+        pa_stream_drop(stream);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// MicrophoneCapture
+
+struct MicrophoneCapture::Shared {
+    std::atomic<bool> paused{false};
+    FrameHandler onFrames;
+    pa_sample_spec spec{};
+    pa_stream *stream = nullptr;   // lock held
+    std::string source;            // the default source the stream was opened on; lock held
+    std::function<void()> changed; // posts a configuration change to the main thread
+};
+
+MicrophoneCapture::MicrophoneCapture(double targetSampleRate, FrameHandler onFrames)
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->onFrames = std::move(onFrames);
+    m_shared->spec = pa_sample_spec{PA_SAMPLE_FLOAT32NE, serverRate(targetSampleRate), 1};
+    if (!pa_sample_spec_valid(&m_shared->spec))
+        throw AudioCaptureError::formatUnavailable(QStringLiteral("mic target"));
+    QPointer<QObject> target(&m_mainThread);
+    m_shared->changed = [this, target] {
+        QMetaObject::invokeMethod(target.data(), [this] { scheduleRestart(); }, Qt::QueuedConnection);
+    };
+}
+
+MicrophoneCapture::~MicrophoneCapture() { stop(); }
+
+void MicrophoneCapture::start()
+{
+    auto connection = std::make_unique<PulseConnection>();
+    connection->open("microphone");
+    m_connection = std::move(connection);
+    Shared *shared = m_shared.get();
+    PulseConnection *pulse = m_connection.get();
+    // A change of the default source: compare once the server's names are in.
+    m_connection->onEvent = [shared, pulse](pa_subscription_event_type_t type, uint32_t) {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+            return;
+        if (pa_operation *op = pa_context_get_server_info(pulse->context, [](pa_context *, const pa_server_info *info,
+                                                                             void *data) {
+                auto *s = static_cast<Shared *>(data);
+                if (info && info->default_source_name && s->source != info->default_source_name)
+                    s->changed();
+            }, shared))
+            pa_operation_unref(op);
+    };
+    try {
+        openStream();
+    } catch (...) {
+        m_connection.reset();
+        throw;
+    }
+    PaLock lock(m_connection->loop);
+    m_connection->subscribe(PA_SUBSCRIPTION_MASK_SERVER);
+}
+
+void MicrophoneCapture::openStream()
+{
+    PaLock lock(m_connection->loop);
+    const ServerNames names = m_connection->serverNames();
+    if (names.defaultSource.empty() || !m_connection->sourceExists(names.defaultSource))
+        throw AudioCaptureError::deviceUnavailable(QStringLiteral("microphone"));
+    Shared *shared = m_shared.get();
+    pa_stream *stream = m_connection->record(
+        "Mirel microphone", shared->spec, names.defaultSource.c_str(), kMicFrames * uint32_t(sizeof(float)),
+        [](pa_stream *s, size_t, void *data) {
+            auto *self = static_cast<Shared *>(data);
+            readAll(s, [self](const void *bytes, size_t size) {
+                if (self->paused.load())
+                    return;
+                const auto *first = static_cast<const float *>(bytes);
+                std::vector<float> samples(first, first + size / sizeof(float));
+                if (!samples.empty() && self->onFrames)
+                    self->onFrames(std::move(samples));
+            });
+        },
+        shared);
+    pa_stream_set_moved_callback(stream, [](pa_stream *, void *data) { static_cast<Shared *>(data)->changed(); }, shared);
+    pa_stream_set_suspended_callback(stream, [](pa_stream *s, void *data) {
+        if (pa_stream_is_suspended(s) == 1)
+            static_cast<Shared *>(data)->changed();
+    }, shared);
+    // A stream that fails later is a configuration change too.
+    pa_stream_set_state_callback(stream, [](pa_stream *s, void *data) {
+        if (pa_stream_get_state(s) == PA_STREAM_FAILED)
+            static_cast<Shared *>(data)->changed();
+    }, shared);
+    shared->stream = stream;
+    shared->source = names.defaultSource;
+    if (shared->paused.load())
+        if (pa_operation *op = pa_stream_cork(stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+}
+
+void MicrophoneCapture::closeStream()
+{
+    if (!m_connection)
+        return;
+    PaLock lock(m_connection->loop);
+    PulseConnection::dropStream(m_shared->stream);
+}
+
+void MicrophoneCapture::stop()
+{
+    if (!m_connection)
+        return;
+    closeStream();
+    m_connection.reset(); // ends the audio thread
+}
+
+void MicrophoneCapture::pause()
+{
+    m_shared->paused.store(true);
+    if (!m_connection)
+        return;
+    PaLock lock(m_connection->loop);
+    if (m_shared->stream)
+        if (pa_operation *op = pa_stream_cork(m_shared->stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+}
+
+void MicrophoneCapture::resume()
+{
+    if (!m_connection)
+        throw AudioCaptureError::deviceUnavailable(QStringLiteral("microphone"));
+    m_shared->paused.store(false);
+    bool haveStream = false;
+    {
+        PaLock lock(m_connection->loop);
+        if (m_shared->stream && pa_stream_get_state(m_shared->stream) == PA_STREAM_READY) {
+            struct Ask {
+                int success = 0;
+                pa_threaded_mainloop *loop;
+            } ask{0, m_connection->loop};
+            m_connection->wait(pa_stream_cork(m_shared->stream, 0, [](pa_stream *, int success, void *data) {
+                auto *a = static_cast<Ask *>(data);
+                a->success = success;
+                pa_threaded_mainloop_signal(a->loop, 0);
+            }, &ask));
+            if (!ask.success) {
+                m_shared->paused.store(true);
+                throw AudioCaptureError::soundServer(QStringLiteral("pa_stream_cork"), m_connection->lastError());
+            }
+            haveStream = true;
+        }
+    }
+    if (haveStream)
+        return;
+    // The stream went away while paused (or a restart failed): open a new one.
+    closeStream();
+    try {
+        openStream();
+    } catch (...) {
+        m_shared->paused.store(true);
+        throw;
+    }
+}
+
+void MicrophoneCapture::scheduleRestart()
+{
+    if (m_restartQueued)
+        return;
+    m_restartQueued = true;
+    QMetaObject::invokeMethod(&m_mainThread, [this] {
+        m_restartQueued = false;
+        restartAfterConfigChange();
+    }, Qt::QueuedConnection);
+}
+
+bool MicrophoneCapture::restartAfterConfigChange()
+{
+    if (m_shared->paused.load() || !m_connection)
+        return false;
+    closeStream();
+    try {
+        openStream();
+    } catch (const AudioCaptureError &e) {
+        qWarning().noquote() << QStringLiteral("AudioCapture: mic restart after config change failed: ") + e.description();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SystemAudioTap
+
+struct SystemAudioTap::Shared {
+    explicit Shared(double rate, FrameHandler onFrames) : input(rate, std::move(onFrames)) {}
+    TapInputProcessor input;
+    pa_stream *stream = nullptr; // lock held
+    std::string sink;            // the output whose monitor is recorded; lock held
+    std::function<void()> sinkChanged;
+};
+
+SystemAudioTap::SystemAudioTap(double targetSampleRate, FrameHandler onFrames)
+{
+    if (serverRate(targetSampleRate) == 0)
+        throw AudioCaptureError::formatUnavailable(QStringLiteral("tap target"));
+    m_shared = std::make_shared<Shared>(targetSampleRate, std::move(onFrames));
+    QPointer<QObject> target(&m_mainThread);
+    m_shared->sinkChanged = [this, target] {
+        QMetaObject::invokeMethod(target.data(), [this] {
+            if (m_followQueued)
+                return;
+            m_followQueued = true;
+            QMetaObject::invokeMethod(&m_mainThread, [this] {
+                m_followQueued = false;
+                followDefaultSink();
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+    };
+}
+
+SystemAudioTap::~SystemAudioTap() { stop(); }
+
+std::optional<TapFormat> SystemAudioTap::format() const { return m_shared->input.format(); }
+
+void SystemAudioTap::start()
+{
+    auto connection = std::make_unique<PulseConnection>();
+    connection->open("system audio");
+    m_connection = std::move(connection);
+    Shared *shared = m_shared.get();
+    PulseConnection *pulse = m_connection.get();
+    m_connection->onEvent = [shared, pulse](pa_subscription_event_type_t type, uint32_t) {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+            return;
+        if (pa_operation *op = pa_context_get_server_info(pulse->context, [](pa_context *, const pa_server_info *info,
+                                                                             void *data) {
+                auto *s = static_cast<Shared *>(data);
+                if (info && info->default_sink_name && s->sink != info->default_sink_name)
+                    s->sinkChanged();
+            }, shared))
+            pa_operation_unref(op);
+    };
+    try {
+        openStream();
+    } catch (...) {
+        m_connection.reset();
+        throw;
+    }
+    PaLock lock(m_connection->loop);
+    m_connection->subscribe(PA_SUBSCRIPTION_MASK_SERVER);
+}
+
+void SystemAudioTap::openStream()
+{
+    PaLock lock(m_connection->loop);
+    const ServerNames names = m_connection->serverNames();
+    const SinkFacts sink = names.defaultSink.empty() ? SinkFacts{} : m_connection->sink(names.defaultSink);
+    if (!sink.found || sink.monitor.empty())
+        throw AudioCaptureError::deviceUnavailable(QStringLiteral("system audio"));
+    const bool isFloat = sink.spec.format == PA_SAMPLE_FLOAT32LE || sink.spec.format == PA_SAMPLE_FLOAT32BE;
+    const pa_sample_spec spec{isFloat ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, sink.spec.rate, sink.spec.channels};
+    const int sampleBytes = isFloat ? 4 : 2;
+    m_shared->input.setFormat(TapFormat{double(spec.rate), int(spec.channels), isFloat, sampleBytes * int(spec.channels)});
+    Shared *shared = m_shared.get();
+    // About 20 ms per read.
+    const uint32_t fragment = uint32_t(pa_usec_to_bytes(20000, &spec));
+    shared->stream = m_connection->record("Mirel system audio", spec, sink.monitor.c_str(), fragment,
+                                          [](pa_stream *s, size_t, void *data) {
+                                              auto *self = static_cast<Shared *>(data);
+                                              readAll(s, [self](const void *bytes, size_t size) {
+                                                  self->input.handleInput(bytes, size);
+                                              });
+                                          },
+                                          shared);
+    shared->sink = names.defaultSink;
+}
+
+void SystemAudioTap::closeStream()
+{
+    if (!m_connection)
+        return;
+    PaLock lock(m_connection->loop);
+    PulseConnection::dropStream(m_shared->stream);
+}
+
+void SystemAudioTap::followDefaultSink()
+{
+    if (!m_connection)
+        return;
+    closeStream();
+    try {
+        openStream();
+    } catch (const AudioCaptureError &e) {
+        qWarning().noquote() << QStringLiteral("AudioCapture: system audio restart after output change failed: ")
+                                    + e.description();
+    }
+}
+
+void SystemAudioTap::stop()
+{
+    if (!m_connection)
+        return;
+    closeStream();
+    m_connection.reset();
+}
+
+void SystemAudioTap::pause() { m_shared->input.setPaused(true); }
+
+void SystemAudioTap::resume() { m_shared->input.setPaused(false); }
+
+// ---------------------------------------------------------------------------------------------
+// PulseRouteWatcher
+
+// Touched on libpulse's thread, or on the main thread with the loop's lock held.
+struct PulseRouteWatcher::Watch {
+    PulseRouteWatcher *owner = nullptr;
+    quint64 generation = 0;
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    bool lost = false;
+    bool known = false;
+    ServerNames names;
+
+    template <typename F>
+    void post(F &&work)
+    {
+        QMetaObject::invokeMethod(owner, std::forward<F>(work), Qt::QueuedConnection);
+    }
+
+    void changed()
+    {
+        auto *o = owner;
+        const quint64 g = generation;
+        post([o, g] { o->onChanged(g); });
+    }
+
+    void askNames()
+    {
+        if (pa_operation *op = pa_context_get_server_info(context, [](pa_context *, const pa_server_info *info, void *data) {
+                auto *self = static_cast<Watch *>(data);
+                if (!info)
+                    return;
+                ServerNames now{info->default_sink_name ? info->default_sink_name : "",
+                                info->default_source_name ? info->default_source_name : ""};
+                const bool differ = now.defaultSink != self->names.defaultSink
+                                    || now.defaultSource != self->names.defaultSource;
+                self->names = now;
+                if (self->known && differ)
+                    self->changed();
+                self->known = true;
+            }, this))
+            pa_operation_unref(op);
+    }
+
+    static void onEvent(pa_context *, pa_subscription_event_type_t type, uint32_t, void *data)
+    {
+        auto *self = static_cast<Watch *>(data);
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            self->askNames();
+        } else if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE)
+                   && (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
+            self->changed();
+        }
+    }
+
+    void lose()
+    {
+        if (lost)
+            return;
+        lost = true;
+        auto *o = owner;
+        const quint64 g = generation;
+        post([o, g] { o->onLost(g); });
+    }
+
+    static void onState(pa_context *context, void *data)
+    {
+        auto *self = static_cast<Watch *>(data);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY) {
+            pa_context_set_subscribe_callback(context, onEvent, self);
+            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
+                                                     | PA_SUBSCRIPTION_MASK_SERVER);
+            if (pa_operation *op = pa_context_subscribe(context, mask, nullptr, nullptr))
+                pa_operation_unref(op);
+            self->askNames();
+            auto *o = self->owner;
+            const quint64 g = self->generation;
+            self->post([o, g] { o->onReady(g); });
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            self->lose();
+        }
+    }
+};
+
+PulseRouteWatcher::PulseRouteWatcher(Clock &clock, QObject *parent)
+    : AudioRouteWatcher(parent), m_clock(clock), m_backoff(kFirstRetry)
+{
+    connectNow();
+}
+
+PulseRouteWatcher::~PulseRouteWatcher()
+{
+    m_retry.reset();
+    dropConnection();
+}
+
+void PulseRouteWatcher::connectNow()
+{
+    m_retry.reset();
+    auto watch = std::make_unique<Watch>();
+    watch->owner = this;
+    watch->generation = ++m_generation;
+    watch->loop = pa_threaded_mainloop_new();
+    if (!watch->loop) {
+        scheduleReconnect();
+        return;
+    }
+    const QByteArray name = clientName("device watcher");
+    watch->context = pa_context_new(pa_threaded_mainloop_get_api(watch->loop), name.constData());
+    if (!watch->context) {
+        pa_threaded_mainloop_free(watch->loop);
+        scheduleReconnect();
+        return;
+    }
+    pa_context_set_state_callback(watch->context, Watch::onState, watch.get());
+    m_watch = std::move(watch);
+    if (pa_threaded_mainloop_start(m_watch->loop) < 0) {
+        dropConnection();
+        scheduleReconnect();
+        return;
+    }
+    bool failed = false;
+    {
+        PaLock lock(m_watch->loop);
+        failed = pa_context_connect(m_watch->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0;
+    }
+    if (failed) {
+        dropConnection();
+        scheduleReconnect();
+    }
+}
+
+void PulseRouteWatcher::dropConnection()
+{
+    m_connected = false;
+    if (!m_watch)
+        return;
+    std::unique_ptr<Watch> watch = std::move(m_watch);
+    if (watch->context) {
+        PaLock lock(watch->loop);
+        pa_context_set_state_callback(watch->context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(watch->context, nullptr, nullptr);
+        pa_context_disconnect(watch->context);
+        pa_context_unref(watch->context);
+        watch->context = nullptr;
+    }
+    pa_threaded_mainloop_stop(watch->loop);
+    pa_threaded_mainloop_free(watch->loop);
+}
+
+void PulseRouteWatcher::scheduleReconnect()
+{
+    const std::chrono::milliseconds wait = m_backoff;
+    m_backoff = std::min(m_backoff * 2, kLongestRetry);
+    QPointer<PulseRouteWatcher> weak(this);
+    m_retry = m_clock.schedule(wait, false, [weak] {
+        if (weak && !weak->m_watch)
+            weak->connectNow();
+    });
+}
+
+void PulseRouteWatcher::onReady(quint64 generation)
+{
+    if (!m_watch || generation != m_watch->generation)
+        return;
+    m_backoff = kFirstRetry;
+    m_connected = true;
+}
+
+void PulseRouteWatcher::onLost(quint64 generation)
+{
+    if (!m_watch || generation != m_watch->generation)
+        return;
+    dropConnection();
+    scheduleReconnect();
+}
+
+void PulseRouteWatcher::onChanged(quint64 generation)
+{
+    if (!m_watch || generation != m_watch->generation)
+        return;
+    notifyChanged();
+}
+
+} // namespace mirel::host

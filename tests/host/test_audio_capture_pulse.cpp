@@ -1,0 +1,308 @@
+// The capture sources, the device watcher and the service against a private PulseAudio server:
+// the microphone records the default source, the system tap records the default output's
+// monitor in the output's own format, both follow a change of default device, the watcher reports
+// device changes and reconnects, and a run (started or failed) leaves no stream or connection.
+#include "capture_peer.h"
+#include "host/audio_capture_error.h"
+#include "host/audio_capture_service.h"
+#include "host/pulse_audio_capture.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+#include "support/pulse_daemon.h"
+#include "tones.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <cmath>
+#include <mutex>
+
+using namespace mirel;
+using namespace mirel::host;
+using mirel::test::finish;
+using mirel::test::playInto;
+using mirel::test::power;
+
+namespace {
+
+// Collects what a source hands on, from its audio thread.
+struct Collected {
+    std::mutex lock;
+    std::vector<float> samples;
+    int buffers = 0;
+    FrameHandler handler()
+    {
+        return [this](std::vector<float> s) {
+            std::lock_guard guard(lock);
+            samples.insert(samples.end(), s.begin(), s.end());
+            ++buffers;
+        };
+    }
+    size_t size()
+    {
+        std::lock_guard guard(lock);
+        return samples.size();
+    }
+    std::vector<float> take()
+    {
+        std::lock_guard guard(lock);
+        std::vector<float> out;
+        out.swap(samples);
+        return out;
+    }
+};
+
+// The sound server's clients of this process, by name, leaving out `except`.
+QStringList ownClients(const test::PrivatePulseDaemon &pulse, const QString &except = {})
+{
+    QString out;
+    pulse.pactl({QStringLiteral("--format=json"), QStringLiteral("list"), QStringLiteral("clients")}, &out);
+    QStringList names;
+    for (const QJsonValue &client : QJsonDocument::fromJson(out.toUtf8()).array()) {
+        const QString name = client.toObject().value("properties").toObject().value("application.name").toString();
+        if (name.startsWith(QCoreApplication::applicationName()) && (except.isEmpty() || !name.endsWith(except)))
+            names << name;
+    }
+    return names;
+}
+
+// Starts the server with the microphone at 24 kHz mono and a 44.1 kHz stereo default output "spk".
+#define START_TWO_DEVICE_PULSE(pulse, format)                                                     \
+    MIREL_START_PULSE_OR_SKIP(pulse);                                                             \
+    QVERIFY((pulse).pactl({"load-module", "module-null-sink", "sink_name=spk", "rate=44100",       \
+                           "channels=2", "format=" + QString(format)}));                           \
+    QVERIFY((pulse).pactl({"set-default-sink", "spk"}));                                           \
+    (pulse).applyToProcess()
+
+} // namespace
+
+class AudioCapturePulseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sourcesHearTheirOwnDevices_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("isFloat");
+        QTest::newRow("16-bit output") << "s16le" << false;
+        QTest::newRow("float output") << "float32le" << true;
+    }
+    void sourcesHearTheirOwnDevices()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, isFloat);
+        test::PrivatePulseDaemon pulse;
+        START_TWO_DEVICE_PULSE(pulse, format);
+        const int remapStreams = int(pulse.sourceOutputs().size()); // the remapped source's own
+
+        Collected mic, system;
+        MicrophoneCapture microphone(24000, mic.handler());
+        SystemAudioTap tap(24000, system.handler());
+        microphone.start();
+        tap.start();
+        const std::optional<TapFormat> tapFormat = tap.format();
+        QVERIFY(tapFormat);
+        QCOMPARE(tapFormat->sampleRate, 44100.0);
+        QCOMPARE(tapFormat->channels, 2);
+        QCOMPARE(tapFormat->isFloat, isFloat);
+
+        auto voice = playInto(pulse, "micsink", 440, 1500, 24000, 1);
+        auto music = playInto(pulse, "spk", 1000, 1500, 44100, 2);
+        QVERIFY(finish(voice) && finish(music));
+        QTest::qWait(200);
+        microphone.stop();
+        tap.stop();
+
+        const std::vector<float> heard = mic.take(), played = system.take();
+        QVERIFY2(heard.size() > 24000, qPrintable(QString::number(heard.size())));
+        QVERIFY2(played.size() > 24000, qPrintable(QString::number(played.size())));
+        QVERIFY(power(heard, 440, 24000) > 100 * power(heard, 1000, 24000));
+        QVERIFY(power(played, 1000, 24000) > 100 * power(played, 440, 24000));
+        // About 1024 frames per microphone read.
+        QVERIFY2(mic.buffers > 0 && double(heard.size()) / mic.buffers > 256, qPrintable(QString::number(mic.buffers)));
+        QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams);
+    }
+
+    void failuresDescribeThemselves()
+    {
+        for (const double rate : {500000.0, 0.5}) {
+            try {
+                MicrophoneCapture microphone(rate, {});
+                QFAIL("made a microphone");
+            } catch (const AudioCaptureError &e) {
+                QCOMPARE(e.description(), QStringLiteral("Audio format unavailable: mic target"));
+            }
+            try {
+                SystemAudioTap tap(rate, {});
+                QFAIL("made a tap");
+            } catch (const AudioCaptureError &e) {
+                QCOMPARE(e.description(), QStringLiteral("Audio format unavailable: tap target"));
+            }
+        }
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/mirel-test/native");
+        MicrophoneCapture microphone(24000, {});
+        try {
+            microphone.start();
+            QFAIL("started without a server");
+        } catch (const AudioCaptureError &e) {
+            QVERIFY2(e.description().startsWith(QStringLiteral("PulseAudio connect failed: ")), qPrintable(e.description()));
+        }
+        qputenv("PULSE_SERVER", saved);
+    }
+
+    void sourcesFollowTheDefaultDevicesAndPause()
+    {
+        test::PrivatePulseDaemon pulse;
+        START_TWO_DEVICE_PULSE(pulse, "s16le");
+        Collected mic, system;
+        MicrophoneCapture microphone(24000, mic.handler());
+        SystemAudioTap tap(24000, system.handler());
+        microphone.start();
+        tap.start();
+
+        // A new default source: the microphone moves to it.
+        QVERIFY(pulse.pactl({"load-module", "module-null-sink", "sink_name=othersink", "rate=24000", "channels=1"}));
+        QVERIFY(pulse.pactl({"load-module", "module-remap-source", "master=othersink.monitor", "source_name=othermic"}));
+        QVERIFY(pulse.pactl({"set-default-source", "othermic"}));
+        // A new default output: the tap moves to its monitor, in its format.
+        QVERIFY(pulse.pactl({"load-module", "module-null-sink", "sink_name=spk2", "rate=48000", "channels=1",
+                             "format=float32le"}));
+        QVERIFY(pulse.pactl({"set-default-sink", "spk2"}));
+        QTRY_VERIFY(tap.format() && tap.format()->sampleRate == 48000.0);
+        QCOMPARE(tap.format()->channels, 1);
+        QVERIFY(tap.format()->isFloat);
+        QTest::qWait(300);
+        mic.take();
+        system.take();
+        auto voice = playInto(pulse, "othersink", 440, 1000, 24000, 1);
+        auto music = playInto(pulse, "spk2", 1000, 1000, 48000, 1);
+        QVERIFY(finish(voice) && finish(music));
+        QTest::qWait(200);
+        const std::vector<float> heard = mic.take(), played = system.take();
+        QVERIFY2(power(heard, 440, 24000) > 1e-4, qPrintable(QString::number(power(heard, 440, 24000))));
+        QVERIFY2(power(played, 1000, 24000) > 1e-4, qPrintable(QString::number(power(played, 1000, 24000))));
+
+        // Paused: nothing from either; resumed: the microphone again.
+        microphone.pause();
+        tap.pause();
+        QTest::qWait(300);
+        mic.take();
+        system.take();
+        QTest::qWait(500);
+        QCOMPARE(mic.size(), size_t(0));
+        QCOMPARE(system.size(), size_t(0));
+        microphone.resume();
+        tap.resume();
+        QTRY_VERIFY(mic.size() > 0);
+        QTRY_VERIFY(system.size() > 0);
+        microphone.stop();
+        tap.stop();
+    }
+
+    void aMicrophoneThatCannotRestartIsLoggedAndComesBack()
+    {
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        pulse.applyToProcess();
+        Collected mic;
+        MicrophoneCapture microphone(24000, mic.handler());
+        microphone.start();
+        QTRY_VERIFY(mic.size() > 0);
+
+        // Every device goes: the stream fails and the restart finds no microphone.
+        test::LogCapture log;
+        QVERIFY(pulse.pactl({"unload-module", "module-remap-source"}));
+        QVERIFY(pulse.pactl({"unload-module", "module-null-sink"}));
+        QTRY_VERIFY_WITH_TIMEOUT(log.all().contains(QStringLiteral(
+                                     "AudioCapture: mic restart after config change failed: Audio device unavailable: microphone")),
+                                 5000);
+        // A microphone comes back as the default: the next change restarts the stream on it.
+        QVERIFY(pulse.pactl({"load-module", "module-null-sink", "sink_name=back", "rate=24000", "channels=1"}));
+        QVERIFY(pulse.pactl({"load-module", "module-remap-source", "master=back.monitor", "source_name=backmic"}));
+        QVERIFY(pulse.pactl({"set-default-source", "backmic"}));
+        QTest::qWait(300);
+        mic.take();
+        auto voice = playInto(pulse, "back", 440, 800, 24000, 1);
+        QVERIFY(finish(voice));
+        QTest::qWait(200);
+        QVERIFY(power(mic.take(), 440, 24000) > 1e-4);
+        microphone.stop();
+    }
+
+    void theWatcherReportsDeviceChangesAndReconnects()
+    {
+        test::ManualClock clock;
+        auto pulse = std::make_unique<test::PrivatePulseDaemon>();
+        MIREL_START_PULSE_OR_SKIP(*pulse);
+        pulse->applyToProcess();
+        PulseRouteWatcher watcher(clock);
+        int changes = 0;
+        connect(&watcher, &AudioRouteWatcher::routeChanged, this, [&changes] { ++changes; });
+        QTRY_VERIFY(watcher.isConnected());
+        QVERIFY(pulse->pactl({"load-module", "module-null-sink", "sink_name=added"}));
+        QTRY_VERIFY(changes >= 1);
+        int before = changes;
+        QVERIFY(pulse->pactl({"set-default-sink", "added"}));
+        QTRY_VERIFY(changes > before);
+        before = changes;
+        QVERIFY(pulse->pactl({"set-default-source", "micsink.monitor"}));
+        QTRY_VERIFY(changes > before);
+
+        // The server goes and another comes: after the retry delay the watcher is back.
+        pulse->stop();
+        QTRY_VERIFY(!watcher.isConnected());
+        pulse = std::make_unique<test::PrivatePulseDaemon>();
+        QVERIFY(pulse->start());
+        pulse->applyToProcess();
+        clock.advance(std::chrono::milliseconds(1000));
+        QTRY_VERIFY(watcher.isConnected());
+        before = changes;
+        QVERIFY(pulse->pactl({"load-module", "module-null-sink", "sink_name=again"}));
+        QTRY_VERIFY(changes > before);
+        QCOMPARE(ownClients(*pulse), QStringList{QCoreApplication::applicationName() + " device watcher"});
+    }
+
+    void aRunLeavesNothingBehind_data()
+    {
+        QTest::addColumn<bool>("withOutput");
+        QTest::addColumn<QString>("startAnswer");
+        QTest::newRow("started and stopped") << true << "started";
+        QTest::newRow("no output: the tap fails") << false << "Failed to start: Audio device unavailable: system audio";
+    }
+    void aRunLeavesNothingBehind()
+    {
+        QFETCH(bool, withOutput);
+        QFETCH(QString, startAnswer);
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        pulse.applyToProcess();
+        if (!withOutput) { // a microphone and no output at all
+            QVERIFY(pulse.pactl({"unload-module", "module-remap-source"}));
+            QVERIFY(pulse.pactl({"unload-module", "module-null-sink"}));
+            QVERIFY(pulse.pactl({"load-module", "module-null-source", "source_name=onlymic"}));
+            QVERIFY(pulse.pactl({"set-default-source", "onlymic"}));
+        }
+        const int remapStreams = int(pulse.sourceOutputs().size()); // the remapped source's own
+        QTemporaryDir root;
+        test::ManualClock clock;
+        engine::Messenger messenger(QStringLiteral("main"));
+        test::CapturePeer peer(&messenger);
+        AudioCaptureBackend backend = AudioCaptureBackend::system(clock);
+        backend.dataRoot = root.path();
+        AudioCaptureService service(&messenger, clock, std::move(backend));
+        const QVariantMap answer = peer.ask("startRecording", {{"sessionId", "s1"}}).toMap();
+        QCOMPARE(answer.value("message").toString(), startAnswer);
+        if (withOutput) {
+            QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams + 2);
+            QCOMPARE(peer.ask("stopRecording").toMap().value("message").toString(), QStringLiteral("stopped"));
+        }
+        QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams);
+        QCOMPARE(ownClients(pulse, " device watcher"), QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(AudioCapturePulseTest)
+#include "test_audio_capture_pulse.moc"

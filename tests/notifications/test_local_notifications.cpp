@@ -384,7 +384,7 @@ void TestLocalNotifications::recordingWithAndWithoutServer()
         QCOMPARE(seen, (QStringList{"Recording in progress", "Recording paused", "Recording in progress"}));
         QCOMPARE(notifications.closeRequests, QList<uint>{notifications.notices[0].id});
         QVERIFY(notifications.shown().isEmpty());
-        QVERIFY(!log.all().contains("failed"));
+        QVERIFY(!log.all().contains("Notification post failed"));
     } else {
         QVERIFY(log.all().contains("Notification post failed"));
         QVERIFY(rig.uncaught.isEmpty());

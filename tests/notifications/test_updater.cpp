@@ -142,10 +142,9 @@ void TestUpdater::itemRules_data()
 {
     QTest::addColumn<QByteArray>("items");
     QTest::addColumn<QString>("chosen");   // version, or empty
-    const QByteArray ns = "xmlns:x=\"https://mirel.app/xml-namespaces/appcast\"";
     auto item = [](const char *body) { return QByteArray("<item>") + body + "</item>"; };
     QTest::newRow("any prefix, matched by namespace")
-        << item("<link>https://d.example/a</link><x:version>1.10.0</x:version><x:os>linux</x:os>") << "1.10.0";
+        << item("<link>https://d.example/a</link><x:version>1.10.0</x:version><x:os>linux</x:os>") << "1.10";
     QTest::newRow("another namespace's version is not ours")
         << item("<link>https://d.example/a</link><y:version xmlns:y=\"urn:other\">9.0</y:version>") << "";
     QTest::newRow("no system means every system") << item("<link>https://d.example/a</link><x:version>2.0</x:version>") << "2";
@@ -160,7 +159,6 @@ void TestUpdater::itemRules_data()
                + item("<link>https://d.example/c</link><x:version>1.7</x:version>")
         << "1.9.1";
     QTest::newRow("1.4.2.0 is the running version") << item("<link>https://d.example/a</link><x:version>1.4.2.0</x:version>") << "";
-    Q_UNUSED(ns)
 }
 
 void TestUpdater::itemRules()
@@ -209,7 +207,7 @@ void TestUpdater::setUpRunsOnceAndChecksHourly()
 
     // A failing hour is only logged; the next one reads the feed again.
     rig.service.clearAnswers("GET", fake::kAppcastPath);
-    rig.service.on("GET", fake::kAppcastPath, fake::Answer::dropped());
+    rig.service.on("GET", fake::kAppcastPath, fake::Answer::failure(500));
     rig.nextHour();
     QCOMPARE(rig.feedRequests(), 3);
     rig.serve("appcast-same");

@@ -19,12 +19,22 @@ public:
         ++permissionRequests;
         co_return granted;
     }
-    QCoro::Task<std::optional<QString>> apnsToken() override { co_return apns; }
-    QCoro::Task<std::optional<QString>> token() override { co_return pushToken; }
+    // Copies first: g++ 12 moves out of a member named in co_return.
+    QCoro::Task<std::optional<QString>> apnsToken() override
+    {
+        std::optional<QString> value = apns;
+        co_return value;
+    }
+    QCoro::Task<std::optional<QString>> token() override
+    {
+        std::optional<QString> value = pushToken;
+        co_return value;
+    }
     QCoro::Task<std::optional<PushMessage>> initialMessage() override
     {
         ++initialMessageRequests;
-        co_return launch;
+        std::optional<PushMessage> value = launch;
+        co_return value;
     }
 
     void refresh(const QString &token) { emit tokenRefreshed(token); }

@@ -205,7 +205,10 @@ void FCMNotificationService::attachListeners()
     m_listenersAttached = true;
     connect(m_client.get(), &PushMessagingClient::tokenRefreshed, this, [this](const QString &token) {
         qCInfo(lcPush).noquote() << ">>FCM onTokenRefresh :: " << presence(token);
-        spawn(saveFCMTokenAndInfo(token, m_onToken), [](std::exception_ptr error) {
+        std::optional<QString> value = token;
+        TokenCallback callback = m_onToken;
+        auto task = saveFCMTokenAndInfo(std::move(value), std::move(callback));
+        spawn(std::move(task), [](std::exception_ptr error) {
             qCWarning(lcPush).noquote() << ">>FCM token not saved:" << describeError(error);
         });
     });
@@ -226,18 +229,19 @@ QCoro::Task<> FCMNotificationService::saveFCMTokenAndInfo(std::optional<QString>
 {
     if (!token || !m_appModel)
         co_return;
+    const QString value = *token;
     const std::optional<QString> stored = m_appModel->getFCMToken();
-    const bool same = stored && *stored == *token;
+    const bool same = stored && *stored == value;
     qCInfo(lcPush).noquote() << ">>FCM token saved and new, are they same ?? " << (same ? "true" : "false");
     if (same)
         co_return;
     auto alive = lifeGuard(this);
-    auto write = m_appModel->saveFCMToken(*token);
+    auto write = m_appModel->saveFCMToken(value);
     co_await std::move(write);
     if (!alive)
         co_return;
     if (onToken)
-        onToken(*token);
+        onToken(value);
 }
 
 void FCMNotificationService::parseFCMAndDoActions(std::weak_ptr<PushContext> context, const PushMessage &message)

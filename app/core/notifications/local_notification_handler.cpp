@@ -23,7 +23,7 @@ void logFailure(const char *what, std::exception_ptr error)
 
 bool isWebLink(const QString &link)
 {
-    const QUrl url(link, QUrl::StrictMode);
+    const QUrl url(link);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }

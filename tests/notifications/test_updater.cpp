@@ -11,6 +11,8 @@
 #include "tools/fake_service/appcast_routes.h"
 #include "tools/fake_service/fake_service.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -97,6 +99,7 @@ private slots:
     void setUpRunsOnceAndChecksHourly();
     void failedSetUpIsRetried();
     void downloadOpensOnlyTheOfferedPage();
+    void fixturesAreChosenThroughTheAnswersRoute();
 };
 
 void TestUpdater::feeds_data()
@@ -253,6 +256,27 @@ void TestUpdater::downloadOpensOnlyTheOfferedPage()
     rig.notifications->respond(id, "DOWNLOAD", posted.payload);
     rig.notifications->respond(id, "", posted.payload);   // a click on the notification itself
     QCOMPARE(rig.urls->opened, (QList<QUrl>{QUrl(posted.payload), QUrl(posted.payload)}));
+}
+
+// As tools outside the process choose a feed: by fixture name on the answers route.
+void TestUpdater::fixturesAreChosenThroughTheAnswersRoute()
+{
+    Rig rig;
+    QNetworkAccessManager network;
+    auto post = [&](const QByteArray &body) {
+        QNetworkRequest request(QUrl(rig.service.baseUrl().toString() + "/_fake/answers"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = network.post(request, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(5000);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    QCOMPARE(post(R"({"method":"GET","path":"/appcast.xml","fixture":"appcast-nope"})"), 400);
+    QCOMPARE(post(R"({"method":"GET","path":"/appcast.xml","fixture":"appcast-newer"})"), 200);
+    QVERIFY(initialize(*rig.updater));
+    QCOMPARE(rig.titles(), QStringList{"Mirel 1.5.0 is available"});
 }
 
 QTEST_MAIN(TestUpdater)

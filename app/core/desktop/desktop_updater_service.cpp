@@ -129,7 +129,6 @@ QCoro::Task<> DesktopUpdaterService::checkForUpdates()
 
 QCoro::Task<> DesktopUpdaterService::announce(QString versionText, QUrl link)
 {
-    m_offeredLink = link;
     if (!m_deps.notifications)
         co_return;
     engine::NotificationRequest request;

@@ -80,7 +80,6 @@ private:
     QUrl m_feed;
     std::unique_ptr<ClockTimer> m_schedule;
     QSet<QString> m_announced;
-    QUrl m_offeredLink;
 };
 
 } // namespace mirel

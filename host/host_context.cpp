@@ -1,4 +1,5 @@
 #include "engine/facilities/link_facility.h"
+#include "engine/facilities/notification_facility.h"
 #include "engine/facilities/url_facility.h"
 #include "host/host_context.h"
 
@@ -10,7 +11,8 @@ void registerPlatformFacilities(engine::Engine &engine, QWindow *window)
 {
     engine.objects().put(std::make_unique<engine::PlatformFacilities>(
         engine::PlatformFacilities{engine::makeQtWindowFacility(window), engine::makeQtScreenFacility(),
-                                    std::make_shared<engine::LinkFacility>(), engine::makeQtUrlFacility()}));
+                                    std::make_shared<engine::LinkFacility>(), engine::makeQtUrlFacility(),
+                                    engine::makeDBusNotificationFacility()}));
 }
 
 } // namespace mirel::host

@@ -42,6 +42,7 @@ public:
 // The facility set of one engine, kept in its object registry.
 class LinkFacility;
 class UrlFacility;
+class NotificationFacility;
 
 struct PlatformFacilities {
     std::shared_ptr<WindowFacility> window;
@@ -51,6 +52,8 @@ struct PlatformFacilities {
     std::shared_ptr<LinkFacility> links;
     // Opening addresses in the desktop's applications (engine/facilities/url_facility.h).
     std::shared_ptr<UrlFacility> urls;
+    // The desktop's notifications (engine/facilities/notification_facility.h).
+    std::shared_ptr<NotificationFacility> notifications;
 };
 
 // Qt implementations: the window facility drives one QWindow, the screen facility reads the

@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "account_routes.h"
+#include "appcast_routes.h"
 #include "fake_scripts.h"
 
 #include <QElapsedTimer>
@@ -928,7 +929,9 @@ nlohmann::ordered_json demoMeetingsAround(const QDateTime &now)
                                  {"event_id", "evt-demo-joinable-now"},
                                  {"summary", "Product sync"},
                                  {"description", "Weekly product sync."},
-                                 {"start_time", at(10)},
+                                 // 11 minutes after `now` to the second: its ten-minute reminder
+                                 // comes one minute after the service starts.
+                                 {"start_time", s(now.toUTC().addSecs(11 * 60).toString(Qt::ISODate))},
                                  {"end_time", at(55)},
                                  {"attendees", people},
                                  {"agenda", {{{"title", "Release status"}, {"time", 10}, {"discussion_prompts", OJson::array()}},
@@ -1071,6 +1074,7 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
     picture.contentType = "image/png";
     service.on("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
+    installAppcastRoutes(service, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
     return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });

@@ -5,12 +5,13 @@
 //
 // The data lives in demo/demo_data.json (compiled in as a resource), plus meetings dated relative
 // to the moment the routes are installed (demoMeetingsAround): the live meeting, 26 upcoming ones
-// over the coming days (one whose bot was denied), 46 recorded ones over today, yesterday and the
+// over the coming days (one whose bot was denied, one starting 11 minutes after that moment), 46 recorded ones over today, yesterday and the
 // two months before (an audio-stream recording whose insights are still running among them),
 // then the fixed recordings of the data file and one recording without a start time. The routes
 // keep a little
 // state where a flow needs it: a deleted meeting disappears from every list, a created meeting or
-// space appears, and POST /audio/end answers the id of a new meeting.
+// space appears, and POST /audio/end answers the id of a new meeting. The update feed
+// (appcast_routes.h) serves the running version until a fixture is chosen.
 
 #include "fake_service.h"
 

@@ -257,6 +257,13 @@ std::optional<Answer> FakeService::inspection(const QByteArray &method, const QS
                 a.body = "{}";
             if (j.contains("contentType"))
                 a.contentType = QByteArray::fromStdString(j["contentType"].get<std::string>());
+            if (j.contains("fixture")) {
+                const auto fixture = m_fixtures.constFind(QString::fromStdString(j["fixture"].get<std::string>()));
+                if (fixture == m_fixtures.cend())
+                    return refused("no such fixture");
+                a.body = fixture->body;
+                a.contentType = fixture->contentType;
+            }
             a.delay = std::chrono::milliseconds(j.value("delayMs", 0));
             a.drop = j.value("drop", false);
             a.times = j.value("times", -1);

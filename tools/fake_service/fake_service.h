@@ -90,6 +90,9 @@ public:
     // the last one keeps answering unless its `times` ran out.
     void on(const QByteArray &method, const QString &path, Answer answer);
     void clearAnswers();
+    // A named answer that POST /_fake/answers can queue with {"fixture": name} in place of a
+    // body (its status, delay, drop and times still come from the request).
+    void addFixture(const QString &name, Answer answer) { m_fixtures.insert(name, std::move(answer)); }
     void clearAnswers(const QByteArray &method, const QString &path); // that route's only
     // Answers computed from the request, asked when no canned answer is queued for the route
     // (before the 404). Nothing from the router means 404.
@@ -149,6 +152,7 @@ private:
     quint16 m_socketPort = 0;
     std::optional<Answer> builtIn(const RecordedRequest &request);
     QHash<QString, QList<Answer>> m_answers;
+    QHash<QString, Answer> m_fixtures;
     Router m_router;
     std::vector<Router> m_routers;
     std::vector<Inspection> m_inspections;

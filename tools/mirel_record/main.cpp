@@ -57,7 +57,7 @@ constexpr const char *kUsage =
     "  wipe --after-sign-in <userId or e-mail>  wipe pending data as that account's sign-in would\n"
     "  wipe --logout                            wipe pending data as a logout would\n"
     "  record --input pulse[:<source>]|wav:<file> [--pace <x>] [--offset <bytes>] [--stop-at-end]\n"
-    "         [--title <text>] [--resume] [--progress]\n"
+    "         [--title <text>] [--resume] [--progress] [--notifications]\n"
     "                                           record through the recorder; stdin: pause, resume,\n"
     "                                           stop [title], cancel, quit; SIGINT stops, SIGTERM\n"
     "                                           quits; JSON events on stdout; exit 0 end acknowledged,\n"

@@ -7,6 +7,8 @@
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/services/recording/recording_context.h"
+#include "core/notifications/local_notification_handler.h"
+#include "engine/facilities/notification_facility.h"
 #include "engine/async.h"
 #include "engine/facilities/recorder_facility.h"
 
@@ -62,6 +64,8 @@ std::optional<RecordOptions> parseRecordOptions(const QStringList &args, QString
             options.resume = true;
         } else if (a == QLatin1String("--progress")) {
             options.progress = true;
+        } else if (a == QLatin1String("--notifications")) {
+            options.notifications = true;
         } else {
             return fail(QStringLiteral("unknown option ") + a);
         }
@@ -161,6 +165,7 @@ private:
 
     RecordToolSession &m_session;
     RecordOptions m_options;
+    std::unique_ptr<LocalNotificationHandler> m_notifications;
     std::unique_ptr<VoiceNoteRecorderController> m_controller;
     std::unique_ptr<SignalPipe> m_signals;
     std::unique_ptr<LineReader> m_stdin;
@@ -186,6 +191,10 @@ QCoro::Task<int> RecordRun::run()
         engine::WavInputOptions{m_options.pace, m_options.offset, m_options.stopAtEnd});
     // One controller, one microphone: a file input continues after a pause where it stopped.
     context.makeRecorder = [microphone] { return microphone; };
+    if (m_options.notifications) {
+        m_notifications = std::make_unique<LocalNotificationHandler>(engine::makeDBusNotificationFacility());
+        context.notifications = m_notifications.get();
+    }
 
     m_controller = std::make_unique<VoiceNoteRecorderController>(*this, context, m_session.archiver());
     VoiceNoteRecorderController *recorder = m_controller.get();

@@ -4,12 +4,17 @@
 //
 //   mirel-record [--documents <dir>] [--data <dir>] record --input pulse[:<source>] | wav:<file>
 //       [--pace <x>] [--offset <bytes>] [--stop-at-end] [--title <text>] [--resume] [--progress]
+//       [--notifications]
 //
 // The microphone is the input: the sound server's default or a named source, or a WAV file (24 kHz
 // mono 16-bit) played out at --pace times real time from --offset bytes into its PCM data; with
 // --stop-at-end the recording stops when the file ends. A stored unfinished session refuses a new
 // recording with the recorder's text (exit 4) unless --resume, which restores that session and
 // resumes it (without one, --resume starts a new recording).
+//
+// --notifications posts the recorder's desktop notifications (the recording status, the time-limit
+// notices) on the session bus's notification server, as the app does; without a server they are
+// logged on stderr and the recording goes on.
 //
 // Stdin lines: pause, resume, stop [title], cancel, quit. SIGINT stops (the --title, else the
 // session's title, else "Voice Note"); SIGTERM and SIGHUP, like quit, pause as quitting the app
@@ -58,6 +63,7 @@ struct RecordOptions {
     std::optional<QString> title;
     bool resume = false;
     bool progress = false;
+    bool notifications = false;
 };
 
 // The options after "record"; none (with the reason in `error`) for a usage error.

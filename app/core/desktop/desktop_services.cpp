@@ -15,15 +15,4 @@ QCoro::Task<> DesktopTrayService::initialize(AppRouter &router)
     co_return;
 }
 
-DesktopUpdaterService &DesktopUpdaterService::instance(engine::Engine &engine)
-{
-    return *engine.objects().getOrCreate<DesktopUpdaterService>([] { return std::make_unique<DesktopUpdaterService>(); });
-}
-
-QCoro::Task<> DesktopUpdaterService::initialize()
-{
-    m_initialized = true;
-    co_return;
-}
-
 } // namespace mirel

@@ -7,6 +7,8 @@
 // channels, meeting fetches and timers and the updater's checks come with the desktop
 // integration.
 
+#include "core/desktop/desktop_updater_service.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace mirel {
@@ -27,18 +29,6 @@ public:
 
 private:
     AppRouter *m_router = nullptr;
-};
-
-class DesktopUpdaterService {
-public:
-    static DesktopUpdaterService &instance(engine::Engine &engine);
-
-    // Runs once: later calls do nothing. Errors are caught and dropped.
-    QCoro::Task<> initialize();
-    bool isInitialized() const { return m_initialized; }
-
-private:
-    bool m_initialized = false;
 };
 
 } // namespace mirel

@@ -7,6 +7,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "core/audio/audio_interruption_service.h"
+#include "core/notifications/local_notification_handler.h"
 #include "engine/facilities/recorder_facility.h"
 #include "engine/engine.h"
 #include "network_core/rest_common.h"
@@ -54,6 +55,7 @@ RecordingContext &RecordingContext::of(engine::Engine &engine)
         context->bus = &GlobalMembers::of(engine).eventBus();
         context->uncaught = uncaughtErrorSink(engine);
         context->interruptions = &AudioInterruptionService::of(engine);
+        context->notifications = &LocalNotificationHandler::of(engine);
         // The microphone: MIREL_RECORDER_INPUT ("pulse", "pulse:<source>", "wav:<file>"), by
         // default the sound server's default source. A bad text is reported when recording starts.
         Clock *clock = context->clock;

@@ -8,8 +8,9 @@ import Mirel
 UIKitScope {
     id: root
     required property QtObject model
+    // While the engine tears the panel down the model goes first: bindings read this stand-in.
 
-    function reportHeight() { if (card.height > 0) root.model.reportHeight(card.height) }
+    function reportHeight() { if (card.height > 0) root.model && root.model.reportHeight(card.height) }
 
     Rectangle {
         anchors.fill: parent
@@ -43,7 +44,7 @@ UIKitScope {
                         Rectangle {
                             objectName: "monogram"
                             anchors.fill: parent
-                            visible: root.model.iconSource.length === 0
+                            visible: (root.model ? root.model.iconSource : "").length === 0
                             radius: 8
                             color: "#CFFB54"
                             Text {
@@ -58,14 +59,14 @@ UIKitScope {
                         }
                         Rectangle {
                             anchors.fill: parent
-                            visible: root.model.iconSource.length > 0
+                            visible: (root.model ? root.model.iconSource : "").length > 0
                             radius: 8
                             clip: true
                             color: "transparent"
                             Image {
                                 objectName: "appIcon"
                                 anchors.fill: parent
-                                source: root.model.iconSource
+                                source: (root.model ? root.model.iconSource : "")
                                 fillMode: Image.PreserveAspectCrop
                             }
                         }
@@ -77,7 +78,7 @@ UIKitScope {
                         Text {
                             objectName: "title"
                             width: parent.width
-                            text: root.model.titleText
+                            text: (root.model ? root.model.titleText : "")
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -93,7 +94,7 @@ UIKitScope {
                             objectName: "subtitle"
                             visible: text.length > 0
                             width: parent.width
-                            text: root.model.subtitleText
+                            text: (root.model ? root.model.subtitleText : "")
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -114,7 +115,7 @@ UIKitScope {
                         PanelHover {
                             id: closeHover
                             anchors.fill: parent
-                            onClicked: root.model.dismiss()
+                            onClicked: root.model && root.model.dismiss()
                         }
                     }
                 }
@@ -126,7 +127,7 @@ UIKitScope {
                     visible: text.length > 0
                     x: 2
                     width: parent.width - 4
-                    text: root.model.bigText
+                    text: (root.model ? root.model.bigText : "")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -142,7 +143,7 @@ UIKitScope {
                 Row {
                     id: buttons
                     objectName: "buttons"
-                    visible: root.model.showButton
+                    visible: (root.model ? root.model.showButton : false)
                     width: parent.width
                     spacing: 10
                     Rectangle {
@@ -159,7 +160,7 @@ UIKitScope {
                             Text {
                                 id: recordLabel
                                 width: Math.min(implicitWidth, parent.parent.width - 28 - 16)
-                                text: root.model.buttonLabel
+                                text: (root.model ? root.model.buttonLabel : "")
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -173,7 +174,7 @@ UIKitScope {
                         PanelHover {
                             id: recordHover
                             anchors.fill: parent
-                            onClicked: root.model.takeNotes()
+                            onClicked: root.model && root.model.takeNotes()
                         }
                     }
                     Rectangle {
@@ -195,7 +196,7 @@ UIKitScope {
                         PanelHover {
                             id: skipHover
                             anchors.fill: parent
-                            onClicked: root.model.dismiss()
+                            onClicked: root.model && root.model.dismiss()
                         }
                     }
                 }

@@ -7,6 +7,7 @@ import Mirel
 UIKitScope {
     id: root
     required property QtObject model
+    // While the engine tears the panel down the model goes first: bindings read this stand-in.
 
     Rectangle {
         anchors.fill: parent
@@ -32,7 +33,7 @@ UIKitScope {
                 anchors.verticalCenter: parent.verticalCenter
                 property real t: 0
                 SequentialAnimation on t {
-                    running: !root.model.paused
+                    running: !(root.model ? root.model.paused : false)
                     loops: Animation.Infinite
                     NumberAnimation { from: 0; to: 1; duration: 1100 }
                     NumberAnimation { from: 1; to: 0; duration: 1100 }
@@ -48,14 +49,14 @@ UIKitScope {
                     radius: 5
                     border.width: 2
                     border.color: "#1B1B1D"
-                    color: root.model.paused ? "#FFA726" : Qt.tint("#E53935", Qt.rgba(1, 0.439, 0.384, glyph.t))
+                    color: (root.model ? root.model.paused : false) ? "#FFA726" : Qt.tint("#E53935", Qt.rgba(1, 0.439, 0.384, glyph.t))
                 }
             }
             Item { width: 10; height: 1 }
             // Fixed-width cells keep the time's width steady.
             Row {
                 objectName: "elapsed"
-                property string text: root.model.elapsedText
+                property string text: (root.model ? root.model.elapsedText : "")
                 anchors.verticalCenter: parent.verticalCenter
                 Repeater {
                     model: parent.text.length
@@ -83,7 +84,7 @@ UIKitScope {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.SizeAllCursor
-                    onPressed: root.model.startDrag()
+                    onPressed: root.model && root.model.startDrag()
                 }
                 Column {
                     width: parent.width
@@ -92,7 +93,7 @@ UIKitScope {
                     Text {
                         objectName: "title"
                         width: parent.width
-                        text: root.model.title
+                        text: (root.model ? root.model.title : "")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -104,7 +105,7 @@ UIKitScope {
                     Text {
                         objectName: "subtitle"
                         width: parent.width
-                        text: root.model.subtitle
+                        text: (root.model ? root.model.subtitle : "")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -120,7 +121,7 @@ UIKitScope {
                 anchors.verticalCenter: parent.verticalCenter
                 color: "#1FFFFFFF"
                 tip: "Open Mirel"
-                onActivated: root.model.sendAction("open_mirel")
+                onActivated: root.model && root.model.sendAction("open_mirel")
                 SvgIcon { anchors.centerIn: parent; size: 18; name: "mirel_circle"; color: "#FFFFFF" }
             }
             Item { width: 6; height: 1 }
@@ -128,13 +129,13 @@ UIKitScope {
                 objectName: "pauseButton"
                 anchors.verticalCenter: parent.verticalCenter
                 color: "#1FFFFFFF"
-                tip: root.model.paused ? "Resume recording" : "Pause recording"
-                onActivated: root.model.sendAction(root.model.paused ? "resume_recording" : "pause_recording")
+                tip: (root.model ? root.model.paused : false) ? "Resume recording" : "Pause recording"
+                onActivated: root.model && root.model.sendAction((root.model ? root.model.paused : false) ? "resume_recording" : "pause_recording")
                 SvgIcon {
                     objectName: "pauseIcon"
                     anchors.centerIn: parent
                     size: 20
-                    name: root.model.paused ? "pill_play_rounded" : "pill_pause_rounded"
+                    name: (root.model ? root.model.paused : false) ? "pill_play_rounded" : "pill_pause_rounded"
                     color: "#FFFFFF"
                 }
             }
@@ -144,7 +145,7 @@ UIKitScope {
                 anchors.verticalCenter: parent.verticalCenter
                 color: "#E53935"
                 tip: "Stop recording"
-                onActivated: root.model.sendAction("stop_recording")
+                onActivated: root.model && root.model.sendAction("stop_recording")
                 Rectangle { anchors.centerIn: parent; width: 10; height: 10; radius: 2; color: "#FFFFFF" }
             }
         }

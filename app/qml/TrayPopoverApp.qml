@@ -7,8 +7,9 @@ import Mirel
 UIKitScope {
     id: root
     required property QtObject model
+    // While the engine tears the panel down the model goes first: bindings read this stand-in.
 
-    function send(key) { root.model.sendAction(key) }
+    function send(key) { root.model && root.model.sendAction(key) }
 
     Rectangle {
         anchors.fill: parent
@@ -42,7 +43,7 @@ UIKitScope {
                     anchors.rightMargin: 14
                     anchors.verticalCenter: title.verticalCenter
                     visible: text.length > 0
-                    text: root.model.versionText
+                    text: (root.model ? root.model.versionText : "")
                     textFormat: Text.PlainText
                     font.family: "Inter"
                     font.pixelSize: 10
@@ -67,7 +68,7 @@ UIKitScope {
                     // Signed out: open and quit only.
                     Column {
                         width: parent.width
-                        visible: !root.model.authenticated
+                        visible: !(root.model ? root.model.authenticated : false)
                         PopoverMenuRow { objectName: "signedOutOpen"; label: "Open Mirel Listener"; key: "open_main"; onActivated: (k) => root.send(k) }
                         PopoverDivider {}
                         PopoverMenuRow { objectName: "signedOutQuit"; label: "Quit Mirel Listener"; key: "quit"; onActivated: (k) => root.send(k) }
@@ -76,12 +77,12 @@ UIKitScope {
                     Column {
                         objectName: "signedInBody"
                         width: parent.width
-                        visible: root.model.authenticated
+                        visible: (root.model ? root.model.authenticated : false)
 
                         // Next meeting
                         Text {
                             objectName: "noUpcoming"
-                            visible: !root.model.next.id
+                            visible: !(root.model ? root.model.next : ({})).id
                             x: 14
                             topPadding: 10
                             bottomPadding: 10
@@ -92,7 +93,7 @@ UIKitScope {
                             color: Qt.rgba(1, 1, 1, 0.4)
                         }
                         Item {
-                            visible: !!root.model.next.id
+                            visible: !!(root.model ? root.model.next : ({})).id
                             width: parent.width
                             height: visible ? card.height + 10 : 0
                             Rectangle {
@@ -107,7 +108,7 @@ UIKitScope {
                                 PanelHover {
                                     id: cardHover
                                     anchors.fill: parent
-                                    onClicked: root.send("meeting:" + root.model.next.id)
+                                    onClicked: root.send("meeting:" + (root.model ? root.model.next : ({})).id)
                                 }
                                 Column {
                                     id: cardColumn
@@ -122,11 +123,11 @@ UIKitScope {
                                             height: 6
                                             radius: 3
                                             anchors.verticalCenter: parent.verticalCenter
-                                            color: root.model.next.ongoing ? "#E53935" : "#4FC3F7"
+                                            color: (root.model ? root.model.next : ({})).ongoing ? "#E53935" : "#4FC3F7"
                                         }
                                         Text {
                                             objectName: "nextCaption"
-                                            text: root.model.next.caption || ""
+                                            text: (root.model ? root.model.next : ({})).caption || ""
                                             textFormat: Text.PlainText
                                             font.family: "Inter"
                                             font.pixelSize: 11
@@ -138,7 +139,7 @@ UIKitScope {
                                     Text {
                                         objectName: "nextTitle"
                                         width: parent.width
-                                        text: root.model.next.title || ""
+                                        text: (root.model ? root.model.next : ({})).title || ""
                                         textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
                                         maximumLineCount: 2
@@ -155,7 +156,7 @@ UIKitScope {
                                         Text {
                                             id: range
                                             anchors.verticalCenter: parent.verticalCenter
-                                            text: root.model.next.timeRange || ""
+                                            text: (root.model ? root.model.next : ({})).timeRange || ""
                                             textFormat: Text.PlainText
                                             font.family: "Inter"
                                             font.pixelSize: 11
@@ -164,17 +165,17 @@ UIKitScope {
                                         Rectangle {
                                             id: join
                                             objectName: "joinButton"
-                                            visible: !!root.model.next.hasLink
+                                            visible: !!(root.model ? root.model.next : ({})).hasLink
                                             anchors.right: parent.right
                                             width: joinText.implicitWidth + 20
                                             height: joinText.implicitHeight + 8
                                             radius: 6
-                                            color: root.model.next.ongoing ? "#CCE53935"
+                                            color: (root.model ? root.model.next : ({})).ongoing ? "#CCE53935"
                                                  : (joinHover.hovered ? Qt.rgba(1, 1, 1, 0.2) : "#22FFFFFF")
                                             Text {
                                                 id: joinText
                                                 anchors.centerIn: parent
-                                                text: root.model.next.joinText || ""
+                                                text: (root.model ? root.model.next : ({})).joinText || ""
                                                 textFormat: Text.PlainText
                                                 font.family: "Inter"
                                                 font.pixelSize: 11
@@ -194,7 +195,7 @@ UIKitScope {
 
                         // TODAY / TOMORROW / LATER
                         Repeater {
-                            model: root.model.sections
+                            model: (root.model ? root.model.sections : [])
                             delegate: Column {
                                 id: section
                                 required property var modelData
@@ -286,14 +287,14 @@ UIKitScope {
                         // Recording
                         PopoverMenuRow {
                             objectName: "startRecording"
-                            visible: !root.model.recording
+                            visible: !(root.model ? root.model.recording : false)
                             label: "Start recording"
                             key: "start_recording"
                             dotColor: "#E53935"
                             onActivated: (k) => root.send(k)
                         }
                         Item {
-                            visible: root.model.recording
+                            visible: (root.model ? root.model.recording : false)
                             width: parent.width
                             height: visible ? recBox.height + 12 : 0
                             Rectangle {
@@ -304,7 +305,7 @@ UIKitScope {
                                 width: parent.width - 16
                                 height: recColumn.implicitHeight + 20
                                 radius: 8
-                                color: root.model.paused ? "#14FFA726" : "#14E53935"
+                                color: (root.model ? root.model.paused : false) ? "#14FFA726" : "#14E53935"
                                 Column {
                                     id: recColumn
                                     x: 10
@@ -317,15 +318,15 @@ UIKitScope {
                                             id: dot
                                             objectName: "recordingDot"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            color: root.model.paused ? "#FFA726" : "#E53935"
-                                            pulsing: root.model.recording && !root.model.paused
+                                            color: (root.model ? root.model.paused : false) ? "#FFA726" : "#E53935"
+                                            pulsing: (root.model ? root.model.recording : false) && !(root.model ? root.model.paused : false)
                                         }
                                         Text {
                                             objectName: "recordingState"
                                             anchors.left: dot.right
                                             anchors.leftMargin: 8
                                             anchors.verticalCenter: parent.verticalCenter
-                                            text: root.model.paused ? "Paused" : "Recording"
+                                            text: (root.model ? root.model.paused : false) ? "Paused" : "Recording"
                                             textFormat: Text.PlainText
                                             font.family: "Inter"
                                             font.pixelSize: 12
@@ -336,7 +337,7 @@ UIKitScope {
                                             objectName: "elapsed"
                                             anchors.right: parent.right
                                             anchors.verticalCenter: parent.verticalCenter
-                                            text: root.model.elapsedText
+                                            text: (root.model ? root.model.elapsedText : "")
                                             textFormat: Text.PlainText
                                             font.family: "Inter"
                                             font.pixelSize: 14
@@ -350,8 +351,8 @@ UIKitScope {
                                         PopoverPillButton {
                                             objectName: "pauseResume"
                                             width: (recColumn.width - 6) / 2
-                                            label: root.model.paused ? "Resume" : "Pause"
-                                            key: root.model.paused ? "resume_recording" : "pause_recording"
+                                            label: (root.model ? root.model.paused : false) ? "Resume" : "Pause"
+                                            key: (root.model ? root.model.paused : false) ? "resume_recording" : "pause_recording"
                                             color: "#1FFFFFFF"
                                             onActivated: (k) => root.send(k)
                                         }

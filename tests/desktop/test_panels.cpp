@@ -299,8 +299,10 @@ private slots:
         QVERIFY(rig.withText("TODAY") && rig.withText("LATER") && !rig.withText("TOMORROW"));
         QCOMPARE(rig.text("recordingState"), "Recording");
         QCOMPARE(rig.text("elapsed"), "00:10");
+        QQuickItem *row = rig.withText("Untitled meeting");
         rig.clock->advance(3s);
         QCOMPARE(rig.text("elapsed"), "00:13");
+        QCOMPARE(rig.withText("Untitled meeting"), row);   // the tick does not rebuild the rows (or their hover)
         QVERIFY(rig.item("recordingDot")->property("pulsing").toBool());
 
         rig.click(rig.item("joinButton"));

@@ -255,9 +255,10 @@ TrayPopoverModel::TrayPopoverModel(engine::Engine &engine, QObject *parent) : QO
         if (auto s = TrayPopoverSnapshot::fromMap(map)) {
             m_snapshot = *s;
             emit changed();
+            emit timeChanged();
         }
     });
-    m_tick = engine::clockOf(engine).schedule(kTick, true, [this] { emit changed(); });
+    m_tick = engine::clockOf(engine).schedule(kTick, true, [this] { emit timeChanged(); });
 }
 
 TrayPopoverModel::~TrayPopoverModel() = default;
@@ -346,9 +347,10 @@ RecordingPillModel::RecordingPillModel(engine::Engine &engine, QObject *parent) 
         if (auto s = RecordingPillSnapshot::fromMap(map)) {
             m_snapshot = *s;
             emit changed();
+            emit timeChanged();
         }
     });
-    m_tick = engine::clockOf(engine).schedule(kTick, true, [this] { emit changed(); });
+    m_tick = engine::clockOf(engine).schedule(kTick, true, [this] { emit timeChanged(); });
 }
 
 RecordingPillModel::~RecordingPillModel() = default;

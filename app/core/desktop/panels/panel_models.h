@@ -99,12 +99,13 @@ class TrayPopoverModel : public QObject {
     Q_PROPERTY(bool authenticated READ authenticated NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
     // {} without a next meeting; else id, title, caption, timeRange, ongoing, hasLink, joinText.
-    Q_PROPERTY(QVariantMap next READ next NOTIFY changed)
+    Q_PROPERTY(QVariantMap next READ next NOTIFY timeChanged)
     // [{header, rows: [{id, title, time}], moreText}]
     Q_PROPERTY(QVariantList sections READ sectionList NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(bool paused READ paused NOTIFY changed)
-    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY changed)
+    // Time-dependent texts also change on the one-second tick (the rest only with a new state).
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY timeChanged)
 public:
     explicit TrayPopoverModel(engine::Engine &engine, QObject *parent = nullptr);
     ~TrayPopoverModel() override;
@@ -123,6 +124,7 @@ public:
 
 signals:
     void changed();
+    void timeChanged();
 
 private:
     QDateTime now() const;
@@ -146,7 +148,7 @@ struct RecordingPillSnapshot {
 
 class RecordingPillModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY changed)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY timeChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool paused READ paused NOTIFY changed)
@@ -168,6 +170,7 @@ public:
 
 signals:
     void changed();
+    void timeChanged();
 
 private:
     engine::Engine &m_engine;

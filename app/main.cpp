@@ -4,6 +4,7 @@
 #include "core/auth/sign_in_callback_hook.h"
 #include "core/crash/crash_reporter.h"
 #include "core/desktop/panel_app.h"
+#include "core/desktop/panels/panel_models.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
 #include "core/router/dev_paths.h"
@@ -112,18 +113,17 @@ void mainEntry(engine::Engine &engine)
 
 void trayPopoverMain(engine::Engine &engine)
 {
-    runPanelApp(engine, QStringLiteral("mirel/tray_popover"), QStringLiteral("TrayPopoverApp.qml"));
+    runTrayPopoverApp(engine);
 }
 
 void recordingPillMain(engine::Engine &engine)
 {
-    runPanelApp(engine, QStringLiteral("mirel/recording_pill"), QStringLiteral("RecordingPillApp.qml"));
+    runRecordingPillApp(engine);
 }
 
 void meetingDetectedPopupMain(engine::Engine &engine)
 {
-    runPanelApp(engine, QStringLiteral("mirel/meeting_popup"),
-                QStringLiteral("MeetingDetectedPopupApp.qml"));
+    runMeetingDetectedPopupApp(engine);
 }
 
 } // namespace mirel

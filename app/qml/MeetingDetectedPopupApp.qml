@@ -1,81 +1,204 @@
 import QtQuick
+import "ui_kit"
 import Mirel
 
-// Panel application: shows the last state relayed by the host, as plain text, until the full
-// panel arrives. The root is the UI kit's scope holding this engine's own theme.
+// The meeting-detected card: icon, title, subtitle, large text and, optionally, the record and
+// skip buttons. Texts come from the model (MeetingDetectedModel); the card's height is reported
+// after each layout so that the host can size the panel.
 UIKitScope {
     id: root
-    required property QtObject panel
+    required property QtObject model
+    // While the engine tears the panel down the model goes first: bindings read this stand-in.
 
-    // The relays this placeholder can be seen driving: the take-notes action and the dismissal.
-    function takeNotes() { panel.send("action", {"actionId": "TAKE_NOTES"}) }
-    function dismiss() { panel.send("dismiss") }
+    function reportHeight() { if (card.height > 0) root.model && root.model.reportHeight(card.height) }
 
     Rectangle {
         anchors.fill: parent
-        color: "#FFFFFF"
+        color: "#1F1F1F"
         radius: 14
         clip: true
-        border.width: 0
 
-        Column {
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 6
+        Rectangle {
+            id: card
+            objectName: "card"
+            width: parent.width
+            height: column.implicitHeight + 14 + 16
+            color: "#1F1F1F"
+            radius: 14
+            onHeightChanged: Qt.callLater(root.reportHeight)
+            Component.onCompleted: Qt.callLater(root.reportHeight)
 
-            Text {
-                text: "Meeting detected"
-                textFormat: Text.PlainText
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: "#15272D"
-            }
-            Text {
-                objectName: "stateText"
-                width: parent.width
-                text: root.panel ? root.panel.stateText : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                maximumLineCount: 12
-                font.pixelSize: 11
-                color: "#15272D"
-                opacity: 0.75
-            }
-            Row {
-                spacing: 8
-                Rectangle {
-                    objectName: "takeNotesButton"
-                    width: takeNotesLabel.implicitWidth + 24
-                    height: 28
-                    radius: 14
-        clip: true
-                    color: "#15272D"
-                    Text {
-                        id: takeNotesLabel
-                        anchors.centerIn: parent
-                        text: "Take notes"
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: "#FFFFFF"
+            Column {
+                id: column
+                x: 16
+                y: 14
+                width: parent.width - 16 - 12
+
+                Row {
+                    width: parent.width
+                    spacing: 0
+                    // App glyph: the icon, else the monogram square.
+                    Item {
+                        width: 28
+                        height: 28
+                        Rectangle {
+                            objectName: "monogram"
+                            anchors.fill: parent
+                            visible: (root.model ? root.model.iconSource : "").length === 0
+                            radius: 8
+                            color: "#CFFB54"
+                            Text {
+                                anchors.centerIn: parent
+                                text: "M"
+                                font.family: "Inter"
+                                font.pixelSize: 16
+                                font.weight: Font.ExtraBold
+                                lineHeight: 1
+                                color: "#1F1F1F"
+                            }
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: (root.model ? root.model.iconSource : "").length > 0
+                            radius: 8
+                            clip: true
+                            color: "transparent"
+                            Image {
+                                objectName: "appIcon"
+                                anchors.fill: parent
+                                source: (root.model ? root.model.iconSource : "")
+                                fillMode: Image.PreserveAspectCrop
+                            }
+                        }
                     }
-                    TapHandler { onTapped: root.takeNotes() }
+                    Item { width: 10; height: 1 }
+                    Column {
+                        width: parent.width - 28 - 10 - 4 - 24
+                        topPadding: 2
+                        Text {
+                            objectName: "title"
+                            width: parent.width
+                            text: (root.model ? root.model.titleText : "")
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.family: "Inter"
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            lineHeight: 1.2
+                            color: "#FFFFFF"
+                        }
+                        Item { width: 1; height: 2; visible: subtitle.visible }
+                        Text {
+                            id: subtitle
+                            objectName: "subtitle"
+                            visible: text.length > 0
+                            width: parent.width
+                            text: (root.model ? root.model.subtitleText : "")
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.family: "Inter"
+                            font.pixelSize: 12
+                            lineHeight: 1.2
+                            color: "#B3B3B3"
+                        }
+                    }
+                    Item { width: 4; height: 1 }
+                    Rectangle {
+                        objectName: "closeButton"
+                        width: 24
+                        height: 24
+                        radius: 12
+                        color: closeHover.hovered ? "#3A3A3A" : "#2A2A2A"
+                        SvgIcon { anchors.centerIn: parent; size: 14; name: "panel_close"; color: "#B3B3B3" }
+                        PanelHover {
+                            id: closeHover
+                            anchors.fill: parent
+                            onClicked: root.model && root.model.dismiss()
+                        }
+                    }
                 }
-                Rectangle {
-                    objectName: "dismissButton"
-                    width: 28
-                    height: 28
-                    radius: 14
-        clip: true
-                    color: "#EEF1F2"
-                    Text {
-                        anchors.centerIn: parent
-                        text: "\u00D7"
-                        textFormat: Text.PlainText
-                        font.pixelSize: 14
-                        color: "#15272D"
+
+                Item { width: 1; height: 14; visible: bigText.visible }
+                Text {
+                    id: bigText
+                    objectName: "bigText"
+                    visible: text.length > 0
+                    x: 2
+                    width: parent.width - 4
+                    text: (root.model ? root.model.bigText : "")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.family: "Inter"
+                    font.pixelSize: 19
+                    font.weight: Font.Bold
+                    lineHeight: 1.25
+                    color: "#FFFFFF"
+                }
+
+                Item { width: 1; height: 24; visible: buttons.visible }
+                Row {
+                    id: buttons
+                    objectName: "buttons"
+                    visible: (root.model ? root.model.showButton : false)
+                    width: parent.width
+                    spacing: 10
+                    Rectangle {
+                        objectName: "recordButton"
+                        width: (parent.width - 10) / 2
+                        height: recordLabel.implicitHeight + 20
+                        radius: 10
+                        color: recordHover.pressed ? Qt.darker("#E5484D", 1.1) : "#E5484D"
+                        Row {
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, parent.width - 28)
+                            spacing: 8
+                            Rectangle { width: 8; height: 8; radius: 4; color: "#FFFFFF"; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                id: recordLabel
+                                width: Math.min(implicitWidth, parent.parent.width - 28 - 16)
+                                text: (root.model ? root.model.buttonLabel : "")
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.family: "Inter"
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                lineHeight: 1.2
+                                color: "#FFFFFF"
+                            }
+                        }
+                        PanelHover {
+                            id: recordHover
+                            anchors.fill: parent
+                            onClicked: root.model && root.model.takeNotes()
+                        }
                     }
-                    TapHandler { onTapped: root.dismiss() }
+                    Rectangle {
+                        objectName: "skipButton"
+                        width: (parent.width - 10) / 2
+                        height: recordLabel.implicitHeight + 20
+                        radius: 10
+                        color: skipHover.pressed ? Qt.lighter("#3A3A3C", 1.2) : "#3A3A3C"
+                        Text {
+                            anchors.centerIn: parent
+                            text: "Skip"
+                            textFormat: Text.PlainText
+                            font.family: "Inter"
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            lineHeight: 1.2
+                            color: "#FFFFFF"
+                        }
+                        PanelHover {
+                            id: skipHover
+                            anchors.fill: parent
+                            onClicked: root.model && root.model.dismiss()
+                        }
+                    }
                 }
             }
         }

@@ -1,43 +1,152 @@
 import QtQuick
+import "ui_kit"
 import Mirel
 
-// Panel application: shows the last state relayed by the host, as plain text, until the full
-// panel arrives. The root is the UI kit's scope holding this engine's own theme.
+// The recording pill: brand glyph with its status dot, elapsed time, title, and the open,
+// pause/resume and stop buttons. Texts and time come from the model (RecordingPillModel).
 UIKitScope {
     id: root
-    required property QtObject panel
+    required property QtObject model
+    // While the engine tears the panel down the model goes first: bindings read this stand-in.
 
     Rectangle {
         anchors.fill: parent
-        color: "#15272D"
+        color: "#1B1B1D"
         radius: 32
         clip: true
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.08)
 
-        Column {
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 6
+        Row {
+            id: bar
+            x: 10
+            y: 8
+            width: parent.width - 20
+            height: parent.height - 16
+            spacing: 0
 
-            Text {
-                text: "Recording"
-                textFormat: Text.PlainText
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: "#FFFFFF"
+            // Brand glyph and status dot
+            Item {
+                id: glyph
+                width: 36
+                height: 36
+                anchors.verticalCenter: parent.verticalCenter
+                property real t: 0
+                SequentialAnimation on t {
+                    running: !(root.model ? root.model.paused : false)
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 0; to: 1; duration: 1100 }
+                    NumberAnimation { from: 1; to: 0; duration: 1100 }
+                    onRunningChanged: if (!running) glyph.t = 0
+                }
+                SvgIcon { anchors.fill: parent; size: 36; name: "mirel_circle" }
+                Rectangle {
+                    objectName: "statusDot"
+                    x: 0
+                    y: parent.height - height
+                    width: 10
+                    height: 10
+                    radius: 5
+                    border.width: 2
+                    border.color: "#1B1B1D"
+                    color: (root.model ? root.model.paused : false) ? "#FFA726" : Qt.tint("#E53935", Qt.rgba(1, 0.439, 0.384, glyph.t))
+                }
             }
-            Text {
-                objectName: "stateText"
-                width: parent.width
-                text: root.panel ? root.panel.stateText : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                maximumLineCount: 12
-                font.pixelSize: 11
-                color: "#FFFFFF"
-                opacity: 0.75
+            Item { width: 10; height: 1 }
+            // Fixed-width cells keep the time's width steady.
+            Row {
+                objectName: "elapsed"
+                property string text: (root.model ? root.model.elapsedText : "")
+                anchors.verticalCenter: parent.verticalCenter
+                Repeater {
+                    model: parent.text.length
+                    delegate: Text {
+                        required property int index
+                        readonly property string ch: parent.text.charAt(index)
+                        width: ch === ":" ? 6 : 11
+                        horizontalAlignment: Text.AlignHCenter
+                        text: ch
+                        textFormat: Text.PlainText
+                        font.family: "Inter"
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                        color: "#FFFFFF"
+                    }
+                }
+            }
+            Item { width: 12; height: 1 }
+            // Title area: a press starts a window drag.
+            Item {
+                id: dragArea
+                objectName: "dragArea"
+                width: bar.width - x - 10 - 36 - 6 - 36 - 6 - 36
+                height: bar.height
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.SizeAllCursor
+                    onPressed: root.model && root.model.startDrag()
+                }
+                Column {
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        objectName: "title"
+                        width: parent.width
+                        text: (root.model ? root.model.title : "")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.family: "Inter"
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: "#FFFFFF"
+                    }
+                    Text {
+                        objectName: "subtitle"
+                        width: parent.width
+                        text: (root.model ? root.model.subtitle : "")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.family: "Inter"
+                        font.pixelSize: 11
+                        color: Qt.rgba(1, 1, 1, 0.6)
+                    }
+                }
+            }
+            Item { width: 10; height: 1 }
+            PillIconButton {
+                objectName: "openButton"
+                anchors.verticalCenter: parent.verticalCenter
+                color: "#1FFFFFFF"
+                tip: "Open Mirel"
+                onActivated: root.model && root.model.sendAction("open_mirel")
+                SvgIcon { anchors.centerIn: parent; size: 18; name: "mirel_circle"; color: "#FFFFFF" }
+            }
+            Item { width: 6; height: 1 }
+            PillIconButton {
+                objectName: "pauseButton"
+                anchors.verticalCenter: parent.verticalCenter
+                color: "#1FFFFFFF"
+                tip: (root.model ? root.model.paused : false) ? "Resume recording" : "Pause recording"
+                onActivated: root.model && root.model.sendAction((root.model ? root.model.paused : false) ? "resume_recording" : "pause_recording")
+                SvgIcon {
+                    objectName: "pauseIcon"
+                    anchors.centerIn: parent
+                    size: 20
+                    name: (root.model ? root.model.paused : false) ? "pill_play_rounded" : "pill_pause_rounded"
+                    color: "#FFFFFF"
+                }
+            }
+            Item { width: 6; height: 1 }
+            PillIconButton {
+                objectName: "stopButton"
+                anchors.verticalCenter: parent.verticalCenter
+                color: "#E53935"
+                tip: "Stop recording"
+                onActivated: root.model && root.model.sendAction("stop_recording")
+                Rectangle { anchors.centerIn: parent; width: 10; height: 10; radius: 2; color: "#FFFFFF" }
             }
         }
     }

@@ -1,6 +1,7 @@
 // The library's entries: the main window's size and place, and all four engines started by the
 // real host shell, showing their QML without a warning.
 #include "core/desktop/panel_app.h"
+#include "core/desktop/panels/panel_models.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "engine/async.h"
@@ -125,11 +126,11 @@ private slots:
 
         // The popover's logic reported ready and so receives the state pushed before it listened.
         MethodChannel native(shell.mainEngine()->messenger(), "mirel/tray_native", Side::Logic);
-        native.invokeMethod("pushState", QVariantMap{{"title", "Standup"}});
+        native.invokeMethod("pushState", QVariantMap{{"isAuthenticated", true}, {"appVersion", "9.9"}});
         auto *popover = host::TrayPopoverController::shared()->popoverEngine();
-        auto *app = popover->objects().find<PanelApp>();
+        auto *app = popover->objects().find<TrayPopoverModel>();
         QVERIFY(app);
-        QTRY_COMPARE(app->state().value("title").toString(), QString("Standup"));
+        QTRY_COMPARE(app->versionText(), QString("v9.9"));
     }
 };
 
@@ -196,8 +197,8 @@ void StartupTest::accountPagesFromRoutes()
     QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
 }
 
-// The panels' placeholder views show the relayed state as plain text; the meeting popup's
-// placeholder sends the take-notes action and the dismissal through the real relays.
+// The meeting card shows the relayed state as plain text and its dismissal goes through the
+// real relays.
 void StartupTest::panelPlaceholdersShowStateAndRelay()
 {
     QCOMPARE(PanelApp::describeState(QVariantMap{{"b", QByteArray(12, 'x')}, {"a", qint64(3)},
@@ -214,20 +215,23 @@ void StartupTest::panelPlaceholdersShowStateAndRelay()
     MethodChannel notifications(shell.mainEngine()->messenger(), "mirel/system_notifications", Side::Logic);
     notifications.invokeMethod("showMeetingDetected", QVariantMap{{"bundleId", "us.zoom.xos"}, {"appName", "Zoom <b>"}});
     QTRY_VERIFY(popup->panel()->isVisible());
-    auto *app = popup->popupEngine()->objects().find<PanelApp>();
-    QTRY_VERIFY(app->stateText().contains("appName: Zoom <b>"));
-    QVERIFY(app->stateText().contains("iconPng: <"));
-    auto *text = popup->popupEngine()->rootObject()->findChild<QObject *>("stateText");
+    auto *card = popup->popupEngine()->objects().find<MeetingDetectedModel>();
+    QVERIFY(card);
+    QTRY_COMPARE(card->bigText(), QString("Zoom <b>"));
+    QCOMPARE(card->titleText(), QString("Meeting Detected"));
+    auto *text = popup->popupEngine()->rootObject()->findChild<QObject *>("bigText");
     QVERIFY(text);
     QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
-    QTRY_COMPARE(text->property("text").toString(), app->stateText());
+    QTRY_COMPARE(text->property("text").toString(), QString("Zoom <b>"));
+    QVERIFY2(popup->popupEngine()->qmlWarnings().isEmpty(),
+             qPrintable(popup->popupEngine()->qmlWarnings().value(0).toString()));
 
     // A developer can look at the placeholder: MIREL_SHOT_DIR=<dir> saves it there.
     if (const QString shots = qEnvironmentVariable("MIREL_SHOT_DIR"); !shots.isEmpty()) {
         QTest::qWait(200);
         QVERIFY(popup->panel()->grabWindow().save(shots + "/meeting-popup-placeholder.png"));
     }
-    QVERIFY(QMetaObject::invokeMethod(popup->popupEngine()->rootObject(), "dismiss"));
+    card->dismiss();
     QTRY_VERIFY(!popup->panel()->isVisible());
 }
 

@@ -962,6 +962,8 @@ nlohmann::ordered_json demoMeetingsAround(const QDateTime &now)
     for (OJson m : file["upcoming"]) {
         m["start_time"] = at(120);
         m["end_time"] = at(180);
+        // A meeting without a link, so that the tray lists one it cannot join.
+        m.erase("meeting_link");
         upcoming.push_back(m);
     }
     for (int i = 1; i <= 25; ++i) {

@@ -41,18 +41,15 @@ public:
     void disconnectChat() override { m_inner.disconnectChat(); }
     QCoro::Task<> refreshTokenIfNeeded() override
     {
-        if (gate) {
-            QObject released;
-            QObject::connect(&relay, &QObject::objectNameChanged, &released, [&] { released.setObjectName("go"); });
-            while (released.objectName().isEmpty())
-                co_await qCoro(&released, &QObject::objectNameChanged);
-        }
-        co_await m_inner.refreshTokenIfNeeded();
+        if (gate)
+            co_await delay(gateClock, std::chrono::hours(1));
+        auto inner = m_inner.refreshTokenIfNeeded();
+        co_await std::move(inner);
     }
-    void release() { relay.setObjectName(relay.objectName() + "x"); }
+    void release() { gateClock.advance(std::chrono::hours(1)); }
     bool gate = false;
     int connects = 0;
-    QObject relay;
+    ManualClock gateClock;
 
 private:
     ChatScreenRepository &m_inner;
@@ -154,7 +151,7 @@ private slots:
         rig.init();
         rig.script("/chat/message-global/stream",
                    pieces({line("progress", "Reading your meetings"), line("answer", "Hello "),
-                           line("actionable", "x").replace(R"("x")", R"(["Next?"])"), line("answer", "there")}));
+                           line("actionable", "x").replace("\"x\"", "[\"Next?\"]"), line("answer", "there")}));
         rig.bloc->add(ChatMessageSent{"hi", {}});
         QCOMPARE(rig.state().status, ChatStatus::streaming);
         QCOMPARE(rig.texts(), QStringList{"user: hi"});
@@ -172,7 +169,7 @@ private slots:
         QCOMPARE(rig.model->typewriter(rig.state().messages[1]->id)->visibleText(), QString("Hello there"));
         const auto sent = rig.service.requestsTo("POST", "/chat/message-global/stream");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].body, QByteArray(R"({"thread_id":"thread-1","query":"hi"})"));
+        QCOMPARE(sent[0].body, QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"hi\"}"));
         QCOMPARE(rig.events(), (QStringList{"chat_message_sent", "chat_stream_started", "chat_stream_completed"}));
     }
 
@@ -180,7 +177,7 @@ private slots:
     {
         BlocRig rig;
         rig.init();
-        auto steps = pieces({line("answer", "ok"), line("actionable", "x").replace(R"("x")", R"(["A","B"])")});
+        auto steps = pieces({line("answer", "ok"), line("actionable", "x").replace("\"x\"", "[\"A\",\"B\"]")});
         steps[1].after = 1500ms;
         rig.script("/chat/message-global/stream", steps);
         rig.bloc->add(ChatMessageSent{"q", {}});
@@ -241,7 +238,7 @@ private slots:
         const QString longAnswer = QString(300, u'a');
         auto steps = pieces({midTyping ? line("answer", longAnswer) : QByteArray("\n"), line("answer", "never")});
         steps[1].after = 3000ms;
-        steps.push_back(StreamStep{0ms, line("actionable", "x").replace(R"("x")", R"(["hidden"])"), false});
+        steps.push_back(StreamStep{0ms, line("actionable", "x").replace("\"x\"", "[\"hidden\"]"), false});
         rig.script("/chat/message-global/stream", steps);
         rig.bloc->add(ChatMessageSent{"q", {}});
         QVERIFY(rig.waitListening(true));
@@ -275,13 +272,13 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("meeting") << int(ChatType::meeting) << "m1" << "" << "/chat/message/stream"
-                                 << QByteArray(R"({"thread_id":"thread-1","query":"q","meeting_id":"m1"})");
+                                 << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"meeting_id\":\"m1\"}");
         QTest::newRow("meeting from the selection") << int(ChatType::meeting) << "" << "" << "/chat/message/stream"
-                                                    << QByteArray(R"({"thread_id":"thread-1","query":"q","meeting_id":"sel-m"})");
+                                                    << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"meeting_id\":\"sel-m\"}");
         QTest::newRow("space from the selection") << int(ChatType::space) << "" << "" << "/chat/message-space/stream"
-                                                  << QByteArray(R"({"thread_id":"thread-1","query":"q","space_id":"sel-s"})");
+                                                  << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"space_id\":\"sel-s\"}");
         QTest::newRow("global carries neither") << int(ChatType::mirel) << "m1" << "s1" << "/chat/message-global/stream"
-                                                << QByteArray(R"({"thread_id":"thread-1","query":"q"})");
+                                                << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
     }
     void requestCarriesTheChatContext()
     {
@@ -320,7 +317,7 @@ private slots:
         QVERIFY(rig.waitListening(true));
         QVERIFY(rig.waitListening(false));
         QCOMPARE(rig.service.requestsTo("POST", "/chat/message-global/stream").value(0).body,
-                 QByteArray(R"({"thread_id":"t","query":"/prepare_meeting Weekly"})"));
+                 QByteArray("{\"thread_id\":\"t\",\"query\":\"/prepare_meeting Weekly\"}"));
     }
 
     void questionsIgnoredOfflineOrBusy()
@@ -342,6 +339,8 @@ private slots:
         QCOMPARE(rig.texts().first(), QString("user: first"));
         QCOMPARE(rig.texts().size(), rig.state().messages.size());
         QVERIFY(!rig.texts().contains("user: third"));
+        QTRY_COMPARE(rig.service.requestsTo("POST", "/chat/message-global/stream").size(), 1);
+        QTest::qWait(200);
         QCOMPARE(rig.service.requestsTo("POST", "/chat/message-global/stream").size(), 1);
     }
 
@@ -377,7 +376,7 @@ private slots:
         QFETCH(QString, what);
         BlocRig rig;
         rig.init();
-        rig.service.on("GET", "/chat/threads/old", Answer::json(R"({"messages":[]})"));
+        rig.service.on("GET", "/chat/threads/old", Answer::json("{\"messages\":[]}"));
         rig.script("/chat/message-global/stream", pieces({line("answer", "late")}));
         rig.gated->gate = true;
         rig.bloc->add(ChatMessageSent{"q", {}});
@@ -399,8 +398,8 @@ private slots:
         BlocRig rig;
         rig.init(ChatType::meeting, QStringLiteral("m1"));
         rig.service.on("GET", "/chat/threads/t 9",
-                       Answer::json(R"({"messages":[{"role":"user","message":"Q1"},{"role":"assistant","message":"A1"},)"
-                                    R"({"role":"User","message":"A2"},{"role":"user","message":"Q3"}]})"));
+                       Answer::json("{\"messages\":[{\"role\":\"user\",\"message\":\"Q1\"},{\"role\":\"assistant\",\"message\":\"A1\"},"
+                                    "{\"role\":\"User\",\"message\":\"A2\"},{\"role\":\"user\",\"message\":\"Q3\"}]}"));
         rig.bloc->add(ChatThreadLoadRequested{"t 9", ChatType::space});
         QCOMPARE(rig.state().status, ChatStatus::loadingThread);
         QCOMPARE(rig.state().chatType, ChatType::space);

@@ -1,6 +1,8 @@
 // The chat stream client over scripted answers of the fake service.
 #include "chat_rig.h"
 
+#include <QTcpServer>
+
 using namespace mirel;
 using namespace mirel::test;
 
@@ -17,39 +19,39 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("skipped"); // debug lines for malformed lines
 
-        const QString done = R"({"done":true})";
+        const QString done = "{\"done\":true}";
         QTest::newRow("kinds in body order")
             << 200
-            << pieces({R"({"progress":"Reading"})" "\n", R"({"answer":"Hel"})" "\n" R"({"answer":"lo"})" "\n",
-                       R"({"actionable":["One","Two"]})" "\n"})
-            << QStringList{R"({"progress":"Reading"})", R"({"answer":"Hel"})", R"({"answer":"lo"})",
-                           R"({"actionable":["One","Two"]})", done}
+            << pieces({"{\"progress\":\"Reading\"}" "\n", "{\"answer\":\"Hel\"}" "\n" "{\"answer\":\"lo\"}" "\n",
+                       "{\"actionable\":[\"One\",\"Two\"]}" "\n"})
+            << QStringList{"{\"progress\":\"Reading\"}", "{\"answer\":\"Hel\"}", "{\"answer\":\"lo\"}",
+                           "{\"actionable\":[\"One\",\"Two\"]}", done}
             << 0;
         QTest::newRow("character split across pieces")
             << 200 << pieces({"{\"answer\":\"caf\xC3", "\xA9 \xF0\x9F", "\x98\x80\"}\n"})
             << QStringList{QString::fromUtf8("{\"answer\":\"caf\xC3\xA9 \xF0\x9F\x98\x80\"}"), done} << 0;
         QTest::newRow("CR, LF and CRLF, CR and LF in separate pieces")
-            << 200 << pieces({R"({"answer":"a"})" "\r", "\n" R"({"answer":"b"})" "\r" R"({"answer":"c"})" "\n"})
-            << QStringList{R"({"answer":"a"})", R"({"answer":"b"})", R"({"answer":"c"})", done} << 0;
+            << 200 << pieces({"{\"answer\":\"a\"}" "\r", "\n" "{\"answer\":\"b\"}" "\r" "{\"answer\":\"c\"}" "\n"})
+            << QStringList{"{\"answer\":\"a\"}", "{\"answer\":\"b\"}", "{\"answer\":\"c\"}", done} << 0;
         QTest::newRow("only blank lines") << 200 << pieces({"\n\n   \r\n", "\t\n"}) << QStringList{done} << 0;
         QTest::newRow("last line without newline")
-            << 200 << pieces({R"({"answer":"a"})" "\n" R"({"answ)", R"(er":"end"})"})
-            << QStringList{R"({"answer":"a"})", R"({"answer":"end"})", done} << 0;
+            << 200 << pieces({"{\"answer\":\"a\"}" "\n" "{\"answ", "er\":\"end\"}"})
+            << QStringList{"{\"answer\":\"a\"}", "{\"answer\":\"end\"}", done} << 0;
         QTest::newRow("field syntax and broken JSON skipped")
-            << 200 << pieces({"data: {\"answer\":\"x\"}\n", "{\"answer\":\n", "[1]\n", R"({"answer":"y"})" "\n"})
-            << QStringList{R"({"answer":"y"})", done} << 3;
+            << 200 << pieces({"data: {\"answer\":\"x\"}\n", "{\"answer\":\n", "[1]\n", "{\"answer\":\"y\"}" "\n"})
+            << QStringList{"{\"answer\":\"y\"}", done} << 3;
         QTest::newRow("mistyped values skipped")
             << 200
-            << pieces({R"({"answer":5})" "\n", R"({"progress":null})" "\n", R"({"actionable":["a",1]})" "\n",
-                       R"({"actionable":"a"})" "\n", R"({"progress":"p"})" "\n"})
-            << QStringList{R"({"progress":"p"})", done} << 4;
+            << pieces({"{\"answer\":5}" "\n", "{\"progress\":null}" "\n", "{\"actionable\":[\"a\",1]}" "\n",
+                       "{\"actionable\":\"a\"}" "\n", "{\"progress\":\"p\"}" "\n"})
+            << QStringList{"{\"progress\":\"p\"}", done} << 4;
         QTest::newRow("answer wins over progress, unknown keys ignored silently")
-            << 200 << pieces({R"({"progress":"p","answer":"a","x":1})" "\n", R"({"other":"z"})" "\n"})
-            << QStringList{R"({"answer":"a"})", done} << 0;
+            << 200 << pieces({"{\"progress\":\"p\",\"answer\":\"a\",\"x\":1}" "\n", "{\"other\":\"z\"}" "\n"})
+            << QStringList{"{\"answer\":\"a\"}", done} << 0;
         QTest::newRow("401 with a body: the body is not read")
-            << 401 << pieces({R"({"answer":"secret"})" "\n"}) << QStringList{R"({"error":"Server returned 401"})"} << 0;
+            << 401 << pieces({"{\"answer\":\"secret\"}" "\n"}) << QStringList{"{\"error\":\"Server returned 401\"}"} << 0;
         QTest::newRow("500 with a body")
-            << 500 << pieces({R"({"detail":"boom"})" "\n"}) << QStringList{R"({"error":"Server returned 500"})"} << 0;
+            << 500 << pieces({"{\"detail\":\"boom\"}" "\n"}) << QStringList{"{\"error\":\"Server returned 500\"}"} << 0;
     }
     void scripts()
     {
@@ -70,15 +72,15 @@ private slots:
     void closeMidBodyIsAnError()
     {
         SseRig rig;
-        auto steps = pieces({R"({"answer":"part"})" "\n"});
+        auto steps = pieces({"{\"answer\":\"part\"}" "\n"});
         steps.push_back(StreamStep{50ms, {}, true});
         rig.service.on("POST", "/chat/message-global/stream", Answer::streamed(steps));
         EventLog events;
         events.listen(rig.client->connect(ChatMeetingRequestModel{"t1", "q", {}, {}}, ChatType::mirel));
         QVERIFY(events.waitClosed());
         QCOMPARE(events.events.size(), 2);
-        QCOMPARE(events.events[0], R"({"answer":"part"})");
-        QVERIFY2(events.events[1].startsWith(R"({"error":")") && events.events[1].size() > 12, qPrintable(events.events[1]));
+        QCOMPARE(events.events[0], "{\"answer\":\"part\"}");
+        QVERIFY2(events.events[1].startsWith("{\"error\":\"") && events.events[1].size() > 12, qPrintable(events.events[1]));
     }
 
     void refusedConnectionIsAnError()
@@ -94,7 +96,7 @@ private slots:
         events.listen(client.connect(ChatMeetingRequestModel{"t1", "q", {}, {}}, ChatType::mirel));
         QVERIFY(events.waitClosed());
         QCOMPARE(events.events.size(), 1);
-        QVERIFY(events.events[0].startsWith(R"({"error":")"));
+        QVERIFY(events.events[0].startsWith("{\"error\":\""));
     }
 
     void request_data()
@@ -104,12 +106,12 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("meeting") << int(ChatType::meeting) << ChatMeetingRequestModel{"t1", "What?", "m1", {}}
-                                 << "/chat/message/stream" << QByteArray(R"({"thread_id":"t1","query":"What?","meeting_id":"m1"})");
+                                 << "/chat/message/stream" << QByteArray("{\"thread_id\":\"t1\",\"query\":\"What?\",\"meeting_id\":\"m1\"}");
         QTest::newRow("space") << int(ChatType::space) << ChatMeetingRequestModel{"t2", "Q \"é\"", {}, "s1"}
                                << "/chat/message-space/stream"
-                               << QByteArray(R"({"thread_id":"t2","query":"Q \"é\"","space_id":"s1"})");
+                               << QByteArray("{\"thread_id\":\"t2\",\"query\":\"Q \\\"é\\\"\",\"space_id\":\"s1\"}");
         QTest::newRow("global carries neither") << int(ChatType::mirel) << ChatMeetingRequestModel{"t3", "Hi", {}, {}}
-                                                << "/chat/message-global/stream" << QByteArray(R"({"thread_id":"t3","query":"Hi"})");
+                                                << "/chat/message-global/stream" << QByteArray("{\"thread_id\":\"t3\",\"query\":\"Hi\"}");
     }
     void request()
     {
@@ -122,7 +124,7 @@ private slots:
         EventLog events;
         events.listen(rig.client->connect(request, ChatType(type)));
         QVERIFY(events.waitClosed());
-        QCOMPARE(events.events, QStringList{R"({"done":true})"});
+        QCOMPARE(events.events, QStringList{"{\"done\":true}"});
         const auto sent = rig.service.requestsTo("POST", path);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].body, body);
@@ -149,14 +151,14 @@ private slots:
         const auto sent = rig.service.requestsTo("POST", "/chat/message-global/stream");
         QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer fresh-token"));
         QCOMPARE(sent[1].header("Authorization"), QByteArray("Bearer null"));
-        QCOMPARE(second.events, QStringList{R"({"error":"Server returned 401"})"});
+        QCOMPARE(second.events, QStringList{"{\"error\":\"Server returned 401\"}"});
     }
 
     void firstEventArrivesBeforeTheBodyEnds()
     {
         SseRig rig;
         rig.service.on("POST", "/chat/message-global/stream",
-                       Answer::streamed(pieces({R"({"answer":"early"})" "\n", R"({"answer":"late"})" "\n"}, 1500ms)));
+                       Answer::streamed(pieces({"{\"answer\":\"early\"}" "\n", "{\"answer\":\"late\"}" "\n"}, 1500ms)));
         EventLog events;
         events.listen(rig.client->connect(ChatMeetingRequestModel{"t", "q", {}, {}}, ChatType::mirel));
         QVERIFY(events.waitClosed(8000));
@@ -168,13 +170,13 @@ private slots:
     void headLimit()
     {
         SseRig rig(300ms);
-        Answer hang = Answer::streamed(pieces({R"({"answer":"too late"})" "\n"}));
+        Answer hang = Answer::streamed(pieces({"{\"answer\":\"too late\"}" "\n"}));
         hang.delay = 3000ms;
         rig.service.on("POST", "/chat/message-global/stream", hang);
         EventLog events;
         events.listen(rig.client->connect(ChatMeetingRequestModel{"t", "q", {}, {}}, ChatType::mirel));
         QVERIFY(events.waitClosed(2500));
-        QCOMPARE(events.events, QStringList{R"({"error":"Connection timed out"})"});
+        QCOMPARE(events.events, QStringList{"{\"error\":\"Connection timed out\"}"});
         QTest::qWait(100);
         QCOMPARE(events.events.size(), 1);
     }
@@ -183,19 +185,19 @@ private slots:
     {
         SseRig rig(300ms);
         rig.service.on("POST", "/chat/message-global/stream",
-                       Answer::streamed(pieces({"\n", R"({"answer":"after a pause"})" "\n"}, 800ms)));
+                       Answer::streamed(pieces({"\n", "{\"answer\":\"after a pause\"}" "\n"}, 800ms)));
         EventLog events;
         events.listen(rig.client->connect(ChatMeetingRequestModel{"t", "q", {}, {}}, ChatType::mirel));
         QVERIFY(events.waitClosed(4000));
-        QCOMPARE(events.events, (QStringList{R"({"answer":"after a pause"})", R"({"done":true})"}));
+        QCOMPARE(events.events, (QStringList{"{\"answer\":\"after a pause\"}", "{\"done\":true}"}));
     }
 
     void disconnectMidAnswer()
     {
         SseRig rig;
         rig.service.on("POST", "/chat/message-global/stream",
-                       Answer::streamed(pieces({R"({"answer":"1"})" "\n", R"({"answer":"2"})" "\n",
-                                                R"({"answer":"3"})" "\n"}, 300ms)));
+                       Answer::streamed(pieces({"{\"answer\":\"1\"}" "\n", "{\"answer\":\"2\"}" "\n",
+                                                "{\"answer\":\"3\"}" "\n"}, 300ms)));
         EventLog events;
         events.listen(rig.client->connect(ChatMeetingRequestModel{"t", "q", {}, {}}, ChatType::mirel));
         QVERIFY(QTest::qWaitFor([&] { return !events.events.isEmpty(); }, 3000));
@@ -203,14 +205,14 @@ private slots:
         QVERIFY(events.closed);
         rig.client->disconnect();
         QTest::qWait(900);
-        QCOMPARE(events.events, QStringList{R"({"answer":"1"})"});
+        QCOMPARE(events.events, QStringList{"{\"answer\":\"1\"}"});
     }
 
     void disconnectFromInsideAListener()
     {
         SseRig rig;
         rig.service.on("POST", "/chat/message-global/stream",
-                       Answer::streamed(pieces({R"({"answer":"1"})" "\n" R"({"answer":"2"})" "\n"})));
+                       Answer::streamed(pieces({"{\"answer\":\"1\"}" "\n" "{\"answer\":\"2\"}" "\n"})));
         auto stream = rig.client->connect(ChatMeetingRequestModel{"t", "q", {}, {}}, ChatType::mirel);
         QStringList seen;
         QObject::connect(stream.get(), &SseStream::received, stream.get(), [&](const SseEvent &e) {

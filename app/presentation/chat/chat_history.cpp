@@ -248,14 +248,14 @@ QVariantList ChatSearchModel::rows() const
     const QDate today = m_today ? m_today() : QDate::currentDate();
     if (m_searching || m_loading)
         return {};
-    return chatListRows(groupChatsByDate(m_text.isEmpty() ? m_recent : m_found, today));
+    return chatListRows(groupChatsByDate(showsSearch() ? m_found : m_recent, today));
 }
 
 bool ChatSearchModel::showEmpty() const
 {
     if (m_searching || m_loading)
         return false;
-    return (m_text.isEmpty() ? m_recent : m_found).isEmpty();
+    return (showsSearch() ? m_found : m_recent).isEmpty();
 }
 
 } // namespace mirel

@@ -115,6 +115,8 @@ private:
     QCoro::Task<> search(QString keyword);
     QCoro::Task<> removeThread(QString threadId);
     void clearSearch();
+    // A keyword of two or more characters shows its results; a shorter field the conversations.
+    bool showsSearch() const { return m_text.size() > 1; }
     const Chat *findChat(const QString &threadId) const;
 
     ChatHistoryService m_service;

@@ -2,27 +2,12 @@
 // typewriters on a manual clock (the network runs on the real event loop).
 #include "chat_rig.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
-#include "network_core/dio_api_client.h"
-#include "network_core/interceptors.h"
-#include "network_core/rest_common.h"
 #include "presentation/chat/chat_message_model.h"
-#include "presentation/chat/chat_repository.h"
-#include "support/manual_clock.h"
-
-#include <QTemporaryDir>
 
 using namespace mirel;
 using namespace mirel::test;
 
 namespace {
-
-QByteArray line(const char *key, const QString &value)
-{
-    return QByteArray::fromStdString(Json{{key, value.toStdString()}}.dump()) + '\n';
-}
 
 // A repository whose token refresh waits until the test lets it go.
 class GatedRepository final : public ChatScreenRepository {
@@ -55,49 +40,13 @@ private:
     ChatScreenRepository &m_inner;
 };
 
-struct BlocRig {
-    QTemporaryDir dir;
-    fake::FakeService service;
-    ManualClock clock;
-    SystemClock wall;
-    InMemoryTokenStore tokens;
-    FakeConnectivity connectivity;
-    AppCacheManager cache{dir.filePath("cache"), clock};
-    std::unique_ptr<RestCommon> rest;
-    InMemoryApiStore store;
-    HttpClient http;
-    std::unique_ptr<AuthInterceptor> auth;
-    std::unique_ptr<DioApiClient> client;
-    std::unique_ptr<ChatScreenRepositoryImpl> repository;
+struct BlocRig : ChatBackend {
     std::unique_ptr<GatedRepository> gated;
-    NetworkObserver network{connectivity};
-    LocalAnalyticsSink *sink = new LocalAnalyticsSink;
-    AppAnalytics analytics{std::unique_ptr<AnalyticsSink>(sink)};
-    MeetingsManager meetings;
     std::unique_ptr<MirelChatBloc> bloc;
     std::unique_ptr<ChatMessageModel> model;
 
     BlocRig()
     {
-        if (!service.start())
-            qFatal("fake service did not start");
-        connectivity.setOnline();
-        const AppConfiguration config = AppConfiguration::fromValues(service.baseUrl().toString());
-        rest = std::make_unique<RestCommon>(config, tokens, cache, connectivity, clock);
-        StoredToken t;
-        t.accessToken = QStringLiteral("chat-token");
-        t.refreshToken = QStringLiteral("refresh");
-        t.accessTokenExpiresAt = "2099-01-01T00:00:00";
-        tokens.saveToken(t);
-        auth = std::make_unique<AuthInterceptor>(http, tokens, *rest);
-        client = std::make_unique<DioApiClient>(http, QList<Interceptor *>{auth.get()}, config, cache, connectivity,
-                                                DioTimeouts{});
-        ApiContext api;
-        api.rest = rest.get();
-        api.store = &store;
-        api.clock = &clock;
-        repository = std::make_unique<ChatScreenRepositoryImpl>(
-            api, *client, [this, config] { return std::make_unique<SseClient>(config, tokens, wall); });
         gated = std::make_unique<GatedRepository>(*repository);
         bloc = std::make_unique<MirelChatBloc>(*gated, analytics, network, clock, &meetings);
         model = std::make_unique<ChatMessageModel>(clock);
@@ -113,30 +62,16 @@ struct BlocRig {
     {
         bloc->add(ChatInitialized{type, "thread-1", meetingId, spaceId, QStringLiteral("Weekly"), {}, {}});
     }
-    void script(const QString &path, std::vector<StreamStep> steps, int status = 200)
-    {
-        service.on("POST", path, Answer::streamed(std::move(steps), status));
-    }
     bool waitListening(bool listening, int ms = 5000)
     {
         return QTest::qWaitFor([&] { return bloc->isListening() == listening; }, ms);
     }
-    // Lets the typewriters run for `ms` of virtual time.
-    void type(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
     QStringList texts() const
     {
         QStringList out;
         for (const auto &m : state().messages)
             out << (m->isUser ? "user: " : "answer: ") + m->text;
         return out;
-    }
-    QStringList events() const
-    {
-        QStringList names;
-        for (const auto &e : sink->records())
-            if (e.type == AnalyticsRecord::Type::event)
-                names << e.name;
-        return names;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "presentation/chat/chat_message_model.h"
 
+#include "presentation/ui_kit/markdown/markdown_text.h"
+
 #include <QSet>
 
 namespace mirel {
@@ -89,7 +91,7 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     case TextRole: return m->text;
     case VisibleTextRole: {
         AnswerTypewriter *t = m->isUser ? nullptr : typewriter(m->id);
-        return t ? t->visibleText() : m->text;
+        return t ? MarkdownUtils::processMarkdownDataAndUnescapeControls(t->visibleText()) : m->text;
     }
     case IsUserRole: return m->isUser;
     case IsRenderCompleteRole: return m->isRenderComplete;

@@ -121,8 +121,10 @@ struct ChatBackend {
         a.clock = &clock;
         return a;
     }
+    // The answer of `path` from now on.
     void script(const QString &path, std::vector<StreamStep> steps, int status = 200)
     {
+        service.clearAnswers("POST", path);
         service.on("POST", path, Answer::streamed(std::move(steps), status));
     }
     // Lets the typewriters run for `ms` of virtual time.

@@ -52,6 +52,12 @@ struct ScreenRig : ChatBackend {
         walk(kit.view()->contentItem());
         return out;
     }
+    // What row `row` of the list shows.
+    QString shown(int row)
+    {
+        auto *model = vm->messageModel();
+        return model->data(model->index(row), ChatMessageModel::VisibleTextRole).toString();
+    }
     QStringList answers()
     {
         QStringList out;
@@ -98,7 +104,7 @@ private slots:
         rig.type(2000);
         QCOMPARE(rig.answers(), QStringList{"The **launch** is on Friday."});
         QTRY_COMPARE(rig.all("chatFollowUp").size(), 2);
-        QVERIFY(rig.kit.find("chatAnswerDivider")->isVisible());
+        QCOMPARE(rig.all("chatAnswerDivider").size(), 1);
         QVERIFY(rig.kit.find("chatSendIcon")->isVisible());
 
         // A long second answer, stopped while it types: everything received shows at once.
@@ -109,9 +115,10 @@ private slots:
         rig.vm->tapActionable("Draft the e-mail");
         QTRY_COMPARE(rig.vm->state().messages.size(), 4);
         rig.type(100);
-        QVERIFY(rig.answers().value(1).size() < 420);
+        QVERIFY(rig.shown(3).size() < 420);
         rig.vm->stop();
-        QTRY_COMPARE(rig.answers().value(1), longAnswer);
+        QTRY_COMPARE(rig.shown(3), longAnswer);
+        QTRY_VERIFY(rig.answers().contains(longAnswer));
         QVERIFY(!rig.kit.find("chatStopIcon")->isVisible());
         QCOMPARE(rig.vm->state().status, ChatStatus::idle);
         QCOMPARE(rig.kit.warnings(), QString());
@@ -150,7 +157,10 @@ private slots:
                        Answer::json("{\"messages\":[{\"role\":\"user\",\"message\":\"Price?\"},{\"role\":\"assistant\",\"message\":\"Ten.\"}]}"));
         rig.open({{"chatType", "mirel"}});
         rig.vm->openHistory();
-        QMetaObject::invokeMethod(rig.kit.find("chatStartDrawer"), "open");
+        QTRY_COMPARE(rig.vm->historyModel()->rows().size(), 4);
+        QObject *drawer = rig.pageRoot()->findChild<QObject *>("chatStartDrawer");
+        QVERIFY(drawer);
+        QMetaObject::invokeMethod(drawer, "open");
         QTRY_COMPARE(rig.all("chatHistoryRow").size(), 2);
         QStringList headers;
         for (QQuickItem *h : rig.all("chatHistoryHeader"))

@@ -3,6 +3,7 @@
 #include "chat_rig.h"
 
 #include "presentation/chat/chat_screen_controller.h"
+#include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "support/kit_harness.h"
 
@@ -121,6 +122,30 @@ private slots:
         QTRY_VERIFY(rig.answers().contains(longAnswer));
         QVERIFY(!rig.kit.find("chatStopIcon")->isVisible());
         QCOMPARE(rig.vm->state().status, ChatStatus::idle);
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
+    // The meeting card's prep action: the global assistant with a back control and no drawer,
+    // the display text in the bubble and the command sent 800 ms after opening.
+    void prepOpensWithItsQuestion()
+    {
+        ScreenRig rig;
+        rig.script("/chat/message-global/stream", pieces({line("answer", "Here is your prep.")}));
+        CalendarMeetingDo meeting;
+        meeting.summary = QStringLiteral("<b>Board</b> review");
+        rig.open(AllUpcomingMeetingsScreenModel::prepChatArguments(meeting, "thread-9"));
+        QVERIFY(rig.kit.find("chatBackButton")->isVisible());
+        QVERIFY(!rig.kit.find("chatMenuButton")->isVisible());
+        QVERIFY(!rig.vm->hasStartDrawer() && !rig.vm->hasEndDrawer());
+        QVERIFY(!rig.vm->showPrompts());
+        rig.type(800);
+        QTRY_VERIFY(!rig.all("chatUserText").isEmpty());
+        QCOMPARE(rig.all("chatUserText").value(0)->property("text").toString(),
+                 rig.vm->state().messages.value(0)->text);
+        QCOMPARE(rig.all("chatUserText").value(0)->property("textFormat").toInt(), int(Qt::PlainText));
+        QTRY_COMPARE(rig.service.requestsTo("POST", "/chat/message-global/stream").size(), 1);
+        const QByteArray body = rig.service.requestsTo("POST", "/chat/message-global/stream").value(0).body;
+        QVERIFY2(body.startsWith("{\"thread_id\":\"thread-9\",\"query\":\"/prepare_meeting <b>Board</b> review\"}"), body);
         QCOMPARE(rig.kit.warnings(), QString());
     }
 

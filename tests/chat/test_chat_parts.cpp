@@ -3,7 +3,10 @@
 #include "core/config/app_configuration.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/chat/answer_typewriter.h"
+#include "core/meetings_manager.h"
 #include "presentation/chat/chat_history.h"
+#include "presentation/chat/chat_screen_controller.h"
+#include "presentation/chat/chat_session.h"
 #include "presentation/ui_kit/markdown/chat_link_launcher.h"
 #include "support/fake_url_facility.h"
 #include "support/manual_clock.h"
@@ -281,6 +284,30 @@ private slots:
         QVERIFY(model.showCancel());
         model.cancel();
         QVERIFY(!model.showCancel());
+    }
+
+    void chatSessions()
+    {
+        MeetingsManager meetings;
+        meetings.currentMeeting = std::make_shared<CalendarMeetingDo>();
+        meetings.currentMeeting->id = QStringLiteral("sel-m");
+        meetings.currentSpace = std::make_shared<Space>();
+        meetings.currentSpace->id = QStringLiteral("sel-s");
+        const QVariantMap space = chatSessionArguments(ChatType::space, std::nullopt, QStringLiteral("Roadmap"),
+                                                       std::nullopt, &meetings);
+        QCOMPARE(space.value("spaceId").toString(), QString("sel-s"));
+        QVERIFY(!space.contains("meetingId"));
+        const QVariantMap given = chatSessionArguments(ChatType::meeting, QStringLiteral("m1"), {}, {}, &meetings);
+        QCOMPARE(given.value("meetingId").toString(), QString("m1"));
+        const QVariantMap global = chatSessionArguments(ChatType::mirel, QStringLiteral("m1"), {}, QStringLiteral("s1"), &meetings);
+        QVERIFY(!global.contains("meetingId") && !global.contains("spaceId"));
+        // The same meeting opened twice: two conversations.
+        const QVariantMap again = chatSessionArguments(ChatType::meeting, QStringLiteral("m1"), {}, {}, &meetings);
+        QVERIFY(again.value("threadId") != given.value("threadId"));
+        const ChatScreenArgs args = ChatScreenArgs::fromVariant(globalChatArguments(QStringLiteral("/whatsapp")));
+        QCOMPARE(args.chatType, ChatType::mirel);
+        QCOMPARE(args.initialQuery, std::optional<QString>("/whatsapp"));
+        QVERIFY(!args.threadId.isEmpty());
     }
 
     void fabThresholds()

@@ -3,7 +3,9 @@
 #include "core/config/app_configuration.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/chat/answer_typewriter.h"
+#include "core/analytics/app_analytics.h"
 #include "core/meetings_manager.h"
+#include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_history.h"
 #include "presentation/chat/chat_screen_controller.h"
 #include "presentation/chat/chat_session.h"
@@ -308,6 +310,21 @@ private slots:
         QCOMPARE(args.chatType, ChatType::mirel);
         QCOMPARE(args.initialQuery, std::optional<QString>("/whatsapp"));
         QVERIFY(!args.threadId.isEmpty());
+    }
+
+    void routeComposerKeepsWhatIsEntered()
+    {
+        auto *sink = new LocalAnalyticsSink;
+        AppAnalytics analytics{std::unique_ptr<AnalyticsSink>(sink)};
+        ChatComposerModel composer(QStringLiteral("c 1"), &analytics);
+        QCOMPARE(sink->events("chat_screen_viewed").size(), 1);
+        QCOMPARE(composer.header(), QString("Chat c 1"));
+        composer.setText(" ");
+        QVERIFY(composer.hasText());
+        QVERIFY(!composer.send("   "));
+        QVERIFY(composer.send("  first  "));
+        QVERIFY(!composer.hasText());
+        QCOMPARE(composer.entries(), QStringList{"first"});
     }
 
     void fabThresholds()

@@ -149,6 +149,34 @@ private slots:
         QCOMPARE(rig.kit.warnings(), QString());
     }
 
+    // Typing belongs to the message: delegates made again go on where it is, and an answer
+    // finishes while no delegate shows it.
+    void typingOutlivesItsDelegate()
+    {
+        ScreenRig rig;
+        rig.script("/chat/message-global/stream", pieces({line("answer", QString(200, u'k'))}));
+        rig.open({{"chatType", "mirel"}});
+        rig.typeAndSend("long one");
+        QTRY_VERIFY(!rig.vm->bloc().isListening() && rig.vm->state().messages.size() == 2);
+        rig.type(400);
+        const int before = rig.shown(1).size();
+        QVERIFY(before > 0 && before < 200);
+        QQuickItem *list = rig.kit.find("chatList");
+        const QVariant model = list->property("model");
+        list->setProperty("model", QVariant());
+        QVERIFY(rig.all("chatAnswerText").isEmpty());
+        rig.type(100);
+        list->setProperty("model", model);
+        QTRY_VERIFY(!rig.all("chatAnswerText").isEmpty());
+        QVERIFY(rig.all("chatAnswerText").value(0)->property("text").toString().size() > before);
+        list->setProperty("model", QVariant());
+        rig.type(3000);
+        QCOMPARE(rig.vm->state().status, ChatStatus::idle);
+        list->setProperty("model", model);
+        QTRY_COMPARE(rig.answers(), QStringList{QString(200, u'k')});
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
     void offlineSendShowsTheSnackBar()
     {
         ScreenRig rig;

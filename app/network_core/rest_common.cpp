@@ -478,6 +478,8 @@ QString RestCommon::fetchRecentMeetingFromSpace(const QString &spaceId, int page
 }
 QString RestCommon::fetchChats(ChatType type, const QString &id)
 {
+    if (id.isEmpty())
+        return QStringLiteral("/chat/");
     switch (type) {
     case ChatType::space: return QStringLiteral("/chat/?space_id=") + encodeQueryComponent(id);
     case ChatType::meeting: return QStringLiteral("/chat/?meeting_id=") + encodeQueryComponent(id);

@@ -8,6 +8,7 @@
 
 #include "core/cache/app_cache_manager.h"
 #include "core/config/app_configuration.h"
+#include "data/models/chat_type.h"
 #include "core/connectivity/connectivity.h"
 #include "network_core/url_common.h"
 #include "network_core/token_store.h"
@@ -103,7 +104,9 @@ public:
     static QString overviewUrl(const QString &spaceId);
     static QString spaceMeetingsUrl(const QString &spaceId);
     static QString fetchRecentMeetingFromSpace(const QString &spaceId, int page);
-    enum class ChatType { global, space, meeting };
+    using ChatType = mirel::ChatType;
+    // The stored conversations of a space or meeting chat, or all of them ("/chat/") for the
+    // global assistant and for a space or meeting chat without an identifier.
     static QString fetchChats(ChatType type, const QString &id);
 
     static QString encodeSegment(const QString &value);

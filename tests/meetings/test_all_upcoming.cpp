@@ -321,26 +321,6 @@ private slots:
         }
         QCOMPARE(kit.warnings(), QString());
     }
-
-    // The chat stand-in shows what the prep action opens it with, as plain text.
-    void chatStandInShowsItsArguments()
-    {
-        CalendarMeetingDo meeting;
-        meeting.summary = QStringLiteral("<b>Board</b> review");
-        const QVariantMap page{{"screen", "ChatScreen"},
-                               {"arguments", AllUpcomingMeetingsScreenModel::prepChatArguments(meeting, "thread-9")}};
-        KitEngine kit(QStringLiteral("chat"), QSize(420, 600));
-        QQuickItem *loader = kit.create(
-            "Loader { anchors.fill: parent; property var pg\n"
-            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/ChatStandInPage.qml', {page: pg}) }",
-            {{"pg", page}});
-        QVERIFY(loader);
-        QTRY_VERIFY(kit.find("chatStandInTitle") != nullptr);
-        QCOMPARE(kit.find("chatStandInTitle")->property("text").toString(), QStringLiteral("Chat with <b>Board</b> review"));
-        QCOMPARE(kit.find("chatStandInTitle")->property("textFormat").toInt(), int(Qt::PlainText));
-        QVERIFY(kit.find("chatStandInBubble")->isVisible());
-        QCOMPARE(kit.warnings(), QString());
-    }
 };
 
 QTEST_MAIN(AllUpcomingTest)

@@ -507,7 +507,7 @@ private slots:
         QVariantMap chat;
         rig.actions->dialogs().pushPage = [&](const QString &screen, const QVariantMap &args) {
             rig.log << "page " + screen;
-            if (screen == QLatin1String("ChatScreen"))
+            if (screen == QLatin1String("MirelChatScreen"))
                 chat = args;
         };
         rig.actions->dialogs().rename = [&](QString title, QString id) {
@@ -522,7 +522,7 @@ private slots:
         rig.actions->attachFile(meetingOf(QStringLiteral(" ")));
         test::await(rig.actions->runRename(meetingOf(QStringLiteral(""))));
         test::await(rig.actions->runRename(m));
-        QTRY_COMPARE(rig.log, (QStringList{"page ChatScreen", "page LiveMeetingScreen", "attach m1",
+        QTRY_COMPARE(rig.log, (QStringList{"page MirelChatScreen", "page LiveMeetingScreen", "attach m1",
                                            "rename Weekly sync m1", "refresh event", "listed"}));
         QCOMPARE(chat.value("initialQuery").toString(), QString("/prepare_meeting Weekly sync"));
         QCOMPARE(QUuid::fromString(chat.value("threadId").toString()).version(), QUuid::Random);

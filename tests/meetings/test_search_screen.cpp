@@ -281,7 +281,8 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("search") << "SearchScreen" << "meetings/SearchPage.qml";
         QTest::newRow("up next") << "AllUpcomingMeetingsScreen" << "meetings/AllUpcomingMeetingsPage.qml";
-        QTest::newRow("chat stand-in") << "ChatScreen" << "chat/ChatStandInPage.qml";
+        QTest::newRow("chat") << "MirelChatScreen" << "chat/MirelChatPage.qml";
+        QTest::newRow("route composer") << "ChatScreen" << "chat/ChatComposerPage.qml";
     }
     void pagesAndRoutes()
     {

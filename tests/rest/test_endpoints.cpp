@@ -113,7 +113,9 @@ private slots:
                                        << "/meetings/recent?page=3&limit=20&space_id=s1";
         QTest::newRow("chats space") << RestCommon::fetchChats(RestCommon::ChatType::space, "s1") << "/chat/?space_id=s1";
         QTest::newRow("chats meeting") << RestCommon::fetchChats(RestCommon::ChatType::meeting, "m1") << "/chat/?meeting_id=m1";
-        QTest::newRow("chats global ignores id") << RestCommon::fetchChats(RestCommon::ChatType::global, "x") << "/chat/";
+        QTest::newRow("chats global ignores id") << RestCommon::fetchChats(RestCommon::ChatType::mirel, "x") << "/chat/";
+        QTest::newRow("meeting chat without id") << RestCommon::fetchChats(RestCommon::ChatType::meeting, "") << "/chat/";
+        QTest::newRow("space chat without id") << RestCommon::fetchChats(RestCommon::ChatType::space, "") << "/chat/";
         // Outside ids stay inside their segment or query component.
         QTest::newRow("query smuggling") << RestCommon::fetchSpaceBySpaceId("x&page=9") << "/spaces/x%26page%3D9";
         QTest::newRow("path climbing") << RestCommon::overviewUrl("../..") << "/spaces/%2E%2E%2F%2E%2E/overview";

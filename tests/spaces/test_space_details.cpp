@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(rig.records().filter(QRegularExpression("^view|viewed")), QStringList());
 
         screen->chatFabState()->open();
-        QCOMPARE(rig.calls.last(), QStringLiteral("chat chatId=s1 chatType=space title=Roadmap"));
+        QCOMPARE(rig.calls.last(), QStringLiteral("chat chatType=space spaceId=s1 title=Roadmap"));
         QCOMPARE(screen->chatFabState()->label(), QStringLiteral("Chat with this space"));
     }
 

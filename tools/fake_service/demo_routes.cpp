@@ -343,19 +343,47 @@ struct Route {
     Handler handler;
 };
 
+// The chat's answer: progress, then Markdown in pieces about 150 ms apart (a list and the Slack
+// installer's link), then follow-up questions, one JSON object per line.
 Answer streamAnswer(const RecordedRequest &r)
 {
     const OJson body = bodyOf(r);
     const std::string question = body.value("query", std::string("your question"));
-    QByteArray lines;
-    for (const OJson &line : {OJson{{"progress", "Reading your meetings"}},
-                              OJson{{"answer", "Here is what I found about \"" + question + "\": "}},
-                              OJson{{"answer", "the team agreed on the launch checklist and Sam owns the press kit."}},
-                              OJson{{"actionable", {"Draft a follow-up e-mail", "Show open action items"}}}})
-        lines += QByteArray::fromStdString(line.dump()) + '\n';
-    Answer a = Answer::json(lines);
-    a.contentType = "application/x-ndjson";
-    return a;
+    const std::vector<OJson> lines{
+        OJson{{"progress", "Reading your meetings"}},
+        OJson{{"answer", "Here is what I found about **" + question + "**:\n\n"}},
+        OJson{{"answer", "- The team agreed on the *launch checklist*\n"}},
+        OJson{{"answer", "- Sam owns the press kit, due Friday\n"}},
+        OJson{{"answer", "- Pricing waits on legal\n\n"}},
+        OJson{{"answer", "Want these in your channels? "}},
+        OJson{{"answer", "[Connect Slack](https://slack.integrations.mirel.example/oauth/install?team=demo&state="
+                         "dana%40demo.mirel.example%7Chttps%3A%2F%2Fapp.mirel.example%2Fprofile)."}},
+        OJson{{"actionable", {"Draft a follow-up e-mail", "Show open action items"}}}};
+    std::vector<StreamStep> steps;
+    for (const OJson &line : lines)
+        steps.push_back(StreamStep{std::chrono::milliseconds(steps.empty() ? 0 : 150),
+                                   QByteArray::fromStdString(line.dump()) + '\n', false});
+    return Answer::streamed(std::move(steps));
+}
+
+// The suggested prompts of a chat type ("meeting", "space", "global"), their icons on this service.
+Answer promptsAnswer(const RecordedRequest &r, const QUrl &base)
+{
+    const QString type = r.query.queryItemValue("type");
+    const auto icon = [&](const char *name) { return s(base.resolved(QUrl(QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)))).toString()); };
+    OJson prompts = OJson::array();
+    if (type == u"meeting") {
+        prompts.push_back(OJson{{"label", "Summarise"}, {"message", "Summarise this meeting"}, {"color", "#FF5B86F0"}, {"icon_url", icon("spark")}});
+        prompts.push_back(OJson{{"label", "Action items"}, {"message", "List the action items with owners"}, {"color", "#FFFFAA00"}, {"icon_url", icon("check")}});
+    } else if (type == u"space") {
+        prompts.push_back(OJson{{"label", "What changed"}, {"message", "What changed in this space this week?"}, {"color", "#FF5B86F0"}, {"icon_url", icon("spark")}});
+        prompts.push_back(OJson{{"label", "Risks"}, {"message", "Which risks are open here?"}, {"color", "#FFFF5B5B"}});
+    } else {
+        prompts.push_back(OJson{{"label", "Prepare"}, {"message", "Prepare me for my next meeting"}, {"color", "#FF5B86F0"}, {"icon_url", icon("spark")}});
+        prompts.push_back(OJson{{"label", "Follow up"}, {"message", "Draft follow-ups from today"}, {"color", "#FFFFAA00"}, {"icon_url", icon("check")}});
+        prompts.push_back(OJson{{"label", "Connect Slack"}, {"message", "Connect my Slack"}, {"color", "#FF15272D"}});
+    }
+    return ok(OJson{{"prompts", prompts}});
 }
 
 // ---- meeting search ----
@@ -723,9 +751,22 @@ QList<Route> routeTable()
     for (const char *path : {"/chat/message/stream", "/chat/message-space/stream", "/chat/message-global/stream"})
         add("POST", path, "", QString::fromLatin1(path), {},
             [](DemoState &, const RecordedRequest &r, const Vars &) { return streamAnswer(r); });
-    add("GET", "/chat/prompts", "PromptsResponseModel", "/chat/prompts", "type=global", fixed("prompts"));
+    add("GET", "/chat/prompts", "PromptsResponseModel", "/chat/prompts", "type=global",
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            auto *service = qobject_cast<FakeService *>(st.parent());
+            return promptsAnswer(r, service ? service->baseUrl() : QUrl());
+        });
     add("DELETE", "/chat/{thread_id}", "", "/chat/demo-thread-1", {},
-        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Thread deleted"); });
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            OJson kept = OJson::array();
+            for (const auto &c : st.data["chats"])
+                if (q(c["thread_id"]) != v.value("thread_id"))
+                    kept.push_back(c);
+            if (kept.size() == st.data["chats"].size())
+                return notFound("Thread not found");
+            st.data["chats"] = std::move(kept);
+            return done("Thread deleted");
+        });
     add("GET", "/audio/stt-token", "SttTokenResponse", "/audio/stt-token", {}, fixed("stt_token"));
 
     // ---- today ----
@@ -1077,6 +1118,14 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
     service.on("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
     installAppcastRoutes(service, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
+    // The prompt icons, public like any picture.
+    service.allowWithoutBearer([](const RecordedRequest &r) { return r.path.startsWith(QLatin1String("/chat/prompt-icons/")); });
+    for (const auto &[name, shape] : {std::pair{"spark", "<path d='M12 2l2.5 7.5L22 12l-7.5 2.5L12 22l-2.5-7.5L2 12l7.5-2.5z' fill='#5B86F0'/>"},
+                                      std::pair{"check", "<path d='M4 12l5 5L20 6' stroke='#15272D' stroke-width='2.5' fill='none'/>"}}) {
+        Answer icon = Answer::json(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>") + shape + "</svg>");
+        icon.contentType = "image/svg+xml";
+        service.on("GET", QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)), icon);
+    }
     return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });

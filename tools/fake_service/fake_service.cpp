@@ -45,6 +45,51 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
     return {};
 }
 
+namespace {
+
+// The head now, then each step in its own time as one chunk; the closing chunk after the last.
+void writeStreamed(const std::shared_ptr<QHttpServerResponder> &responder, const Answer &answer)
+{
+    QPointer<QTcpSocket> socket = responder->socket();
+    responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
+    responder->writeHeader("Content-Type", answer.contentType);
+    responder->writeHeader("Transfer-Encoding", "chunked");
+    responder->writeHeader("Cache-Control", "no-cache");
+    responder->writeBody(QByteArray());
+    auto steps = std::make_shared<std::vector<StreamStep>>(answer.stream);
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    *next = [responder, socket, steps, weakNext = std::weak_ptr<std::function<void(size_t)>>(next)](size_t i) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (i == steps->size()) {
+            socket->write("0\r\n\r\n");
+            socket->flush();
+            return;
+        }
+        const StreamStep &step = (*steps)[i];
+        if (step.cut) {
+            socket->flush();
+            socket->abort();
+            return;
+        }
+        if (!step.bytes.isEmpty()) {
+            socket->write(QByteArray::number(step.bytes.size(), 16) + "\r\n" + step.bytes + "\r\n");
+            socket->flush();
+        }
+        auto self = weakNext.lock();
+        if (!self)
+            return;
+        const auto after = i + 1 < steps->size() ? (*steps)[i + 1].after : std::chrono::milliseconds(0);
+        QTimer::singleShot(after, socket, [self, i] { (*self)(i + 1); });
+    };
+    // The chain keeps itself alive through the socket's lifetime.
+    QObject::connect(socket, &QObject::destroyed, [next] {});
+    const auto first = steps->front().after;
+    QTimer::singleShot(first, socket, [next] { (*next)(0); });
+}
+
+} // namespace
+
 FakeService::FakeService(QObject *parent)
     : QObject(parent)
     , m_http(std::make_unique<QHttpServer>())
@@ -76,6 +121,10 @@ FakeService::FakeService(QObject *parent)
             if (a.drop) {
                 if (auto *socket = shared->socket())
                     socket->abort();
+                return;
+            }
+            if (!a.stream.empty()) {
+                writeStreamed(shared, a);
                 return;
             }
             shared->write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));

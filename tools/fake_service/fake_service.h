@@ -55,6 +55,14 @@ struct RecordedRequest {
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
 };
 
+// One piece of a streamed body: written `after` the previous one (or after the head). `cut`
+// closes the connection there instead, leaving the body unfinished.
+struct StreamStep {
+    std::chrono::milliseconds after{0};
+    QByteArray bytes;
+    bool cut = false;
+};
+
 struct Answer {
     int status = 200;
     QByteArray body;
@@ -62,10 +70,20 @@ struct Answer {
     std::chrono::milliseconds delay{0};
     bool drop = false; // close the connection without answering
     int times = -1;    // how many requests it answers before the next answer for the route; -1: always
+    // Not empty: the head goes out (after `delay`) and then the body piece by piece, chunked, in
+    // the steps' own time; `body` is not used.
+    std::vector<StreamStep> stream;
 
     static Answer json(const QByteArray &body, int status = 200) { return Answer{status, body}; }
     static Answer failure(int status, const QByteArray &body = "{}") { return Answer{status, body}; }
     static Answer dropped() { Answer a; a.drop = true; return a; }
+    static Answer streamed(std::vector<StreamStep> steps, int status = 200,
+                           const QByteArray &contentType = "application/x-ndjson")
+    {
+        Answer a{status, {}, contentType};
+        a.stream = std::move(steps);
+        return a;
+    }
 };
 
 class FakeService : public QObject {

@@ -242,7 +242,7 @@ ChatType chatKind(const QString &text)
         return ChatType::meeting;
     if (text == QLatin1String("space"))
         return ChatType::space;
-    return ChatType::global;
+    return ChatType::mirel;
 }
 
 const std::vector<std::pair<const char *, Entry>> &entries()

@@ -2,6 +2,12 @@
 //
 //   mirel-api <functionName> '<arguments as a JSON object>'
 //   mirel-api --list                      the function names, one per line
+//   mirel-api chatStream '{"chatType": "meeting|space|mirel", "threadId": ..., "query": ...,
+//                          "meetingId"?: ..., "spaceId"?: ...}'
+//                                         asks the chat and prints each event of the answer
+//                                         stream as one JSON line as it arrives: {"answer": ...},
+//                                         {"progress": ...}, {"actionable": [...]}, then
+//                                         {"done": true} (exit 0) or {"error": "..."} (exit 1)
 //
 // The API root comes from MIREL_API_ROOT (and the settings the app reads). The signed-in state is
 // an AppToken JSON in MIREL_TOKEN_JSON; it is held in memory only and never written anywhere, and
@@ -14,6 +20,7 @@
 #include "tool_session.h"
 
 #include "engine/async.h"
+#include "presentation/chat/sse_client.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -38,6 +45,52 @@ Json errorJson(const std::string &message)
     Json out = Json::object();
     out["error"] = message;
     return out;
+}
+
+// Optional text member `key` of `args`; throws when it is there but not a text.
+std::optional<QString> textMember(const Json &args, const char *key, bool required)
+{
+    if (!args.contains(key) || args[key].is_null()) {
+        if (required)
+            throw std::invalid_argument(std::string("chatStream needs \"") + key + "\"");
+        return std::nullopt;
+    }
+    if (!args[key].is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" must be a text");
+    return QString::fromStdString(args[key].get<std::string>());
+}
+
+int chatStream(QCoreApplication &app, tools::ToolSession &session, const Json &args)
+{
+    ChatMeetingRequestModel request;
+    ChatType type = ChatType::mirel;
+    try {
+        const QString kind = textMember(args, "chatType", true).value();
+        if (kind != u"meeting" && kind != u"space" && kind != u"mirel")
+            throw std::invalid_argument("\"chatType\" must be meeting, space or mirel");
+        type = chatTypeFromSource(kind);
+        request.threadId = textMember(args, "threadId", true);
+        request.query = textMember(args, "query", true);
+        request.meetingId = textMember(args, "meetingId", false);
+        request.spaceId = textMember(args, "spaceId", false);
+    } catch (const std::exception &e) {
+        return printJson(errorJson(e.what()));
+    }
+    SseClient client(session.configuration(), session.tokens(), session.mutableClock());
+    int status = 1;
+    auto stream = client.connect(request, type);
+    QObject::connect(stream.get(), &SseStream::received, &app, [&status](const SseEvent &event) {
+        const std::string line = sseEventJson(event).dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (event.isTerminal())
+            status = event.kind == SseEvent::Kind::done ? 0 : 1;
+    });
+    QObject::connect(stream.get(), &SseStream::closed, &app, [&status] { QCoreApplication::exit(status); },
+                     Qt::QueuedConnection);
+    app.exec();
+    return status;
 }
 
 } // namespace
@@ -67,6 +120,8 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return printJson(errorJson(e.what()));
     }
+    if (args[1] == QLatin1String("chatStream"))
+        return chatStream(app, *session, arguments);
     ApiContext api = session->api();
 
     int status = 1;

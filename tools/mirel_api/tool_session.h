@@ -39,6 +39,7 @@ public:
     Clock &mutableClock() { return m_clock; }
     const Clock &clock() const { return m_clock; }
     const AppConfiguration &configuration() const { return *m_config; }
+    TokenStore &tokens() { return m_tokens; }
 
 private:
     InMemoryTokenStore m_tokens;

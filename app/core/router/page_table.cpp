@@ -6,6 +6,9 @@
 #include "presentation/auth/otp_verification_screen.h"
 #include "presentation/auth/registration_screen.h"
 #include "presentation/auth/sign_in_screens.h"
+#include "core/analytics/app_analytics.h"
+#include "presentation/chat/chat_composer.h"
+#include "presentation/chat/chat_screen_controller.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
@@ -186,8 +189,22 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.
     m_entries.insert(QStringLiteral("LiveMeetingScreen"), Entry{page("meetings/MeetingStandInPage.qml"), {}, meetings});
-    // Until the chat is built, its page shows what it was opened with.
-    m_entries.insert(QStringLiteral("ChatScreen"), Entry{page("chat/ChatStandInPage.qml"), {}, dashboard});
+    if (engine) {
+        // The AI chat (a meeting, a space or the global assistant) and the route's local composer.
+        m_entries.insert(QStringLiteral("MirelChatScreen"),
+                         Entry{page("chat/MirelChatPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return ChatScreenController::create(*engine, m_router, p.arguments);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("ChatScreen"),
+                         Entry{page("chat/ChatComposerPage.qml"),
+                               [engine](const Page &p) {
+                                   return new ChatComposerModel(p.arguments.value(QStringLiteral("chatId")).toString(),
+                                                                &AppAnalytics::of(*engine));
+                               },
+                               {}});
+    }
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

@@ -1,12 +1,18 @@
 #include "presentation/chat/animated_chat_fab.h"
 
+#include <algorithm>
+
 namespace mirel {
 
 namespace {
 constexpr qreal kFloatingMargin = 16;
 }
 
-ChatFabLocation chatFabLocation(qreal rightMargin) { return {kFloatingMargin + rightMargin, kFloatingMargin}; }
+ChatFabLocation chatFabLocation(qreal visualRightMargin, qreal buttonWidth, qreal rightInset, qreal bottomInset)
+{
+    const qreal imageInset = (buttonWidth - kChatIconWidth) / 2;
+    return {std::max<qreal>(0, visualRightMargin - imageInset) + rightInset, kFloatingMargin + bottomInset};
+}
 
 AnimatedChatFabState::AnimatedChatFabState(QString chatType, QString label, OpenChat openChat, ChatFabLocation location,
                                            QObject *parent)
@@ -27,11 +33,11 @@ void AnimatedChatFabState::setSubject(const QString &title, const QString &chatI
     emit subjectChanged();
 }
 
-void AnimatedChatFabState::onUserScroll(qreal delta)
+void AnimatedChatFabState::onUserScroll(qreal offset)
 {
-    if (delta != delta) // NaN says nothing about the direction
+    if (offset != offset) // NaN says nothing
         return;
-    const bool expanded = delta <= 0;
+    const bool expanded = m_expanded ? offset < kCollapseAt : offset < kExtendBelow;
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
@@ -40,7 +46,9 @@ void AnimatedChatFabState::onUserScroll(qreal delta)
 
 QVariantMap AnimatedChatFabState::chatArguments() const
 {
-    QVariantMap arguments{{QStringLiteral("chatType"), m_chatType}, {QStringLiteral("chatId"), m_chatId}};
+    QVariantMap arguments{{QStringLiteral("chatType"), m_chatType}};
+    if (!m_chatId.isEmpty())
+        arguments.insert(m_chatType == u"space" ? QStringLiteral("spaceId") : QStringLiteral("meetingId"), m_chatId);
     if (!m_title.isEmpty())
         arguments.insert(QStringLiteral("title"), m_title);
     return arguments;

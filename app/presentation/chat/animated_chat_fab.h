@@ -4,10 +4,11 @@
 // and opens the chat about its subject when tapped. The view (qml/pages/chat/AnimatedChatFab.qml)
 // only draws this state; the page owning the button forwards its scrolling to onUserScroll.
 //
-//   AnimatedChatFabState fab(QStringLiteral("space"), name, spaceId, QStringLiteral("Chat with this space"),
-//                            [&](QVariantMap arguments) { router.pushPage("ChatScreen", arguments); });
-//   fab.onUserScroll(120);   // folded
-//   fab.open();              // the chat page with {chatType, chatId, title}
+//   AnimatedChatFabState fab(QStringLiteral("space"), QStringLiteral("Chat with this space"),
+//                            [&](QVariantMap arguments) { router.pushPage("MirelChatScreen", arguments); });
+//   fab.setSubject(name, spaceId);
+//   fab.onUserScroll(120);   // folded (at 70 or more); unfolds again below 30
+//   fab.open();              // the chat page with {chatType, spaceId or meetingId, title}
 
 #include <QObject>
 #include <QString>
@@ -17,15 +18,20 @@
 
 namespace mirel {
 
-// Where a page places its chat button: the distance from the window's right and bottom edges.
+// Where a page places its chat button: the distance of the button's right and bottom edges from
+// the page's right and bottom edges.
 struct ChatFabLocation {
     qreal right = 0;
     qreal bottom = 0;
 };
 
-// The standard floating-button place (16 from the right and bottom edges) moved left by
-// `rightMargin`.
-ChatFabLocation chatFabLocation(qreal rightMargin);
+// The chat image inside a chat button is 74 wide; the button may be wider (its own padding). The
+// button is placed so that the image itself ends `visualRightMargin` from the right edge (the
+// button never past the edge), moved in by the safe-area insets, 16 above the bottom.
+inline constexpr qreal kChatIconWidth = 74;
+inline constexpr qreal kChatIconHeight = 86;
+ChatFabLocation chatFabLocation(qreal visualRightMargin = 16, qreal buttonWidth = kChatIconWidth,
+                                qreal rightInset = 0, qreal bottomInset = 0);
 
 class AnimatedChatFabState : public QObject {
     Q_OBJECT
@@ -53,13 +59,17 @@ public:
     // What the chat is about: its title (the space's or meeting's name) and identifier.
     void setSubject(const QString &title, const QString &chatId);
 
-    // The page content moved: a positive value (scrolled down, or an offset away from the top)
-    // folds the label away; zero or a negative value (scrolled up, back at the top) shows it.
-    Q_INVOKABLE void onUserScroll(qreal delta);
+    static constexpr qreal kCollapseAt = 70; // extended: folds once the offset reaches it
+    static constexpr qreal kExtendBelow = 30; // folded: unfolds only below it
+
+    // The page content is scrolled to `offset`; the gap between the two thresholds keeps the
+    // button from flickering.
+    Q_INVOKABLE void onUserScroll(qreal offset);
     // Opens the chat page with the chat type, the identifier and the title.
     Q_INVOKABLE void open();
 
-    // The chat page's arguments: chatType, chatId, and title when there is one.
+    // The chat page's arguments: chatType, the subject's id as spaceId or meetingId (when there
+    // is one) and title (when there is one).
     QVariantMap chatArguments() const;
 
 signals:

@@ -1,6 +1,7 @@
 #include "presentation/dashboard/dashboard_placeholder_model.h"
 
 #include "core/router/navigation.h"
+#include "presentation/chat/chat_session.h"
 #include "engine/async.h"
 
 #include <functional>
@@ -55,6 +56,15 @@ const QList<Link> &linkTable()
         {"Notifications", "/notifications", pushing("/notifications")},
         {"Search", "/search", pushing("/search")},
         {"Chat", "/chat/demo-thread-1", pushing("/chat/demo-thread-1")},
+        {"Ask your CoS (AI chat)", "page MirelChatScreen", calling([](AppRouter &r) {
+             return r.pushPage(QString::fromLatin1(kChatPage),
+                               chatSessionArguments(ChatType::mirel, std::nullopt, std::nullopt, std::nullopt, nullptr));
+         })},
+        {"Space chat", "page MirelChatScreen (space)", calling([](AppRouter &r) {
+             return r.pushPage(QString::fromLatin1(kChatPage),
+                               chatSessionArguments(ChatType::space, std::nullopt, QStringLiteral("Launch"),
+                                                    QStringLiteral("demo-space-1"), nullptr));
+         })},
         {"Network inspector", "/dev/network", pushing("/dev/network")},
         {"Voice recorder", "/new-voice-recorder/demo", pushing("/new-voice-recorder/demo")},
         {"Today", "/today", pushing("/today")},

@@ -41,7 +41,7 @@ AllUpcomingMeetingsPorts AllUpcomingMeetingsPorts::of(engine::Engine &engine, Ap
     };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
         if (routerRef)
-            spawn(routerRef->pushPage(QStringLiteral("ChatScreen"), arguments), sink);
+            spawn(routerRef->pushPage(QStringLiteral("MirelChatScreen"), arguments), sink);
     };
     p.newConversationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     p.now = [&engine] { return engine::clockOf(engine).now(); };

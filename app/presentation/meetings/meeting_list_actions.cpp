@@ -215,7 +215,7 @@ void MeetingListActions::prep(const CalendarMeetingPtr &meeting)
         return;
     const QString sessionId = m_dialogs.newSessionId ? m_dialogs.newSessionId() : QString();
     // The same chat arguments as the "Up next" page's prep.
-    m_dialogs.pushPage(QStringLiteral("ChatScreen"), AllUpcomingMeetingsScreenModel::prepChatArguments(*meeting, sessionId));
+    m_dialogs.pushPage(QStringLiteral("MirelChatScreen"), AllUpcomingMeetingsScreenModel::prepChatArguments(*meeting, sessionId));
 }
 
 void MeetingListActions::attachFile(const CalendarMeetingPtr &meeting)

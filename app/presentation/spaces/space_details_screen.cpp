@@ -85,7 +85,7 @@ SpaceDetailsPorts SpaceDetailsPorts::of(engine::Engine &engine, AppRouter &route
     };
     ports.openChat = [weak, nav](const QVariantMap &arguments) {
         if (weak && nav)
-            spawn(nav->pushPage(QStringLiteral("ChatScreen"), arguments), uncaughtErrorSink(*weak));
+            spawn(nav->pushPage(QStringLiteral("MirelChatScreen"), arguments), uncaughtErrorSink(*weak));
     };
     ports.pop = [nav](const QVariant &value) {
         if (nav)

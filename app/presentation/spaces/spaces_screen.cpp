@@ -56,7 +56,7 @@ SpacesScreenPorts SpacesScreenPorts::of(engine::Engine &engine, AppRouter &route
     };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
         if (routerRef)
-            spawn(routerRef->pushPage(QStringLiteral("ChatScreen"), arguments), sink);
+            spawn(routerRef->pushPage(QStringLiteral("MirelChatScreen"), arguments), sink);
     };
     p.newThreadId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     p.goBack = [routerRef] {

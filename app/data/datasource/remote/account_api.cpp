@@ -271,9 +271,7 @@ QCoro::Task<bool> deleteChatThread(ApiContext api, QString threadId)
 
 QCoro::Task<std::optional<PromptsResponseModel>> getPrompts(ApiContext api, ChatType type)
 {
-    const QString kind = type == ChatType::meeting ? QStringLiteral("meeting")
-        : type == ChatType::space                  ? QStringLiteral("space")
-                                                   : QStringLiteral("global");
+    const QString kind = promptsTypeName(type);
     RestCallRequest request{{}, {{"type", kind}}};
     const RestCallback answer = co_await sendRequest(api, URL_GET_CHAT_PROMPTS, std::move(request));
     if (!answer.success)

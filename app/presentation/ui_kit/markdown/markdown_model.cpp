@@ -1,5 +1,6 @@
 #include "presentation/ui_kit/markdown/markdown_model.h"
 
+#include "core/config/app_configuration.h"
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
@@ -21,7 +22,9 @@ MarkdownModel &MarkdownModel::of(engine::Engine &engine)
     return *engine.objects().getOrCreate<MarkdownModel>([&engine] {
         return std::make_unique<MarkdownModel>([&engine](const QString &link) {
             const auto *facilities = engine.objects().find<engine::PlatformFacilities>();
-            launchChatLink(link, facilities ? facilities->urls.get() : nullptr);
+            const auto *config = engine.objects().find<AppConfiguration>();
+            launchChatLink(link, facilities ? facilities->urls.get() : nullptr,
+                           config ? ChatLinkHosts::from(*config) : ChatLinkHosts{});
         });
     });
 }

@@ -14,13 +14,17 @@ Item {
     readonly property real collapsedWidth: 56
     implicitHeight: 56
     implicitWidth: expanded ? Math.max(collapsedWidth, label.implicitWidth + 20 + 8 + 40) : collapsedWidth
-    Behavior on implicitWidth { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    // No animation before the first frame; then 250 ms, ease in and out.
+    property bool animate: false
+    Component.onCompleted: Qt.callLater(function () { root.animate = true })
+    Behavior on implicitWidth { enabled: root.animate; NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
 
     Rectangle {
         id: pill
         anchors.fill: parent
         radius: height / 2
         color: mouse.containsMouse ? "#243A41" : "#15272D"
+        Behavior on color { enabled: root.animate; ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
 
         SvgIcon {
             id: icon

@@ -1,0 +1,65 @@
+import QtQuick
+import Mirel
+import "../../ui_kit"
+
+// The suggested prompts: white pills flowing left to right and wrapping, 8 apart, 16 in from the
+// sides. While `disabled` they are half transparent and take no taps. A prompt without an icon
+// address shows no icon.
+Item {
+    id: root
+    property var prompts: []
+    property bool disabled: false
+    signal chosen(string message)
+    implicitHeight: flow.implicitHeight + 8
+
+    Flow {
+        id: flow
+        x: 16
+        width: root.width - 32
+        spacing: 8
+        Repeater {
+            model: root.prompts
+            delegate: Rectangle {
+                required property var modelData
+                objectName: "chatPromptChip"
+                width: chipRow.implicitWidth + 20
+                height: chipRow.implicitHeight + 16
+                radius: height / 2
+                color: "#FFFFFF"
+                border.width: 1
+                border.color: "#EAECF0"
+                opacity: root.disabled ? 0.5 : 1
+                Row {
+                    id: chipRow
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Image {
+                        objectName: "chatPromptIcon"
+                        visible: modelData.iconUrl !== ""
+                        source: modelData.iconUrl
+                        width: visible ? 16 : 0
+                        height: 16
+                        sourceSize: Qt.size(32, 32)
+                        fillMode: Image.PreserveAspectFit
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    InterText {
+                        text: modelData.label
+                        textFormat: Text.PlainText
+                        fontSize: 14
+                        color: "#15272D"
+                        wrapMode: Text.NoWrap
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !root.disabled
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.chosen(modelData.message)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,331 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The AI chat (ChatScreenController): the app bar, the history drawer (global assistant) or end
+// drawer (meeting and space chats), the conversation with typed answers, the loading line and the
+// follow-up cards, the prompts strip and the input pill. Every decision is in the controller; the
+// page draws it and reports taps, typing and the pointer going down on the list.
+Rectangle {
+    id: root
+    objectName: "mirelChatPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property QtObject vm: viewModel
+    color: "#FFFFFF"
+
+    // Tapping outside a control drops the keyboard focus.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: function (mouse) { root.forceActiveFocus(); mouse.accepted = false }
+    }
+
+    Connections {
+        target: root.vm
+        function onScrollToEnd() { list.positionViewAtEnd() }
+        function onCloseDrawers() { startDrawer.close(); endDrawer.close() }
+    }
+
+    Rectangle {
+        id: appBar
+        objectName: "chatAppBar"
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFF"
+
+        Item {
+            id: leading
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            width: 56
+            SvgIcon {
+                objectName: "chatMenuButton"
+                visible: root.vm && root.vm.leadingIsMenu
+                anchors.centerIn: parent
+                name: "assets/images/ic_chats.svg"
+                size: 22
+                color: "#15272D"
+            }
+            IosBack {
+                objectName: "chatBackButton"
+                visible: !(root.vm && root.vm.leadingIsMenu)
+                anchors.centerIn: parent
+                action: function () { if (root.vm) root.vm.back() }
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: root.vm && root.vm.leadingIsMenu
+                cursorShape: Qt.PointingHandCursor
+                onClicked: { root.vm.openHistory(); startDrawer.open() }
+            }
+        }
+        InterText {
+            objectName: "chatTitle"
+            anchors { left: leading.right; right: action.left; verticalCenter: parent.verticalCenter }
+            horizontalAlignment: Text.AlignHCenter
+            text: root.vm ? root.vm.title : ""
+            textFormat: Text.PlainText
+            fontSize: 16
+            fontWeight: 500
+            color: "#15272D"
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+        }
+        Item {
+            id: action
+            objectName: "chatEndDrawerButton"
+            anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+            width: 56
+            visible: root.vm && root.vm.hasEndDrawer
+            SvgIcon { anchors.centerIn: parent; name: "assets/images/ic_chats.svg"; size: 22; color: "#15272D" }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: { root.vm.openHistory(); endDrawer.open() }
+            }
+        }
+    }
+
+    NoInternetAvailable {
+        objectName: "chatOffline"
+        visible: root.vm && root.vm.isOffline
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        message: "Connect to the internet to chat."
+        onRetry: if (root.vm) root.vm.retry()
+    }
+
+    Item {
+        id: body
+        visible: !(root.vm && root.vm.isOffline)
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+
+        Item {
+            id: conversation
+            anchors { top: parent.top; left: parent.left; right: parent.right; bottom: strip.top }
+
+            SvgIcon {
+                objectName: "chatBackgroundLogo"
+                anchors.centerIn: parent
+                visible: root.vm && root.vm.showLogo
+                name: "assets/images/chat_bg_logo.svg"
+                size: 64
+                color: "#E6E8EA"
+            }
+
+            ListView {
+                id: list
+                objectName: "chatList"
+                anchors.fill: parent
+                clip: true
+                model: root.vm ? root.vm.messages : null
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: ChatMessageDelegate {
+                    width: list.width
+                    markdown: root.vm ? root.vm.markdown : null
+                    onCopyRequested: function (id) { if (root.vm) root.vm.copy(id) }
+                }
+                footer: Column {
+                    width: list.width
+                    Row {
+                        objectName: "chatThinking"
+                        visible: root.vm && root.vm.thinking
+                        x: 16
+                        spacing: 8
+                        height: visible ? Math.max(24, loadingLabel.implicitHeight + 8) : 0
+                        BusyIndicator { width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; running: parent.visible }
+                        InterText {
+                            id: loadingLabel
+                            objectName: "chatLoadingText"
+                            width: list.width - 56
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.vm ? root.vm.loadingText : ""
+                            textFormat: Text.PlainText
+                            fontSize: 16
+                            fontWeight: 500
+                            color: "#15272D"
+                        }
+                    }
+                    Repeater {
+                        model: root.vm ? root.vm.actionableItems : []
+                        delegate: Rectangle {
+                            required property string modelData
+                            objectName: "chatFollowUp"
+                            x: 16
+                            width: list.width - 32
+                            height: followText.implicitHeight + 24
+                            radius: 12
+                            border.width: 0.5
+                            border.color: "#D0D5DD"
+                            color: "#F9FAFB"
+                            opacity: root.vm && root.vm.busy ? 0.5 : 1
+                            SvgIcon {
+                                id: bubbleIcon
+                                x: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "assets/images/ic_message_chat_circle.svg"
+                                size: 16
+                            }
+                            InterText {
+                                id: followText
+                                anchors { left: bubbleIcon.right; leftMargin: 8; right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                                text: modelData
+                                textFormat: Text.PlainText
+                                fontSize: 14
+                                fontWeight: 500
+                                color: "#15272D"
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: !(root.vm && root.vm.busy)
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.vm.tapActionable(modelData)
+                            }
+                        }
+                    }
+                    Item { width: 1; height: 8 }
+                }
+                // Any pointer going down on the list stops the following of the end.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onPressed: function (mouse) { if (root.vm) root.vm.pointerDown(); mouse.accepted = false }
+                    onWheel: function (wheel) { if (root.vm) root.vm.pointerDown(); wheel.accepted = false }
+                }
+            }
+        }
+
+        // The prompts strip unrolls upwards over 350 ms.
+        Item {
+            id: strip
+            objectName: "chatPromptsStrip"
+            anchors { left: parent.left; right: parent.right; bottom: inputBox.top }
+            visible: root.vm && root.vm.promptsStripShown
+            property real value: root.vm && root.vm.showPrompts ? 1 : 0
+            Behavior on value { NumberAnimation { duration: 350; easing.type: Easing.InOutCubic } }
+            height: visible ? chips.implicitHeight * value : 0
+            clip: true
+            opacity: value
+            ChatPromptsStrip {
+                id: chips
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                prompts: root.vm ? root.vm.prompts.prompts : []
+                disabled: root.vm ? root.vm.busy : false
+                onChosen: function (message) { root.vm.choosePrompt(message) }
+                transform: Rotation {
+                    origin.x: chips.width / 2
+                    origin.y: chips.height
+                    axis { x: 1; y: 0; z: 0 }
+                    angle: (1 - strip.value) * -1.2 * 180 / Math.PI
+                }
+            }
+        }
+
+        Rectangle {
+            id: inputBox
+            objectName: "chatInputBox"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16; rightMargin: 16 }
+            anchors.bottomMargin: root.vm ? root.vm.bottomPadding : 16
+            height: Math.max(56, field.implicitHeight + 16)
+            radius: 56
+            border.width: 1
+            border.color: "#E4E7EC"
+            color: "#FFFFFF"
+
+            SvgIcon {
+                id: plus
+                objectName: "chatPromptsToggle"
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                name: "assets/images/ic_plus_square.svg"
+                size: 24
+                rotation: root.vm && root.vm.showPrompts ? 45 : 0
+                Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.vm.togglePrompts() }
+            }
+            TextArea {
+                id: field
+                objectName: "chatInput"
+                anchors { left: plus.right; leftMargin: 8; right: send.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                readonly property real lineHeight: fontMetrics.lineSpacing
+                height: Math.min(Math.max(1, lineCount), 5) * lineHeight + topPadding + bottomPadding
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                enabled: !(root.vm && root.vm.busy)
+                placeholderText: root.vm ? root.vm.inputHint : ""
+                background: null
+                cursorDelegate: Rectangle { width: 2; color: "#15272D"; visible: field.cursorVisible }
+                font.pixelSize: 16
+                FontMetrics { id: fontMetrics; font: field.font }
+                onTextChanged: if (root.vm) root.vm.setInputText(text)
+                Keys.onReturnPressed: function (event) {
+                    if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                    root.sendNow()
+                }
+            }
+            Item {
+                id: send
+                objectName: "chatSendButton"
+                anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                width: 32
+                height: 32
+                readonly property bool stopping: root.vm && root.vm.busy
+                SvgIcon {
+                    objectName: "chatStopIcon"
+                    visible: send.stopping
+                    anchors.centerIn: parent
+                    name: "ic_stop_chat"
+                    width: 32
+                    height: 32
+                }
+                SvgIcon {
+                    objectName: "chatSendIcon"
+                    visible: !send.stopping
+                    anchors.centerIn: parent
+                    name: "assets/images/ai_chat_send_icon.svg"
+                    size: 32
+                    opacity: root.vm ? root.vm.sendOpacity : 0.4
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: send.stopping ? root.vm.stop() : root.sendNow()
+                }
+            }
+        }
+    }
+
+    function sendNow() {
+        if (root.vm && root.vm.send(field.text))
+            field.text = ""
+    }
+
+    Drawer {
+        id: startDrawer
+        objectName: "chatStartDrawer"
+        edge: Qt.LeftEdge
+        width: root.width * 0.95
+        height: root.height
+        interactive: root.vm && root.vm.hasStartDrawer
+        ChatHistoryPanel {
+            anchors.fill: parent
+            history: root.vm ? root.vm.history : null
+            onNewChat: root.vm.newChat()
+        }
+    }
+    Drawer {
+        id: endDrawer
+        objectName: "chatEndDrawer"
+        edge: Qt.RightEdge
+        width: root.width * 0.95
+        height: root.height
+        interactive: root.vm && root.vm.hasEndDrawer
+        ChatHistoryPanel {
+            anchors.fill: parent
+            history: root.vm ? root.vm.history : null
+            onNewChat: root.vm.newChat()
+        }
+    }
+}

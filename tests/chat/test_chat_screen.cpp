@@ -1,0 +1,240 @@
+// The chat page offscreen against the fake service: a question typed out with its follow-ups, a
+// second answer stopped mid-typing, and the history drawer opening and deleting a conversation.
+#include "chat_rig.h"
+
+#include "presentation/chat/chat_screen_controller.h"
+#include "presentation/meetings/all_upcoming_meetings_screen.h"
+#include "presentation/ui_kit/markdown/markdown_model.h"
+#include "support/kit_harness.h"
+
+using namespace mirel;
+using namespace mirel::test;
+
+namespace {
+
+struct ScreenRig : ChatBackend {
+    KitEngine kit{QStringLiteral("chat"), QSize(480, 800)};
+    QStringList snackbars;
+    QStringList copied;
+    bool confirm = true;
+    std::unique_ptr<ChatScreenController> vm;
+    QQuickItem *page = nullptr;
+
+    void open(const QVariantMap &arguments)
+    {
+        ChatScreenPorts ports;
+        ports.snackbar = [this](const QString &t) { snackbars << t; };
+        ports.copy = [this](const QString &t) { copied << t; };
+        vm = std::make_unique<ChatScreenController>(
+            ChatScreenArgs::fromVariant(arguments), *repository, ChatHistoryService::of(*repository, api()), analytics,
+            network, clock, &meetings, ports, [this]() -> QCoro::Task<bool> { co_return confirm; });
+        vm->setMarkdown(&markdown::MarkdownModel::of(kit.engine()));
+        page = kit.create("Loader { anchors.fill: parent; property var vmodel\n"
+                          "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/MirelChatPage.qml', {viewModel: vmodel}) }",
+                          {{"vmodel", QVariant::fromValue<QObject *>(vm.get())}});
+        QVERIFY(page);
+        QTRY_VERIFY(kit.find("mirelChatPage"));
+    }
+    QQuickItem *pageRoot() { return kit.find("mirelChatPage"); }
+    void typeAndSend(const QString &text)
+    {
+        kit.find("chatInput")->setProperty("text", text);
+        QMetaObject::invokeMethod(pageRoot(), "sendNow");
+    }
+    QList<QQuickItem *> all(const QString &name)
+    {
+        QList<QQuickItem *> out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == name && item->isVisible())
+                out << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(kit.view()->contentItem());
+        return out;
+    }
+    // What row `row` of the list shows.
+    QString shown(int row)
+    {
+        auto *model = vm->messageModel();
+        return model->data(model->index(row), ChatMessageModel::VisibleTextRole).toString();
+    }
+    QStringList answers()
+    {
+        QStringList out;
+        for (QQuickItem *a : all("chatAnswerText"))
+            out << a->property("text").toString();
+        return out;
+    }
+};
+
+} // namespace
+
+class ChatScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sendTypeFollowUpsThenStopASecondAnswer()
+    {
+        ScreenRig rig;
+        rig.script("/chat/message/stream",
+                   pieces({line("progress", "Reading the meeting"), line("answer", "The **launch** "),
+                           line("actionable", "x").replace("\"x\"", "[\"Draft the e-mail\",\"Who owns it?\"]"),
+                           line("answer", "is on Friday.")}));
+        rig.open({{"chatType", "meeting"}, {"meetingId", "m1"}, {"title", "Weekly"}});
+        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), QString("Chat with Weekly"));
+        QVERIFY(rig.kit.find("chatBackButton")->isVisible());
+        QVERIFY(rig.kit.find("chatEndDrawerButton")->isVisible());
+        QCOMPARE(rig.kit.find("chatInput")->property("placeholderText").toString(), QString("Chat with this meeting…"));
+        QCOMPARE(rig.vm->bottomPadding(), 40);
+
+        rig.kit.find("chatInput")->setProperty("text", "   ");
+        QCOMPARE(rig.kit.find("chatSendIcon")->opacity(), 1.0);
+        rig.kit.find("chatInput")->setProperty("text", "");
+        QCOMPARE(rig.kit.find("chatSendIcon")->opacity(), 0.4);
+        rig.typeAndSend("When is the launch?");
+        QCOMPARE(rig.kit.find("chatInput")->property("text").toString(), QString());
+        QVERIFY(rig.kit.find("chatStopIcon")->isVisible());
+        QCOMPARE(rig.kit.find("chatInput")->property("placeholderText").toString(), QString("@space or @meeting"));
+        QTRY_VERIFY(rig.kit.find("chatThinking") && rig.kit.find("chatThinking")->isVisible());
+
+        QTRY_COMPARE(rig.vm->state().messages.size(), 2);
+        QTRY_VERIFY(!rig.vm->bloc().isListening());
+        rig.type(40);
+        QVERIFY(rig.answers().value(0).size() < QString("The **launch** is on Friday.").size());
+        QVERIFY(rig.all("chatFollowUp").isEmpty()); // held until typed
+        rig.type(2000);
+        QCOMPARE(rig.answers(), QStringList{"The **launch** is on Friday."});
+        QTRY_COMPARE(rig.all("chatFollowUp").size(), 2);
+        QCOMPARE(rig.all("chatAnswerDivider").size(), 1);
+        QVERIFY(rig.kit.find("chatSendIcon")->isVisible());
+
+        // A long second answer, stopped while it types: everything received shows at once.
+        const QString longAnswer = QString(420, u'w');
+        auto steps = pieces({line("answer", longAnswer), line("answer", " never")});
+        steps[1].after = 5000ms;
+        rig.script("/chat/message/stream", steps);
+        rig.vm->tapActionable("Draft the e-mail");
+        QTRY_COMPARE(rig.vm->state().messages.size(), 4);
+        rig.type(100);
+        QVERIFY(rig.shown(3).size() < 420);
+        rig.vm->stop();
+        QTRY_COMPARE(rig.shown(3), longAnswer);
+        QTRY_VERIFY(rig.answers().contains(longAnswer));
+        QVERIFY(!rig.kit.find("chatStopIcon")->isVisible());
+        QCOMPARE(rig.vm->state().status, ChatStatus::idle);
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
+    // The meeting card's prep action: the global assistant with a back control and no drawer,
+    // the display text in the bubble and the command sent 800 ms after opening.
+    void prepOpensWithItsQuestion()
+    {
+        ScreenRig rig;
+        rig.script("/chat/message-global/stream", pieces({line("answer", "Here is your prep.")}));
+        CalendarMeetingDo meeting;
+        meeting.summary = QStringLiteral("<b>Board</b> review");
+        rig.open(AllUpcomingMeetingsScreenModel::prepChatArguments(meeting, "thread-9"));
+        QVERIFY(rig.kit.find("chatBackButton")->isVisible());
+        QVERIFY(!rig.kit.find("chatMenuButton")->isVisible());
+        QVERIFY(!rig.vm->hasStartDrawer() && !rig.vm->hasEndDrawer());
+        QVERIFY(!rig.vm->showPrompts());
+        rig.type(800);
+        QTRY_VERIFY(!rig.all("chatUserText").isEmpty());
+        QCOMPARE(rig.all("chatUserText").value(0)->property("text").toString(),
+                 rig.vm->state().messages.value(0)->text);
+        QCOMPARE(rig.all("chatUserText").value(0)->property("textFormat").toInt(), int(Qt::PlainText));
+        QTRY_COMPARE(rig.service.requestsTo("POST", "/chat/message-global/stream").size(), 1);
+        const QByteArray body = rig.service.requestsTo("POST", "/chat/message-global/stream").value(0).body;
+        QVERIFY2(body.startsWith("{\"thread_id\":\"thread-9\",\"query\":\"/prepare_meeting <b>Board</b> review\"}"), body);
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
+    // Typing belongs to the message: delegates made again go on where it is, and an answer
+    // finishes while no delegate shows it.
+    void typingOutlivesItsDelegate()
+    {
+        ScreenRig rig;
+        rig.script("/chat/message-global/stream", pieces({line("answer", QString(200, u'k'))}));
+        rig.open({{"chatType", "mirel"}});
+        rig.typeAndSend("long one");
+        QTRY_VERIFY(!rig.vm->bloc().isListening() && rig.vm->state().messages.size() == 2);
+        rig.type(400);
+        const int before = rig.shown(1).size();
+        QVERIFY(before > 0 && before < 200);
+        QQuickItem *list = rig.kit.find("chatList");
+        const QVariant model = list->property("model");
+        list->setProperty("model", QVariant());
+        QVERIFY(rig.all("chatAnswerText").isEmpty());
+        rig.type(100);
+        list->setProperty("model", model);
+        QTRY_VERIFY(!rig.all("chatAnswerText").isEmpty());
+        QVERIFY(rig.all("chatAnswerText").value(0)->property("text").toString().size() > before);
+        list->setProperty("model", QVariant());
+        rig.type(3000);
+        QCOMPARE(rig.vm->state().status, ChatStatus::idle);
+        list->setProperty("model", model);
+        QTRY_COMPARE(rig.answers(), QStringList{QString(200, u'k')});
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
+    void offlineSendShowsTheSnackBar()
+    {
+        ScreenRig rig;
+        rig.open({{"chatType", "mirel"}});
+        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), QString("Ask your CoS"));
+        QVERIFY(rig.kit.find("chatMenuButton")->isVisible());
+        rig.connectivity.setOffline();
+        rig.typeAndSend("hello");
+        rig.vm->choosePrompt("A prompt");
+        QCOMPARE(rig.snackbars, QStringList(2, ChatScreenController::kOfflineText));
+        QVERIFY(rig.vm->state().messages.isEmpty());
+        QCOMPARE(rig.kit.find("chatInput")->property("text").toString(), QString("hello"));
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
+    void drawerLoadsOpensAndDeletesAThread()
+    {
+        ScreenRig rig;
+        const QByteArray both = "{\"chats\":[{\"thread_id\":\"t1\",\"title\":\"Pricing\",\"updated_at\":\"2026-01-05T08:00:00Z\","
+                                "\"created_at\":\"2026-01-05T08:00:00Z\",\"source\":\"space\",\"source_title\":\"Roadmap\"},"
+                                "{\"thread_id\":\"t2\",\"title\":\"Hiring\",\"updated_at\":\"2026-01-01T08:00:00Z\","
+                                "\"created_at\":\"2026-01-01T08:00:00Z\",\"source\":\"mirel\",\"source_title\":\"\"}]}";
+        const QByteArray one = "{\"chats\":[{\"thread_id\":\"t1\",\"title\":\"Pricing\",\"updated_at\":\"2026-01-05T08:00:00Z\","
+                               "\"created_at\":\"2026-01-05T08:00:00Z\",\"source\":\"space\",\"source_title\":\"Roadmap\"}]}";
+        Answer first = Answer::json(both);
+        first.times = 1;
+        rig.service.on("GET", "/chat/", first);
+        rig.service.on("GET", "/chat/", Answer::json(one));
+        rig.service.on("DELETE", "/chat/t2", Answer::json("{\"message\":\"deleted\"}"));
+        rig.service.on("GET", "/chat/threads/t1",
+                       Answer::json("{\"messages\":[{\"role\":\"user\",\"message\":\"Price?\"},{\"role\":\"assistant\",\"message\":\"Ten.\"}]}"));
+        rig.open({{"chatType", "mirel"}});
+        rig.vm->openHistory();
+        QTRY_COMPARE(rig.vm->historyModel()->rows().size(), 4);
+        QObject *drawer = rig.pageRoot()->findChild<QObject *>("chatStartDrawer");
+        QVERIFY(drawer);
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 2);
+        QStringList headers;
+        for (QQuickItem *h : rig.all("chatHistoryHeader"))
+            headers << h->findChild<QQuickItem *>()->property("text").toString();
+        QCOMPARE(headers, (QStringList{"Today", "Jan 1, 2026"}));
+
+        rig.vm->historyModel()->remove("t2");
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
+        QCOMPARE(rig.service.requestsTo("DELETE", "/chat/t2").size(), 1);
+        QCOMPARE(rig.service.requestsTo("GET", "/chat/").size(), 2);
+
+        rig.vm->historyModel()->choose("t1");
+        QTRY_COMPARE(rig.vm->state().messages.size(), 2);
+        QCOMPARE(rig.vm->state().chatType, ChatType::space);
+        QCOMPARE(rig.vm->state().currentThreadId, QString("t1"));
+        rig.type(1000);
+        QTRY_COMPARE(rig.answers(), QStringList{"Ten."});
+        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), QString("Chat with "));
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+};
+
+QTEST_MAIN(ChatScreenTest)
+#include "test_chat_screen.moc"

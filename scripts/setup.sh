@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-inter tzdata
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   xdg-utils desktop-file-utils
+  # Qt Multimedia's FFmpeg backend (chosen at start-up) ships in libqt6multimedia6.
+  libqt6multimedia6
 )
 
 missing=()

@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   openbox trayer xdotool x11-utils
   xdg-utils desktop-file-utils
+  # Qt Multimedia's FFmpeg backend (chosen at start-up) ships in libqt6multimedia6.
+  libqt6multimedia6
 )
 
 missing=()

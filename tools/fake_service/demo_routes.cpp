@@ -2,6 +2,7 @@
 
 #include "account_routes.h"
 #include "appcast_routes.h"
+#include "demo_insights.h"
 #include "fake_scripts.h"
 
 #include <QElapsedTimer>
@@ -80,7 +81,12 @@ public:
         spaces = data["spaces"];
         notifications = data["notifications"];
         documents = data["documents"];
+        notes = OJson::array({data["note"]});
     }
+
+    // Meeting insights and their generation; the notes of every meeting (GET /notes/).
+    DemoInsights insights;
+    OJson notes;
 
     OJson data;
     OJson meetings, ongoing, upcoming, spaces, notifications, documents;
@@ -542,6 +548,16 @@ QList<Route> routeTable()
             insights["meeting_id"] = m["id"];
             return ok(insights);
         }));
+    // --- meetings-5: insights in both layouts, their generation and edits (demo_insights.h)
+    add("GET", "/insights/{meeting_id}/new", "FormattedNewInsightsResponse", "/insights/" + m1 + "/new", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) { return ok(st.insights.classicBody(m)); }));
+    add("GET", "/insights/{meeting_id}/solvane", "FormattedNewInsightsResponse", "/insights/demo-recent-01/solvane", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) { return st.insights.status(m); }));
+    add("POST", "/insights/{meeting_id}/solvane", "", "/insights/demo-recent-02/solvane", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) { return st.insights.trigger(m); }));
+    add("PATCH", "/insights/{meeting_id}/edit", "", "/insights/" + m1 + "/edit", {},
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &r) { return st.insights.edit(m, bodyOf(r)); }));
+    // --- end meetings-5
     add("GET", "/meetings/ongoing", "Meetings", "/meetings/ongoing", {},
         [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"meetings", st.ongoing}}); });
     add("GET", "/meetings/upcoming", "Meetings", "/meetings/upcoming", "page=1&limit=20",
@@ -573,8 +589,10 @@ QList<Route> routeTable()
         note["title"] = body.value("title", OJson(""));
         note["description"] = body.value("description", OJson(""));
         note["meeting_id"] = body.value("meeting_id", OJson());
+        st.notes.push_back(note);
         return ok(note);
     });
+    add("GET", "/notes/", "", "/notes/", {}, [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(st.notes); });
     add("PUT", "/notes/{note_id}", "NoteData", "/notes/demo-note-1", {},
         [](DemoState &st, const RecordedRequest &r, const Vars &v) {
             OJson note = st.data["note"];
@@ -582,6 +600,12 @@ QList<Route> routeTable()
             note["id"] = s(v.value("note_id"));
             note["title"] = body.value("title", OJson(""));
             note["description"] = body.value("description", OJson(""));
+            for (OJson &held : st.notes)
+                if (held.value("id", OJson()) == note["id"]) {
+                    held["title"] = note["title"];
+                    held["description"] = note["description"];
+                    note = held;
+                }
             return ok(note);
         });
 

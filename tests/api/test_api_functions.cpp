@@ -190,7 +190,8 @@ private slots:
         row("deleteChatThread", R"({"threadId":"demo-thread-1"})", "DELETE", "/chat/demo-thread-1", "", "-",
             R"({"result":true})", R"({"result":false})");
         row("getPrompts", R"({"chatKind":"mirel"})", "GET", "/chat/prompts", "type=global", "-",
-            R"({"result":{"prompts":[{"label":"Prepare"},{"label":"Follow up"}]}})", R"({"result":null})");
+            R"({"result":{"prompts":[{"label":"Prepare"},{"label":"Follow up"},{"label":"Connect Slack"}]}})",
+            R"({"result":null})");
         row("getTodayDashboard", "{}", "GET", "/insights/today-dashboard", "", "-",
             R"({"result":{"momentum_bar":{"percentage":68}}})", R"({"result":null})");
         row("getTodayDashboardDetails", R"({"itemId":"demo-item-1"})", "GET", "/insights/today-dashboard/details",

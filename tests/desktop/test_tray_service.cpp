@@ -363,6 +363,42 @@ private slots:
     }
 
     // Quitting disposes first: nothing is pushed by the tick afterwards, then the quit runs.
+    // Today's meetings bring the pre-meeting panels through the meeting-detection service, and
+    // the panel's take-notes answer asks for a recording titled after the meeting.
+    void remindersAndTheirTakeNotesAnswer()
+    {
+        DesktopRig rig;
+        QStringList panels;
+        rig.main.messenger()->setHandler(engine::Side::Host, QStringLiteral("mirel/system_notifications"),
+                                         [&panels](const engine::MethodCall &call, engine::MethodResultPtr result) {
+                                             if (call.method == QLatin1String("showPreMeetingAlert")) {
+                                                 const QVariantMap a = call.arguments.toMap();
+                                                 panels << QStringList{a["title"].toString(), a["meetingId"].toString(),
+                                                                       a["bigText"].toString(), a["meetingLink"].toString()}
+                                                               .join('|');
+                                             }
+                                             result->success(QVariantMap{{"success", true}});
+                                         });
+        QStringList requested;
+        auto sub = rig.globals().eventBus().on<TrayStartRecordingRequestEvent>(
+            [&requested](const TrayStartRecordingRequestEvent &e) { requested << e.meetingTitle.value_or("<none>"); });
+        rig.signIn();
+        rig.answerLists("[]", list({meetingJson("t1", localAt(5, 9, 5), localAt(5, 10), "Budget", "https://meet.example/b")}));
+        rig.initialize();
+        QVERIFY(QTest::qWaitFor([&] { return panels.size() == 1; }, 5000));
+        QCOMPARE(panels, QStringList{"Meeting starting in 10 min|t1|Budget|https://meet.example/b"});
+        rig.clock.advance(4min + 30s);
+        QVERIFY(QTest::qWaitFor([&] { return panels.size() == 2; }, 5000));
+        QCOMPARE(panels.last(), "Meeting starting soon|t1|Budget|https://meet.example/b");
+
+        engine::MethodChannel(rig.main.messenger(), QStringLiteral("mirel/system_notifications"), engine::Side::Host)
+            .invokeMethod("onNotificationAction", QVariantMap{{"actionId", "PRE_MEETING_TAKE_NOTES"}, {"meetingId", "t1"},
+                                                              {"meetingLink", "https://meet.example/b"}});
+        QVERIFY(QTest::qWaitFor([&] { return requested.size() == 1; }, 5000));
+        QCOMPARE(requested, QStringList{"Budget"});
+        QCOMPARE(rig.urls->opened.size(), 1);
+    }
+
     void quitDisposesThenQuits()
     {
         DesktopRig rig;

@@ -1,6 +1,9 @@
 #include "core/desktop/desktop_services.h"
 
+#include "core/desktop/pre_meeting_reminders.h"
 #include "core/desktop/recording_coordinator.h"
+#include "core/notifications/local_notification_handler.h"
+#include "core/recording/meeting_detection_service.h"
 #include "core/desktop/tray_bridges.h"
 #include "core/di/service_locator.h"
 #include "core/global_members.h"
@@ -42,7 +45,16 @@ ErrorSink sinkOf(engine::Engine &engine)
 
 DesktopTrayService::DesktopTrayService(engine::Engine &engine) : m_engine(engine) {}
 
-DesktopTrayService::~DesktopTrayService() = default;
+DesktopTrayService::~DesktopTrayService()
+{
+    // The callbacks handed out point here.
+    if (auto *detection = m_engine.objects().find<MeetingDetectionService>())
+        detection->preMeetingTakeNotes = {};
+    if (auto *notifications = m_engine.objects().find<LocalNotificationHandler>()) {
+        notifications->setPreMeetingTakeNotesCallback({});
+        notifications->setRecordingNotificationTapCallback({});
+    }
+}
 
 DesktopTrayService &DesktopTrayService::instance(engine::Engine &engine)
 {
@@ -89,9 +101,35 @@ QCoro::Task<> DesktopTrayService::initialize(AppRouter &router)
     RecordingPillNativeBridge::instance(m_engine).setActionHandler(
         [this](const QString &key) { handleActionKey(tray::pillKeyToActionKey(key)); });
 
+    auto &notifications = LocalNotificationHandler::of(m_engine);
+    spawn(notifications.initNotifications(), sinkOf(m_engine));
+    notifications.setPreMeetingTakeNotesCallback(
+        [this](const QString &meetingId, const std::optional<QString> &link) { handleJoinAndTakeNotesAction(meetingId, link); });
+    notifications.setRecordingNotificationTapCallback([this] { handleRecordingNotificationTap(); });
+    auto &detection = MeetingDetectionService::of(m_engine);
+    detection.preMeetingTakeNotes = [this](const QString &meetingId, const std::optional<QString> &link) {
+        handleJoinAndTakeNotesAction(meetingId, link);
+    };
+    detection.setRecordingActivity({[engine = &m_engine] { return RecordingCoordinator::instance(*engine).isRecordingActive(); },
+                                    [engine = &m_engine] { RecordingCoordinator::instance(*engine).endRecordingFromActivity(); }});
+    if (!m_reminders) {
+        m_reminders = std::make_unique<PreMeetingReminders>(
+            engine::clockOf(m_engine),
+            [engine = &m_engine](const PreMeetingReminders::Alert &alert) {
+                spawn(MeetingDetectionService::of(*engine).showPreMeetingAlert(alert.meetingId, alert.meetingLink, alert.title,
+                                                                              alert.subtitle, alert.bigText,
+                                                                              alert.buttonLabel, alert.showButton),
+                      sinkOf(*engine));
+            },
+            [engine = &m_engine](const QString &meetingId) {
+                spawn(LocalNotificationHandler::of(*engine).cancelPreMeetingNotifications(meetingId), sinkOf(*engine));
+            });
+    }
+
     if (auto *model = m_engine.objects().find<AppModel>())
         m_authConnection = connect(model, &AppModel::isLoggedInChanged, this, [this] { onAuthChanged(); });
 
+    spawn(detection.start(), sinkOf(m_engine));
     startRefresh();
 
     auto &bus = GlobalMembers::of(m_engine).eventBus();
@@ -113,9 +151,18 @@ QCoro::Task<> DesktopTrayService::dispose()
         m_refreshTimer->cancel();
         m_refreshTimer.reset();
     }
+    auto alive = lifeGuard(this);
+    co_await MeetingDetectionService::of(m_engine).stop();
+    if (!alive)
+        co_return;
+    if (m_reminders)
+        m_reminders->cancelAll();
+    auto &notifications = LocalNotificationHandler::of(m_engine);
+    notifications.setPreMeetingTakeNotesCallback({});
+    notifications.setRecordingNotificationTapCallback({});
+    MeetingDetectionService::of(m_engine).preMeetingTakeNotes = {};
     disconnect(m_authConnection);
     m_initialized = false;
-    co_return;
 }
 
 // --- snapshot
@@ -144,6 +191,8 @@ QCoro::Task<> DesktopTrayService::refreshSnapshot()
     m_authenticated = signedIn();
     if (!m_authenticated) {
         m_snapshot = {};
+        if (m_reminders)
+            m_reminders->cancelAll();
         co_await rebuildMenuAndTitle();
         co_return;
     }
@@ -176,6 +225,7 @@ QCoro::Task<> DesktopTrayService::refreshSnapshot()
         qWarning().noquote() << "[Tray] meeting refresh failed: " + describeError(failure);
     else
         m_snapshot = tray::applyMeetings(ongoing, upcoming.meetings, engine::clockOf(m_engine).now());
+    scheduleAlerts();
     co_await rebuildMenuAndTitle();
 }
 
@@ -188,7 +238,46 @@ void DesktopTrayService::onMeetingsLoadedFromApp(const QList<CalendarMeetingPtr>
     ++m_refreshSeq;
     m_authenticated = true;
     m_snapshot = tray::applyMeetings(ongoing, upcoming, engine::clockOf(m_engine).now());
+    scheduleAlerts();
     startRebuild();
+}
+
+void DesktopTrayService::scheduleAlerts()
+{
+    if (!m_reminders)
+        return;
+    QList<PreMeetingReminders::Meeting> today;
+    for (const TrayMeeting &meeting : std::as_const(m_snapshot.today))
+        today.append({meeting.id, meeting.title, meeting.start, meeting.meetingLink, meeting.isOngoing});
+    m_reminders->schedule(today);
+}
+
+void DesktopTrayService::handleJoinAndTakeNotesAction(const QString &meetingId, const std::optional<QString> &link)
+{
+    spawn(LocalNotificationHandler::of(m_engine).cancelPreMeetingNotifications(meetingId), sinkOf(m_engine));
+    const TrayMeeting *meeting = findMeetingById(meetingId);
+    std::optional<QString> target = link;
+    if ((!target || target->isEmpty()) && meeting)
+        target = meeting->meetingLink;
+    if (target && !target->isEmpty())
+        openLink(*target); // http and https only
+    auto &bus = GlobalMembers::of(m_engine).eventBus();
+    bus.fire(PreMeetingJoinAndTakeNotesEvent{});
+    if (m_recording.isRecording)
+        return;
+    std::optional<QString> title;
+    if (meeting) {
+        const QString trimmed = meeting->title.trimmed();
+        if (!trimmed.isEmpty() && trimmed != QLatin1String("Untitled meeting"))
+            title = trimmed;
+    }
+    bus.fire(TrayStartRecordingRequestEvent{title});
+}
+
+void DesktopTrayService::handleRecordingNotificationTap()
+{
+    focusMainWindow();
+    GlobalMembers::of(m_engine).eventBus().fire(TrayStartRecordingRequestEvent{});
 }
 
 // --- title, state and pushes

@@ -36,6 +36,7 @@ class Engine;
 
 class AppRouter;
 class ClockTimer;
+class PreMeetingReminders;
 class MeetingsRepository;
 
 class DesktopTrayService : public QObject {
@@ -89,6 +90,13 @@ private:
     bool signedIn() const;
     MeetingsRepository *repository();
 
+    // Reminders for today's meetings after every refresh and takeover.
+    void scheduleAlerts();
+    // A pre-meeting take-notes answer (panel or notification): join and record.
+    void handleJoinAndTakeNotesAction(const QString &meetingId, const std::optional<QString> &link);
+    // A tap on the recording notification.
+    void handleRecordingNotificationTap();
+
     void openLink(const QString &link);
     const TrayMeeting *findMeetingById(const QString &id) const;
     void focusMainWindow();
@@ -115,6 +123,7 @@ private:
     quint64 m_refreshSeq = 0;
     quint64 m_authEpoch = 0;
     std::function<void()> m_quitAction;
+    std::unique_ptr<PreMeetingReminders> m_reminders;
 };
 
 } // namespace mirel

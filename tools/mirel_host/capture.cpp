@@ -17,6 +17,7 @@
 // error. Exit status: 0 when the start and the stop both succeeded, 2 usage, 1 otherwise.
 
 #include "commands.h"
+#include "quit_signals.h"
 
 #include "engine/clock.h"
 #include "engine/method_channel.h"
@@ -38,14 +39,6 @@ using namespace mirel;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
 
 Json toJson(const QVariant &value)
 {
@@ -145,16 +138,6 @@ std::optional<Options> parse(const QStringList &args)
 
 int capture(QCoreApplication &app, const Options &options, const QString &dataRoot)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
-        std::perror("mirel-host: socketpair");
-        return 1;
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 
     SystemClock clock;
     engine::Messenger messenger(QStringLiteral("main"));
@@ -191,12 +174,9 @@ int capture(QCoreApplication &app, const Options &options, const QString &dataRo
         });
     };
 
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
-        stop();
-    });
+    QuitSignals signals_;
+    if (!signals_.watch([&] { stop(); }))
+        return 1;
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -14,6 +14,7 @@
 // this process, which the monitor never reports. Exit status: 0 done, 2 usage, 1 error.
 
 #include "commands.h"
+#include "quit_signals.h"
 
 #include "engine/clock.h"
 #include "engine/method_channel.h"
@@ -38,14 +39,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
 void printCall(const engine::MethodCall &call)
 {
     Json line;
@@ -60,16 +53,6 @@ void printCall(const engine::MethodCall &call)
 
 int monitor(QCoreApplication &app, bool recordSelf)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
-        std::perror("mirel-host: socketpair");
-        return 1;
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 
     pa_simple *ownStream = nullptr;
     if (recordSelf) {
@@ -89,16 +72,19 @@ int monitor(QCoreApplication &app, bool recordSelf)
     engine::MethodChannel peer(&messenger, QStringLiteral("mirel/meeting_detection"), engine::Side::Logic);
     peer.setMethodCallHandler([](const engine::MethodCall &call, engine::MethodResultPtr) { printCall(call); });
 
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QuitSignals signals_;
     bool stopping = false;
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
+    const bool watching = signals_.watch([&] {
         if (stopping)
             return;
         stopping = true;
         peer.invokeMethod(QStringLiteral("stopMonitoring"), {}, [](const engine::Reply &) { QCoreApplication::exit(0); });
     });
+    if (!watching) {
+        if (ownStream)
+            pa_simple_free(ownStream);
+        return 1;
+    }
     peer.invokeMethod(QStringLiteral("startMonitoring"));
     const int status = app.exec();
     if (ownStream)

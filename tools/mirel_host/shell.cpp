@@ -25,6 +25,7 @@
 // it. Host log lines go to standard error. Exit status: 0 done, 2 usage, 1 error.
 
 #include "commands.h"
+#include "quit_signals.h"
 
 #include "app/main.h"
 #include "engine/clock.h"
@@ -55,14 +56,6 @@ const char *const kHostToLogicChannels[] = {
     "mirel/tray_native",          "mirel/recording_pill_native", "mirel/system_notifications",
     "mirel/meeting_detection",    "mirel/audio_recording",       "mirel/app_lifecycle",
 };
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
 
 QVariant toVariant(const Json &value)
 {
@@ -217,22 +210,9 @@ int runShell(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("mirel"));
     QApplication::setWindowIcon(host::applicationIcon());
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
-        std::perror("mirel-host: socketpair");
+    QuitSignals signals_;
+    if (!signals_.watch([] { QCoreApplication::exit(0); }))
         return 1;
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
-        QCoreApplication::exit(0);
-    });
 
     engine::EntryTable entries;
     registerAppEntries(entries);

@@ -1,49 +1,12 @@
 #include "core/desktop/tray_bridges.h"
 
+#include "engine/channel_await.h"
 #include "engine/channel_value.h"
 #include "engine/engine.h"
 
-#include <coroutine>
 #include <memory>
 
 namespace mirel {
-
-namespace {
-
-// Resumes the awaiting coroutine with the reply. The messenger answers every call exactly once
-// (a handle dropped unanswered answers null), so the coroutine is always resumed.
-class ReplyAwaiter {
-public:
-    ReplyAwaiter(const engine::MethodChannel &channel, QString method, QVariant arguments)
-        : m_channel(channel), m_method(std::move(method)), m_arguments(std::move(arguments)) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        if (!m_channel.messenger()) {
-            m_reply = engine::Reply::missingHandler();
-            handle.resume();
-            return;
-        }
-        m_channel.invokeMethod(m_method, m_arguments, [this, handle](const engine::Reply &reply) {
-            m_reply = reply;
-            handle.resume();
-        });
-    }
-    engine::Reply await_resume() { return m_reply; }
-
-private:
-    const engine::MethodChannel &m_channel;
-    QString m_method;
-    QVariant m_arguments;
-    engine::Reply m_reply;
-};
-
-} // namespace
-
-QCoro::Task<engine::Reply> invokeChannel(const engine::MethodChannel &channel, QString method, QVariant arguments)
-{
-    co_return co_await ReplyAwaiter(channel, std::move(method), std::move(arguments));
-}
 
 std::optional<QString> actionKeyOf(const engine::MethodCall &call)
 {
@@ -82,7 +45,7 @@ void TrayNativeMacosBridge::handleCall(const engine::MethodCall &call, engine::M
 
 QCoro::Task<> TrayNativeMacosBridge::invoke(QString method, QVariant arguments)
 {
-    auto call = invokeChannel(m_channel, std::move(method), std::move(arguments));
+    auto call = engine::invokeAndWait(m_channel, std::move(method), std::move(arguments));
     (void)co_await std::move(call);
 }
 
@@ -136,7 +99,7 @@ void RecordingPillNativeBridge::handleCall(const engine::MethodCall &call, engin
 
 QCoro::Task<> RecordingPillNativeBridge::invoke(QString method, QVariant arguments)
 {
-    auto call = invokeChannel(m_channel, std::move(method), std::move(arguments));
+    auto call = engine::invokeAndWait(m_channel, std::move(method), std::move(arguments));
     (void)co_await std::move(call);
 }
 

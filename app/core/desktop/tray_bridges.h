@@ -20,9 +20,6 @@ class Engine;
 
 namespace mirel {
 
-// Awaits the answer to one call on `channel` (any answer, errors included).
-QCoro::Task<engine::Reply> invokeChannel(const engine::MethodChannel &channel, QString method, QVariant arguments);
-
 class TrayNativeMacosBridge {
 public:
     using ActionHandler = std::function<void(const QString &key, const QVariantMap &arguments)>;

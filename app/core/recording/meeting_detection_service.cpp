@@ -3,6 +3,7 @@
 #include "core/global_members.h"
 #include "data/events/app_events.h"
 #include "engine/async.h"
+#include "engine/channel_await.h"
 #include "engine/channel_value.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
@@ -10,28 +11,10 @@
 #include "engine/method_channel.h"
 
 #include <QDebug>
-#include <QFuture>
-#include <QPromise>
-#include <qcoro/qcorofuture.h>
 
 namespace mirel {
 
 namespace {
-
-// Sends one call from the logic side and waits for its answer.
-QCoro::Task<engine::Reply> callHost(engine::MethodChannel &channel, QString method, QVariant arguments = {})
-{
-    auto answer = std::make_shared<std::optional<engine::Reply>>();
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    channel.invokeMethod(method, arguments, [answer, promise](const engine::Reply &reply) {
-        *answer = reply;
-        promise->finish();
-    });
-    co_await future;
-    co_return answer->value_or(engine::Reply::error(QStringLiteral("no-reply"), QStringLiteral("the host did not answer")));
-}
 
 QString describe(const engine::Reply &reply)
 {
@@ -62,7 +45,7 @@ void logOnly(std::exception_ptr error)
 
 QCoro::Task<> showPanel(engine::MethodChannel *channel, QVariantMap arguments)
 {
-    const engine::Reply reply = co_await callHost(*channel, QStringLiteral("showMeetingDetected"), arguments);
+    const engine::Reply reply = co_await engine::invokeAndWait(*channel, QStringLiteral("showMeetingDetected"), arguments);
     if (!reply.isSuccess())
         qDebug().noquote() << QStringLiteral("MeetingDetection: show notification failed: ") + describe(reply);
 }
@@ -173,10 +156,10 @@ QCoro::Task<> MeetingDetectionService::start()
     m_notifications->setMethodCallHandler(
         [this](const engine::MethodCall &call, engine::MethodResultPtr result) { handleNotification(call, result); });
 
-    const engine::Reply permission = co_await callHost(*m_notifications, QStringLiteral("requestPermission"));
+    const engine::Reply permission = co_await engine::invokeAndWait(*m_notifications, QStringLiteral("requestPermission"));
     if (!permission.isSuccess())
         qDebug().noquote() << QStringLiteral("MeetingDetection: requestPermission failed: ") + describe(permission);
-    const engine::Reply monitoring = co_await callHost(*m_detection, QStringLiteral("startMonitoring"));
+    const engine::Reply monitoring = co_await engine::invokeAndWait(*m_detection, QStringLiteral("startMonitoring"));
     if (monitoring.isSuccess())
         qDebug().noquote() << QStringLiteral("🪧 MeetingDetectionService started");
     else
@@ -188,7 +171,7 @@ QCoro::Task<> MeetingDetectionService::stop()
     if (!m_started)
         co_return;
     m_started = false;
-    (void)co_await callHost(*m_detection, QStringLiteral("stopMonitoring"));
+    (void)co_await engine::invokeAndWait(*m_detection, QStringLiteral("stopMonitoring"));
 }
 
 QCoro::Task<> MeetingDetectionService::showPreMeetingAlert(QString meetingId, std::optional<QString> meetingLink,
@@ -204,7 +187,7 @@ QCoro::Task<> MeetingDetectionService::showPreMeetingAlert(QString meetingId, st
         {QStringLiteral("buttonLabel"), buttonLabel},
         {QStringLiteral("showButton"), showButton},
     };
-    const engine::Reply reply = co_await callHost(*m_notifications, QStringLiteral("showPreMeetingAlert"), arguments);
+    const engine::Reply reply = co_await engine::invokeAndWait(*m_notifications, QStringLiteral("showPreMeetingAlert"), arguments);
     if (!reply.isSuccess())
         qDebug().noquote() << QStringLiteral("MeetingDetection: showPreMeetingAlert failed: ") + describe(reply);
 }

@@ -1,13 +1,11 @@
 #include "data/services/native_audio_recording_service.h"
 
+#include "engine/channel_await.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 
 #include <QDebug>
-#include <QFuture>
 #include <QMetaType>
-#include <QPromise>
-#include <qcoro/qcorofuture.h>
 
 #include <memory>
 #include <optional>
@@ -42,20 +40,9 @@ QCoro::Task<bool> NativeAudioRecordingService::requestMicrophonePermission(engin
 
 QCoro::Task<bool> NativeAudioRecordingService::requestMicrophonePermission(engine::Messenger &messenger)
 {
-    // The reply lands in `answer`; the future only says it came. A messenger destroyed before
-    // answering drops the promise, which finishes the future with no answer.
-    auto answer = std::make_shared<std::optional<engine::Reply>>();
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
     engine::MethodChannel channel(&messenger, QString::fromLatin1(kChannel), engine::Side::Logic);
-    channel.invokeMethod(kMethod, {}, [answer, promise](const engine::Reply &reply) {
-        *answer = reply;
-        promise->finish();
-    });
-    co_await future;
-
-    const engine::Reply reply = answer->value_or(engine::Reply::error(QStringLiteral("no-reply")));
+    auto call = engine::invokeAndWait(channel, kMethod);
+    const engine::Reply reply = co_await std::move(call);
     if (!reply.isSuccess()) {
         qDebug().noquote() << QStringLiteral("❌ requestMicrophonePermission failed: ") + describeFailure(reply);
         co_return false;

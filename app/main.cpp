@@ -3,7 +3,6 @@
 #include "core/analytics/app_analytics.h"
 #include "core/auth/sign_in_callback_hook.h"
 #include "core/crash/crash_reporter.h"
-#include "core/desktop/panel_app.h"
 #include "core/desktop/panels/panel_models.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"

@@ -1,6 +1,5 @@
 // The library's entries: the main window's size and place, and all four engines started by the
 // real host shell, showing their QML without a warning.
-#include "core/desktop/panel_app.h"
 #include "core/desktop/panels/panel_models.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
@@ -101,7 +100,7 @@ private slots:
 
     void viewFollowsTheRouter();
     void accountPagesFromRoutes();
-    void panelPlaceholdersShowStateAndRelay();
+    void meetingPanelShowsStateAndRelays();
 
     void fourEnginesStartWithoutQmlWarnings()
     {
@@ -197,14 +196,10 @@ void StartupTest::accountPagesFromRoutes()
     QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
 }
 
-// The meeting card shows the relayed state as plain text and its dismissal goes through the
-// real relays.
-void StartupTest::panelPlaceholdersShowStateAndRelay()
+// The meeting panel shows the relayed state (outside text as plain text) and its dismissal goes
+// through the real relays.
+void StartupTest::meetingPanelShowsStateAndRelays()
 {
-    QCOMPARE(PanelApp::describeState(QVariantMap{{"b", QByteArray(12, 'x')}, {"a", qint64(3)},
-                                                 {"c", QVariantList{"x", QVariantMap{{"k", true}}}}}),
-             QString("a: 3\nb: <12 bytes>\nc: [x, {k: true}]"));
-
     EntryTable entries;
     registerAppEntries(entries);
     test::ManualClock clock;
@@ -226,10 +221,10 @@ void StartupTest::panelPlaceholdersShowStateAndRelay()
     QVERIFY2(popup->popupEngine()->qmlWarnings().isEmpty(),
              qPrintable(popup->popupEngine()->qmlWarnings().value(0).toString()));
 
-    // A developer can look at the placeholder: MIREL_SHOT_DIR=<dir> saves it there.
+    // A developer can look at the panel: MIREL_SHOT_DIR=<dir> saves it there.
     if (const QString shots = qEnvironmentVariable("MIREL_SHOT_DIR"); !shots.isEmpty()) {
         QTest::qWait(200);
-        QVERIFY(popup->panel()->grabWindow().save(shots + "/meeting-popup-placeholder.png"));
+        QVERIFY(popup->panel()->grabWindow().save(shots + "/meeting-popup.png"));
     }
     card->dismiss();
     QTRY_VERIFY(!popup->panel()->isVisible());

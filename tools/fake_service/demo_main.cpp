@@ -1,7 +1,10 @@
 // Runs the fake service with the demo data on 127.0.0.1 (ports chosen by the system), and the
 // fake sign-in providers on a host of their own: prints the addresses ("http ...", "ws ..."), the
 // app's provider settings ("env NAME=value") and the demo account, then serves until stopped.
+// The app's update feed points at the fake's /appcast.xml; MIREL_DEMO_FEED=<fixture> (for example
+// "appcast-newer") makes the feed serve that fixture from the start.
 #include "account_routes.h"
+#include "appcast_routes.h"
 #include "demo_routes.h"
 #include "log_storage_routes.h"
 #include "provider_routes.h"
@@ -40,6 +43,19 @@ int main(int argc, char **argv)
     });
     for (const auto &[name, value] : providers.environment())
         std::printf("env %s=%s\n", name.constData(), qPrintable(value));
+    const QString feedFixture = qEnvironmentVariable("MIREL_DEMO_FEED");
+    if (!feedFixture.isEmpty()) {
+        const QByteArray feed = mirel::fake::appcastFixture(feedFixture, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
+        if (feed.isEmpty()) {
+            std::fprintf(stderr, "mirel-demo-service: no feed fixture named %s\n", qPrintable(feedFixture));
+            return 1;
+        }
+        mirel::fake::Answer answer;
+        answer.body = feed;
+        answer.contentType = "application/rss+xml";
+        service.on("GET", QString::fromLatin1(mirel::fake::kAppcastPath), answer);
+    }
+    std::printf("env MIREL_UPDATE_FEED_URL=%s%s\n", qPrintable(service.baseUrl().toString()), mirel::fake::kAppcastPath);
     std::printf("http %s\nws %s\n", qPrintable(service.baseUrl().toString()),
                 qPrintable(service.socketUrl().toString()));
     // The demo account's made-up credentials and the code every demo e-mail "sends".

@@ -365,11 +365,15 @@ QVariantMap MeetingInsightsPageModel::info() const
 
 QVariantList MeetingInsightsPageModel::markdownSections() const
 {
-    QVariantList out;
     const FormattedNewInsightsResponse *insights = loaded();
-    if (!insights)
-        return out;
-    const bool editable = !v3();
+    return insights ? markdownSectionValues(*insights, v3()) : QVariantList();
+}
+
+QVariantList MeetingInsightsPageModel::markdownSectionValues(const FormattedNewInsightsResponse &loaded, bool v3)
+{
+    QVariantList out;
+    const FormattedNewInsightsResponse *insights = &loaded;
+    const bool editable = !v3;
     int index = 0;
     for (const InsightMarkdownSection &s : insights->markdownSections()) {
         const int limit = MeetingInsightsScreenController::markdownSectionLimit(s.id, s.title);
@@ -390,10 +394,14 @@ QVariantList MeetingInsightsPageModel::markdownSections() const
 
 QVariantList MeetingInsightsPageModel::listSections() const
 {
-    QVariantList out;
     const FormattedNewInsightsResponse *insights = loaded();
-    if (!insights)
-        return out;
+    return insights ? listSectionValues(*insights, v3()) : QVariantList();
+}
+
+QVariantList MeetingInsightsPageModel::listSectionValues(const FormattedNewInsightsResponse &loaded, bool v3)
+{
+    QVariantList out;
+    const FormattedNewInsightsResponse *insights = &loaded;
     const QList<InsightListSection> sections = insights->listSections();
     const QMap<TodayItemType, int> targets = MeetingInsightsScreenController::scrollTargets(sections);
     for (int i = 0; i < sections.size(); ++i) {
@@ -411,7 +419,7 @@ QVariantList MeetingInsightsPageModel::listSections() const
                            {"type", typeName(s.itemType)},
                            {"icon", typeIcon(s.itemType)},
                            {"items", items},
-                           {"editable", !v3()},
+                           {"editable", !v3},
                            {"scrollTarget", target}};
     }
     return out;
@@ -419,10 +427,14 @@ QVariantList MeetingInsightsPageModel::listSections() const
 
 QVariantList MeetingInsightsPageModel::ancillarySections() const
 {
-    QVariantList out;
     const FormattedNewInsightsResponse *insights = loaded();
-    if (!insights)
-        return out;
+    return insights ? ancillarySectionValues(*insights) : QVariantList();
+}
+
+QVariantList MeetingInsightsPageModel::ancillarySectionValues(const FormattedNewInsightsResponse &loaded)
+{
+    QVariantList out;
+    const FormattedNewInsightsResponse *insights = &loaded;
     for (const MeetingInsightItem &item : insights->ancillaryInsightSections()) {
         QVariantList rows;
         for (const MeetingInsightContentItem &c : item.content) {

@@ -175,6 +175,11 @@ public:
     bool refreshing() const { return m_refreshing; }
     QObject *markdown() const;
 
+    // What the section lists hold for loaded insights (v3: no edit actions).
+    static QVariantList markdownSectionValues(const FormattedNewInsightsResponse &insights, bool v3);
+    static QVariantList listSectionValues(const FormattedNewInsightsResponse &insights, bool v3);
+    static QVariantList ancillarySectionValues(const FormattedNewInsightsResponse &insights);
+
     // An address from service text opens only when it is http or https.
     static bool isOpenableLink(const QString &link);
 

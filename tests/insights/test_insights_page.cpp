@@ -50,6 +50,8 @@ struct PageFixture {
     std::function<void(bool)> deleteDone;
     bool attachAnswer = true;
     bool confirmAnswer = true;
+    bool frameAnswer = true;
+    CalendarMeetingPtr framed; // the record the framing dialog was given
     std::optional<NoteData> noteAnswer;
     std::chrono::milliseconds noteWait = 0ms;
     QStringList noteCalls;
@@ -91,6 +93,11 @@ struct PageFixture {
             said << "share " + id + " " + title + " " + tldr.value_or("<none>");
         };
         p.openUrl = [this](const QUrl &url) { opened << url; };
+        p.frame = [this](CalendarMeetingPtr meeting) {
+            said << "frame " + meeting->id.value_or(QString());
+            framed = meeting;
+            return answerNow(frameAnswer);
+        };
         p.currentMeeting = [this] { return current; };
         p.resolveRecording = [](QString, QString) { return noAddress(); };
         p.makePlayer = [] { return std::make_unique<SilentPlayer>(); };
@@ -390,6 +397,29 @@ private slots:
                  sent ? 1 : 0);
     }
 
+    // Frame: a saved framing marks the shown record framed and fetches the insights again; a
+    // dismissed dialog changes nothing.
+    void frame_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << true;
+        QTest::newRow("dismissed") << false;
+    }
+    void frame()
+    {
+        QFETCH(bool, saved);
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QCOMPARE(f.page->tldr().value("frameLabel").toString(), QString("Frame"));
+        const int fetched = f.requestsTo("GET", "/insights/demo-meeting-1/new");
+        f.frameAnswer = saved;
+        f.page->frame();
+        QTRY_VERIFY(f.said.contains("frame demo-meeting-1"));
+        QTest::qWait(50);
+        QTRY_COMPARE(f.requestsTo("GET", "/insights/demo-meeting-1/new"), fetched + (saved ? 1 : 0));
+        QCOMPARE(f.framed->frameProvided, saved);
+    }
+
     // Sheets: evidence text ("—" when blank), participants only with some, the agenda of the
     // meeting record, the files page, and the share line (the TL;DR).
     void sheetsAndNavigation()
@@ -409,6 +439,8 @@ private slots:
         QCOMPARE(f.page->sheet(), QString("agenda"));
         QVERIFY(!f.page->sheetData().value("text").toString().isEmpty());
         f.page->openFiles();
+        f.page->openChat();
+        QVERIFY(f.said.contains("push MirelChatScreen demo-meeting-1"));
         f.page->share();
         QVERIFY(f.said.contains("push MeetingFilesPage demo-meeting-1"));
         QVERIFY(f.said.contains(

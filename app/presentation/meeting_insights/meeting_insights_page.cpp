@@ -719,6 +719,31 @@ void MeetingInsightsPageModel::saveListSection(int sectionIndex, const QVariantL
     closeSheet();
 }
 
+void MeetingInsightsPageModel::frame() { spawn(frameTask(), {}); }
+
+QCoro::Task<> MeetingInsightsPageModel::frameTask()
+{
+    auto alive = lifeGuard(this);
+    const FormattedNewInsightsResponse *insights = loaded();
+    if (!m_ports->frame || !insights || !insights->meetingData)
+        co_return;
+    CalendarMeetingPtr record = insights->meetingData;
+    auto dialog = m_ports->frame(record);
+    const bool saved = co_await std::move(dialog);
+    if (!alive || !saved)
+        co_return;
+    record->frameProvided = true;
+    m_controller->insightsBloc().add(MeetingInsightsFetchRequested{m_meetingId, std::nullopt});
+    emit changed();
+}
+
+void MeetingInsightsPageModel::openChat()
+{
+    if (m_ports->pushPage)
+        m_ports->pushPage(QStringLiteral("MirelChatScreen"),
+                          {{"chatType", QStringLiteral("meeting")}, {"meetingId", m_meetingId}, {"title", title()}});
+}
+
 void MeetingInsightsPageModel::attachFile() { spawn(attachTask(), {}); }
 
 QCoro::Task<> MeetingInsightsPageModel::attachTask()
@@ -804,6 +829,7 @@ MeetingInsightsPageModel *MeetingInsightsPageModel::create(engine::Engine &engin
     };
     ports.pushPage = dialogs.pushPage;
     ports.attachFile = dialogs.attachFile;
+    ports.frame = dialogs.frame;
     ports.confirmDelete = dialogs.confirmDelete;
     ports.deleteMeeting = [weak](QString meetingId, std::function<void(bool)> done) {
         if (!weak)

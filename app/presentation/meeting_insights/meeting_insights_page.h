@@ -55,6 +55,8 @@ struct MeetingInsightsPagePorts {
     std::function<QCoro::Task<std::optional<NoteData>>(QString text, QString meetingId, QString title)> createNote;
     std::function<QCoro::Task<std::optional<NoteData>>(QString text, QString noteId, QString title)> updateNote;
     std::function<void(QString meetingId, QString title, std::optional<QString> tldr)> share;
+    // The framing dialog for the meeting record; true when a framing was saved.
+    std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> frame;
     // Hands an address to the desktop's browser.
     std::function<void(const QUrl &)> openUrl;
     // The meetings manager's current meeting (null when none); renamed in place on a rename.
@@ -216,10 +218,15 @@ public:
     Q_INVOKABLE void attachFile();
     Q_INVOKABLE void deleteMeeting();
     Q_INVOKABLE void switchVersion();
+    // The TL;DR's Frame/Reframe: a saved framing marks the record framed and fetches again.
+    Q_INVOKABLE void frame();
+    // The meeting chat.
+    Q_INVOKABLE void openChat();
 
     QCoro::Task<> attachTask();
     QCoro::Task<> deleteTask();
     QCoro::Task<> renameTask(QString name);
+    QCoro::Task<> frameTask();
 
 signals:
     void changed();

@@ -201,7 +201,7 @@ Rectangle {
                         width: insights.width
                         tldr: insights.vm ? insights.vm.tldr : ({})
                         onEvidenceRequested: insights.vm.openEvidence(insights.vm.tldr.evidence)
-                        onFrameRequested: {}
+                        onFrameRequested: insights.vm.frame()
                     }
                     Item { width: 1; height: 16; visible: !!insights.vm && !!insights.vm.tldr.visible }
                     InsightInfoTable {
@@ -269,7 +269,7 @@ Rectangle {
             }
         }
 
-        // A stand-in for the meeting chat button until the chat opens from here.
+        // The meeting chat button (without the animated button's scroll behaviour).
         Rectangle {
             objectName: "insightsChatButton"
             visible: root.content !== "offline"
@@ -279,6 +279,7 @@ Rectangle {
             radius: 22
             color: "#FF15272D"
             InterText { id: chatLabel; anchors.centerIn: parent; text: "Chat with this meeting"; fontSize: 14; fontWeight: 500; color: "#FFFFFFFF" }
+            TapHandler { onTapped: if (root.viewModel) root.viewModel.openChat() }
         }
     }
 

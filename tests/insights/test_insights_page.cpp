@@ -132,7 +132,7 @@ QString htmlOf(const QVariantList &sections)
 QQuickItem *openView(KitEngine &kit, MeetingInsightsPageModel &model)
 {
     return kit.create("import \"qrc:/Mirel/qml/pages/meeting_insights\"\n"
-                      "MeetingInsightsPage { width: 480; height: 900 }",
+                      "MeetingInsightsPage { width: 480; height: 600 }",
                       {{"viewModel", QVariant::fromValue<QObject *>(&model)}});
 }
 
@@ -146,7 +146,7 @@ private slots:
     // menu, the new insights' card, and an error. No QML warnings at any point.
     void pageOffscreen()
     {
-        KitEngine kit(QStringLiteral("insightsPage"));
+        KitEngine kit(QStringLiteral("insightsPage"), QSize(480, 600));
         PageFixture f;
         QQuickItem *view = openView(kit, *f.page);
         QVERIFY2(view, qPrintable(kit.warnings()));
@@ -171,6 +171,20 @@ private slots:
         QVERIFY(findItem(view, "expandableSection_0"));
         QVERIFY(!findItem(view, "infoFiles")->isVisible() || f.page->info().value("fileCount").toInt() > 0);
         QVERIFY(!findItem(view, "insightsPlayer")->isVisible());
+
+        // A metric pill scrolls its first section under the app bar (72 + 8), within the extent;
+        // a type without a section leaves the page where it is.
+        auto *scroll = findItem(view, "insightsScroll");
+        const double before = scroll->property("contentY").toDouble();
+        QMetaObject::invokeMethod(view, "scrollToSection", Q_ARG(QVariant, QVariant("time_sensitive")));
+        QTest::qWait(50);
+        QCOMPARE(scroll->property("contentY").toDouble(), before);
+        QMetaObject::invokeMethod(view, "scrollToSection", Q_ARG(QVariant, QVariant("decision")));
+        QQuickItem *decisions = findItem(view, "insightList_2");
+        const double maxY = scroll->property("contentHeight").toDouble() - scroll->height();
+        QTRY_VERIFY(std::abs(decisions->mapToItem(view, QPointF(0, 0)).y() - 80) < 1
+                    || std::abs(scroll->property("contentY").toDouble() - maxY) < 1);
+        QVERIFY(scroll->property("contentY").toDouble() > 0);
 
         // Menu, then the new insights: the card while the generation is offered.
         f.page->openMenu();

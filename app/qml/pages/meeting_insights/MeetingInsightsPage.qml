@@ -26,7 +26,8 @@ Rectangle {
         if (index < 0) return
         const item = listRepeater.itemAt(index)
         if (!item) return
-        const top = item.mapToItem(flick, 0, 0).y
+        // The box's top on the page, under the 72 high app bar as the offset rule expects.
+        const top = item.mapToItem(root, 0, 0).y
         scrollAnimation.to = viewModel.scrollOffsetFor(flick.contentY, top, 0, Math.max(0, flick.contentHeight - flick.height))
         scrollAnimation.restart()
     }

@@ -138,7 +138,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(pulse.pactl({"list", "short", "sink-inputs"}, &inputs) && !inputs.trimmed().isEmpty(),
                                      5000);
             QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 10000);
-            QCOMPARE(player.position(), player.duration());
+            // The end of the media may come just after the stop.
+            QTRY_COMPARE(player.position(), player.duration());
 
             // Play after the end starts again from 0.
             player.togglePlayPause();

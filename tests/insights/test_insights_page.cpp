@@ -434,6 +434,30 @@ private slots:
         QCOMPARE(f.framed->frameProvided, saved);
     }
 
+    // The editors' saves from the sheets: the list editor's rows (blank text dropped, empty
+    // owner or due left out) and the narrative (unchanged: nothing sent) become the edit request,
+    // and the result arrives as the toast.
+    void editorSaves()
+    {
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        f.page->openListEditor(0);
+        QCOMPARE(f.page->sheet(), QString("listEditor"));
+        QCOMPARE(f.page->sheetData().value("entries").toList().size(), 2);
+        f.page->openNarrativeEditor();
+        const QString initial = f.page->sheetData().value("text").toString();
+        f.page->saveNarrative("  " + initial + "\n");
+        QCOMPARE(f.page->sheet(), QString());
+        QVariantList rows{QVariantMap{{"text", " Finish the press kit "}, {"owner", "Sam"}, {"due", ""}},
+                          QVariantMap{{"text", "   "}, {"owner", "Dana"}, {"due", ""}}};
+        f.page->saveListSection(0, rows);
+        QTRY_VERIFY(f.said.contains("Insights updated"));
+        const auto patches = f.rig.service.requestsTo("PATCH", "/insights/demo-meeting-1/edit");
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(QString::fromUtf8(patches[0].body),
+                 QString(R"({"insights":[{"id":"action_items","content":[{"text":"Finish the press kit","attributes":{"owner":"Sam"}}]}]})"));
+    }
+
     // Sheets: evidence text ("—" when blank), participants only with some, the agenda of the
     // meeting record, the files page, and the share line (the TL;DR).
     void sheetsAndNavigation()

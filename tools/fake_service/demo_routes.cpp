@@ -3,6 +3,7 @@
 #include "account_routes.h"
 #include "appcast_routes.h"
 #include "demo_insights.h"
+#include "demo_media.h"
 #include "fake_scripts.h"
 
 #include <QElapsedTimer>
@@ -803,10 +804,21 @@ QList<Route> routeTable()
 
     // ---- beyond the table: playback address, voice check, the second client's paths ----
     add("GET", "/audio/stream-url/{session_id}", "", "/audio/stream-url/demo-session-1", {},
-        [](DemoState &, const RecordedRequest &, const Vars &v) {
-            return ok(OJson{{"signed_url", "https://recordings.demo.mirel.example/signed/" + s(v.value("session_id"))
-                                               + ".wav?signature=demo"},
-                            {"expires_in", 3600}});
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            // The signed address points at this service's own recordings (below).
+            auto *service = qobject_cast<FakeService *>(st.parent());
+            QUrl media = service ? service->baseUrl() : QUrl(QStringLiteral("http://127.0.0.1/"));
+            media.setPath(QStringLiteral("/media/") + v.value("session_id") + QStringLiteral(".wav"));
+            media.setQuery(QStringLiteral("signature=demo"));
+            return ok(OJson{{"signed_url", s(media.toString())}, {"expires_in", 3600}});
+        });
+    // --- meetings-5b: a few seconds of tone for every recording, with byte ranges.
+    add("GET", "/media/{file}", "", "/media/demo-session-1.wav", {},
+        [](DemoState &, const RecordedRequest &r, const Vars &v) {
+            if (!v.value("file").endsWith(QLatin1String(".wav")))
+                return Answer::failure(404, R"({"detail":"Not Found"})");
+            static const QByteArray wav = demoToneWav(3);
+            return rangeAnswer(wav, r.header("Range"), "audio/wav");
         });
     add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {}, fixed("verify_voice"));
     // ---- documents ----
@@ -1081,6 +1093,7 @@ nlohmann::ordered_json demoMeetingsAround(const QDateTime &now)
         recent.push_back(*it);
     recent.push_back(OJson{{"id", "demo-meeting-undated"},
                            {"summary", "Uploaded recording"},
+                           {"bot_session_id", "demo-voice-1"}, // its recording: /media/demo-voice-1.wav
                            {"attendees", OJson::array()},
                            {"meeting_type", "audio_upload"},
                            {"transcript_available", true},
@@ -1142,6 +1155,10 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
     service.on("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
     installAppcastRoutes(service, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
+    // --- meetings-5b: recordings behind a signed address need no bearer (the query signs them).
+    service.allowWithoutBearer([](const RecordedRequest &r) {
+        return r.path.startsWith(QLatin1String("/media/")) && r.query.queryItemValue(QStringLiteral("signature")) == u"demo";
+    });
     // The prompt icons, public like any picture.
     service.allowWithoutBearer([](const RecordedRequest &r) { return r.path.startsWith(QLatin1String("/chat/prompt-icons/")); });
     for (const auto &[name, shape] : {std::pair{"spark", "<path d='M12 2l2.5 7.5L22 12l-7.5 2.5L12 22l-2.5-7.5L2 12l7.5-2.5z' fill='#5B86F0'/>"},

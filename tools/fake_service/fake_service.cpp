@@ -127,6 +127,15 @@ FakeService::FakeService(QObject *parent)
                 writeStreamed(shared, a);
                 return;
             }
+            if (!a.headers.isEmpty()) {
+                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(a.status));
+                shared->writeHeader("Content-Type", a.contentType);
+                shared->writeHeader("Content-Length", QByteArray::number(a.body.size()));
+                for (const auto &[name, value] : a.headers)
+                    shared->writeHeader(name, value);
+                shared->writeBody(a.body);
+                return;
+            }
             shared->write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));
         };
         if (a.delay.count() > 0)

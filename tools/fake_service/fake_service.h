@@ -73,6 +73,8 @@ struct Answer {
     // Not empty: the head goes out (after `delay`) and then the body piece by piece, chunked, in
     // the steps' own time; `body` is not used.
     std::vector<StreamStep> stream;
+    // Extra response headers (Accept-Ranges, Content-Range, ...), written after Content-Type.
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     static Answer json(const QByteArray &body, int status = 200) { return Answer{status, body}; }
     static Answer failure(int status, const QByteArray &body = "{}") { return Answer{status, body}; }

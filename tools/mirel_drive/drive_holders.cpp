@@ -3,6 +3,7 @@
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
 #include "holder_documents.h"
+#include "holder_insights.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
 #include "holder_spaces_blocs.h"
@@ -256,6 +257,11 @@ const std::vector<HolderRow> &driveHolders()
         {"space-meetings", makeSpaceMeetingsHolder, R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"}])"},
         {"space-detail", makeSpaceDetailHolder, R"([{"event":"FetchSpaceDocumentsRequested","spaceId":"demo-space-1"}])"},
         {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
+        // --- meetings-5b
+        {"meeting-insights", makeMeetingInsightsHolder,
+         R"([{"event":"MeetingInsightsFetchRequested","meetingId":"demo-meeting-1"}])"},
+        {"solvane", makeSolvaneHolder, R"([{"event":"SolvaneStatusChecked"}])"},
+        {"insight-player", makeInsightPlayerHolder, R"([{"wait":1500},{"call":"play"}])"},
     };
     return rows;
 }

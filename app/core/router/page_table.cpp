@@ -10,6 +10,7 @@
 #include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_screen_controller.h"
 #include "presentation/dashboard/dashboard_placeholder_model.h"
+#include "presentation/meeting_insights/meeting_insights_page.h"
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "presentation/meetings/more_meetings_view_model.h"
@@ -183,6 +184,16 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                    return SpaceDetailsScreen::create(
                                        *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString(),
                                        p.arguments.value(QStringLiteral("moreItem")).toString());
+                               },
+                               {}});
+    }
+    // --- meetings-5b: the meeting insights page.
+    if (engine) {
+        m_entries.insert(QStringLiteral("MobileMeetingInsightsScreen"),
+                         Entry{page("meeting_insights/MeetingInsightsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return MeetingInsightsPageModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
                                },
                                {}});
     }

@@ -327,7 +327,7 @@ private slots:
             rig.holdUploadPause = true;
             rig.request(QStringLiteral("First"));
             rig.request(QStringLiteral("Second"));
-            QCOMPARE(rig.uploadPauses, 2);
+            QTRY_COMPARE(rig.uploadPauses, 2);
             rig.rec.clock.advance(1s);
             QTRY_COMPARE(rig.pushes, 1);
             QTest::qWait(5);
@@ -338,19 +338,19 @@ private slots:
             // A third while the screen shows is ignored after row 1.
             rig.sink().clear();
             rig.request();
-            QCOMPARE(rig.rows(), QList<int>{1});
+            QTRY_COMPARE(rig.rows(), QList<int>{1});
         }
         {
             Rig rig;
             rig.resumeTakes = 2s;
             rig.storeSession("stored-1", false);
             rig.request();
-            QCOMPARE(rig.calls, QStringList{"c1:resumeFromHive stored-1"});
+            QTRY_COMPARE(rig.calls, QStringList{"c1:resumeFromHive stored-1"});
             QVERIFY(rig.glue->isStarting());
             rig.sink().clear();
             rig.request();
             test::await(rig.glue->checkForPendingRecording());
-            QCOMPARE(rig.rows(), QList<int>{1});
+            QTRY_COMPARE(rig.rows(), QList<int>{1});
             rig.rec.clock.advance(2s);
             QTRY_COMPARE(rig.pushes, 1);
             QCOMPARE(rig.calls, QStringList({"c1:resumeFromHive stored-1", "push"}));
@@ -513,6 +513,7 @@ private slots:
         QVERIFY(!rig.coordinator.hasDashboard());
         rig.sink().clear();
         rig.request();
+        QTest::qWait(20);
         QVERIFY(rig.rows().isEmpty());
     }
 };

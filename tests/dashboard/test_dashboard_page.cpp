@@ -10,6 +10,7 @@
 #include "main.h"
 #include "presentation/dashboard/dashboard_controller.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
+#include "presentation/dashboard/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/demo_routes.h"
@@ -52,7 +53,20 @@ struct Shell {
     {
         return main->rootObject() ? main->rootObject()->findChild<QQuickItem *>("dashboardPage") : nullptr;
     }
-    QQuickItem *item(const char *name) const { return page()->findChild<QQuickItem *>(name); }
+    // By object name, through the visual tree (Repeater and Loader items included).
+    static QQuickItem *find(QQuickItem *from, const QString &name)
+    {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const { return find(page(), QString::fromLatin1(name)); }
+    QQuickItem *recordItem(const char *name) const { return find(item("barItem_record"), QString::fromLatin1(name)); }
     DashboardController *dashboard() const
     {
         return page() ? qobject_cast<DashboardController *>(page()->property("viewModel").value<QObject *>()) : nullptr;
@@ -165,7 +179,7 @@ private slots:
         Shell s;
         QTRY_VERIFY(s.dashboard());
         DashboardController *d = s.dashboard();
-        QVERIFY(s.item("recordPlus")->isVisible());
+        QVERIFY(s.recordItem("recordPlus")->isVisible());
         s.click("barItem_record");
         QVERIFY(d->captureSheetOpen());
         QTRY_VERIFY(s.item("captureSheet")->isVisible());
@@ -200,11 +214,14 @@ private slots:
         QVERIFY(glue.controller() && glue.controller()->isPaused());
         QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         QVERIFY(s.router().pop());
-        QTRY_VERIFY(!s.item("recordPlus")->isVisible());
-        QVERIFY(s.item("recordPill")->isVisible());
-        s.click("barItem_record");
+        QTRY_VERIFY(!RecordingSlots::of(*s.main).isRecorderSheetVisible);
+        QTRY_VERIFY(!s.recordItem("recordPlus")->isVisible());
+        QVERIFY(s.recordItem("recordPill")->isVisible());
+        d->tapItem("record");
         QVERIFY(!d->captureSheetOpen());
         QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
+        // The next window starts without a stored session.
+        RecordingStores::of(*s.main).sessionMetadata().clearAll();
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
     }
 
@@ -219,6 +236,9 @@ private slots:
         QCOMPARE(d->selectedPageIndex(), 0);
         QCOMPARE(d->barItems().first(), QString("today"));
         QTRY_VERIFY(s.item("homeAppBar")->isVisible());
+        s.click("notificationsButton");
+        QTRY_COMPARE(s.top(), QString("NotificationScreen"));
+        QVERIFY(s.router().pop());
         s.click("dashboardLogo");
         QTRY_COMPARE(s.router().stack().size(), 2);
         d->backRequested();
@@ -226,8 +246,6 @@ private slots:
         d->backRequested();   // nothing to pop: the window hides, the dashboard stays
         QCOMPARE(s.router().stack().size(), 1);
         QTRY_VERIFY(!s.shell->mainWindow()->isVisible());
-        s.click("notificationsButton");
-        QTRY_COMPARE(s.top(), QString("NotificationScreen"));
         qunsetenv("MIREL_DEVELOPER");
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
 

@@ -75,6 +75,7 @@ DashboardController::DashboardController(engine::Engine &engine, AppRouter &rout
     , m_engine(engine)
     , m_router(router)
     , m_glue(DashboardRecordingGlue::of(engine))
+    , m_glueAlive(m_glue.weak_from_this())
     , m_push(std::make_shared<PushContext>())
     , m_developer(developerSwitch())
 {
@@ -94,7 +95,8 @@ DashboardController::DashboardController(engine::Engine &engine, AppRouter &rout
 DashboardController::~DashboardController()
 {
     m_push->mounted = false;
-    m_glue.detach(this);
+    if (auto glue = m_glueAlive.lock())
+        glue->detach(this);
 }
 
 DashboardController *DashboardController::create(engine::Engine &engine, AppRouter &router, const Page &page)

@@ -117,6 +117,8 @@ private:
     engine::Engine &m_engine;
     AppRouter &m_router;
     DashboardRecordingGlue &m_glue;
+    // The glue lives in the engine's registry, which may let it go before this page goes.
+    std::weak_ptr<DashboardRecordingGlue> m_glueAlive;
     std::shared_ptr<PushContext> m_push;
     int m_selectedPageIndex = 1;
     bool m_developer = false;

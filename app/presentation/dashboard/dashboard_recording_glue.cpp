@@ -35,7 +35,7 @@ QCoro::Task<> initializeHeld(std::shared_ptr<RecorderController> controller)
 
 } // namespace
 
-DashboardRecordingGlue::DashboardRecordingGlue(Deps deps) : m_deps(std::move(deps))
+DashboardRecordingGlue::DashboardRecordingGlue(Deps deps) : m_deps(std::move(deps)), m_slotsAlive(m_deps.recordingSlots)
 {
     connect(m_deps.recordingSlots, &RecordingSlots::currentRecorderControllerChanged, this,
             &DashboardRecordingGlue::slotChanged);
@@ -43,9 +43,10 @@ DashboardRecordingGlue::DashboardRecordingGlue(Deps deps) : m_deps(std::move(dep
 
 DashboardRecordingGlue::~DashboardRecordingGlue()
 {
-    if (m_deps.recordingSlots && m_current
-        && m_deps.recordingSlots->currentRecorderController == static_cast<RecorderControllerView *>(m_current.get()))
-        m_deps.recordingSlots->currentRecorderController = nullptr;
+    // The slots may have gone first (both live in the engine's registry).
+    if (m_slotsAlive && m_current
+        && m_slotsAlive->currentRecorderController == static_cast<RecorderControllerView *>(m_current.get()))
+        m_slotsAlive->currentRecorderController = nullptr;
 }
 
 std::shared_ptr<DashboardRecordingGlue> DashboardRecordingGlue::create(Deps deps)

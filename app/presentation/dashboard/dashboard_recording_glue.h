@@ -27,6 +27,7 @@
 #include "presentation/dashboard/recording_slots.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,6 +149,7 @@ private:
     nlohmann::ordered_json currentSessionId() const;
 
     Deps m_deps;
+    QPointer<RecordingSlots> m_slotsAlive;
     std::optional<Screen> m_screen;
     const void *m_owner = nullptr;
     std::shared_ptr<RecorderController> m_current;

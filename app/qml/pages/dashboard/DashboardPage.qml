@@ -1,5 +1,6 @@
 import QtQuick
 import Mirel
+import "../../ui_kit"
 
 // The dashboard: the home app bar (Today only) above four pages kept alive in one stack, the
 // bottom bar with the record item in the middle, the capture options sheet and the loader.

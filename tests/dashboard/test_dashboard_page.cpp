@@ -87,6 +87,12 @@ struct Shell {
         QTest::mouseClick(target->window(), Qt::LeftButton, {}, centre.toPoint());
     }
     QString top() { return router().stack().last().screen; }
+    // Until the page stack's transition has ended (clicks are not taken while it runs).
+    bool settled() const
+    {
+        auto *stack = main->rootObject()->findChild<QQuickItem *>("pageStack");
+        return stack && !stack->property("busy").toBool();
+    }
 };
 
 } // namespace
@@ -217,7 +223,8 @@ private slots:
         QTRY_VERIFY(!RecordingSlots::of(*s.main).isRecorderSheetVisible);
         QTRY_VERIFY(!s.recordItem("recordPlus")->isVisible());
         QVERIFY(s.recordItem("recordPill")->isVisible());
-        d->tapItem("record");
+        QTRY_VERIFY(s.settled());
+        s.click("barItem_record");
         QVERIFY(!d->captureSheetOpen());
         QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         // The next window starts without a stored session.
@@ -239,6 +246,7 @@ private slots:
         s.click("notificationsButton");
         QTRY_COMPARE(s.top(), QString("NotificationScreen"));
         QVERIFY(s.router().pop());
+        QTRY_VERIFY(s.settled());
         s.click("dashboardLogo");
         QTRY_COMPARE(s.router().stack().size(), 2);
         d->backRequested();

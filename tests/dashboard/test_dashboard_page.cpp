@@ -48,6 +48,10 @@ struct Shell {
             GlobalMembers::of(*main).deepLinkMeetingId = deepLinkMeetingId;
     }
 
+    // The tray and meeting detection still wait for channel replies just after start-up, and
+    // their coroutines do not survive the engine going away under them: let the replies land.
+    ~Shell() { QTest::qWait(500); }
+
     AppRouter &router() { return AppRouter::of(*main); }
     QQuickItem *page() const
     {
@@ -150,6 +154,10 @@ private slots:
         QVERIFY(body["timezone"].is_number());
         QVERIFY(body["version"].is_string() && !body["version"].get<std::string>().empty());
         QVERIFY(m_service.requestsTo("POST", "/notifications/activate").isEmpty());
+        // Without the developer switch the logo opens nothing.
+        d->logoTapped();
+        QTest::qWait(50);
+        QCOMPARE(s.router().stack().size(), 1);
         const auto views = s.analytics().records();
         QVERIFY(std::any_of(views.begin(), views.end(), [](const AnalyticsRecord &r) {
             return r.type == AnalyticsRecord::Type::screenView && r.name == "DashboardScreen";
@@ -254,14 +262,12 @@ private slots:
         d->backRequested();   // nothing to pop: the window hides, the dashboard stays
         QCOMPARE(s.router().stack().size(), 1);
         QTRY_VERIFY(!s.shell->mainWindow()->isVisible());
+        d->openDeveloperLinks();
+        QTRY_COMPARE(s.top(), QString("DeveloperLinksScreen"));
+        QTest::qWait(100);
         qunsetenv("MIREL_DEVELOPER");
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
 
-        Shell plain;
-        QTRY_VERIFY(plain.dashboard());
-        plain.dashboard()->logoTapped();
-        QTest::qWait(50);
-        QCOMPARE(plain.router().stack().size(), 1);
     }
 };
 

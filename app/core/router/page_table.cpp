@@ -9,7 +9,8 @@
 #include "core/analytics/app_analytics.h"
 #include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_screen_controller.h"
-#include "presentation/dashboard/dashboard_placeholder_model.h"
+#include "presentation/dashboard/dashboard_controller.h"
+#include "presentation/dashboard/developer_links_model.h"
 #include "presentation/meeting_insights/meeting_insights_page.h"
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
@@ -80,9 +81,22 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     };
     for (const auto &[screen, by] : placeholders)
         m_entries.insert(QString::fromLatin1(screen), Entry{kPlaceholder, {}, by});
+    // --- dashboard-shell: the dashboard (with an engine; the links page stands in without one),
+    // the developer's links page, and the capture options' pages not built yet.
     m_entries.insert(QStringLiteral("DashboardScreen"),
-                     Entry{page("DashboardPlaceholder.qml"),
-                           [this](const Page &) { return new DashboardPlaceholderModel(m_router); }, dashboard});
+                     Entry{page("DeveloperLinksPage.qml"),
+                           [this](const Page &) { return new DeveloperLinksModel(m_router); }, dashboard});
+    m_entries.insert(QStringLiteral("DeveloperLinksScreen"),
+                     Entry{page("DeveloperLinksPage.qml"),
+                           [this](const Page &) { return new DeveloperLinksModel(m_router); }, {}});
+    m_entries.insert(QStringLiteral("AudioUploadScreen"), Entry{kPlaceholder, {}, recording});
+    m_entries.insert(QStringLiteral("SyncCalendarScreen"), Entry{kPlaceholder, {}, account});
+    if (engine)
+        m_entries.insert(QStringLiteral("DashboardScreen"),
+                         Entry{page("dashboard/DashboardPage.qml"),
+                               [this, engine](const Page &p) { return DashboardController::create(*engine, m_router, p); },
+                               {}});
+    // --- end dashboard-shell
     if (engine) {
         m_entries.insert(QStringLiteral("AuthLandingScreen"),
                          Entry{page("auth/AuthLandingPage.qml"),

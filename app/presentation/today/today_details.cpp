@@ -10,6 +10,16 @@ namespace mirel {
 
 Q_LOGGING_CATEGORY(lcTodayDetails, "mirel.today")
 
+QString momentumIconAsset(const QString &icon)
+{
+    // The kit has no trend glyphs: arrows stand in for them.
+    if (icon == QLatin1String("trending_down"))
+        return QStringLiteral("ic_arrow_down");
+    if (icon == QLatin1String("warning"))
+        return QStringLiteral("md_error_outline");
+    return QStringLiteral("icon_arrow_up_black");
+}
+
 QVariantMap confidenceStyleMap(const std::optional<QString> &confidence)
 {
     const ConfidenceStyle s = confidenceStyle(confidenceFromText(confidence));
@@ -130,7 +140,7 @@ QVariantMap MomentumDetailsViewModel::content() const
     const std::optional<qint64> percentage = d.momentumBar ? d.momentumBar->percentage : std::nullopt;
     return {{QStringLiteral("headline"), formatPercentage(percentage) + QStringLiteral(" momentum")},
             {QStringLiteral("color"), card ? card->color : QColor(0xAEB0B7)},
-            {QStringLiteral("icon"), card ? card->icon : QStringLiteral("trending_up")},
+            {QStringLiteral("icon"), momentumIconAsset(card ? card->icon : QStringLiteral("trending_up"))},
             {QStringLiteral("hasBar"), card.has_value()},
             {QStringLiteral("fill"), card ? std::clamp(card->fill, 0.0, 1.0) : 0.0},
             {QStringLiteral("summary"), momentumSummaryLine(d.weekStart, d.weekEnd, d.totalMeetings)},

@@ -87,5 +87,7 @@ private:
 // The confidence and type looks of an item as QML reads them.
 QVariantMap confidenceStyleMap(const std::optional<QString> &confidence);
 QVariantMap typePillMap(TodayItemType type);
+// The image asset drawn for a momentum card's symbolic icon.
+QString momentumIconAsset(const QString &icon);
 
 } // namespace mirel

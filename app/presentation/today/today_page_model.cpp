@@ -170,7 +170,7 @@ QVariantMap TodayPageModel::momentum() const
     return {{QStringLiteral("label"), card->label},
             {QStringLiteral("percentage"), card->subtitle},
             {QStringLiteral("color"), card->color},
-            {QStringLiteral("icon"), card->icon},
+            {QStringLiteral("icon"), momentumIconAsset(card->icon)},
             {QStringLiteral("fill"), std::clamp(card->fill, 0.0, 1.0)},
             {QStringLiteral("pillBackground"), background},
             {QStringLiteral("pillBorder"), border}};

@@ -54,7 +54,7 @@ Rectangle {
                 width: parent.width; spacing: 12
                 Row {
                     spacing: 4
-                    SvgIcon { name: root.c.icon || "trending_up"; size: 24; color: root.c.color || "#AEB0B7" }
+                    SvgIcon { name: root.c.icon || "icon_arrow_up_black"; size: 24; color: root.c.color || "#AEB0B7" }
                     InterText { objectName: "momentumHeadline"; text: root.c.headline || ""; fontSize: 24; fontWeight: 700; color: root.c.color || "#AEB0B7" }
                 }
                 Rectangle {

@@ -136,7 +136,7 @@ Rectangle {
                 if (swipe.offset !== 0) swipe.offset = 0
                 else root.viewModel.openItem(swipe.item.uuid)
             }
-            Behavior on x { enabled: !dragArea.drag.active; NumberAnimation { duration: 150 } }
+            Behavior on x { enabled: !dragArea.active; NumberAnimation { duration: 150 } }
         }
         DragHandler {
             id: dragArea

@@ -800,7 +800,12 @@ QList<Route> routeTable()
         [](DemoState &, const RecordedRequest &, const Vars &) { return done("Status updated"); });
     add("GET", "/insights/momentum-details", "MomentumDetailsResponse", "/insights/momentum-details", {}, fixed("momentum"));
     add("GET", "/insights/today-dashboard/details", "TodayDashboardDetailsResponse", "/insights/today-dashboard/details",
-        "id=demo-item-1", fixed("today_details"));
+        "id=demo-item-1", [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            // Every demo item has its details; an unknown id gets the first item's.
+            const std::string id = r.query.queryItemValue("id", QUrl::FullyDecoded).toStdString();
+            const OJson &byId = st.data["today_details_by_id"];
+            return ok(byId.contains(id) ? byId[id] : st.data["today_details"]);
+        });
 
     // ---- beyond the table: playback address, voice check, the second client's paths ----
     add("GET", "/audio/stream-url/{session_id}", "", "/audio/stream-url/demo-session-1", {},

@@ -17,6 +17,7 @@
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
+#include "presentation/notifications/notifications_model.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
@@ -230,6 +231,14 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
     }
+    // --- dashboard-today: the notifications page
+    if (engine) {
+        m_entries.insert(QStringLiteral("NotificationScreen"),
+                         Entry{page("notifications/NotificationsPage.qml"),
+                               [this, engine](const Page &p) { return NotificationsModel::create(*engine, m_router, p); },
+                               {}});
+    }
+    // --- end dashboard-today
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

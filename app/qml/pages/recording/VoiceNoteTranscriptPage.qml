@@ -87,14 +87,15 @@ Rectangle {
         Repeater {
             model: 3
             delegate: Column {
-                width: parent.width
+                id: skeleton
+                width: root.width - 32
                 Bone { width: 70; height: 12 }
                 Item { width: 1; height: 10 }
-                Bone { width: parent.width; height: 14 }
+                Bone { width: skeleton.width; height: 14 }
                 Item { width: 1; height: 6 }
-                Bone { width: parent.width * 0.9; height: 14 }
+                Bone { width: skeleton.width * 0.9; height: 14 }
                 Item { width: 1; height: 6 }
-                Bone { width: parent.width * 0.75; height: 14 }
+                Bone { width: skeleton.width * 0.75; height: 14 }
             }
         }
     }

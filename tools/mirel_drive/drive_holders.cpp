@@ -5,6 +5,7 @@
 #include "holder_documents.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
+#include "holder_recording.h"
 #include "holder_spaces_blocs.h"
 
 #include "core/utils/iso_date_time.h"
@@ -256,6 +257,10 @@ const std::vector<HolderRow> &driveHolders()
         {"space-meetings", makeSpaceMeetingsHolder, R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"}])"},
         {"space-detail", makeSpaceDetailHolder, R"([{"event":"FetchSpaceDocumentsRequested","spaceId":"demo-space-1"}])"},
         {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
+        // --- recording-3
+        {"voice-note-transcript", makeVoiceNoteTranscriptHolder, "[]"},
+        {"audio-upload", makeAudioUploadHolder, "[]"},
+        // --- end recording-3
     };
     return rows;
 }

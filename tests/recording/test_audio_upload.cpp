@@ -11,6 +11,7 @@
 #include "spaces/scripted_file_panel.h"
 #include "support/await_task.h"
 #include "support/kit_harness.h"
+#include "tools/fake_service/audio_upload_routes.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -300,6 +301,34 @@ private slots:
         if (error.isEmpty())
             QCOMPARE(Json::parse(confirms.first().body.toStdString()),
                      Json::parse(R"({"gcs_path": "uploads/k1", "filename": "Board call.wav", "content_type": "audio/wav"})"));
+    }
+
+    // The fake's storage routes end to end: the bytes land under a signed address without the
+    // bearer, with either answer shape; a forged signature is refused with the status shown.
+    void storageRoutes()
+    {
+        for (bool uploadUrlOnly : {false, true}) {
+            UploadRig u;
+            auto &audio = fake::AudioUploadRoutes::install(u.rig.service);
+            audio.setUploadUrlOnly(uploadUrlOnly);
+            const QByteArray bytes = mp3WithXing(50);
+            const ApiResult<Json> result = test::await(u.repository->uploadAudio(bytes, "Team sync.mp3", {}));
+            QVERIFY(result.isSuccess());
+            QCOMPARE(audio.keys(), QStringList{"1-Team_sync.mp3"});
+            const auto stored = audio.file("1-Team_sync.mp3");
+            QCOMPARE(stored->body, bytes);
+            QCOMPARE(stored->contentType, QByteArray("audio/mpeg"));
+            QVERIFY(!stored->authorization);
+            QVERIFY(stored->confirmed);
+        }
+        UploadRig u;
+        fake::AudioUploadRoutes::install(u.rig.service);
+        u.signedAnswer(QString("{\"signed_url\": \"%1?sig=forged\", \"gcs_path\": \"audio/1-x.wav\"}")
+                           .arg(u.storageUrl("audio/1-x.wav"))
+                           .toUtf8());
+        const ApiResult<Json> forged = test::await(u.repository->uploadAudio(wavHeader(10) + QByteArray(10, 0), "x.wav", {}));
+        QVERIFY(forged.failure());
+        QCOMPARE(forged.failure()->exception.message(), QString("Upload to storage failed (403)"));
     }
 
     // A second Browse while the panel is up opens nothing; the pick then goes through.

@@ -11,6 +11,8 @@
 #include "spaces/scripted_file_panel.h"
 #include "support/await_task.h"
 #include "support/kit_harness.h"
+#include "core/di/service_locator.h"
+#include "core/global_members.h"
 #include "tools/fake_service/audio_upload_routes.h"
 
 #include <QFile>
@@ -440,6 +442,38 @@ private slots:
         dialog.removeFile();
         kit.view()->grabWindow();
         QVERIFY(test::findItem(view, "audioUploadBrowse")->isVisible());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // launchAudioUpload in an engine: the sheet opens over the window; a dropped WAV and "Add"
+    // land the bytes in the fake's storage, close the sheet and ask the lists to reload.
+    void launchInEngine()
+    {
+        QTemporaryDir dir;
+        UploadRig u;
+        auto &audio = fake::AudioUploadRoutes::install(u.rig.service);
+        test::KitEngine kit(QStringLiteral("audioLaunch"));
+        ServiceLocator::of(kit.engine()).registerLazySingleton<ApiClient>([&u]() -> std::unique_ptr<ApiClient> {
+            return std::make_unique<DioApiClient>(u.dio, QList<Interceptor *>{&u.auth},
+                                                  AppConfiguration::fromValues(u.rig.service.baseUrl().toString()),
+                                                  *u.rig.cache, u.rig.connectivity);
+        });
+        int refreshes = 0;
+        auto sub = GlobalMembers::of(kit.engine()).eventBus().on<RefreshMeetingsEvent>(
+            [&](const RefreshMeetingsEvent &) { ++refreshes; });
+        launchAudioUpload(kit.engine());
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY((sheet = kit.find(QStringLiteral("audioUploadDialog"))));
+        auto *model = qobject_cast<AudioUploadDialogModel *>(sheet->property("model").value<QObject *>());
+        QVERIFY(model);
+        const QString wav = writeFile(dir, "memo.wav", wavHeader(2000) + QByteArray(2000, 3));
+        test::await(model->dropItems({QUrl::fromLocalFile(wav)}));
+        QCOMPARE(model->status(), QString("fileSelected"));
+        model->add();
+        QTRY_COMPARE(audio.keys(), QStringList{"1-memo.wav"});
+        QTRY_VERIFY(!kit.find(QStringLiteral("audioUploadDialog")));
+        QTRY_COMPARE(refreshes, 1);
+        QCOMPARE(audio.file("1-memo.wav")->body.size(), 2044);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

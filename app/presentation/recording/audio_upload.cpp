@@ -9,6 +9,7 @@
 #include "data/events/event_bus.h"
 #include "engine/engine.h"
 #include "network_core/dio_api_client.h"
+#include "presentation/spaces/document_upload_zone.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"
@@ -425,13 +426,23 @@ QCoro::Task<> AudioUploadCubit::pickFile()
 
 QCoro::Task<> AudioUploadCubit::pickPath(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read whole on a worker thread: the file may be hundreds of megabytes.
+    auto alive = lifeGuard(this);
+    std::optional<DroppedFile> read;
+    try {
+        FileDropItemReader reader;
+        auto task = reader.read(DropItem{{}, QUrl::fromLocalFile(path), {}, {}});
+        read = co_await std::move(task);
+    } catch (...) {
+        qCDebug(lcAudioUpload).noquote() << "picked file unreadable:" << describeError(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (!read) {
         emitState(m_state.copyWith(AudioUploadStatus::failure, QStringLiteral("Could not read the selected file.")));
         co_return;
     }
-    const QByteArray bytes = file.readAll();
-    accept(QFileInfo(path).fileName(), bytes);
+    accept(QFileInfo(path).fileName(), read->bytes);
 }
 
 void AudioUploadCubit::acceptDroppedFile(const QString &fileName, const QByteArray &bytes) { accept(fileName, bytes); }
@@ -550,18 +561,25 @@ void AudioUploadDialogModel::dropped(QObject *dropEvent)
 
 QCoro::Task<> AudioUploadDialogModel::dropItems(QList<QUrl> urls)
 {
+    auto alive = lifeGuard(this);
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
+        std::optional<DroppedFile> read;
+        try {
+            FileDropItemReader reader;
+            auto task = reader.read(DropItem{{}, url, {}, {}});
+            read = co_await std::move(task);
+        } catch (...) {
+            // Read errors are ignored; the next item may do.
+        }
+        if (!alive)
+            co_return;
+        if (!read)
             continue;
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // read errors are ignored; the next item may do
-        const QByteArray bytes = file.readAll();
         QString name = QFileInfo(url.toLocalFile()).fileName();
         if (name.trimmed().isEmpty())
             name = QStringLiteral("audio_file");
         if (!m_closed)
-            m_cubit->acceptDroppedFile(name, bytes);
+            m_cubit->acceptDroppedFile(name, read->bytes);
         co_return;
     }
 }

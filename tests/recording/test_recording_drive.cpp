@@ -1,5 +1,6 @@
 // mirel-drive's voice-note-transcript and audio-upload holders against the fake service in this
 // process: every notification printed as a state line; the tool ends once the work is done.
+#include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@ QList<nlohmann::ordered_json> drive(const fake::FakeService &service, const QStr
     env.insert("TZ", "UTC");
     env.insert("MIREL_API_ROOT", service.baseUrl().toString());
     env.insert("MIREL_TOKEN_JSON",
-               "{\"access_token\":\"drive-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}");
+               "{\"access_token\":\"demo-access-token\",\"access_token_expires_at\":\"2099-01-01T00:00:00\"}");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MIREL_DRIVE_TOOL), args);
     QList<nlohmann::ordered_json> lines;
@@ -87,6 +88,28 @@ private slots:
         QCOMPARE(service.requestsTo("POST", "/audio/end").size(), 2);
         QVERIFY(!nlohmann::ordered_json::parse(service.requestsTo("POST", "/audio/end").first().body.toStdString())
                      .contains("note"));
+    }
+
+    // The demo service plays a processing recording: the meeting at once, segments arriving
+    // under the neutral banner, then completed.
+    void transcriptAgainstDemo()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service, QDateTime::currentDateTimeUtc());
+        int status = 0;
+        const auto lines = drive(service,
+                                 {"voice-note-transcript", "--with",
+                                  "{\"sessionId\": \"6650f0c1aa00bb11cc22dd44\", \"title\": \"Demo\", \"notes\": \"n\"}"},
+                                 &status);
+        QCOMPARE(status, 0);
+        QStringList banners;
+        for (const auto &l : lines)
+            banners << QString::fromStdString(l["banner"].get<std::string>());
+        banners.removeDuplicates();
+        QVERIFY2(banners.contains("neutral"), qPrintable(dump(lines)));
+        QCOMPARE(lines.last()["status"], "completed");
+        QVERIFY(lines.last()["segments"].size() > 1);
     }
 
     void upload()

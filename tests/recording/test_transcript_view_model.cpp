@@ -295,7 +295,7 @@ private slots:
             delete screen;
     }
 
-    // Back asks the lists to reload, then closes.
+    // Creation is logged; back asks the lists to reload, then closes.
     void backRefreshesLists()
     {
         TranscriptRig t;
@@ -306,6 +306,10 @@ private slots:
         auto refreshes = bus.on<RefreshMeetingsEvent>([&](const RefreshMeetingsEvent &) { order << "refresh"; });
         VoiceNoteTranscriptScreen screen(kSession, QStringLiteral("Standup"), std::nullopt,
                                          {t.deps(), &t.rig.analytics, bus, meetings, {}, {}, [&] { order << "close"; }, {}});
+        const auto viewed = static_cast<LocalAnalyticsSink &>(t.rig.analytics.sink())
+                                .events("voice_note_transcript_screen_viewed");
+        QCOMPARE(viewed.size(), 1);
+        QCOMPARE(viewed.first().parameters, std::optional<Json>(Json{{"platform", "unknown"}}));
         screen.back();
         QTRY_COMPARE(order, (QStringList{"close", "refresh"})); // the event is delivered later
     }

@@ -7,6 +7,7 @@
 #include "appcast_routes.h"
 #include "demo_routes.h"
 #include "log_storage_routes.h"
+#include "audio_upload_routes.h"
 #include "provider_routes.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
         return 1;
     }
     mirel::fake::LogStorageRoutes::install(service);
+    mirel::fake::AudioUploadRoutes::install(service);
     mirel::fake::AccountRoutes *accounts = mirel::fake::installDemoRoutes(service);
     mirel::fake::FakeService providerHost;
     if (!providerHost.start()) {

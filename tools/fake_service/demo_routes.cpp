@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+#include <memory>
 #include <tuple>
 #include <QStringList>
 #include <chrono>
@@ -480,10 +482,28 @@ QList<Route> routeTable()
         }));
     add("GET", "/meetings/{meeting_id}/transcripts/temporary", "StructuredTemporaryTranscriptData",
         "/meetings/" + m1 + "/transcripts/temporary", {},
-        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+        meetingOr404([polls = std::make_shared<QHash<QString, int>>()](DemoState &st, OJson &m, const RecordedRequest &) {
             OJson segments = OJson::array();
             for (const auto &seg : st.data["transcript"]["segments"])
                 segments.push_back(OJson{{"text", seg["text"]}, {"timestamp", seg["time_start"]}});
+            // --- recording-3: a meeting made by POST /audio/end is still being processed: no
+            // segments at the first poll, then a third of them, two thirds (under "processing"),
+            // then "completed" with all of them.
+            const QString id = QString::fromStdString(m["id"].get<std::string>());
+            if (id.startsWith(QLatin1String("demo-recording"))) {
+                const int poll = ++(*polls)[id];
+                const int shown = int(segments.size()) * (poll - 1) / 3;
+                if (poll <= 3) {
+                    OJson partial = OJson::array();
+                    for (int i = 0; i < shown; ++i)
+                        partial.push_back(segments[size_t(i)]);
+                    return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
+                                    {"segments", partial}, {"insights_status", "processing"}});
+                }
+                return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
+                                {"segments", segments}, {"insights_status", "completed"}});
+            }
+            // --- end recording-3
             return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
                             {"segments", segments}, {"insights_status", "done"}});
         }));

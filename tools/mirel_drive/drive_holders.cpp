@@ -6,6 +6,7 @@
 #include "holder_insights.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
+#include "holder_recording.h"
 #include "holder_spaces_blocs.h"
 
 #include "core/utils/iso_date_time.h"
@@ -262,6 +263,10 @@ const std::vector<HolderRow> &driveHolders()
          R"([{"event":"MeetingInsightsFetchRequested","meetingId":"demo-meeting-1"}])"},
         {"solvane", makeSolvaneHolder, R"([{"event":"SolvaneStatusChecked"}])"},
         {"insight-player", makeInsightPlayerHolder, R"([{"wait":1500},{"call":"play"}])"},
+        // --- recording-3
+        {"voice-note-transcript", makeVoiceNoteTranscriptHolder, "[]"},
+        {"audio-upload", makeAudioUploadHolder, "[]"},
+        // --- end recording-3
     };
     return rows;
 }

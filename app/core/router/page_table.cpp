@@ -18,6 +18,7 @@
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
 #include "presentation/notifications/notifications_model.h"
+#include "presentation/recording/voice_note_transcript_screen.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
@@ -184,6 +185,20 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
                                },
                                {}});
+        // --- recording-3: the transcript after a recording ends
+        m_entries.insert(QString::fromLatin1(kVoiceNoteTranscriptPage),
+                         Entry{page("recording/VoiceNoteTranscriptPage.qml"),
+                               [this, engine](const Page &p) {
+                                   const QVariant notes = p.arguments.value(QStringLiteral("notes"));
+                                   std::optional<QString> notesText;
+                                   if (notes.isValid() && !notes.isNull())
+                                       notesText = notes.toString();
+                                   return VoiceNoteTranscriptScreen::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("sessionId")).toString(),
+                                       p.arguments.value(QStringLiteral("title")).toString(), notesText);
+                               },
+                               {}});
+        // --- end recording-3
         // A meeting's attached documents.
         m_entries.insert(QStringLiteral("MeetingFilesPage"),
                          Entry{page("spaces/MeetingFilesPage.qml"),

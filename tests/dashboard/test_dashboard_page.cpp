@@ -210,8 +210,9 @@ private slots:
         QTRY_VERIFY(s.item("captureOption_2")->isVisible());
         s.click("captureOption_2");
         QVERIFY(!d->captureSheetOpen());
-        QTRY_COMPARE(s.top(), QString("AudioUploadScreen"));
-        QVERIFY(s.router().pop());
+        // The upload dialog opens as a sheet over the window, no page pushed.
+        QTRY_VERIFY(s.find(s.page()->window()->contentItem(), QStringLiteral("audioUploadDialog")) != nullptr);
+        QCOMPARE(s.router().stack().size(), 1);
 
         // A stored unfinished session, resumed paused: the pill shows, and the record item opens
         // the recording screen.

@@ -91,7 +91,6 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     m_entries.insert(QStringLiteral("DeveloperLinksScreen"),
                      Entry{page("DeveloperLinksPage.qml"),
                            [this](const Page &) { return new DeveloperLinksModel(m_router); }, {}});
-    m_entries.insert(QStringLiteral("AudioUploadScreen"), Entry{kPlaceholder, {}, recording});
     m_entries.insert(QStringLiteral("SyncCalendarScreen"), Entry{kPlaceholder, {}, account});
     if (engine)
         m_entries.insert(QStringLiteral("DashboardScreen"),

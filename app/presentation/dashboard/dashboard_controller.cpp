@@ -18,7 +18,9 @@
 #include "presentation/dashboard/dashboard_recording_glue.h"
 #include "presentation/meetings/add_to_mirel.h"
 #include "presentation/meetings/meetings_pages.h"
+#include "presentation/recording/audio_upload.h"
 #include "presentation/spaces/spaces_screen.h"
+#include "presentation/today/today_page_model.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "core/uncaught_errors.h"
@@ -84,6 +86,13 @@ DashboardController::DashboardController(engine::Engine &engine, AppRouter &rout
     connect(&m_glue, &DashboardRecordingGlue::recorderChanged, this, &DashboardController::recorderChanged);
     m_meetings = MobileMeetingsPageModel::create(engine, router);
     m_meetings->setParent(this);
+    {
+        TodayPageModel *today = TodayPageModel::create(engine, router, page);
+        today->setParent(this);
+        // Today's record action is the bar's: the same start with no title.
+        today->setStartRecordingHook([this] { spawn(m_glue.startLiveRecording(std::nullopt), uncaughtErrorSink(m_engine)); });
+        m_today = today;
+    }
     if (page) {
         m_spaces = SpacesScreenModel::create(engine, router, *page);
         m_spaces->setParent(this);
@@ -366,8 +375,7 @@ void DashboardController::chooseCaptureOption(int index)
         spawn(overlayBottomSheetAddToMirel(m_engine), sink);
         break;
     case 2:
-        // Until the audio-file upload dialog exists.
-        spawn(discardPage(m_router.pushPage(QStringLiteral("AudioUploadScreen"))), sink);
+        launchAudioUpload(m_engine);
         break;
     case 3:
         spawn(discardPage(m_router.pushPage(QStringLiteral("SyncCalendarScreen"))), sink);

@@ -48,6 +48,7 @@ class DashboardController final : public BaseState {
     Q_PROPERTY(QString chatThreadId READ chatThreadId CONSTANT)
     Q_PROPERTY(QObject *meetingsModel READ meetingsModel CONSTANT)
     Q_PROPERTY(QObject *spacesModel READ spacesModel CONSTANT)
+    Q_PROPERTY(QObject *todayModel READ todayModel CONSTANT)
     Q_PROPERTY(QObject *chatModel READ chatModel NOTIFY chatModelChanged)
 
 public:
@@ -74,6 +75,7 @@ public:
     QString chatThreadId() const { return m_chatThreadId; }
     QObject *meetingsModel() const { return m_meetings; }
     QObject *spacesModel() const { return m_spaces; }
+    QObject *todayModel() const { return m_today; }
     QObject *chatModel() const { return m_chat; }
 
     // The bottom bar: 0 "calendar", 1 the record item, 2 "chats".
@@ -128,6 +130,7 @@ private:
     QString m_chatThreadId;
     QPointer<QObject> m_meetings;
     QPointer<QObject> m_spaces;
+    QPointer<QObject> m_today;
     QPointer<QObject> m_chat;
 };
 

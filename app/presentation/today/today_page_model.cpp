@@ -14,7 +14,9 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "presentation/chat/chat_session.h"
+#include "presentation/meetings/add_to_mirel.h"
 #include "presentation/meetings/meetings_page_card.h"
+#include "presentation/recording/audio_upload.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
@@ -89,12 +91,23 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
         if (routerRef)
             routerRef->go(path);
     };
-    p.captureTile = [routerRef, sink](int tile) {
+    p.captureTile = [e, routerRef, sink](int tile) {
         if (!routerRef)
             return;
-        // The link sheet, calendar sync and audio upload are not wired to this page yet.
-        if (tile == 1)
+        switch (tile) {
+        case 1:
             spawn(navigateToNewVoiceRecorderScreen(*routerRef), sink);
+            break;
+        case 2:
+            spawn(overlayBottomSheetAddToMirel(*e), sink);
+            break;
+        case 3:
+            spawn(routerRef->pushPage(QStringLiteral("SyncCalendarScreen")), sink);
+            break;
+        case 4:
+            launchAudioUpload(*e);
+            break;
+        }
     };
     auto network = std::make_shared<NetworkObserver>(engine.objects().get<ConnectivityCheck>());
     p.isOffline = [network] { return network->isOffline(); };

@@ -94,8 +94,9 @@ Rectangle {
             objectName: "todayPage"
             anchors.fill: parent
             visible: stack.current === 0
-            source: "qrc:/Mirel/qml/pages/today/TodayPage.qml"
-            onLoaded: item.dashboard = root.vm
+            Component.onCompleted: setSource("qrc:/Mirel/qml/pages/today/TodayPage.qml", {
+                dashboard: root.vm, page: root.page, router: root.router, pageTable: root.pageTable,
+                theme: root.theme, viewModel: root.vm ? root.vm.todayModel : null })
         }
         Loader {
             id: meetingsPage

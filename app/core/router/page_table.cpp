@@ -20,6 +20,7 @@
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/meeting_files_page.h"
 #include "presentation/meetings/transcript/edit_speakers.h"
+#include "presentation/meetings/live/live_screens.h"
 #include "presentation/meetings/transcript/transcript_screen.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/spaces_screen.h"
@@ -205,6 +206,19 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &p) {
                                    return EditSpeakersPageModel::create(
                                        *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+        // The live pages of the meetings manager's current meeting.
+        m_entries.insert(QStringLiteral("LiveMeetingScreen"),
+                         Entry{page("meetings/LiveMeetingPage.qml"),
+                               [this, engine](const Page &) {
+                                   return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::meeting);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("LiveCalendarScreen"),
+                         Entry{page("meetings/LiveCalendarPage.qml"),
+                               [this, engine](const Page &) {
+                                   return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::calendar);
                                },
                                {}});
     }

@@ -143,6 +143,20 @@ private slots:
         QVERIFY(!live.relay->isWebSocketConnected());
     }
 
+    // The demo's script: the history count, the lines, the end, then the disconnect.
+    void demoScriptPlays()
+    {
+        Live live;
+        live.fake().setScript(QString::fromLatin1(Live::kMeeting),
+                              fake::FakeTranscriptSocket::demoScript(2, 3, std::chrono::milliseconds(10)));
+        live.relay->start();
+        QTRY_COMPARE(live.events.size(), 6);
+        QCOMPARE(live.events.first(), QStringLiteral("segments_count:2"));
+        QVERIFY(live.events[1].startsWith(QStringLiteral("segment:")));
+        QCOMPARE(live.events.mid(4), (QStringList{"transcript_finished", "websocket_disconnected"}));
+        QCOMPARE(live.snacks, QStringList{});
+    }
+
     // A refused port: one failure, one snack, one event; nothing retried.
     void refusedPortFailsOnce()
     {

@@ -3,6 +3,7 @@
 #include "core/meetings_manager.h"
 #include "data/events/app_events.h"
 #include "presentation/meetings/live/live_screens.h"
+#include "presentation/meetings/live/past_meeting.h"
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"
 #include "tools/fake_service/transcript_socket.h"
@@ -161,6 +162,80 @@ private slots:
         QTRY_VERIFY(!tab->loading());
         QCOMPARE(r.meetings.currentMeetingAgenda.size(), 2);
         QCOMPARE(tab->agendaRows().first().toMap().value("titleWithTime").toString(), QStringLiteral("Intro (5m)"));
+    }
+
+    // The past conversation pages by the page bound: 45 lines ask pages 1-4 and no page 5; an
+    // empty first page asks no page 2; one page in flight; a failed first page, then Retry.
+    void pastConversation_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("45 lines") << 45 << QList<int>{1, 2, 3, 4} << 45;
+        QTest::newRow("empty first page") << 0 << QList<int>{1} << 0;
+        QTest::newRow("exactly 20") << 20 << QList<int>{1, 2} << 20;
+    }
+    void pastConversation()
+    {
+        QFETCH(int, lines);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, shown);
+        test::RecordingRig rig;
+        QList<int> pages;
+        rig.service.setRouter([&](const fake::RecordedRequest &r) -> std::optional<fake::Answer> {
+            if (r.path != QStringLiteral("/meetings/p1/transcripts"))
+                return std::nullopt;
+            const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            pages << page;
+            Json segments = Json::array();
+            for (int i = (page - 1) * 20; i < std::min(lines, page * 20); ++i)
+                segments.push_back({{"speaker", "A"}, {"text", std::to_string(i)}});
+            fake::Answer a = fake::Answer::json(QByteArray::fromStdString(Json{{"segments", segments}}.dump()));
+            a.delay = std::chrono::milliseconds(30);
+            return a;
+        });
+        PastConversation c(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr);
+        c.scrolled(500, 500);   // during the first load: nothing
+        QTRY_VERIFY(!c.loading());
+        for (int i = 0; i < 6; ++i) {
+            c.scrolled(499.5, 500);   // within a pixel of the end
+            c.scrolled(500, 500);     // one page in flight
+            QTRY_VERIFY(!c.loadingMore());
+        }
+        QCOMPARE(pages, asked);
+        QCOMPARE(c.lines().size(), shown);
+        QVERIFY(!c.hasError());
+    }
+
+    void pastConversationRetry()
+    {
+        test::RecordingRig rig;
+        rig.service.on("GET", QStringLiteral("/meetings/p1/transcripts"), fake::Answer::failure(503));
+        PastConversation c(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr);
+        QTRY_VERIFY(c.hasError());
+        QCOMPARE(c.errorMessage(), QStringLiteral("Failed to load transcript: 503"));
+        rig.service.clearAnswers("GET", QStringLiteral("/meetings/p1/transcripts"));
+        rig.service.on("GET", QStringLiteral("/meetings/p1/transcripts"),
+                       fake::Answer::json(R"({"segments":[{"speaker":"A","text":"back"}]})"));
+        c.retry();
+        QTRY_COMPARE(c.lines().size(), 1);
+        QVERIFY(!c.hasError());
+
+        PastMeetingScreenModel screen(QStringLiteral("Review"), new PastConversation(
+            ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr), {});
+        test::KitEngine kit(QStringLiteral("pastPage"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "PastMeetingPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QTest::qWait(300);
+        page->setProperty("tabIndex", 0);
+        QTRY_VERIFY(kit.find("pastInsightsEmpty")->isVisible());
+        QCOMPARE(kit.find("pastInsightsEmpty")->property("text").toString(), QStringLiteral("No insights available for this meeting."));
+        kit.view()->grabWindow();
+        QCOMPARE(kit.warnings(), QString());
     }
 
     // Both pages offscreen without QML warnings.

@@ -103,6 +103,12 @@ void openLiveMeeting(engine::Engine &engine, AppRouter &router, const QString &m
           uncaughtErrorSink(engine));
 }
 
+void openPastMeeting(engine::Engine &engine, AppRouter &router, const QString &meetingId)
+{
+    spawn(openLivePageWhenLoaded(&engine, &router, meetingId, QStringLiteral("PastMeetingScreen")),
+          uncaughtErrorSink(engine));
+}
+
 void openTranscript(engine::Engine &, AppRouter &router, const QString &meetingId)
 {
     router.pushPlainPage(QStringLiteral("TranscriptScreen"), {{QStringLiteral("meetingId"), meetingId}});
@@ -122,6 +128,7 @@ const std::vector<DevPath> &devPaths()
         {"live-calendar", openLiveCalendar},     // meetings-6
         {"live-meeting", openLiveMeeting},       // meetings-6
         {"transcript", openTranscript},          // meetings-6
+        {"past-meeting", openPastMeeting},       // meetings-6
     };
     return rows;
 }

@@ -21,6 +21,7 @@
 #include "presentation/spaces/meeting_files_page.h"
 #include "presentation/meetings/transcript/edit_speakers.h"
 #include "presentation/meetings/live/live_screens.h"
+#include "presentation/meetings/live/past_meeting.h"
 #include "presentation/meetings/transcript/transcript_screen.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/spaces_screen.h"
@@ -220,6 +221,10 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &) {
                                    return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::calendar);
                                },
+                               {}});
+        m_entries.insert(QStringLiteral("PastMeetingScreen"),
+                         Entry{page("meetings/PastMeetingPage.qml"),
+                               [this, engine](const Page &) { return PastMeetingScreenModel::create(*engine, m_router); },
                                {}});
     }
     // --- end meetings-6

@@ -4,6 +4,7 @@
 #include "data/events/app_events.h"
 #include "presentation/meetings/live/live_screens.h"
 #include "presentation/meetings/live/past_meeting.h"
+#include "presentation/meetings/stats/stats_screens.h"
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"
 #include "tools/fake_service/transcript_socket.h"
@@ -236,6 +237,162 @@ private slots:
         QCOMPARE(kit.find("pastInsightsEmpty")->property("text").toString(), QStringLiteral("No insights available for this meeting."));
         kit.view()->grabWindow();
         QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The stats tab: only the two tiles with a chevron react, each opening its own page; the
+    // tracker tile has no description line, the talk-time tile has one.
+    void statsTiles_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("hasDescription");
+        QTest::addColumn<int>("opens");   // StatsTile::Opens, -1 for none
+        QTest::newRow("cost") << 0 << "$120" << true << -1;
+        QTest::newRow("stickiness") << 1 << "60%" << true << -1;
+        QTest::newRow("decision") << 2 << "3:4" << true << -1;
+        QTest::newRow("hit rate") << 3 << "74%" << true << -1;
+        QTest::newRow("tracker") << 4 << "" << false << int(StatsTile::Opens::agendaTracker);
+        QTest::newRow("talk time") << 5 << "" << true << int(StatsTile::Opens::talkTimeBalance);
+        QTest::newRow("out of range") << 6 << "" << false << -1;
+    }
+    void statsTiles()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, value);
+        QFETCH(bool, hasDescription);
+        QFETCH(int, opens);
+        PastMeetingScreenModel screen(QStringLiteral("Review"), nullptr, {});
+        QList<int> opened;
+        screen.setTileOpener([&](StatsTile::Opens o) { opened << int(o); });
+        screen.tapTile(index);
+        QCOMPARE(opened, opens < 0 ? QList<int>{} : QList<int>{opens});
+        const QVariantList rows = screen.statsTiles();
+        if (index < rows.size()) {
+            const QVariantMap row = rows[index].toMap();
+            QCOMPARE(row.value("value").toString(), value);
+            QCOMPARE(!row.value("description").toString().isEmpty(), hasDescription);
+            QCOMPARE(row.value("hasChevron").toBool(), opens >= 0);
+        }
+    }
+
+    // The tracker posts a null body for the meeting and rings each item by its status; a failure
+    // or a malformed answer leaves no items; an answer after the page closed is dropped.
+    void agendaTracker_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QList<int>>("rings");
+        QTest::newRow("three statuses") << 200
+            << QByteArray(R"({"tracker":[{"title":"A","description":"a","status":"In Progress"},)"
+                          R"({"title":"B","description":"b","status":"Completed Discussing"},)"
+                          R"({"title":"C","description":"c","status":"Not Started"}]})")
+            << QList<int>{50, 50, 20};
+        QTest::newRow("refused") << 500 << QByteArray(R"({"detail":"no"})") << QList<int>{};
+        QTest::newRow("not a tracker") << 200 << QByteArray(R"({"items":[]})") << QList<int>{};
+    }
+    void agendaTracker()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QList<int>, rings);
+        test::RecordingRig rig;
+        rig.service.on("POST", QStringLiteral("/meetings/m 1/update-tracker"),
+                       status == 200 ? fake::Answer::json(answer) : fake::Answer::failure(status));
+        AgendaTrackerScreenModel screen(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                        QStringLiteral("m 1"), nullptr, {});
+        QVERIFY(screen.loading());
+        QTRY_VERIFY(!screen.loading());
+        QList<int> got;
+        for (const QVariant &row : screen.itemRows())
+            got << row.toMap().value("progress").toInt();
+        QCOMPARE(got, rings);
+        QCOMPARE(screen.progressText(), QStringLiteral("78%"));
+        const auto sent = rig.service.requestsTo("POST", QStringLiteral("/meetings/m 1/update-tracker"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().body, QByteArray("null"));
+    }
+    void agendaTrackerClosedEarly()
+    {
+        test::RecordingRig rig;
+        fake::Answer a = fake::Answer::json(R"({"tracker":[{"title":"A","description":"","status":"x"}]})");
+        a.delay = std::chrono::milliseconds(100);
+        rig.service.on("POST", QStringLiteral("/meetings/m1/update-tracker"), a);
+        auto *screen = new AgendaTrackerScreenModel(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                                    QStringLiteral("m1"), nullptr, {});
+        delete screen;
+        QTRY_COMPARE(rig.service.requestsTo("POST", QStringLiteral("/meetings/m1/update-tracker")).size(), 1);
+        QTest::qWait(200);   // the late answer must not touch the closed page
+    }
+
+    void talkTimeRows()
+    {
+        TalkTimeBalanceScreenModel screen(nullptr, {});
+        QList<int> shares;
+        int total = 0;
+        for (const QVariant &row : screen.rows()) {
+            const QVariantMap m = row.toMap();
+            QCOMPARE(m.value("initial").toString(), m.value("name").toString().left(1));
+            shares << m.value("share").toInt();
+            total += shares.last();
+        }
+        QCOMPARE(shares, (QList<int>{28, 23, 18, 17, 14}));
+        QCOMPARE(total, 100);
+    }
+
+    // The stats tab and both statistics pages offscreen, without QML warnings.
+    void statsPagesOffscreen()
+    {
+        test::RecordingRig rig;
+        rig.service.on("POST", QStringLiteral("/meetings/m1/update-tracker"),
+                       fake::Answer::json(R"({"tracker":[{"title":"A","description":"**a**","status":"In Progress"}]})"));
+        {
+            PastMeetingScreenModel screen(QStringLiteral("Review"), new PastConversation(
+                ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr), {});
+            test::KitEngine kit(QStringLiteral("statsTab"));
+            QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "PastMeetingPage { width: 480; height: 900; tabIndex: 2 }",
+                                          {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+            QVERIFY2(page, qPrintable(kit.warnings()));
+            kit.view()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            QTRY_VERIFY(kit.find("statsTile5"));
+            QVERIFY(kit.find("statsTileChevron4")->isVisible());
+            QVERIFY(!kit.find("statsTileChevron0")->isVisible());
+            kit.view()->grabWindow();
+            QCOMPARE(kit.warnings(), QString());
+        }
+        {
+            AgendaTrackerScreenModel screen(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                            QStringLiteral("m1"), nullptr, {});
+            test::KitEngine kit(QStringLiteral("tracker"));
+            QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "AgendaTrackerPage { width: 480; height: 900 }",
+                                          {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+            QVERIFY2(page, qPrintable(kit.warnings()));
+            kit.view()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            QTRY_VERIFY(!screen.loading());
+            QTRY_VERIFY(kit.find("agendaTrackerRing0"));
+            QCOMPARE(kit.find("agendaTrackerRing0")->property("value").toDouble(), 0.5);
+            QCOMPARE(kit.find("agendaProgressText")->property("text").toString(), QStringLiteral("78%"));
+            QVERIFY(!kit.find("agendaTrackerEmpty")->isVisible());
+            kit.view()->grabWindow();
+            QCOMPARE(kit.warnings(), QString());
+        }
+        {
+            TalkTimeBalanceScreenModel screen(nullptr, {});
+            test::KitEngine kit(QStringLiteral("talkTime"));
+            QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "TalkTimeBalancePage { width: 480; height: 900 }",
+                                          {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+            QVERIFY2(page, qPrintable(kit.warnings()));
+            kit.view()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            QTRY_VERIFY(kit.find("talkTimeShare4"));
+            QCOMPARE(kit.find("talkTimeShare0")->property("text").toString(), QStringLiteral("28%"));
+            kit.view()->grabWindow();
+            QCOMPARE(kit.warnings(), QString());
+        }
     }
 
     // Both pages offscreen without QML warnings.

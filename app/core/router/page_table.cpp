@@ -22,6 +22,7 @@
 #include "presentation/meetings/transcript/edit_speakers.h"
 #include "presentation/meetings/live/live_screens.h"
 #include "presentation/meetings/live/past_meeting.h"
+#include "presentation/meetings/stats/stats_screens.h"
 #include "presentation/meetings/transcript/transcript_screen.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/spaces_screen.h"
@@ -225,6 +226,14 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("PastMeetingScreen"),
                          Entry{page("meetings/PastMeetingPage.qml"),
                                [this, engine](const Page &) { return PastMeetingScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("AgendaTrackerScreen"),
+                         Entry{page("meetings/AgendaTrackerPage.qml"),
+                               [this, engine](const Page &) { return AgendaTrackerScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("TalkTimeBalanceScreen"),
+                         Entry{page("meetings/TalkTimeBalancePage.qml"),
+                               [this, engine](const Page &) { return TalkTimeBalanceScreenModel::create(*engine, m_router); },
                                {}});
     }
     // --- end meetings-6

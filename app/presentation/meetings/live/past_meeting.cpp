@@ -3,6 +3,8 @@
 #include "core/analytics/app_analytics.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
+#include "core/router/navigation.h"
+#include "core/uncaught_errors.h"
 
 namespace mirel {
 
@@ -120,8 +122,24 @@ PastMeetingScreenModel *PastMeetingScreenModel::create(engine::Engine &engine, A
     auto *conversation = new PastConversation(apiContextOf(engine), meeting ? meeting->id : std::nullopt,
                                               &AppAnalytics::of(engine));
     AppRouter *r = &router;
-    return new PastMeetingScreenModel(meeting ? meeting->summary.value_or(QString()) : QString(), conversation,
-                                      [r] { r->pop(); }, parent);
+    auto *screen = new PastMeetingScreenModel(meeting ? meeting->summary.value_or(QString()) : QString(), conversation,
+                                              [r] { r->pop(); }, parent);
+    auto sink = uncaughtErrorSink(engine);
+    screen->setTileOpener([r, sink](StatsTile::Opens opens) {
+        if (opens == StatsTile::Opens::agendaTracker)
+            spawn(navigateToAgendaTrackerScreen(*r), sink);
+        else if (opens == StatsTile::Opens::talkTimeBalance)
+            spawn(navigateToTalkTimeBalanceScreen(*r), sink);
+    });
+    return screen;
+}
+
+void PastMeetingScreenModel::tapTile(int index)
+{
+    const auto &tiles = mirel::statsTiles();
+    if (index < 0 || index >= tiles.size() || !tiles[index].hasChevron() || !m_openTile)
+        return;
+    m_openTile(tiles[index].opens);
 }
 
 } // namespace mirel

@@ -9,6 +9,7 @@
 
 #include "data/datasource/remote/api_support.h"
 #include "data/models/transcript_models.h"
+#include "presentation/meetings/stats/stats_screens.h"
 
 #include <QObject>
 #include <QString>
@@ -70,6 +71,7 @@ class PastMeetingScreenModel : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QObject *conversation READ conversation CONSTANT)
     Q_PROPERTY(QString insightsText READ insightsText CONSTANT)
+    Q_PROPERTY(QVariantList statsTiles READ statsTiles CONSTANT)
 public:
     PastMeetingScreenModel(QString title, PastConversation *conversation, std::function<void()> pop,
                            QObject *parent = nullptr);
@@ -81,7 +83,13 @@ public:
     QString insightsText() const { return QStringLiteral("No insights available for this meeting."); }
     Q_INVOKABLE void back() { if (m_pop) m_pop(); }
 
+    QVariantList statsTiles() const { return statsTileRows(); }
+    // A tap on the stats tab's tile `index`: only a tile with a chevron opens its page.
+    Q_INVOKABLE void tapTile(int index);
+    void setTileOpener(std::function<void(StatsTile::Opens)> open) { m_openTile = std::move(open); }
+
 private:
+    std::function<void(StatsTile::Opens)> m_openTile;
     QString m_title;
     PastConversation *m_conversation;
     std::function<void()> m_pop;

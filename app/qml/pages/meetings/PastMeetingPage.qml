@@ -4,7 +4,7 @@ import Mirel
 import "../../ui_kit"
 
 // A past meeting over PastMeetingScreenModel: back and title, the tabs "Insights", the wave
-// (the conversation, paged as it scrolls) and "Stats".
+// (the conversation, paged as it scrolls) and "Stats" (six tiles; the two with a chevron open pages).
 Rectangle {
     id: root
     objectName: "pastMeetingPage"
@@ -133,12 +133,72 @@ Rectangle {
             }
         }
 
-        Text {
-            objectName: "pastStatsPlaceholder"
+        Flickable {
+            id: stats
+            objectName: "pastStats"
             visible: root.tabIndex === 2
-            anchors.centerIn: parent
-            text: "Statistics are not available yet"
-            font.pixelSize: 14; color: "#FF7E818B"
+            anchors.fill: parent
+            contentHeight: statsBox.height + 16 + 80
+            clip: true
+            Rectangle {
+                id: statsBox
+                x: 16; y: 16
+                width: stats.width - 32
+                height: tiles.height
+                radius: 12; color: "transparent"; border.color: "#FFEEEDED"; border.width: 1
+                clip: true
+                Column {
+                    id: tiles
+                    width: parent.width
+                    Repeater {
+                        model: root.viewModel ? root.viewModel.statsTiles : []
+                        delegate: Item {
+                            required property var modelData
+                            required property int index
+                            objectName: "statsTile" + index
+                            width: tiles.width
+                            height: tileColumn.height + 32
+                            Rectangle {
+                                visible: index > 0
+                                anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
+                                height: 1; color: "#FFEEEDED"
+                            }
+                            Column {
+                                id: tileColumn
+                                x: 16; y: 16
+                                width: parent.width - 32
+                                spacing: 4
+                                Item {
+                                    width: parent.width; height: tileTitle.height
+                                    Text {
+                                        id: tileTitle
+                                        anchors.left: parent.left
+                                        text: modelData.title; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF7E818B"
+                                    }
+                                    Text {
+                                        objectName: "statsTileValue" + index
+                                        visible: modelData.value.length > 0
+                                        anchors.right: parent.right
+                                        text: modelData.value; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF5DDAB7"
+                                    }
+                                    SvgIcon {
+                                        objectName: "statsTileChevron" + index
+                                        visible: modelData.value.length === 0 && modelData.hasChevron
+                                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                        name: "0xE15F"; size: 20; color: "#FF7E818B"
+                                    }
+                                }
+                                Text {
+                                    visible: modelData.description.length > 0
+                                    width: parent.width; wrapMode: Text.Wrap
+                                    text: modelData.description; font.pixelSize: 14; color: "#FF7E818B"
+                                }
+                            }
+                            TapHandler { onTapped: if (root.viewModel) root.viewModel.tapTile(index) }
+                        }
+                    }
+                }
+            }
         }
     }
 }

@@ -98,7 +98,7 @@ private slots:
         QTRY_COMPARE(r.texts(), QStringList{"hi"});
         r.rig.service.transcriptSocket().sendText(R"({"type":"transcript_finished"})");
         QTRY_COMPARE(r.model->statusText(), QStringLiteral("Offline"));
-        QVERIFY(!r.model->connected());
+        QTRY_VERIFY(!r.model->connected());   // the socket flag follows the closing handshake
         QCOMPARE(r.texts(), QStringList{"hi"});
         QCOMPARE(r.snacks, QStringList{});
     }

@@ -1,4 +1,5 @@
 #include "demo_routes.h"
+#include "transcript_socket.h"
 
 #include "account_routes.h"
 #include "appcast_routes.h"
@@ -1192,6 +1193,10 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
         icon.contentType = "image/svg+xml";
         service.on("GET", QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)), icon);
     }
+    // --- meetings-6: the live meeting's transcript stream (a history count, a line every 2 s, the end)
+    service.transcriptSocket().setScript(QStringLiteral("demo-meeting-live"),
+                                         FakeTranscriptSocket::demoScript(2, 8, std::chrono::milliseconds(2000)));
+    // --- end meetings-6
     return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });

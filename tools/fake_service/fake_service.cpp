@@ -2,6 +2,7 @@
 #include "fake_scripts.h"
 #include "socket_front.h"
 #include "upload_socket.h"
+#include "transcript_socket.h"
 
 #include <QCryptographicHash>
 
@@ -144,6 +145,7 @@ FakeService::FakeService(QObject *parent)
             respond();
     });
     m_uploadSocket = std::make_unique<FakeUploadSocket>(*this);
+    m_transcriptSocket = std::make_unique<FakeTranscriptSocket>(*this);
 }
 
 FakeService::~FakeService() = default;

@@ -41,6 +41,7 @@ class QWebSocketServer;
 namespace mirel::fake {
 
 class FakeUploadSocket;
+class FakeTranscriptSocket;
 class SocketFront;
 struct SocketRoute;
 
@@ -105,6 +106,8 @@ public:
     void addSocketRoute(SocketRoute route);
     // The recording upload socket at socketUrl() + "/audio/stream/ws".
     FakeUploadSocket &uploadSocket() const { return *m_uploadSocket; }
+    // The live-transcript socket at socketUrl() + "/meetings/transcript/ws".
+    FakeTranscriptSocket &transcriptSocket() const { return *m_transcriptSocket; }
 
     // Queues `answer` for `method` and `path`. Answers queued for one route are used in order;
     // the last one keeps answering unless its `times` ran out.
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<QWebSocketServer> m_sockets;
     std::unique_ptr<SocketFront> m_front;
     std::unique_ptr<FakeUploadSocket> m_uploadSocket;
+    std::unique_ptr<FakeTranscriptSocket> m_transcriptSocket;
     quint16 m_httpPort = 0;
     quint16 m_socketPort = 0;
     std::optional<Answer> builtIn(const RecordedRequest &request);

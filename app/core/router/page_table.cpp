@@ -23,6 +23,11 @@
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/meeting_files_page.h"
+#include "presentation/meetings/transcript/edit_speakers.h"
+#include "presentation/meetings/live/live_screens.h"
+#include "presentation/meetings/live/past_meeting.h"
+#include "presentation/meetings/stats/stats_screens.h"
+#include "presentation/meetings/transcript/transcript_screen.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/spaces_screen.h"
 
@@ -229,6 +234,49 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.
     m_entries.insert(QStringLiteral("LiveMeetingScreen"), Entry{page("meetings/MeetingStandInPage.qml"), {}, meetings});
+    // --- meetings-6: a finished meeting's transcript and its speaker editor
+    if (engine) {
+        m_entries.insert(QStringLiteral("TranscriptScreen"),
+                         Entry{page("meetings/TranscriptPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return TranscriptScreenModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("EditSpeakersScreen"),
+                         Entry{page("meetings/EditSpeakersPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return EditSpeakersPageModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+        // The live pages of the meetings manager's current meeting.
+        m_entries.insert(QStringLiteral("LiveMeetingScreen"),
+                         Entry{page("meetings/LiveMeetingPage.qml"),
+                               [this, engine](const Page &) {
+                                   return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::meeting);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("LiveCalendarScreen"),
+                         Entry{page("meetings/LiveCalendarPage.qml"),
+                               [this, engine](const Page &) {
+                                   return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::calendar);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("PastMeetingScreen"),
+                         Entry{page("meetings/PastMeetingPage.qml"),
+                               [this, engine](const Page &) { return PastMeetingScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("AgendaTrackerScreen"),
+                         Entry{page("meetings/AgendaTrackerPage.qml"),
+                               [this, engine](const Page &) { return AgendaTrackerScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("TalkTimeBalanceScreen"),
+                         Entry{page("meetings/TalkTimeBalancePage.qml"),
+                               [this, engine](const Page &) { return TalkTimeBalanceScreenModel::create(*engine, m_router); },
+                               {}});
+    }
+    // --- end meetings-6
     if (engine) {
         // The AI chat (a meeting, a space or the global assistant) and the route's local composer.
         m_entries.insert(QStringLiteral("MirelChatScreen"),

@@ -12,6 +12,18 @@
 
 namespace mirel {
 
+namespace {
+QCoro::Task<> pushStep(ProfilePorts ports, int next)
+{
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("step"), next);
+    std::any payload;
+    QString screen = QStringLiteral("UserPreferenceSelectionScreen");
+    QCoro::Task<QVariant> push = ports.pushPage(screen, arguments, payload);
+    (void)co_await std::move(push);
+}
+} // namespace
+
 OnboardingServices OnboardingServices::of(engine::Engine &engine)
 {
     OnboardingServices s;
@@ -121,11 +133,7 @@ void UserPreferenceSelectionModel::addPreferenceAndNavigate()
 {
     m_data.addPreferenceSelection(Profile{question(), m_selection});
     if (m_ports.pushPage)
-        spawn([](ProfilePorts ports, int next) -> QCoro::Task<> {
-            (void)co_await ports.pushPage(QStringLiteral("UserPreferenceSelectionScreen"),
-                                          QVariantMap{{QStringLiteral("step"), next}}, {});
-        }(m_ports, m_step + 1),
-              m_services.errors);
+        spawn(pushStep(m_ports, m_step + 1), m_services.errors);
 }
 
 void UserPreferenceSelectionModel::finish()

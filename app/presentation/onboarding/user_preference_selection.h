@@ -7,6 +7,7 @@
 // whatever the service answered, and goes to "/".
 
 #include "data/models/auth_models.h"
+#include "engine/async.h"
 #include "presentation/profile/profile_ports.h"
 
 #include <QObject>

@@ -34,6 +34,20 @@ QVariantMap section(const char *title, QVariantList rows)
 {
     return {{QStringLiteral("title"), QString::fromUtf8(title)}, {QStringLiteral("rows"), rows}};
 }
+
+// Pushes a plain page and answers what it was popped with (no temporaries inside co_await).
+QCoro::Task<QVariant> pushScreen(ProfilePorts ports, QString screen, std::any payload)
+{
+    QVariantMap arguments;
+    QCoro::Task<QVariant> push = ports.pushPage(screen, arguments, payload);
+    QVariant answer = co_await std::move(push);
+    co_return answer;
+}
+QCoro::Task<> openScreen(ProfilePorts ports, QString screen, std::any payload)
+{
+    QCoro::Task<QVariant> push = pushScreen(ports, screen, payload);
+    (void)co_await std::move(push);
+}
 } // namespace
 
 UserDo userFromProfile(const MeResponse &me, const std::optional<UserDo> &previous)
@@ -243,7 +257,8 @@ QCoro::Task<> ProfileScreenModel::editProfileTask()
         m_ports.logEvent(QStringLiteral("profile_edit_tap"), Json{{"platform", "unknown"}});
     if (!m_ports.pushPage)
         co_return;
-    QVariant answer = co_await m_ports.pushPage(QStringLiteral("EditProfileScreen"), {}, {});
+    QCoro::Task<QVariant> push = pushScreen(m_ports, QStringLiteral("EditProfileScreen"), std::any());
+    const QVariant answer = co_await std::move(push);
     if (alive && answer.toBool())
         m_bloc->add(ProfileFetchMeRequested{});
 }
@@ -277,7 +292,8 @@ QCoro::Task<> ProfileScreenModel::meetingLanguagesTask()
         self->m_onboarding.currentLanguages = saved;
         emit self->changed();
     };
-    co_await m_ports.pushPage(QStringLiteral("MeetingLanguageScreen"), {}, std::any(arguments));
+    QCoro::Task<> open = openScreen(m_ports, QStringLiteral("MeetingLanguageScreen"), std::any(arguments));
+    co_await std::move(open);
 }
 
 void ProfileScreenModel::openRow(const QString &key)
@@ -286,14 +302,10 @@ void ProfileScreenModel::openRow(const QString &key)
         start(meetingLanguagesTask());
     } else if (key == QLatin1String("participation")) {
         if (m_ports.pushPage)
-            start([](ProfilePorts ports) -> QCoro::Task<> {
-                (void)co_await ports.pushPage(QStringLiteral("MeetingParticipationScreen"), {}, {});
-            }(m_ports));
+            start(openScreen(m_ports, QStringLiteral("MeetingParticipationScreen"), std::any()));
     } else if (key == QLatin1String("calendar")) {
         if (m_ports.pushPage)
-            start([](ProfilePorts ports) -> QCoro::Task<> {
-                (void)co_await ports.pushPage(QStringLiteral("SyncCalendarScreen"), {}, {});
-            }(m_ports));
+            start(openScreen(m_ports, QStringLiteral("SyncCalendarScreen"), std::any()));
     } else if (key == QLatin1String("recordings")) {
         if (m_services.openRecordingsFolder)
             m_services.openRecordingsFolder();
@@ -307,9 +319,7 @@ void ProfileScreenModel::openRow(const QString &key)
             m_ports.openWebPage(helpPageAddress(m_services.productSite, key), titles.value(key));
     } else if (key == QLatin1String("password")) {
         if (m_ports.pushPage)
-            start([](ProfilePorts ports) -> QCoro::Task<> {
-                (void)co_await ports.pushPage(QStringLiteral("ChangePasswordScreen"), {}, {});
-            }(m_ports));
+            start(openScreen(m_ports, QStringLiteral("ChangePasswordScreen"), std::any()));
     } else if (key == QLatin1String("delete")) {
         if (m_ports.logEvent)
             m_ports.logEvent(QStringLiteral("profile_delete_account_tap"), Json());
@@ -318,9 +328,7 @@ void ProfileScreenModel::openRow(const QString &key)
             LogoutOperation operation = [self, steps = m_services.logout](bool unscheduleBots) -> QCoro::Task<> {
                 return runLogout(steps, unscheduleBots, QPointer<QObject>(self.data()));
             };
-            start([](ProfilePorts ports, LogoutOperation op) -> QCoro::Task<> {
-                (void)co_await ports.pushPage(QStringLiteral("DeleteAccountConfirmationScreen"), {}, std::any(op));
-            }(m_ports, std::move(operation)));
+            start(openScreen(m_ports, QStringLiteral("DeleteAccountConfirmationScreen"), std::any(std::move(operation))));
         }
     } else if (key == QLatin1String("logout")) {
         confirmLogout();

@@ -135,8 +135,53 @@ public:
     {
         OJson out = data["user"];
         if (auto *service = qobject_cast<FakeService *>(parent()))
-            out["picture"] = s(service->baseUrl().resolved(QUrl(QString::fromLatin1(kDemoPicturePath))).toString());
+            out["picture"] = s(service->baseUrl().resolved(QUrl(picturePath.isEmpty() ? QString::fromLatin1(kDemoPicturePath) : picturePath)).toString());
+        out["linked"] = linked;
         return out;
+    }
+
+    // ---- account-2: picture uploads, tool links, the voice check ----
+    OJson linked = OJson{{"whatsapp", false}, {"slack", true}, {"jira", false}};
+    QString picturePath; // the last uploaded picture, served by the service; empty: the demo's
+    int voiceMisses = 0; // voice checks still to answer as a miss
+
+    // POST /authentication/update-picture: the part "file" becomes the picture, served publicly
+    // at a new address.
+    Answer uploadPicture(const RecordedRequest &r)
+    {
+        auto *service = qobject_cast<FakeService *>(parent());
+        for (const MultipartPart &part : multipartParts(r)) {
+            if (part.name != "file" || !part.fileName)
+                continue;
+            picturePath = QStringLiteral("/demo/images/uploaded-%1.jpg").arg(++counter);
+            Answer image = Answer::json(part.body);
+            image.contentType = part.contentType.isEmpty() ? QByteArray("image/jpeg") : part.contentType;
+            service->allowWithoutBearer(picturePath);
+            service->on("GET", picturePath, image);
+            return ok(OJson{{"picture", s(service->baseUrl().resolved(QUrl(picturePath)).toString())}});
+        }
+        return Answer::failure(422, QByteArray(R"({"detail":"file required"})"));
+    }
+
+    // POST /auth/verify-voice: both fields required; a match unless a miss was asked for.
+    Answer verifyVoice(const RecordedRequest &r)
+    {
+        QString expected;
+        bool audio = false;
+        for (const MultipartPart &part : multipartParts(r)) {
+            if (part.name == "expected_text")
+                expected = QString::fromUtf8(part.body);
+            if (part.name == "audio_file" && part.fileName && !part.body.isEmpty())
+                audio = true;
+        }
+        if (expected.isEmpty() || !audio)
+            return Answer::failure(422, QByteArray(R"({"detail":"expected_text and audio_file required"})"));
+        const bool match = voiceMisses == 0;
+        if (!match)
+            --voiceMisses;
+        return ok(OJson{{"original_string", s(expected)},
+                        {"transcribed_string", match ? s(expected) : std::string("something else entirely")},
+                        {"match_success", match}, {"similarity_score", match ? 1.0 : 0.2}});
     }
 
     QString nextId(const char *prefix) { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++counter); }
@@ -432,7 +477,28 @@ QList<Route> routeTable()
             const OJson body = bodyOf(r);
             if (body.contains("onboardingCompleted"))
                 st.data["user"]["onboardingCompleted"] = body["onboardingCompleted"];
+            // --- account-2: the name, the bot settings and the onboarding answers are kept;
+            // a key sent as null leaves its value alone.
+            for (const char *key : {"name", "default_bot_name", "defaultBotScheduling"})
+                if (body.contains(key) && !body[key].is_null())
+                    st.data["user"][key] = body[key];
+            if (body.contains("profile") && body["profile"].is_array())
+                st.data["profile"] = body["profile"];
             return ok(OJson{{"message", "Profile updated"}});
+        });
+    // --- account-2: the profile picture, the tool links and the voice check's switch ---
+    add("POST", "/authentication/update-picture", "UpdatePictureResponse", "/authentication/update-picture", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.uploadPicture(r); });
+    add("PUT", "/demo/tools/{key}", "", "/demo/tools/slack", {}, [](DemoState &st, const RecordedRequest &, const Vars &v) {
+        if (!st.linked.contains(s(v.value("key"))))
+            return notFound("Unknown tool");
+        st.linked[s(v.value("key"))] = true;
+        return done("Tool linked");
+    });
+    add("PUT", "/demo/faults/voice-miss", "", "/demo/faults/voice-miss", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &) {
+            st.voiceMisses += 1;
+            return done("The next voice check misses");
         });
     add("GET", "/authentication/me", "UserDo", "/authentication/me", {}, [](DemoState &st, const RecordedRequest &, const Vars &) {
         return ok(st.user());
@@ -442,7 +508,12 @@ QList<Route> routeTable()
     add("POST", "/authentication/logout", "", "/authentication/logout", {},
         [](DemoState &, const RecordedRequest &, const Vars &) { return done("Logged out"); });
     add("DELETE", "/authentication/disconnect", "", "/authentication/disconnect", "service=slack",
-        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Integration disconnected"); });
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const std::string key = s(r.query.queryItemValue(QStringLiteral("service")));
+            if (st.linked.contains(key))
+                st.linked[key] = false;
+            return done("Integration disconnected");
+        });
     add("GET", "/authentication/onboarding-languages", "", "/authentication/onboarding-languages", {},
         fixed("onboarding_languages"));
     add("GET", "/auth/voice-sample-prompts", "", "/auth/voice-sample-prompts", {}, fixed("voice_prompts"));
@@ -846,7 +917,8 @@ QList<Route> routeTable()
             static const QByteArray wav = demoToneWav(3);
             return rangeAnswer(wav, r.header("Range"), "audio/wav");
         });
-    add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {}, fixed("verify_voice"));
+    add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.verifyVoice(r); });
     // ---- documents ----
     add("GET", "/documents/space/{space_id}", "SpaceDocumentsResponse", "/documents/space/" + s1, {},
         [](DemoState &st, const RecordedRequest &, const Vars &v) {

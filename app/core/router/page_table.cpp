@@ -19,6 +19,10 @@
 #include "presentation/meetings/search_screen.h"
 #include "presentation/notifications/notifications_model.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
+#include "presentation/profile/account_settings_pages.h"
+#include "presentation/profile/edit_profile.h"
+#include "presentation/onboarding/user_preference_selection.h"
+#include "presentation/profile/profile_screen.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
@@ -82,7 +86,6 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         {"UserPreferenceSelectionScreen", account},
         {"SetUpVoiceIntroScreen", account},
         {"SetUpVoiceScreen", account},
-        // The profile page gets its ProfileBloc once the profile screen is built.
         {"ProfileScreen", account},
         {"NetworkInspectorScreen", none},
     };
@@ -133,6 +136,47 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        p.arguments.value(QStringLiteral("purpose")).toString());
                                },
                                {}});
+        // --- account-2: the profile and its pages
+        m_entries.insert(QStringLiteral("ProfileScreen"),
+                         Entry{page("profile/ProfilePage.qml"),
+                               [this, engine](const Page &) { return ProfileScreenModel::create(*engine, m_router); }, {}});
+        m_entries.insert(QStringLiteral("ChangePasswordScreen"),
+                         Entry{page("profile/ChangePasswordPage.qml"),
+                               [this, engine](const Page &) { return ChangePasswordScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("DeleteAccountConfirmationScreen"),
+                         Entry{page("profile/DeleteAccountPage.qml"),
+                               [this, engine](const Page &p) {
+                                   const auto *logout = std::any_cast<LogoutOperation>(&p.payload);
+                                   return DeleteAccountScreenModel::create(*engine, m_router, logout ? *logout : LogoutOperation());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("MeetingLanguageScreen"),
+                         Entry{page("profile/MeetingLanguagePage.qml"),
+                               [this, engine](const Page &p) {
+                                   const auto *args = std::any_cast<MeetingLanguagesArguments>(&p.payload);
+                                   return MeetingLanguageScreenModel::create(*engine, m_router,
+                                                                             args ? *args : MeetingLanguagesArguments());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("MeetingParticipationScreen"),
+                         Entry{page("profile/MeetingParticipationPage.qml"),
+                               [this, engine](const Page &) {
+                                   return MeetingParticipationScreenModel::create(*engine, m_router);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("EditProfileScreen"),
+                         Entry{page("profile/EditProfilePage.qml"),
+                               [this, engine](const Page &) { return EditProfileScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("UserPreferenceSelectionScreen"),
+                         Entry{page("profile/UserPreferencePage.qml"),
+                               [this, engine](const Page &p) {
+                                   return UserPreferenceSelectionModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("step"), 0).toInt());
+                               },
+                               {}});
+        // --- end account-2
         m_entries.insert(QStringLiteral("MeetingDetailsScreen"),
                          Entry{page("meetings/MeetingDetailsPage.qml"),
                                [this, engine](const Page &p) {

@@ -38,6 +38,10 @@ Json languages(std::initializer_list<const char *> names)
 
 } // namespace
 
+// What the image picker answers: the test's current choice (a named coroutine, so the stored
+// picker keeps nothing that a coroutine frame would have to outlive).
+static QCoro::Task<std::optional<QString>> pickedPath(const std::optional<QString> *choice) { co_return *choice; }
+
 class TestProfileSettings : public QObject {
     Q_OBJECT
 
@@ -420,7 +424,7 @@ private slots:
         auto bloc = rig.bloc();
         ProfileBloc *blocRef = bloc.get();
         EditProfileScreenModel screen(std::move(cubit), std::move(bloc), rig.ports(),
-                                      [&]() -> QCoro::Task<std::optional<QString>> { co_return nextPick; });
+                                      [&nextPick] { return pickedPath(&nextPick); });
         QCOMPARE(screen.initial(), QStringLiteral("?"));
         blocRef->add(ProfileFetchMeRequested{});
         QTRY_COMPARE(screen.name(), QStringLiteral("Dana Demo"));

@@ -176,13 +176,14 @@ private slots:
         QCOMPARE(s.router().stack().last().location, QString("/meetings/") + kMeetingId);
         QVERIFY(!GlobalMembers::of(*s.main).deepLinkMeetingId);
         QVERIFY(!s.dashboard()->loaderVisible());
-        QCOMPARE(m_service.requestsTo("GET", QString("/meetings/") + kMeetingId).size(), 1);
+        // The check's fetch, then the meeting page's own.
+        QTRY_COMPARE(m_service.requestsTo("GET", QString("/meetings/") + kMeetingId).size(), 2);
 
         s.lifecycle->set(AppLifecycleState::inactive);
         s.lifecycle->set(AppLifecycleState::resumed);
         QTest::qWait(200);
         QCOMPARE(s.router().stack().size(), 2);
-        QCOMPARE(m_service.requestsTo("GET", QString("/meetings/") + kMeetingId).size(), 1);
+        QCOMPARE(m_service.requestsTo("GET", QString("/meetings/") + kMeetingId).size(), 2);
     }
 
     // The record item: the capture sheet with no recording (its title and four tiles; a
@@ -213,6 +214,8 @@ private slots:
         // The upload dialog opens as a sheet over the window, no page pushed.
         QTRY_VERIFY(s.find(s.page()->window()->contentItem(), QStringLiteral("audioUploadDialog")) != nullptr);
         QCOMPARE(s.router().stack().size(), 1);
+        QTest::keyClick(s.page()->window(), Qt::Key_Escape);
+        QTRY_VERIFY(s.find(s.page()->window()->contentItem(), QStringLiteral("audioUploadDialog")) == nullptr);
 
         // A stored unfinished session, resumed paused: the pill shows, and the record item opens
         // the recording screen.

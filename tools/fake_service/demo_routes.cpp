@@ -50,6 +50,20 @@ QByteArray demoUploadSample()
     return body;
 }
 
+// A sample multipart body of the route catalogue: plain fields, then one file part.
+QByteArray demoMultipartSample(const QList<std::pair<const char *, const char *>> &fields, const char *fileField,
+                               const char *fileName, const char *fileType, const QByteArray &fileBytes)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields)
+        body += QByteArray("--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"") + name + "\"\r\n\r\n"
+            + value + "\r\n";
+    body += QByteArray("--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"") + fileField
+        + "\"; filename=\"" + fileName + "\"\r\nContent-Type: " + fileType + "\r\n\r\n" + fileBytes
+        + "\r\n--demo-upload-boundary--\r\n";
+    return body;
+}
+
 OJson bodyOf(const RecordedRequest &r)
 {
     OJson body = OJson::parse(r.body.toStdString(), nullptr, false);
@@ -489,6 +503,8 @@ QList<Route> routeTable()
     // --- account-2: the profile picture, the tool links and the voice check's switch ---
     add("POST", "/authentication/update-picture", "UpdatePictureResponse", "/authentication/update-picture", {},
         [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.uploadPicture(r); });
+    routes.last().info.sampleBody = demoMultipartSample({}, "file", "me.png", "image/png", QByteArray("png bytes"));
+    routes.last().info.sampleContentType = kDemoUploadSampleType;
     add("PUT", "/demo/tools/{key}", "", "/demo/tools/slack", {}, [](DemoState &st, const RecordedRequest &, const Vars &v) {
         if (!st.linked.contains(s(v.value("key"))))
             return notFound("Unknown tool");
@@ -919,6 +935,9 @@ QList<Route> routeTable()
         });
     add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {},
         [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.verifyVoice(r); });
+    routes.last().info.sampleBody = demoMultipartSample({{"expected_text", "The quick brown fox jumps over the lazy dog."}},
+                                                        "audio_file", "voice.wav", "audio/wav", demoToneWav(1));
+    routes.last().info.sampleContentType = kDemoUploadSampleType;
     // ---- documents ----
     add("GET", "/documents/space/{space_id}", "SpaceDocumentsResponse", "/documents/space/" + s1, {},
         [](DemoState &st, const RecordedRequest &, const Vars &v) {

@@ -18,6 +18,7 @@
 #include "presentation/dashboard/dashboard_recording_glue.h"
 #include "presentation/meetings/add_to_mirel.h"
 #include "presentation/meetings/meetings_pages.h"
+#include "presentation/profile/profile_bloc.h"
 #include "presentation/recording/audio_upload.h"
 #include "presentation/spaces/spaces_screen.h"
 #include "presentation/today/today_page_model.h"
@@ -97,6 +98,11 @@ DashboardController::DashboardController(engine::Engine &engine, AppRouter &rout
         m_spaces = SpacesScreenModel::create(engine, router, *page);
         m_spaces->setParent(this);
     }
+    m_profile = ProfileBloc::createFetching(engine);
+    connect(m_profile.get(), &ProfileBloc::stateChanged, this, [this] {
+        if (m_profile->state().me)
+            emit profileChanged();
+    });
     m_chatThreadId = generateUuidV4();
     startUp();
 }
@@ -310,22 +316,29 @@ void DashboardController::openDeveloperLinks()
         spawn(discardPage(m_router.pushPage(QStringLiteral("DeveloperLinksScreen"))), uncaughtErrorSink(m_engine));
 }
 
+namespace {
+// The app bar's name and picture: the profile record once loaded, else the stored user.
+std::pair<QString, QString> profileNameAndPicture(const ProfileBloc *bloc, engine::Engine &engine)
+{
+    if (bloc && bloc->state().me)
+        return {bloc->state().me->name.value_or(QString()), bloc->state().me->picture.value_or(QString())};
+    const AppModel *store = engine.objects().find<AppModel>();
+    const std::optional<UserDo> user = store ? store->getUser() : std::nullopt;
+    if (!user)
+        return {};
+    return {user->name.value_or(QString()), user->picture.value_or(QString())};
+}
+} // namespace
+
 QString DashboardController::profileInitial() const
 {
-    const AppModel *store = m_engine.objects().find<AppModel>();
-    const std::optional<UserDo> user = store ? store->getUser() : std::nullopt;
-    if (!user || (user->picture && !user->picture->isEmpty()))
+    const auto [name, picture] = profileNameAndPicture(m_profile.get(), m_engine);
+    if (!picture.isEmpty() || name.isEmpty())
         return QString();
-    const QString name = user->name.value_or(QString());
-    return name.isEmpty() ? QString() : name.left(name.at(0).isHighSurrogate() ? 2 : 1);
+    return name.left(name.at(0).isHighSurrogate() ? 2 : 1);
 }
 
-QString DashboardController::profilePicture() const
-{
-    const AppModel *store = m_engine.objects().find<AppModel>();
-    const std::optional<UserDo> user = store ? store->getUser() : std::nullopt;
-    return user ? user->picture.value_or(QString()) : QString();
-}
+QString DashboardController::profilePicture() const { return profileNameAndPicture(m_profile.get(), m_engine).second; }
 
 // --- capture options
 

@@ -30,6 +30,7 @@ namespace mirel {
 
 class AppRouter;
 class DashboardRecordingGlue;
+class ProfileBloc;
 struct PushContext;
 
 class DashboardController final : public BaseState {
@@ -43,8 +44,8 @@ class DashboardController final : public BaseState {
     Q_PROPERTY(bool captureSheetOpen READ captureSheetOpen NOTIFY captureSheetOpenChanged)
     Q_PROPERTY(QVariantList captureOptions READ captureOptions CONSTANT)
     Q_PROPERTY(QString captureTitle READ captureTitle CONSTANT)
-    Q_PROPERTY(QString profileInitial READ profileInitial CONSTANT)
-    Q_PROPERTY(QString profilePicture READ profilePicture CONSTANT)
+    Q_PROPERTY(QString profileInitial READ profileInitial NOTIFY profileChanged)
+    Q_PROPERTY(QString profilePicture READ profilePicture NOTIFY profileChanged)
     Q_PROPERTY(QString chatThreadId READ chatThreadId CONSTANT)
     Q_PROPERTY(QObject *meetingsModel READ meetingsModel CONSTANT)
     Q_PROPERTY(QObject *spacesModel READ spacesModel CONSTANT)
@@ -103,6 +104,7 @@ signals:
     void recorderChanged();
     void loaderVisibleChanged();
     void captureSheetOpenChanged();
+    void profileChanged();
     void chatModelChanged();
 
 protected:
@@ -131,6 +133,8 @@ private:
     QPointer<QObject> m_meetings;
     QPointer<QObject> m_spaces;
     QPointer<QObject> m_today;
+    // The app bar's picture and initial: the profile record once loaded, the stored user before.
+    std::unique_ptr<ProfileBloc> m_profile;
     QPointer<QObject> m_chat;
 };
 

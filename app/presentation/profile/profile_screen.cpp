@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
 #include "engine/facilities/url_facility.h"
+#include "presentation/chat/chat_session.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/profile/integrations_model.h"
 #include "presentation/profile/logout_sheet.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 
 namespace mirel {
@@ -386,6 +388,11 @@ ProfileScreenModel *ProfileScreenModel::create(engine::Engine &engine, AppRouter
     hooks.refreshProfile = [blocPtr] {
         if (blocPtr)
             blocPtr->add(ProfileFetchMeRequested{});
+    };
+    QPointer<AppRouter> routerRef(&router);
+    hooks.openChat = [&engine, routerRef](QString message) {
+        if (routerRef)
+            spawn(routerRef->pushPage(QString::fromLatin1(kChatPage), globalChatArguments(message)), uncaughtErrorSink(engine));
     };
     hooks.showError = [&engine](QString text) { showSnackBarError(engine, text); };
     hooks.storedEmail = [&model]() -> std::optional<QString> {

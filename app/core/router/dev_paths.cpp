@@ -18,25 +18,32 @@ namespace mirel {
 
 namespace {
 
-// The details page for the meeting as the service answers it (a list hands over the whole
-// record; the page's own reload takes over only some of its values). When the service does not
-// answer, the page opens with a record holding only the id.
-QCoro::Task<> openMeetingDetailsWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router,
-                                           QString meetingId)
+// The meeting as the service answers it; a record holding only the id when it does not answer.
+QCoro::Task<CalendarMeetingPtr> meetingOrBareRecord(engine::Engine &engine, QString meetingId)
 {
     CalendarMeetingPtr meeting;
     try {
-        MeetingsRepositoryImpl repository(ServiceLocator::of(*engine).get<ApiClient>());
+        MeetingsRepositoryImpl repository(ServiceLocator::of(engine).get<ApiClient>());
         meeting = co_await repository.fetchMeetingDetail(meetingId);
     } catch (...) {
         meeting.reset();
     }
-    if (!engine || !router)
-        co_return;
     if (!meeting) {
         meeting = std::make_shared<CalendarMeetingDo>();
         meeting->id = meetingId;
     }
+    co_return meeting;
+}
+
+// The details page for the meeting as the service answers it (a list hands over the whole
+// record; the page's own reload takes over only some of its values).
+QCoro::Task<> openMeetingDetailsWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router,
+                                           QString meetingId)
+{
+    auto loading = meetingOrBareRecord(*engine, meetingId);
+    CalendarMeetingPtr meeting = co_await std::move(loading);
+    if (!engine || !router)
+        co_return;
     co_await navigateToMeetingDetailsScreen(*router, meeting);
 }
 
@@ -74,19 +81,10 @@ void openSpaceMeetingsTab(engine::Engine &, AppRouter &router, const QString &sp
 QCoro::Task<> openLivePageWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router, QString meetingId,
                                      QString screen)
 {
-    CalendarMeetingPtr meeting;
-    try {
-        MeetingsRepositoryImpl repository(ServiceLocator::of(*engine).get<ApiClient>());
-        meeting = co_await repository.fetchMeetingDetail(meetingId);
-    } catch (...) {
-        meeting.reset();
-    }
+    auto loading = meetingOrBareRecord(*engine, meetingId);
+    CalendarMeetingPtr meeting = co_await std::move(loading);
     if (!engine || !router)
         co_return;
-    if (!meeting) {
-        meeting = std::make_shared<CalendarMeetingDo>();
-        meeting->id = meetingId;
-    }
     MeetingsManager::of(*engine).currentMeeting = meeting;
     router->pushPlainPage(screen);
 }

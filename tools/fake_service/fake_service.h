@@ -83,7 +83,9 @@ struct Answer {
     static Answer streamed(std::vector<StreamStep> steps, int status = 200,
                            const QByteArray &contentType = "application/x-ndjson")
     {
-        Answer a{status, {}, contentType};
+        Answer a;
+        a.status = status;
+        a.contentType = contentType;
         a.stream = std::move(steps);
         return a;
     }

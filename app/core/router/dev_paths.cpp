@@ -113,6 +113,13 @@ void openTranscript(engine::Engine &, AppRouter &router, const QString &meetingI
 }
 // --- end meetings-6
 
+// --- account-calendar: the calendar sync page; it takes no argument.
+void openSyncCalendar(engine::Engine &, AppRouter &router, const QString &)
+{
+    router.pushPlainPage(QStringLiteral("SyncCalendarScreen"));
+}
+// --- end account-calendar
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
@@ -127,6 +134,7 @@ const std::vector<DevPath> &devPaths()
         {"live-meeting", openLiveMeeting},       // meetings-6
         {"transcript", openTranscript},          // meetings-6
         {"past-meeting", openPastMeeting},       // meetings-6
+        {"sync-calendar", openSyncCalendar},     // account-calendar
     };
     return rows;
 }

@@ -23,6 +23,7 @@
 #include "presentation/profile/edit_profile.h"
 #include "presentation/onboarding/user_preference_selection.h"
 #include "presentation/profile/profile_screen.h"
+#include "presentation/profile/sync_calendar_screen.h" // account-calendar
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
@@ -177,6 +178,12 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
         // --- end account-2
+        // --- account-calendar: the calendar sync page
+        m_entries.insert(QStringLiteral("SyncCalendarScreen"),
+                         Entry{page("profile/SyncCalendarPage.qml"),
+                               [this, engine](const Page &) { return SyncCalendarScreenModel::create(*engine, m_router); },
+                               {}});
+        // --- end account-calendar
         m_entries.insert(QStringLiteral("MeetingDetailsScreen"),
                          Entry{page("meetings/MeetingDetailsPage.qml"),
                                [this, engine](const Page &p) {

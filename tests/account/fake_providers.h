@@ -35,7 +35,10 @@ struct ScriptedFlow {
         }
         if (throws)
             throw std::runtime_error("provider failed");
-        co_return result;
+        // QCoro's return_value(U&&) moves from an lvalue: hand it a copy, so the scripted result
+        // stays for the next run.
+        std::optional<Result> answer = result;
+        co_return answer;
     }
     void cancel()
     {

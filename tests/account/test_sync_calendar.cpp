@@ -270,8 +270,9 @@ private slots:
     void repeatedFailureToastsAgain()
     {
         CalendarRig rig;
-        rig.service.on("POST", "/authentication/link-account",
-                       fake::Answer{409, R"({"detail":"Calendar already linked"})", "application/json", 0ms, false, 2});
+        fake::Answer alreadyLinked = fake::Answer::failure(409, R"({"detail":"Calendar already linked"})");
+        alreadyLinked.times = 2;
+        rig.service.on("POST", "/authentication/link-account", alreadyLinked);
         auto screen = rig.loadedScreen();
 
         rig.dialogAnswer = false;

@@ -58,6 +58,7 @@ private slots:
             QVERIFY(!page->recording());
             QCOMPARE(page->status(), QStringLiteral("idle"));
             QVERIFY(!page->showButtons());
+            const QString expectedName = QStringLiteral("audio_%1.m4a").arg(rig.clock.now().toMSecsSinceEpoch());
             rig.clock.advance(1ms);
             QVERIFY(page->recording());
             QCOMPARE(page->status(), QStringLiteral("recording"));
@@ -65,11 +66,10 @@ private slots:
             QCOMPARE(page->bottom(), QStringLiteral("to your phone"));
             QCOMPARE(page->sentence(), QStringLiteral("\u201C%1\u201D").arg(kThreeSentences[i]));
             const QString sample = page->currentSample();
-            const QString expectedName = QStringLiteral("audio_%1.m4a").arg(rig.clock.now().toMSecsSinceEpoch());
             QCOMPARE(QFileInfo(sample).fileName(), expectedName);
             QCOMPARE(QFileInfo(sample).absolutePath(), QFileInfo(page->sampleDirectory()).absoluteFilePath());
 
-            rig.clock.advance(kVoiceSampleLength - 1ms);
+            rig.clock.advance(kVoiceSampleLength - 2ms);
             QVERIFY(page->recording()); // not before the full 10 seconds
             rig.clock.advance(1ms);
             QVERIFY(!page->recording());
@@ -166,6 +166,7 @@ private slots:
         const QString firstName = QFileInfo(rig.recorder.started.first()).fileName();
         rig.recorder.failStart = false;
         rig.recorder.writeNothing = false;
+        rig.service.clearAnswers("POST", "/auth/verify-voice");
         rig.service.on("POST", "/auth/verify-voice", fake::Answer::json(R"({"match_success":true})"));
         page->next();
         QCOMPARE(page->result(), int(SetUpVoiceModel::kUnknown));
@@ -329,6 +330,7 @@ private slots:
         QVERIFY(inPage("voiceButtons")->isVisible());
         QVERIFY(inPage("voiceLater")->isVisible());
         QCOMPARE(inPage("voiceHeader")->property("text").toString(), QStringLiteral("Didn\u2019t quite get that, say"));
+        rig.service.clearAnswers("POST", "/auth/verify-voice");
         rig.service.on("POST", "/auth/verify-voice", fake::Answer::json(R"({"match_success":true})"));
         page->next();
         rig.clock.advance(kVoiceSampleLength);

@@ -13,7 +13,7 @@
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QUrl>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
 
@@ -63,6 +63,9 @@ public:
             throw std::runtime_error("the recording did not start: "
                                      + (m_error.isEmpty() ? std::string("no answer from the media backend")
                                                           : m_error.toStdString()));
+        // The backend reports recording before the sound server delivers anything: the sample's
+        // time counts from the first audio written.
+        co_await waitForAudio();
     }
 
     QCoro::Task<std::optional<QString>> stop() override
@@ -84,10 +87,21 @@ private:
     {
         auto alive = lifeGuard(&m_context);
         const QDeadlineTimer deadline(kHandshakeMs);
-        while (alive && m_recorder.recorderState() != wanted && m_error.isEmpty() && !deadline.hasExpired()) {
-            // Errors come without a state change: look again now and then.
-            co_await qCoro(&m_recorder, &QMediaRecorder::recorderStateChanged, std::chrono::milliseconds(100));
-        }
+        // Looked at now and then: errors come without a state change, and the backend's signals
+        // come from its own threads.
+        while (alive && m_recorder.recorderState() != wanted && m_error.isEmpty() && !deadline.hasExpired())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!alive)
+            throw std::runtime_error("the recorder was closed");
+    }
+
+    // Waits until the recorder has written some audio, or the handshake time is up.
+    QCoro::Task<> waitForAudio()
+    {
+        auto alive = lifeGuard(&m_context);
+        const QDeadlineTimer deadline(kHandshakeMs);
+        while (alive && m_recorder.duration() <= 0 && m_error.isEmpty() && !deadline.hasExpired())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         if (!alive)
             throw std::runtime_error("the recorder was closed");
     }

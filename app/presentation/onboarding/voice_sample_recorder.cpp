@@ -3,6 +3,7 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 
+#include <QAudioDevice>
 #include <QAudioInput>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaCaptureSession>
+#include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QUrl>
@@ -56,6 +58,11 @@ public:
     QCoro::Task<> start(QString filePath) override
     {
         m_error.clear();
+        // Without an input device Qt 6.4's FFmpeg backend crashes inside record(): refuse first.
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (device.isNull())
+            throw std::runtime_error("no audio input device");
+        m_input.setDevice(device);
         m_recorder.setOutputLocation(QUrl::fromLocalFile(filePath));
         m_recorder.record();
         co_await waitFor(QMediaRecorder::RecordingState);

@@ -266,7 +266,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QStringList, prompts);
         VoiceRig rig;
-        rig.service.on("GET", "/auth/voice-sample-prompts", fake::Answer{status, answer});
+        rig.service.on("GET", "/auth/voice-sample-prompts", status == 200 ? fake::Answer::json(answer) : fake::Answer::failure(status, answer));
         rig.data.onboardingVoicePrompts = QStringList{"left over"};
         SetUpVoiceIntroModel intro(rig.data, rig.services(), rig.voicePorts());
         QCOMPARE(rig.events, QStringList{"onboarding_voice_intro_viewed"});

@@ -22,6 +22,7 @@
 #include "presentation/profile/account_settings_pages.h"
 #include "presentation/profile/edit_profile.h"
 #include "presentation/onboarding/user_preference_selection.h"
+#include "presentation/onboarding/voice_setup.h" // account-voice
 #include "presentation/profile/profile_screen.h"
 #include "presentation/profile/sync_calendar_screen.h" // account-calendar
 #include "presentation/spaces/space_overview_tab.h"
@@ -352,6 +353,20 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                {}});
     }
     // --- end dashboard-today
+    // --- account-voice: the voice setup's intro and its recording pages
+    if (engine) {
+        m_entries.insert(QString::fromLatin1(kVoiceIntroScreen),
+                         Entry{page("profile/VoiceIntroPage.qml"),
+                               [this, engine](const Page &) { return SetUpVoiceIntroModel::create(*engine, m_router); }, {}});
+        m_entries.insert(QString::fromLatin1(kVoiceSetupScreen),
+                         Entry{page("profile/VoiceSetupPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return SetUpVoiceModel::create(*engine, m_router,
+                                                                  p.arguments.value(QStringLiteral("promptIndex"), 0).toInt());
+                               },
+                               {}});
+    }
+    // --- end account-voice
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

@@ -141,6 +141,7 @@ private slots:
         QTest::newRow("manual, store refused") << int(AgendaType::manual) << 0 << 500 << withNew << held;
         QTest::newRow("ai") << int(AgendaType::ai) << 200 << 0 << withAi << withAi;
         QTest::newRow("ai, generation failed") << int(AgendaType::ai) << 503 << 0 << held << held;
+        QTest::newRow("ai, answer not an agenda") << int(AgendaType::ai) << -1 << 0 << held << held;
     }
     void addedItemsAreSentWithTheHeldAgenda()
     {
@@ -151,7 +152,8 @@ private slots:
         QFETCH(QStringList, after);
         AgendaRig r;
         r.rig.service.on("POST", kPath + "/generate-agenda",
-                         generateStatus == 200
+                         generateStatus < 0 ? fake::Answer::json(R"({"items":[]})")
+                         : generateStatus == 200
                              ? fake::Answer::json(R"({"agenda":[{"title":"Goals","time":5,"discussion_prompts":[]},)"
                                                   R"({"title":"Demo","time":10,"discussion_prompts":[]}]})")
                              : fake::Answer::failure(generateStatus));
@@ -247,8 +249,9 @@ private slots:
         QTRY_COMPARE(r.loading, 0);
         QCOMPARE(titles(r.meetings.currentMeetingAgenda), after);
         QCOMPARE(r.cached.size(), cachedTimes);
+        QCOMPARE(r.rig.uncaught.size(), notAnAgenda ? 1 : 0);   // the odd answer is still reported
         const QStringList sent = titles(r.sent().first());
-        QCOMPARE(sent, remove ? QStringList{"Intro", "Risks"} : QStringList{"Intro", "Plan B", "Risks"});
+        QCOMPARE(sent, (remove ? QStringList{"Intro", "Risks"} : QStringList{"Intro", "Plan B", "Risks"}));
         if (!remove && !refuse && !notAnAgenda)
             QCOMPARE(r.stored.at(1).leadOwner.value_or(QString()), QStringLiteral("bo@example.com"));
     }

@@ -70,10 +70,10 @@ public:
         deps.currentMeetingType = [manager]() -> std::optional<QString> {
             return manager->currentMeeting ? manager->currentMeeting->meetingType : std::nullopt;
         };
-        EmitLine emit = m_emit;
-        deps.toast = [emit](const QString &t) { emit(Json{{"toast", text(t)}}); };
-        deps.back = [emit] { emit(Json{{"back", true}}); };
-        deps.openSpeakerEditor = [emit](const QString &id) { emit(Json{{"openSpeakerEditor", text(id)}}); };
+        EmitLine out = m_emit;
+        deps.toast = [out](const QString &t) { out(Json{{"toast", text(t)}}); };
+        deps.back = [out] { out(Json{{"back", true}}); };
+        deps.openSpeakerEditor = [out](const QString &id) { out(Json{{"openSpeakerEditor", text(id)}}); };
         m_model = std::make_unique<TranscriptScreenModel>(meetingIdOf(c), std::move(deps));
         QObject::connect(m_model.get(), &TranscriptScreenModel::changed, m_model.get(), [this] { emitState(); });
         emitState();
@@ -132,9 +132,9 @@ public:
     {
         EditSpeakersPageModel::Deps deps;
         deps.api = EditSpeakersCubit::apiOf(c.api);
-        EmitLine emit = m_emit;
-        deps.toast = [emit](const QString &t) { emit(Json{{"toast", text(t)}}); };
-        deps.pop = [emit] { emit(Json{{"pop", true}}); };
+        EmitLine out = m_emit;
+        deps.toast = [out](const QString &t) { out(Json{{"toast", text(t)}}); };
+        deps.pop = [out] { out(Json{{"pop", true}}); };
         deps.sink = c.api.uncaught;
         m_model = std::make_unique<EditSpeakersPageModel>(meetingIdOf(c), std::move(deps));
         QObject::connect(m_model.get(), &EditSpeakersPageModel::changed, m_model.get(), [this] { emitState(); });
@@ -222,9 +222,9 @@ class AgendaTrackerHolder final : public DrivenHolder {
 public:
     explicit AgendaTrackerHolder(DriveContext &c) : m_emit(c.emitLine)
     {
-        EmitLine emit = m_emit;
+        EmitLine out = m_emit;
         m_model = std::make_unique<AgendaTrackerScreenModel>(c.api, meetingIdOf(c), nullptr,
-                                                             [emit] { emit(Json{{"pop", true}}); });
+                                                             [out] { out(Json{{"pop", true}}); });
         QObject::connect(m_model.get(), &AgendaTrackerScreenModel::changed, m_model.get(), [this] { emitState(); });
         emitState();
     }
@@ -250,8 +250,8 @@ class LiveSocketHolder final : public DrivenHolder {
 public:
     explicit LiveSocketHolder(DriveContext &c) : m_emit(c.emitLine)
     {
-        EmitLine emit = m_emit;
-        m_subscription = m_bus.on<LiveCalendarTranscriptEvent>(&m_owner, [this, emit](const LiveCalendarTranscriptEvent &e) {
+        EmitLine out = m_emit;
+        m_subscription = m_bus.on<LiveCalendarTranscriptEvent>(&m_owner, [this, out](const LiveCalendarTranscriptEvent &e) {
             Json line{{"event", "LiveCalendarTranscriptEvent"}, {"type", text(e.response.type)}};
             if (e.response.segmentCount)
                 line["totalSegments"] = *e.response.segmentCount;
@@ -260,11 +260,11 @@ public:
                                          {"text", text(e.response.data->utterance.text)}};
             if (e.response.type == u"websocket_disconnected")
                 m_sawDisconnect = true;
-            emit(line);
+            out(line);
         });
         LiveTranscriptRelay::Hooks hooks;
         hooks.changed = [this] { emitState(); };
-        hooks.showError = [emit](const QString &t) { emit(Json{{"snack", text(t)}}); };
+        hooks.showError = [out](const QString &t) { out(Json{{"snack", text(t)}}); };
         m_relay = std::make_unique<LiveTranscriptRelay>(m_bus, *c.api.rest, meetingIdOf(c), c.api.uncaught,
                                                         std::move(hooks));
         m_relay->start();

@@ -2,6 +2,7 @@
 
 #include "core/meetings_manager.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "network_core/url_common.h"
 
 #include <QPointer>
 
@@ -22,7 +23,38 @@ void call(const std::function<void()> &f)
         f();
 }
 
+// An agenda request as createAgenda and generateAgendaUsingAi send it, except that `done` runs
+// for every answer: with the agenda, or with nothing when the request failed or the answer does
+// not read as an agenda. The forms' loading states must end either way; a reader error still
+// reaches the uncaught-error handler afterwards.
+void sendForAgenda(const ApiContext &api, URLCommon endpoint, const QString &meetingId, Json body,
+                   std::function<void(std::optional<MeetingAgenda>)> done)
+{
+    sendThen(api, endpoint, RestCallRequest{{{QStringLiteral("meeting_id"), meetingId}}, {}, std::move(body)},
+             [done = std::move(done)](const RestCallback &answer) {
+                 if (!answer.success) {
+                     done(std::nullopt);
+                     return;
+                 }
+                 std::optional<MeetingAgenda> agenda;
+                 try {
+                     agenda = MeetingAgenda::fromJson(answer.data);
+                 } catch (...) {
+                     done(std::nullopt);
+                     throw;
+                 }
+                 done(std::move(agenda));
+             });
+}
+
 } // namespace
+
+void sendAgendaRequest(const ApiContext &api, bool generate, const QString &meetingId, Json body,
+                       std::function<void(std::optional<MeetingAgenda>)> done)
+{
+    sendForAgenda(api, generate ? URLCommon::URL_GENERATE_MEETING_AGENDA : URLCommon::URL_UPDATE_MEETING, meetingId,
+                  std::move(body), std::move(done));
+}
 
 std::optional<qint64> parseAgendaMinutes(const QString &text)
 {
@@ -195,20 +227,18 @@ void AddAgendaAiForm::send()
     m_generating = true;
     emit changed();
     QPointer<AddAgendaAiForm> self(this);
-    generateAgendaUsingAi(m_api, m_meetingId, GenerateAgendaRequest{m_text},
-                          [self](const RecordOrFailure<MeetingAgenda> &answer) {
-                              if (!self)
-                                  return;
-                              self->m_generating = false;
-                              emit self->changed();
-                              QList<Agenda> generated;
-                              if (const auto *agenda = std::get_if<MeetingAgenda>(&answer))
-                                  generated = agenda->agenda;
-                              Hooks hooks = self->m_hooks;
-                              call(hooks.close);
-                              if (hooks.generated)
-                                  hooks.generated(generated);
-                          });
+    sendForAgenda(m_api, URLCommon::URL_GENERATE_MEETING_AGENDA, m_meetingId, GenerateAgendaRequest{m_text}.toJson(),
+                  [self](const std::optional<MeetingAgenda> &answer) {
+                      if (!self)
+                          return;
+                      self->m_generating = false;
+                      emit self->changed();
+                      const QList<Agenda> generated = answer ? answer->agenda : QList<Agenda>{};
+                      Hooks hooks = self->m_hooks;
+                      call(hooks.close);
+                      if (hooks.generated)
+                          hooks.generated(generated);
+                  });
 }
 
 // ---- list ----
@@ -285,13 +315,13 @@ void AgendaListModel::updateAgendaList(int index, Agenda item)
     QPointer<AgendaListModel> self(this);
     MeetingsManager *meetings = &m_meetings;
     const std::optional<QString> id = meetingId();
-    createAgenda(m_api, id.value_or(QString()), MeetingAgenda{list()},
-                 [self, meetings, index, previous, item, id](const RecordOrFailure<MeetingAgenda> &answer) {
+    sendForAgenda(m_api, URLCommon::URL_UPDATE_MEETING, id.value_or(QString()), MeetingAgenda{list()}.toJson(),
+                 [self, meetings, index, previous, item, id](const std::optional<MeetingAgenda> &answer) {
                      if (!self)
                          return;
                      call(self->m_ports.hideLoading);
                      QList<Agenda> &shown = meetings->currentMeetingAgenda;
-                     if (std::holds_alternative<MeetingAgenda>(answer)) {
+                     if (answer) {
                          if (self->m_ports.storeAgenda)
                              self->m_ports.storeAgenda(id, shown);
                      } else if (index < shown.size() && shown.at(index) == item) {
@@ -312,12 +342,12 @@ void AgendaListModel::deleteAgenda(int index)
     QPointer<AgendaListModel> self(this);
     MeetingsManager *meetings = &m_meetings;
     const std::optional<QString> id = meetingId();
-    createAgenda(m_api, id.value_or(QString()), MeetingAgenda{remaining},
-                 [self, meetings, index, removed, id](const RecordOrFailure<MeetingAgenda> &answer) {
+    sendForAgenda(m_api, URLCommon::URL_UPDATE_MEETING, id.value_or(QString()), MeetingAgenda{remaining}.toJson(),
+                 [self, meetings, index, removed, id](const std::optional<MeetingAgenda> &answer) {
                      if (!self)
                          return;
                      call(self->m_ports.hideLoading);
-                     if (!std::holds_alternative<MeetingAgenda>(answer))
+                     if (!answer)
                          return;
                      QList<Agenda> &shown = meetings->currentMeetingAgenda;
                      if (index < shown.size() && shown.at(index) == removed)

@@ -54,6 +54,11 @@ struct AgendaPorts {
     std::function<void(QStringList names, std::function<void(QString)> chosen)> chooseOwner;
 };
 
+// The agenda update (or, with `generate`, the generation) for a meeting; `done` runs for every
+// answer, with nothing when the request failed or the answer is not an agenda.
+void sendAgendaRequest(const ApiContext &api, bool generate, const QString &meetingId, Json body,
+                       std::function<void(std::optional<MeetingAgenda>)> done);
+
 // The minutes field read as a whole number of minutes: digits only, blanks around allowed.
 std::optional<qint64> parseAgendaMinutes(const QString &text);
 // The owner's circle letter: the first character upper-cased.

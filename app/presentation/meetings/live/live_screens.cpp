@@ -238,13 +238,13 @@ void LiveAgendaTab::updateAgendaList(QList<Agenda> added)
     QPointer<LiveAgendaTab> self(this);
     MeetingsManager *meetings = &m_meetings;
     const std::optional<QString> id = currentMeetingId(&m_meetings);
-    createAgenda(m_api, id.value_or(QString()), MeetingAgenda{combined},
-                 [self, meetings, combined, id](const RecordOrFailure<MeetingAgenda> &answer) {
+    sendAgendaRequest(m_api, false, id.value_or(QString()), MeetingAgenda{combined}.toJson(),
+                 [self, meetings, combined, id](const std::optional<MeetingAgenda> &answer) {
                      if (!self)
                          return;
                      if (self->m_ports.hideLoading)
                          self->m_ports.hideLoading();
-                     if (!std::holds_alternative<MeetingAgenda>(answer))
+                     if (!answer)
                          return;
                      meetings->currentMeetingAgenda = combined;
                      if (self->m_ports.storeAgenda)

@@ -102,14 +102,19 @@ private slots:
         QCOMPARE(loaded["speakers"], (OJson{"Dana", "Leigh", "Sam"}));
         QVERIFY2(speakers.lines.contains(OJson{{"pop", true}}), qPrintable(speakers.text()));
 
-        // The past conversation: the demo's single page, nothing more to load.
+        // The past conversation: the demo's three lines; the end of the list asks page 2, which
+        // is empty, so a second scroll to the end asks nothing.
+        service.clearRequests();
         const Run past = drive(service, {"past-conversation", "--with", with,
-                                         R"([{"wait":1000},{"call":"scrolled","position":100,"maxExtent":100}])"});
+                                         R"([{"wait":1000},{"call":"scrolled","position":100,"maxExtent":100},)"
+                                         R"({"wait":1000},{"call":"scrolled","position":100,"maxExtent":100}])"});
         QVERIFY2(past.status == 0, qPrintable(past.text()));
         const OJson conversation = past.last("PastConversation");
-        QCOMPARE(conversation["lines"], 3);
-        QCOMPARE(conversation["hasError"], false);
-        QCOMPARE(service.requestsTo("GET", QStringLiteral("/meetings/demo-meeting-1/transcripts")).size(), 1);
+        QVERIFY2(conversation["lines"] == 3 && conversation["hasError"] == false, qPrintable(past.text()));
+        QStringList pages;
+        for (const fake::RecordedRequest &r : service.requestsTo("GET", QStringLiteral("/meetings/demo-meeting-1/transcripts")))
+            pages << r.query.queryItemValue(QStringLiteral("page"));
+        QCOMPARE(pages, (QStringList{"1", "2"}));
 
         // The tracker: POST with a null body, one ring per item.
         const Run tracker = drive(service, {"agenda-tracker", "--with", with});

@@ -261,6 +261,7 @@ public:
             if (e.response.type == u"websocket_disconnected")
                 m_sawDisconnect = true;
             out(line);
+            emitState();   // the page's status line reads the state again on every event
         });
         LiveTranscriptRelay::Hooks hooks;
         hooks.changed = [this] { emitState(); };

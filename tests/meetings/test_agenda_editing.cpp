@@ -430,6 +430,15 @@ private slots:
         r.manualForms.first()->setMinutes(QStringLiteral("1.5"));
         r.manualForms.first()->done();
         QTRY_COMPARE(kit.find("agendaMinutesError")->property("text").toString(), QStringLiteral("Please enter duration"));
+        QCOMPARE(kit.find("agendaMinutesField")->property("text").toString(), QStringLiteral("1.5"));
+        // Typing reaches the form: the whole number passes the check.
+        QQuickItem *minutesField = kit.find("agendaMinutesField");
+        minutesField->forceActiveFocus();
+        QMetaObject::invokeMethod(minutesField, "selectAll");
+        QTest::keyClick(kit.view(), Qt::Key_1);
+        QTest::keyClick(kit.view(), Qt::Key_2);
+        QCOMPARE(r.manualForms.first()->minutes(), QStringLiteral("12"));
+        QVERIFY(r.manualForms.first()->validate());
         QCOMPARE(kit.find("agendaAiSend")->property("opacity").toDouble(), 0.4);
         kit.view()->grabWindow();
         QCOMPARE(kit.warnings(), QString());

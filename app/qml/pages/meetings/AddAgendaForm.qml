@@ -39,7 +39,7 @@ Item {
                 objectName: "agendaTitleField"
                 width: parent.width
                 placeholderText: "What’s your talking point?"
-                Component.onCompleted: text = form.model ? form.model.title : ""
+                text: form.model ? form.model.title : ""
                 onTextEdited: if (form.model) form.model.title = text
             }
             Text {
@@ -69,7 +69,7 @@ Item {
                     font: TextStyles.font("Inter", 16, 400)
                     color: "#FF15272D"
                     background: null
-                    Component.onCompleted: text = form.model ? form.model.whyItMatters : ""
+                    text: form.model ? form.model.whyItMatters : ""
                     onTextChanged: if (form.model && form.model.whyItMatters !== text) form.model.whyItMatters = text
                 }
             }
@@ -89,7 +89,7 @@ Item {
                 width: parent.width
                 placeholderText: "0"
                 inputMethodHints: Qt.ImhDigitsOnly
-                Component.onCompleted: text = form.model ? form.model.minutes : ""
+                text: form.model ? form.model.minutes : ""
                 onTextEdited: if (form.model) form.model.minutes = text
             }
             Text {

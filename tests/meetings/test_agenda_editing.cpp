@@ -4,6 +4,7 @@
 #include "core/meetings_manager.h"
 #include "presentation/meetings/live/agenda_editing.h"
 #include "presentation/meetings/live/live_screens.h"
+#include "presentation/ui_kit/feedback/activity_indicator.h"
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"
 
@@ -359,6 +360,32 @@ private slots:
         form.send();
         QTRY_COMPARE(generated.size(), 1);
         QCOMPARE(r.rig.service.requestsTo("POST", kPath + "/generate-agenda").size(), 1);
+    }
+
+    // The app's ports: a form opens in the engine's sheet and goes with it once done; the loading
+    // layer follows showLoading and hideLoading.
+    void appSheets()
+    {
+        test::KitEngine kit(QStringLiteral("agendaSheets"));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        const AgendaPorts ports = appAgendaPorts(kit.engine());
+        QList<Agenda> updated;
+        AddAgendaForm::Hooks hooks;
+        hooks.updated = [&](Agenda a) { updated << a; };
+        QPointer<AddAgendaForm> form = new AddAgendaForm(item("Plan", 20, "Agree the plan"), {}, hooks);
+        ports.openManualSheet(form);
+        QTRY_VERIFY(kit.find("agendaDoneButton"));
+        QCOMPARE(kit.find("agendaFormHeading")->property("text").toString(), QStringLiteral("Edit agenda item"));
+        form->done();
+        QCOMPARE(updated.size(), 1);
+        QTRY_VERIFY(!form);
+        QTRY_VERIFY(!kit.find("agendaDoneButton"));
+        ports.showLoading();
+        QCOMPARE(ActivityIndicator::of(kit.engine()).level(), 1);
+        ports.hideLoading();
+        QCOMPARE(ActivityIndicator::of(kit.engine()).level(), 0);
+        QCOMPARE(kit.warnings(), QString());
     }
 
     // The agenda tab of the live calendar page and both forms offscreen, without QML warnings:

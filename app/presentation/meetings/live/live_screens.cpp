@@ -56,6 +56,8 @@ void openAgendaSheet(engine::Engine &engine, Form *form, const char *document)
     QObject::connect(entry.data(), &OverlayEntry::finishedWith, form, [form] { form->deleteLater(); });
 }
 
+} // namespace
+
 AgendaPorts appAgendaPorts(engine::Engine &engine)
 {
     engine::Engine *e = &engine;
@@ -72,8 +74,6 @@ AgendaPorts appAgendaPorts(engine::Engine &engine)
     };
     return ports;
 }
-
-} // namespace
 
 // ---- transcript tab ----
 

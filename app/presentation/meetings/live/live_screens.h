@@ -112,6 +112,10 @@ private:
     bool m_wasEmpty = true;
 };
 
+// The agenda ports of an app engine: its loading layer, sheets (the forms go with them), owner
+// sheet and AppModel's cached calendar events.
+AgendaPorts appAgendaPorts(engine::Engine &engine);
+
 class LiveScreenModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)

@@ -555,10 +555,20 @@ QList<Route> routeTable()
             return ok(m);
         });
     add("GET", "/meetings/{meeting_id}/transcripts", "PastTranscriptData", "/meetings/" + m1 + "/transcripts", {},
-        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &r) {
             OJson t = st.data["transcript"];
             t["meeting_id"] = m["id"];
             t["session_id"] = m.value("bot_session_id", OJson());
+            // --- meetings-6c: one page of `limit` (20) lines; a page past the end has none.
+            const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+            const int asked = r.query.queryItemValue(QStringLiteral("limit")).toInt();
+            const int limit = asked > 0 ? asked : 20;
+            OJson lines = OJson::array();
+            const OJson &all = t["segments"];
+            for (std::size_t i = std::size_t(page - 1) * limit; i < all.size() && i < std::size_t(page) * limit; ++i)
+                lines.push_back(all[i]);
+            t["segments"] = lines;
+            // --- end meetings-6c
             return ok(t);
         }));
     add("GET", "/meetings/{meeting_id}/live-transcript", "PastTranscriptData", "/meetings/" + m1 + "/live-transcript",

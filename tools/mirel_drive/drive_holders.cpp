@@ -5,6 +5,7 @@
 #include "holder_documents.h"
 #include "holder_insights.h"
 #include "holder_joinadd.h"
+#include "holder_live_pages.h"
 #include "holder_more_meetings.h"
 #include "holder_recording.h"
 #include "holder_spaces_blocs.h"
@@ -267,6 +268,13 @@ const std::vector<HolderRow> &driveHolders()
         {"voice-note-transcript", makeVoiceNoteTranscriptHolder, "[]"},
         {"audio-upload", makeAudioUploadHolder, "[]"},
         // --- end recording-3
+        // --- meetings-6c: transcript, speakers, past conversation, tracker, live socket
+        {"transcript", makeTranscriptHolder, "[]"},
+        {"edit-speakers", makeEditSpeakersHolder, "[]"},
+        {"past-conversation", makePastConversationHolder, "[]"},
+        {"agenda-tracker", makeAgendaTrackerHolder, "[]"},
+        {"live-socket", makeLiveSocketHolder, "[]"},
+        // --- end meetings-6c
     };
     return rows;
 }

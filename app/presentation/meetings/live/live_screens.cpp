@@ -7,7 +7,15 @@
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "presentation/chat/chat_session.h"
+#include "presentation/ui_kit/feedback/activity_indicator.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
+#include "presentation/ui_kit/overlay_host.h"
+#include "presentation/ui_kit/overlays/overlays.h"
+#include "presentation/ui_kit/shared_cards.h"
+#include "data/datasource/local/app_model.h"
+#include "engine/engine.h"
+#include "core/uncaught_errors.h"
+#include "engine/async.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -29,7 +37,43 @@ void logViewed(AppAnalytics *analytics, const char *name)
     if (analytics)
         analytics->logEvent(QString::fromLatin1(name), Json{{"platform", "unknown"}});
 }
+// A form in a white sheet with top corners of 16; the form goes with the sheet.
+template <class Form>
+void openAgendaSheet(engine::Engine &engine, Form *form, const char *document)
+{
+    form->setParent(&OverlayHost::of(engine));
+    const OverlayContent content{QUrl(QStringLiteral("qrc:/Mirel/qml/pages/meetings/") + QLatin1String(document)),
+                                 {{QStringLiteral("model"), QVariant::fromValue<QObject *>(form)}}};
+    const QPointer<OverlayEntry> entry = openBottomSheet(engine, content, SheetStyle{16});
+    if (!entry) {
+        form->deleteLater();
+        return;
+    }
+    form->setCloseHook([entry] {
+        if (entry)
+            entry->close(QVariant());
+    });
+    QObject::connect(entry.data(), &OverlayEntry::finishedWith, form, [form] { form->deleteLater(); });
+}
+
 } // namespace
+
+AgendaPorts appAgendaPorts(engine::Engine &engine)
+{
+    engine::Engine *e = &engine;
+    AgendaPorts ports;
+    ports.showLoading = [e] { ActivityIndicator::of(*e).showLoading(); };
+    ports.hideLoading = [e] { ActivityIndicator::of(*e).hideLoading(); };
+    ports.storeAgenda = [e](std::optional<QString> meetingId, QList<Agenda> agenda) {
+        spawn(AppModel::of(*e).updateMeetingsAgendaList(std::move(meetingId), std::move(agenda)), uncaughtErrorSink(*e));
+    };
+    ports.openManualSheet = [e](AddAgendaForm *form) { openAgendaSheet(*e, form, "AddAgendaForm.qml"); };
+    ports.openAiSheet = [e](AddAgendaAiForm *form) { openAgendaSheet(*e, form, "AddAgendaAiForm.qml"); };
+    ports.chooseOwner = [e](QStringList names, std::function<void(QString)> chosen) {
+        spawn(showOwnerSectionSheet(*e, std::move(names), std::move(chosen)), uncaughtErrorSink(*e));
+    };
+    return ports;
+}
 
 // ---- transcript tab ----
 
@@ -128,11 +172,85 @@ void LiveTranscriptTab::onHistory(const PastTranscriptData &page)
 
 // ---- agenda tab ----
 
-LiveAgendaTab::LiveAgendaTab(ApiContext api, MeetingsManager &meetings, AppAnalytics *analytics, QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_meetings(meetings)
+LiveAgendaTab::LiveAgendaTab(ApiContext api, MeetingsManager &meetings, AppAnalytics *analytics, AgendaPorts ports,
+                             QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_meetings(meetings), m_ports(std::move(ports))
 {
+    QPointer<LiveAgendaTab> self(this);
+    m_list = new AgendaListModel(m_api, m_meetings, m_ports,
+                                 [self](AgendaType type) {
+                                     if (self)
+                                         self->navigateToAddAgendaScreen(type);
+                                 },
+                                 this);
+    connect(this, &LiveAgendaTab::changed, m_list, &AgendaListModel::refresh);
+    connect(m_list, &AgendaListModel::changed, this, [this] {
+        // An edit or a delete of the list: the notice shows once the last item went.
+        if (m_meetings.currentMeetingAgenda.isEmpty() != m_wasEmpty) {
+            m_wasEmpty = m_meetings.currentMeetingAgenda.isEmpty();
+            emit changed();
+        }
+    });
     logViewed(analytics, "agenda_status_screen_viewed");
     fetchAgenda();
+}
+
+bool LiveAgendaTab::empty() const { return m_meetings.currentMeetingAgenda.isEmpty(); }
+
+bool LiveAgendaTab::isOwner() const { return ownsCurrentMeeting(m_meetings); }
+
+void LiveAgendaTab::addAgenda(int type)
+{
+    navigateToAddAgendaScreen(type == int(AgendaType::ai) ? AgendaType::ai : AgendaType::manual);
+}
+
+void LiveAgendaTab::navigateToAddAgendaScreen(AgendaType type)
+{
+    QPointer<LiveAgendaTab> self(this);
+    auto add = [self](QList<Agenda> items) {
+        if (self)
+            self->updateAgendaList(std::move(items));
+    };
+    if (type == AgendaType::ai) {
+        if (!m_ports.openAiSheet)
+            return;
+        AddAgendaAiForm::Hooks hooks;
+        hooks.generated = add;
+        m_ports.openAiSheet(new AddAgendaAiForm(m_api, currentMeetingId(&m_meetings).value_or(QString()), hooks));
+        return;
+    }
+    if (!m_ports.openManualSheet)
+        return;
+    AddAgendaForm::Hooks hooks;
+    hooks.added = [add](Agenda item) { add(QList<Agenda>{std::move(item)}); };
+    hooks.chooseOwner = m_ports.chooseOwner;
+    QStringList attendees;
+    if (m_meetings.currentMeeting)
+        attendees = m_meetings.currentMeeting->attendees.value_or(QStringList());
+    m_ports.openManualSheet(new AddAgendaForm(std::nullopt, attendees, hooks));
+}
+
+void LiveAgendaTab::updateAgendaList(QList<Agenda> added)
+{
+    const QList<Agenda> combined = m_meetings.currentMeetingAgenda + added;
+    if (m_ports.showLoading)
+        m_ports.showLoading();
+    QPointer<LiveAgendaTab> self(this);
+    MeetingsManager *meetings = &m_meetings;
+    const std::optional<QString> id = currentMeetingId(&m_meetings);
+    sendAgendaRequest(m_api, false, id.value_or(QString()), MeetingAgenda{combined}.toJson(),
+                 [self, meetings, combined, id](const std::optional<MeetingAgenda> &answer) {
+                     if (!self)
+                         return;
+                     if (self->m_ports.hideLoading)
+                         self->m_ports.hideLoading();
+                     if (!answer)
+                         return;
+                     meetings->currentMeetingAgenda = combined;
+                     if (self->m_ports.storeAgenda)
+                         self->m_ports.storeAgenda(id, combined);
+                     emit self->changed();
+                 });
 }
 
 QVariantList LiveAgendaTab::agendaRows() const
@@ -159,6 +277,7 @@ void LiveAgendaTab::fetchAgenda()
                          if (const auto *agenda = std::get_if<MeetingAgenda>(&answer))
                              meetings->currentMeetingAgenda = agenda->agenda;
                          self->m_loading = false;
+                         self->m_wasEmpty = meetings->currentMeetingAgenda.isEmpty();
                          emit self->changed();
                      });
 }
@@ -172,7 +291,7 @@ LiveScreenModel::LiveScreenModel(Kind kind, Deps deps, QObject *parent)
     const auto meetingId = currentMeetingId(m_deps.meetings);
     m_transcript = new LiveTranscriptTab(*m_deps.bus, m_deps.api, meetingId, m_deps.analytics, this);
     if (kind == Kind::calendar && m_deps.meetings)
-        m_agenda = new LiveAgendaTab(m_deps.api, *m_deps.meetings, m_deps.analytics, this);
+        m_agenda = new LiveAgendaTab(m_deps.api, *m_deps.meetings, m_deps.analytics, m_deps.agenda, this);
     QPointer<LiveScreenModel> self(this);
     m_relay = std::make_unique<LiveTranscriptRelay>(
         *m_deps.bus, *m_deps.api.rest, meetingId, m_deps.api.uncaught,
@@ -197,6 +316,7 @@ LiveScreenModel *LiveScreenModel::create(engine::Engine &engine, AppRouter &rout
     deps.analytics = &AppAnalytics::of(engine);
     deps.showError = [e](const QString &text) { showSnackBarError(*e, text); };
     deps.pop = [r] { r->pop(); };
+    deps.agenda = appAgendaPorts(engine);
     MeetingsManager *meetings = deps.meetings;
     deps.openChat = [r, meetings, sink = deps.api.uncaught] {
         const auto &m = meetings->currentMeeting;

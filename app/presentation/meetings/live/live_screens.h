@@ -9,12 +9,16 @@
 // with that count; pull to refresh asks for the next earlier page; a history page goes in front
 // of the lines shown, live lines that arrived meanwhile included.
 //
-// LiveAgendaTab: fetchAgenda keeps the previous agenda when the request fails.
+// LiveAgendaTab: fetchAgenda keeps the previous agenda when the request fails. An empty agenda
+// shows the no-agenda notice (its buttons for the owner only), else AgendaListModel. Items from
+// either form are added by updateAgendaList: the held agenda followed by the new items is sent
+// whole and kept (and mirrored into the cached calendar events) only once the service stored it.
 
 #include "data/datasource/remote/api_support.h"
 #include "data/models/agenda.h"
 #include "data/models/transcript_models.h"
 #include "data/events/event_bus.h"
+#include "presentation/meetings/live/agenda_editing.h"
 #include "presentation/meetings/live/live_transcript_relay.h"
 
 #include <QObject>
@@ -77,12 +81,24 @@ class LiveAgendaTab : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QVariantList agenda READ agendaRows NOTIFY changed)   // {title, titleWithTime, ...}
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
+    Q_PROPERTY(QObject *list READ list CONSTANT)
 public:
-    LiveAgendaTab(ApiContext api, MeetingsManager &meetings, AppAnalytics *analytics, QObject *parent = nullptr);
+    LiveAgendaTab(ApiContext api, MeetingsManager &meetings, AppAnalytics *analytics, AgendaPorts ports = {},
+                  QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
     QVariantList agendaRows() const;
+    bool empty() const;
+    bool isOwner() const;
+    QObject *list() const { return m_list; }
+    AgendaListModel &listModel() { return *m_list; }
     Q_INVOKABLE void fetchAgenda();
+    // The notice's and the list's choice: 0 the manual form, 1 the AI form.
+    Q_INVOKABLE void addAgenda(int type);
+    void navigateToAddAgendaScreen(AgendaType type);
+    void updateAgendaList(QList<Agenda> added);
 
 signals:
     void changed();
@@ -90,8 +106,15 @@ signals:
 private:
     ApiContext m_api;
     MeetingsManager &m_meetings;
+    AgendaPorts m_ports;
+    AgendaListModel *m_list = nullptr;
     bool m_loading = false;
+    bool m_wasEmpty = true;
 };
+
+// The agenda ports of an app engine: its loading layer, sheets (the forms go with them), owner
+// sheet and AppModel's cached calendar events.
+AgendaPorts appAgendaPorts(engine::Engine &engine);
 
 class LiveScreenModel : public QObject {
     Q_OBJECT
@@ -111,6 +134,7 @@ public:
         std::function<void(const QString &)> showError;
         std::function<void()> pop;
         std::function<void()> openChat;
+        AgendaPorts agenda;
     };
     LiveScreenModel(Kind kind, Deps deps, QObject *parent = nullptr);
     ~LiveScreenModel() override;

@@ -83,32 +83,32 @@ Rectangle {
             tab: root.viewModel ? root.viewModel.transcript : null
         }
         Item {
+            objectName: "liveAgendaTab"
             anchors.fill: parent
             visible: root.tabIndex === 1
             readonly property QtObject agenda: root.viewModel ? root.viewModel.agenda : null
-            KitSpinner { anchors.centerIn: parent; visible: parent.agenda ? parent.agenda.loading : false }
-            Text {
-                objectName: "liveAgendaEmpty"
-                anchors.centerIn: parent
-                visible: parent.agenda ? !parent.agenda.loading && parent.agenda.agenda.length === 0 : false
-                text: "No agenda for this meeting yet"
-                font.pixelSize: 14; color: "#FF7E818B"
+            readonly property bool loading: agenda ? agenda.loading : false
+            KitSpinner { anchors.centerIn: parent; visible: parent.loading; color: "#FF15272D" }
+            MeetingInfoCard {
+                id: agendaInfoCard
+                objectName: "liveAgendaInfoCard"
+                visible: !parent.loading
+                anchors { top: parent.top; topMargin: 20; left: parent.left; right: parent.right }
             }
-            ListView {
+            NoAgendaInfoItem {
+                objectName: "noAgendaInfo"
+                visible: parent.agenda ? !parent.loading && parent.agenda.empty : false
+                anchors { top: agendaInfoCard.bottom; topMargin: 80 + 16; left: parent.left; right: parent.right
+                          leftMargin: 16; rightMargin: 16 }
+                showButtons: parent.agenda ? parent.agenda.isOwner : false
+                onAddAgenda: (type) => { if (parent.agenda) parent.agenda.addAgenda(type) }
+            }
+            AgendaList {
                 objectName: "liveAgendaList"
-                anchors.fill: parent
-                spacing: 8
-                model: parent.agenda ? parent.agenda.agenda : []
-                delegate: Rectangle {
-                    required property var modelData
-                    width: ListView.view ? ListView.view.width : 0
-                    height: 56; radius: 12; color: "#FFFFFFFF"; border.width: 1; border.color: "#FFEEEDED"
-                    Text {
-                        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                        text: modelData.titleWithTime; textFormat: Text.PlainText
-                        font.pixelSize: 14; color: "#FF15272D"
-                    }
-                }
+                visible: parent.agenda ? !parent.loading && !parent.agenda.empty : false
+                anchors { top: agendaInfoCard.bottom; topMargin: 20; left: parent.left; right: parent.right
+                          bottom: parent.bottom }
+                model: parent.agenda ? parent.agenda.list : null
             }
         }
     }

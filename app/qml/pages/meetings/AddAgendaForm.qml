@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// AddAgendaForm over the C++ form of the same name: the heading, the title field (only when an
+// edited item's title differs from its why-it-matters text), the why-it-matters field, "Minutes",
+// the owner row (opens the owner sheet), "Done" and, when editing, "Delete". The checks and what
+// the buttons do belong to the model; the fields only hand their text over.
+Item {
+    id: form
+    property QtObject model
+    property QtObject overlay
+
+    width: parent ? parent.width : 480
+    implicitHeight: column.implicitHeight + 32
+
+    Column {
+        id: column
+        x: 16; y: 16
+        width: form.width - 32
+        spacing: 12
+
+        InterMediumText {
+            objectName: "agendaFormHeading"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: form.model ? form.model.heading : ""
+            fontSize: 16
+            fontWeight: 500
+            color: "#FF15272D"
+        }
+
+        Column {
+            visible: form.model ? form.model.showTitleField : false
+            width: parent.width
+            spacing: 4
+            FormTextField {
+                objectName: "agendaTitleField"
+                width: parent.width
+                placeholderText: "What’s your talking point?"
+                text: form.model ? form.model.title : ""
+                onTextEdited: if (form.model) form.model.title = text
+            }
+            Text {
+                objectName: "agendaTitleError"
+                visible: text.length > 0
+                text: form.model ? form.model.titleError : ""
+                font.pixelSize: 12
+                color: "#FFE53935"
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 80
+            radius: 8
+            color: "#FFFBF9F9"
+            border.width: 1
+            border.color: "#FFEEEDED"
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 4
+                TextArea {
+                    objectName: "agendaWhyField"
+                    placeholderText: "What’s your talking point?"
+                    placeholderTextColor: "#FFAEB0B7"
+                    wrapMode: TextEdit.Wrap
+                    font: TextStyles.font("Inter", 16, 400)
+                    color: "#FF15272D"
+                    background: null
+                    text: form.model ? form.model.whyItMatters : ""
+                    onTextChanged: if (form.model && form.model.whyItMatters !== text) form.model.whyItMatters = text
+                }
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 4
+            InterMediumText {
+                text: "Minutes"
+                fontSize: 14
+                fontWeight: 500
+                color: "#FF15272D"
+            }
+            FormTextField {
+                objectName: "agendaMinutesField"
+                width: parent.width
+                placeholderText: "0"
+                inputMethodHints: Qt.ImhDigitsOnly
+                text: form.model ? form.model.minutes : ""
+                onTextEdited: if (form.model) form.model.minutes = text
+            }
+            Text {
+                objectName: "agendaMinutesError"
+                visible: text.length > 0
+                text: form.model ? form.model.minutesError : ""
+                font.pixelSize: 12
+                color: "#FFE53935"
+            }
+        }
+
+        Rectangle {
+            objectName: "agendaOwnerRow"
+            width: parent.width
+            height: 48
+            radius: 8
+            color: "#FFFBF9F9"
+            InterMediumText {
+                anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                text: "Owner"
+                fontSize: 14
+                fontWeight: 500
+                color: "#FF15272D"
+            }
+            InterText {
+                objectName: "agendaOwnerName"
+                anchors { right: chevron.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                width: Math.min(implicitWidth, parent.width - 120)
+                elide: Text.ElideRight
+                text: form.model ? form.model.owner : ""
+                textFormat: Text.PlainText
+                fontSize: 14
+                color: "#FF7E818B"
+            }
+            SvgIcon {
+                id: chevron
+                anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                name: "0xE15F"
+                size: 20
+                color: "#FF15272D"
+            }
+            TapHandler { onTapped: if (form.model) form.model.chooseOwner() }
+        }
+
+        RoundRectButton {
+            objectName: "agendaDoneButton"
+            label: "Done"
+            backgroundColor: "#FF15272D"
+            borderColor: "transparent"
+            textColor: "#FFFFFFFF"
+            onClicked: if (form.model) form.model.done()
+        }
+        RoundRectButton {
+            objectName: "agendaDeleteButton"
+            visible: form.model ? form.model.editing : false
+            label: "Delete"
+            backgroundColor: "#FFFFFFFF"
+            borderColor: "#FF666870"
+            textColor: "#FF666870"
+            onClicked: if (form.model) form.model.remove()
+        }
+    }
+}

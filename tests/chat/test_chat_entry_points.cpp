@@ -66,7 +66,8 @@ struct Shell {
     template <class Model>
     Model *viewModelOf(const char *pageName)
     {
-        QQuickItem *page = main->rootObject() ? findItem(main->rootObject(), QString::fromLatin1(pageName)) : nullptr;
+        auto *root = qobject_cast<QQuickItem *>(main->rootObject());
+        QQuickItem *page = root ? findItem(root, QString::fromLatin1(pageName)) : nullptr;
         return page ? qobject_cast<Model *>(page->property("viewModel").value<QObject *>()) : nullptr;
     }
 };

@@ -2,6 +2,7 @@
 // state drawn without QML warnings), service text that tries to be markup, the note dialog, the
 // optimistic delete, attach-then-refresh, rename and the sheets.
 #include "presentation/meeting_insights/meeting_insights_page.h"
+#include "presentation/chat/animated_chat_fab.h"
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "meetings/meetings_rig.h"
@@ -251,12 +252,18 @@ private slots:
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(button));
         QCOMPARE(f.said.filter("push ").value(0), QString("push MirelChatScreen demo-meeting-1"));
 
-        f.rig.service.on("GET", "/insights/demo-meeting-1/new", Answer::dropped());
-        f.rig.connectivity.setOffline();
-        f.page->retry();
-        QTRY_COMPARE(f.page->contentName(), QString("offline"));
-        QVERIFY(!button->isVisible());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+
+        KitEngine offlineKit(QStringLiteral("insightsChatOffline"), QSize(480, 600));
+        PageFixture offline(QStringLiteral("demo-meeting-1"), false);
+        offline.rig.service.on("GET", "/insights/demo-meeting-1/new", Answer::dropped());
+        offline.rig.connectivity.setOffline();
+        offline.openPage(QStringLiteral("demo-meeting-1"));
+        QQuickItem *offlineView = openView(offlineKit, *offline.page);
+        QTRY_COMPARE(offline.page->contentName(), QString("offline"));
+        QVERIFY(findItem(offlineView, "insightsOffline")->isVisible());
+        QVERIFY(!findItem(offlineView, "insightsChatButton")->isVisible());
+        QVERIFY2(offlineKit.warnings().isEmpty(), qPrintable(offlineKit.warnings()));
     }
 
     // Service text that tries to be markup stays text: the TL;DR's tags are escaped text, the

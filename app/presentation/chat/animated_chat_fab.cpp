@@ -14,12 +14,6 @@ ChatFabLocation chatFabLocation(qreal visualRightMargin, qreal buttonWidth, qrea
     return {std::max<qreal>(0, visualRightMargin - imageInset) + rightInset, kFloatingMargin + bottomInset};
 }
 
-QVariantMap ChatFabRules::location(qreal visualRightMargin, qreal buttonWidth) const
-{
-    const ChatFabLocation at = chatFabLocation(visualRightMargin, buttonWidth);
-    return {{QStringLiteral("right"), at.right}, {QStringLiteral("bottom"), at.bottom}};
-}
-
 AnimatedChatFabState::AnimatedChatFabState(QString chatType, QString label, OpenChat openChat, ChatFabLocation location,
                                            QObject *parent)
     : QObject(parent)

@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -33,17 +32,6 @@ inline constexpr qreal kChatIconWidth = 74;
 inline constexpr qreal kChatIconHeight = 86;
 ChatFabLocation chatFabLocation(qreal visualRightMargin = 16, qreal buttonWidth = kChatIconWidth,
                                 qreal rightInset = 0, qreal bottomInset = 0);
-
-// chatFabLocation for the views (stateless): {right, bottom}, the distances of a chat button's
-// edges from its page's right and bottom edges.
-class ChatFabRules : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-public:
-    using QObject::QObject;
-    Q_INVOKABLE QVariantMap location(qreal visualRightMargin, qreal buttonWidth) const;
-};
 
 class AnimatedChatFabState : public QObject {
     Q_OBJECT

@@ -2,10 +2,12 @@
 // state drawn without QML warnings), service text that tries to be markup, the note dialog, the
 // optimistic delete, attach-then-refresh, rename and the sheets.
 #include "presentation/meeting_insights/meeting_insights_page.h"
+#include "presentation/chat/animated_chat_fab.h"
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "meetings/meetings_rig.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
+#include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
 #include "tools/fake_service/demo_routes.h"
 
@@ -207,6 +209,61 @@ private slots:
         QVERIFY(findItem(view, "insightsError")->isVisible());
         QVERIFY(!findItem(view, "insightsErrorText")->property("text").toString().isEmpty());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The chat button: "Chat with this meeting" with the chat image, flush with the right edge
+    // and 16 above the bottom; dragging the page down past 70 folds it to the image, dragging back
+    // to the top unfolds it; a tap opens the meeting's chat; offline it is gone.
+    void chatButtonFollowsTheDragAndOpensTheChat()
+    {
+        KitEngine kit(QStringLiteral("insightsChat"), QSize(480, 600));
+        PageFixture f;
+        QQuickItem *view = openView(kit, *f.page);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QQuickItem *button = findItem(view, "insightsChatButton");
+        QVERIFY(button->isVisible());
+        QVERIFY(chatImageIn(button));
+        QCOMPARE(findItem(button, "chatFabLabel")->property("text").toString(), QString("Chat with this meeting"));
+        QCOMPARE(windowRect(button).right(), 479);
+        QCOMPARE(windowRect(button).bottom(), 600 - 16 - 1);
+        const qreal extended = button->width();
+
+        QQuickItem *scroll = findItem(view, "insightsScroll");
+        const auto dragBy = [&](int dy) {
+            const QPoint start(240, dy < 0 ? 450 : 150);
+            QTest::mousePress(kit.view(), Qt::LeftButton, {}, start);
+            for (int i = 1; i <= 12; ++i) {
+                QTest::mouseMove(kit.view(), start + QPoint(0, dy * i / 12));
+                QTest::qWait(16);
+            }
+            QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, start + QPoint(0, dy));
+        };
+        dragBy(-250);
+        QVERIFY(scroll->property("contentY").toDouble() >= 70);
+        QTRY_VERIFY(!f.page->chatFab()->expanded());
+        QTRY_COMPARE(button->width(), 74.0);
+        QTRY_VERIFY(scroll->property("contentY").toDouble() >= 70 && !scroll->property("moving").toBool());
+        dragBy(400);
+        QTRY_VERIFY(!scroll->property("moving").toBool());
+        QVERIFY(f.page->chatFab()->expanded());
+        QTRY_COMPARE(button->width(), extended);
+
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(button));
+        QCOMPARE(f.said.filter("push ").value(0), QString("push MirelChatScreen demo-meeting-1"));
+
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+
+        KitEngine offlineKit(QStringLiteral("insightsChatOffline"), QSize(480, 600));
+        PageFixture offline(QStringLiteral("demo-meeting-1"), false);
+        offline.rig.service.on("GET", "/insights/demo-meeting-1/new", Answer::dropped());
+        offline.rig.connectivity.setOffline();
+        offline.openPage(QStringLiteral("demo-meeting-1"));
+        QQuickItem *offlineView = openView(offlineKit, *offline.page);
+        QTRY_COMPARE(offline.page->contentName(), QString("offline"));
+        QVERIFY(findItem(offlineView, "insightsOffline")->isVisible());
+        QVERIFY(!findItem(offlineView, "insightsChatButton")->isVisible());
+        QVERIFY2(offlineKit.warnings().isEmpty(), qPrintable(offlineKit.warnings()));
     }
 
     // Service text that tries to be markup stays text: the TL;DR's tags are escaped text, the

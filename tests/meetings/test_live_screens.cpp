@@ -6,6 +6,7 @@
 #include "presentation/meetings/live/past_meeting.h"
 #include "presentation/meetings/stats/stats_screens.h"
 #include "recording/recording_rig.h"
+#include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
 #include "tools/fake_service/transcript_socket.h"
 
@@ -51,6 +52,7 @@ struct Rig {
     MeetingsManager meetings;
     HistoryFixture history;
     QStringList snacks;
+    int chatOpens = 0;
     std::unique_ptr<LiveScreenModel> model;
 
     explicit Rig(LiveScreenModel::Kind kind = LiveScreenModel::Kind::meeting)
@@ -65,6 +67,7 @@ struct Rig {
         deps.api = ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught};
         deps.meetings = &meetings;
         deps.showError = [this](const QString &t) { snacks << t; };
+        deps.openChat = [this] { ++chatOpens; };
         model = std::make_unique<LiveScreenModel>(kind, std::move(deps));
     }
     QStringList texts() const
@@ -395,18 +398,21 @@ private slots:
         }
     }
 
-    // Both pages offscreen without QML warnings.
+    // Both pages offscreen without QML warnings; the live meeting page's chat button is the chat
+    // image 20 from the right edge and 16 above the bottom, and opens the meeting's chat.
     void pagesOffscreen_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("document");
-        QTest::newRow("live meeting") << int(LiveScreenModel::Kind::meeting) << "LiveMeetingPage";
-        QTest::newRow("live calendar") << int(LiveScreenModel::Kind::calendar) << "LiveCalendarPage";
+        QTest::addColumn<bool>("chatButton");
+        QTest::newRow("live meeting") << int(LiveScreenModel::Kind::meeting) << "LiveMeetingPage" << true;
+        QTest::newRow("live calendar") << int(LiveScreenModel::Kind::calendar) << "LiveCalendarPage" << false;
     }
     void pagesOffscreen()
     {
         QFETCH(int, kind);
         QFETCH(QString, document);
+        QFETCH(bool, chatButton);
         Rig r{static_cast<LiveScreenModel::Kind>(kind)};
         QTRY_COMPARE(r.model->statusText(), QStringLiteral("Live"));
         r.segment(QStringLiteral("hello there"));
@@ -422,6 +428,14 @@ private slots:
         kit.view()->grabWindow();
         if (QQuickItem *status = kit.find("liveCalendarStatusText"))
             QCOMPARE(status->property("text").toString(), QStringLiteral("Live"));
+        QQuickItem *chat = kit.find("liveMeetingChat");
+        QCOMPARE(chat != nullptr, chatButton);
+        if (chat) {
+            QVERIFY(test::chatImageIn(chat));
+            QCOMPARE(test::windowRect(chat), QRect(480 - 20 - 74, 900 - 16 - 86, 74, 86));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(chat));
+            QCOMPARE(r.chatOpens, 1);
+        }
         QCOMPARE(kit.warnings(), QString());
     }
 };

@@ -9,6 +9,7 @@
 #include "presentation/recording/voice_note_transcript_screen.h"
 #include "recording_rig.h"
 #include "support/await_task.h"
+#include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
 
 #include <QSignalSpy>
@@ -314,7 +315,8 @@ private slots:
         QTRY_COMPARE(order, (QStringList{"close", "refresh"})); // the event is delivered later
     }
 
-    // The page offscreen: skeletons, then the banner and the segments; no QML warnings.
+    // The page offscreen: skeletons, then the banner, the segments and the chat button; no QML
+    // warnings.
     void pageOffscreen()
     {
         TranscriptRig t;
@@ -323,8 +325,10 @@ private slots:
         t.rig.service.on("GET", kTranscriptPath, Answer::json(transcriptAnswer("processing", 3)));
         EventBus bus;
         MeetingsManager meetings;
+        QStringList chats;
         VoiceNoteTranscriptScreen screen(kSession, QStringLiteral("Standup <b>notes</b>"), std::nullopt,
-                                         {t.deps(), nullptr, bus, meetings, {}, {}, {}, {}});
+                                         {t.deps(), nullptr, bus, meetings, {}, {}, {},
+                                          [&](const QString &id, const QString &title) { chats << id + " " + title; }});
         test::KitEngine kit(QStringLiteral("transcriptPage"));
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/recording\"\n"
                                       "VoiceNoteTranscriptPage { width: 480; height: 900 }",
@@ -349,6 +353,12 @@ private slots:
         QCOMPARE(test::findItem(page, "transcriptBannerText")->property("text").toString(),
                  QString("Generating insights. You can start chatting with your meeting now."));
         QVERIFY(test::findItem(page, "transcriptCard")->height() > 100);
+        // The chat button: the chat image 16 from the right edge and 16 above the bottom.
+        QQuickItem *chat = test::findItem(page, "transcriptChat");
+        QVERIFY(test::chatImageIn(chat));
+        QCOMPARE(test::windowRect(chat), QRect(480 - 16 - 74, 900 - 16 - 86, 74, 86));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(chat));
+        QCOMPARE(chats, QStringList{"m-77 Standup <b>notes</b>"});
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

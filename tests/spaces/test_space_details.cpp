@@ -11,6 +11,7 @@
 #include "presentation/ui_kit/tab_controller.h"
 #include "spaces_rig.h"
 #include "support/await_task.h"
+#include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/demo_routes.h"
@@ -448,6 +449,9 @@ private slots:
         QVERIFY(block->isVisible());
         QCOMPARE(bar->y(), block->height());
         QVERIFY(kit.find("spaceChatFab")->isVisible());
+        QVERIFY(chatImageIn(kit.find("spaceChatFab")));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("spaceChatFab")));
+        QCOMPARE(rig.calls.last(), QStringLiteral("chat chatType=space spaceId=demo-space-1 title=Spring launch"));
         const QString shot = qEnvironmentVariable("MIREL_SPACE_PAGE_SCREENSHOT");
         if (!shot.isEmpty())
             kit.view()->grabWindow().save(shot);

@@ -22,6 +22,8 @@
 #include "engine/facilities/window_facility.h"
 #include "core/wire/enum_table.h"
 #include "network_core/dio_api_client.h"
+#include "presentation/chat/animated_chat_fab.h"
+#include "presentation/chat/chat_session.h"
 #include "presentation/meeting_insights/insight_editors.h"
 #include "presentation/meeting_insights/insight_text_rules.h"
 #include "presentation/meeting_insights/meeting_share.h"
@@ -215,6 +217,17 @@ MeetingInsightsPageModel::MeetingInsightsPageModel(QString meetingId, MeetingIns
                                                                      m_deps.analytics, m_deps.network, m_deps.clock,
                                                                      m_deps.screen);
     connect(m_controller.get(), &MeetingInsightsScreenController::contentChanged, this, &MeetingInsightsPageModel::refresh);
+    m_chatFab = new AnimatedChatFabState(
+        QStringLiteral("meeting"), QStringLiteral("Chat with this meeting"),
+        [weakPorts](const QVariantMap &arguments) {
+            auto ports = weakPorts.lock();
+            if (ports && ports->pushPage)
+                ports->pushPage(QString::fromLatin1(kChatPage), arguments);
+        },
+        chatFabLocation(0), this);
+    m_chatFab->setSubject(title(), m_meetingId);
+    // The button's subject follows the page's title (a rename, the record arriving).
+    connect(this, &MeetingInsightsPageModel::changed, m_chatFab, [this] { m_chatFab->setSubject(title(), m_meetingId); });
     refresh();
 }
 
@@ -737,12 +750,9 @@ QCoro::Task<> MeetingInsightsPageModel::frameTask()
     emit changed();
 }
 
-void MeetingInsightsPageModel::openChat()
-{
-    if (m_ports->pushPage)
-        m_ports->pushPage(QStringLiteral("MirelChatScreen"),
-                          {{"chatType", QStringLiteral("meeting")}, {"meetingId", m_meetingId}, {"title", title()}});
-}
+void MeetingInsightsPageModel::openChat() { m_chatFab->open(); }
+
+QObject *MeetingInsightsPageModel::chatFabObject() const { return m_chatFab; }
 
 void MeetingInsightsPageModel::attachFile() { spawn(attachTask(), {}); }
 

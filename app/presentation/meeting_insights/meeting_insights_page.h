@@ -37,6 +37,7 @@ namespace markdown {
 class MarkdownModel;
 }
 class AppRouter;
+class AnimatedChatFabState;
 
 // What the page asks of the rest of the app.
 struct MeetingInsightsPagePorts {
@@ -146,6 +147,7 @@ class MeetingInsightsPageModel : public QObject {
     Q_PROPERTY(bool renameSaving READ renameSaving NOTIFY sheetChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(QObject *markdown READ markdown CONSTANT)
+    Q_PROPERTY(QObject *chatFab READ chatFabObject CONSTANT)
 public:
     MeetingInsightsPageModel(QString meetingId, MeetingInsightsPageDeps deps, MeetingInsightsPagePorts ports,
                              QObject *parent = nullptr);
@@ -220,8 +222,11 @@ public:
     Q_INVOKABLE void switchVersion();
     // The TL;DR's Frame/Reframe: a saved framing marks the record framed and fetches again.
     Q_INVOKABLE void frame();
-    // The meeting chat.
+    // The meeting chat (what the chat button does).
     Q_INVOKABLE void openChat();
+    // The chat button: "Chat with this meeting", folding while the page is scrolled down.
+    AnimatedChatFabState *chatFab() const { return m_chatFab; }
+    QObject *chatFabObject() const;
 
     QCoro::Task<> attachTask();
     QCoro::Task<> deleteTask();
@@ -250,6 +255,7 @@ private:
     QString m_sheet;
     QVariantMap m_sheetData;
     std::unique_ptr<MeetingNoteDialog> m_noteDialog;
+    AnimatedChatFabState *m_chatFab = nullptr;
     bool m_renameSaving = false;
     bool m_refreshing = false;
     std::shared_ptr<void> m_owned;

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Mirel
 import "../../ui_kit"
 import "../meetings"
+import "../chat"
 
 // The meeting insights page over MeetingInsightsPageModel: a white app bar (back, the meeting
 // name that opens the rename overlay, share and menu), then by the model's `content` the
@@ -116,6 +117,10 @@ Rectangle {
             contentHeight: column.implicitHeight + 32
             clip: true
             onDragEnded: if (contentY < -60 && root.viewModel) root.viewModel.pullToRefresh()
+            // The chat button follows the offset while the user drags and when a scroll comes
+            // to rest (a flick's or the wheel's glide reports only its end).
+            onContentYChanged: if (dragging && chatFab.fab) chatFab.fab.onUserScroll(contentY)
+            onMovementEnded: if (chatFab.fab) chatFab.fab.onUserScroll(contentY)
             ScrollBar.vertical: ScrollBar {}
 
             KitSpinner {
@@ -270,17 +275,20 @@ Rectangle {
             }
         }
 
-        // The meeting chat button (without the animated button's scroll behaviour).
-        Rectangle {
+        // The meeting chat button, folding while the page is scrolled down.
+        AnimatedChatFab {
+            id: chatFab
             objectName: "insightsChatButton"
             visible: root.content !== "offline"
-            anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-            width: chatLabel.implicitWidth + 32
-            height: 44
-            radius: 22
-            color: "#FF15272D"
-            InterText { id: chatLabel; anchors.centerIn: parent; text: "Chat with this meeting"; fontSize: 14; fontWeight: 500; color: "#FFFFFFFF" }
-            TapHandler { onTapped: if (root.viewModel) root.viewModel.openChat() }
+            fab: root.viewModel ? root.viewModel.chatFab : null
+            anchors {
+                right: parent.right
+                bottom: parent.bottom
+                rightMargin: fab ? fab.rightMargin : 0
+                bottomMargin: fab ? fab.bottomMargin : 16
+            }
+            width: implicitWidth
+            height: implicitHeight
         }
     }
 

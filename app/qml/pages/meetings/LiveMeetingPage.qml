@@ -56,7 +56,10 @@ Rectangle {
     }
 
     ChatIcon {
-        anchors { right: parent.right; rightMargin: 20; bottom: parent.bottom; bottomMargin: 16 }
+        id: chat
+        objectName: "liveMeetingChat"
+        visualRightMargin: 20
+        anchors { right: parent.right; rightMargin: chat.location.right; bottom: parent.bottom; bottomMargin: chat.location.bottom }
         onClicked: if (root.viewModel) root.viewModel.openChat()
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Mirel
 import "../../ui_kit"
+import "../chat"
 
 // The transcript right after a recording, over VoiceNoteTranscriptScreen (`viewModel`) and its
 // VoiceNoteTranscriptViewModel. A white bar with the back arrow, the session title and, once the
@@ -197,20 +198,11 @@ Rectangle {
     }
 
     // The meeting chat, once the meeting is known.
-    Rectangle {
+    ChatIcon {
+        id: chat
         objectName: "transcriptChat"
         visible: root.hasMeeting
-        width: 56
-        height: 56
-        radius: 28
-        color: "#FF15272D"
-        anchors { right: parent.right; bottom: parent.bottom; rightMargin: 16; bottomMargin: 16 }
-        SvgIcon {
-            anchors.centerIn: parent
-            name: "assets/images/chat_icon.svg"
-            size: 24
-            color: "#FFFFFFFF"
-        }
-        TapHandler { onTapped: if (root.viewModel) root.viewModel.openChat() }
+        anchors { right: parent.right; rightMargin: chat.location.right; bottom: parent.bottom; bottomMargin: chat.location.bottom }
+        onClicked: if (root.viewModel) root.viewModel.openChat()
     }
 }

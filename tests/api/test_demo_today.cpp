@@ -115,8 +115,7 @@ private slots:
     {
         ApiRig rig(kDemoStart, kDemoStart);
         QCOMPARE(meetingIds(call(rig.service, "GET", "/meetings/ongoing").second), QStringList({"demo-meeting-live"}));
-        const auto [status, answer] = call(rig.service, "PUT", "/demo/live-meeting", R"({"ongoing":false})");
-        QCOMPARE(status, 200);
+        QCOMPARE(call(rig.service, "PUT", "/demo/live-meeting", R"({"ongoing":false})").first, 200);
         QVERIFY(call(rig.service, "GET", "/meetings/ongoing").second["meetings"].empty());
         QVERIFY(!await(requestUpcomingMeetingsPage(rig.api(), {}, 1, 1)).meetings.isEmpty());
         QCOMPARE(call(rig.service, "PUT", "/demo/live-meeting", R"({"ongoing":"no"})").first, 422);

@@ -460,10 +460,8 @@ private slots:
         HoldingHost pill(*main, QStringLiteral("mirel/recording_pill_native"), &budget, &seen, &held);
         QPointer<DesktopTrayService> service(&DesktopTrayService::instance(*main));
 
-        if (recordingBefore) {
-            spawn(service->setRecordingState(0, false, true), sink);
-            QTest::qWait(30);
-        }
+        if (recordingBefore)
+            await(service->setRecordingState(0, false, true));
         seen.clear();
         budget = answered;
         if (call == QLatin1String("refresh"))

@@ -48,10 +48,6 @@ struct Shell {
             GlobalMembers::of(*main).deepLinkMeetingId = deepLinkMeetingId;
     }
 
-    // The tray and meeting detection still wait for channel replies just after start-up, and
-    // their coroutines do not survive the engine going away under them: let the replies land.
-    ~Shell() { QTest::qWait(500); }
-
     AppRouter &router() { return AppRouter::of(*main); }
     QQuickItem *page() const
     {

@@ -50,6 +50,28 @@ QStringList meetingIds(const QVariant &list)
     return out;
 }
 
+// The host's end of one tray channel that answers until the shared budget runs out and then
+// keeps every call unanswered, so a test can take the engine away while the logic waits.
+struct HoldingHost {
+    engine::MethodChannel channel;
+    int *budget;
+    QStringList *seen;
+    QList<engine::MethodResultPtr> *held;
+    HoldingHost(engine::Engine &engine, const QString &name, int *b, QStringList *s, QList<engine::MethodResultPtr> *h)
+        : channel(engine.messenger(), name, engine::Side::Host), budget(b), seen(s), held(h)
+    {
+        channel.setMethodCallHandler([this](const engine::MethodCall &call, engine::MethodResultPtr result) {
+            *seen << call.method;
+            if (*budget > 0) {
+                --*budget;
+                result->success();
+            } else {
+                *held << std::move(result);
+            }
+        });
+    }
+};
+
 } // namespace
 
 class TrayServiceTest : public QObject {
@@ -397,6 +419,66 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return requested.size() == 1; }, 5000));
         QCOMPARE(requested, QStringList{"Budget"});
         QCOMPARE(rig.urls->opened.size(), 1);
+    }
+
+    // The engine goes away while one of the service's host calls is unanswered; the waits then
+    // end with no answer. Nothing of the service may be touched after that, nothing reported.
+    void engineGoneMidRequest_data()
+    {
+        QTest::addColumn<bool>("recordingBefore");
+        QTest::addColumn<QString>("call");    // "start", "tick", "end", "refresh"
+        QTest::addColumn<int>("answered");    // host calls answered before the one left waiting
+        QTest::addColumn<QString>("waiting"); // the call left waiting
+        QTest::newRow("start: icon") << false << "start" << 0 << "setIcon";
+        QTest::newRow("start: tooltip") << false << "start" << 1 << "setTooltip";
+        QTest::newRow("start: tray state") << false << "start" << 2 << "pushState";
+        QTest::newRow("start: pill state") << false << "start" << 3 << "pushState";
+        QTest::newRow("start: pill shown") << false << "start" << 4 << "show";
+        QTest::newRow("start: title") << false << "start" << 5 << "setTitle";
+        QTest::newRow("tick: pill state") << true << "tick" << 0 << "pushState";
+        QTest::newRow("end: pill hidden") << true << "end" << 3 << "hide";
+        QTest::newRow("refresh signed out: title") << false << "refresh" << 0 << "setTitle";
+        QTest::newRow("refresh signed out: state") << false << "refresh" << 1 << "pushState";
+    }
+    void engineGoneMidRequest()
+    {
+        QFETCH(bool, recordingBefore);
+        QFETCH(QString, call);
+        QFETCH(int, answered);
+        QFETCH(QString, waiting);
+
+        ManualClock clock;
+        engine::EntryTable entries;
+        auto main = std::make_unique<engine::Engine>("main", "main", entries);
+        main->objects().put<Clock>(std::make_unique<DesktopRig::ForwardClock>(clock));
+        QStringList errors;
+        const ErrorSink sink = [&errors](std::exception_ptr e) { errors << describeError(e); };
+        int budget = 1000;
+        QStringList seen;
+        QList<engine::MethodResultPtr> held;
+        HoldingHost tray(*main, QStringLiteral("mirel/tray_native"), &budget, &seen, &held);
+        HoldingHost pill(*main, QStringLiteral("mirel/recording_pill_native"), &budget, &seen, &held);
+        QPointer<DesktopTrayService> service(&DesktopTrayService::instance(*main));
+
+        if (recordingBefore)
+            await(service->setRecordingState(0, false, true));
+        seen.clear();
+        budget = answered;
+        if (call == QLatin1String("refresh"))
+            spawn(service->refreshSnapshot(), sink);
+        else
+            spawn(service->setRecordingState(call == QLatin1String("tick") ? 10 : 0, false, call != QLatin1String("end")),
+                  sink);
+        QVERIFY(QTest::qWaitFor([&] { return !held.isEmpty(); }, 2000));
+        QCOMPARE(seen.size(), answered + 1);
+        QCOMPARE(seen.last(), waiting);
+
+        main.reset();
+        QVERIFY(service.isNull());
+        held.clear(); // the waits end without an answer
+        QTest::qWait(50);
+        QCOMPARE(seen.size(), answered + 1);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     }
 
     void quitDisposesThenQuits()

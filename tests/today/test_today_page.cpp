@@ -6,8 +6,10 @@
 #include "presentation/today/today_page_model.h"
 #include "support/kit_harness.h"
 
+#include <QPromise>
 #include <QQuickItem>
 #include <QtTest>
+#include <qcoro/qcorofuture.h>
 
 using namespace mirel;
 using namespace mirel::test;
@@ -25,12 +27,22 @@ QByteArray items(const QString &prefix, int n)
 
 QCoro::Task<bool> answered(bool yes) { co_return yes; }
 
+// A join sheet that stays open until `closed` finishes.
+QCoro::Task<bool> sheetClosed(QFuture<void> closed, bool saved)
+{
+    co_await closed;
+    co_return saved;
+}
+
 struct Rig {
     ApiRig api;
     ManualAppLifecycleSource lifecycle;
     EventBus bus;
     bool yes = true;
     QStringList calls;
+    QStringList sheets; // the meeting ids a join sheet opened for
+    std::unique_ptr<QPromise<void>> sheet;
+    bool saved = false;
     std::unique_ptr<TodayPageModel> model;
 
     Rig() { api.service.clearAnswers(); }
@@ -55,6 +67,12 @@ struct Rig {
                     + " | " + a["displayQuery"].toString();
         };
         p.newThreadId = [] { return QStringLiteral("t-1"); };
+        p.showJoinSheet = [this](CalendarMeetingPtr m) {
+            sheets << m->id.value_or(QString());
+            sheet = std::make_unique<QPromise<void>>();
+            sheet->start();
+            return sheetClosed(sheet->future(), saved);
+        };
         p.now = [this] { return api.clock.now(); };
         TodayViewModelDeps deps{api.api(), [] { return true; }, [] { return false; }, [] { return std::nullopt; }};
         model = std::make_unique<TodayPageModel>(deps, p, api.clock, lifecycle, &bus);
@@ -168,6 +186,62 @@ private slots:
         // Viewed when made and each time shown.
         r.model->shown();
         QCOMPARE(r.calls.filter("web_today_screen_viewed {\"platform\":\"unknown\"}").size(), 2);
+    }
+
+    // "Attend with Mirel" on the shown card: the sheet opens for that meeting, the page redraws
+    // with the meeting marked, and only the sheet's closing (saved or dismissed) reloads.
+    void attendOpensTheJoinSheet_data()
+    {
+        QTest::addColumn<bool>("ongoing");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("meeting");
+        QTest::newRow("live meeting, saved") << true << true << "live";
+        QTest::newRow("next meeting, dismissed") << false << false << "up";
+    }
+    void attendOpensTheJoinSheet()
+    {
+        QFETCH(bool, ongoing);
+        QFETCH(bool, saved);
+        QFETCH(QString, meeting);
+        Rig r;
+        r.serve(1, 0, ongoing);
+        r.saved = saved;
+        r.start();
+        QVERIFY(r.loaded());
+        const auto loads = [&] { return r.api.service.requestsTo("/insights/today-dashboard").size(); };
+        const qsizetype before = loads();
+        QSignalSpy redraws(r.model.get(), &TodayPageModel::changed);
+
+        r.model->attendWithMirel(1); // no second card
+        QVERIFY(r.sheets.isEmpty());
+        r.model->attendWithMirel(0);
+        QCOMPARE(r.sheets, QStringList({meeting}));
+        QVERIFY(r.model->joinSheetOpened().contains(meeting));
+        QCOMPARE(redraws.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(loads(), before); // nothing reloads while the sheet is open
+
+        r.sheet->finish();
+        QTRY_COMPARE(loads(), before + 1);
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->view(), QStringLiteral("page"));
+    }
+
+    // The page goes away while the sheet is open: its closing reaches nothing.
+    void joinSheetOutlivesThePage()
+    {
+        Rig r;
+        r.serve(1, 0);
+        r.start();
+        QVERIFY(r.loaded());
+        r.model->attendWithMirel(0);
+        QCOMPARE(r.sheets, QStringList({"up"}));
+        const qsizetype before = r.api.service.requests().size();
+        r.model.reset();
+        r.sheet->finish();
+        QTest::qWait(100);
+        QCOMPARE(r.api.service.requests().size(), before);
+        QVERIFY(r.api.uncaught.isEmpty());
     }
 
     void pageLoadsOffscreen()

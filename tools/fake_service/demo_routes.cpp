@@ -97,7 +97,7 @@ public:
         ongoing = dated["ongoing"];
         upcoming = dated["upcoming"];
         spaces = data["spaces"];
-        notifications = data["notifications"];
+        notifications = notificationsBefore(data["notifications"], start);
         documents = data["documents"];
         notes = OJson::array({data["note"]});
     }
@@ -117,6 +117,40 @@ public:
 
     // The demo's present moment: its start plus the time the service has run.
     QDateTime now() const { return startedAt.addMSecs(sinceStart.elapsed()); }
+
+    // The notifications newest first, dated back from `start` five hours apart (the newest seven
+    // minutes before it), so the list spans today, yesterday and the days before.
+    static OJson notificationsBefore(OJson list, const QDateTime &start)
+    {
+        qint64 minutesBack = 7;
+        for (OJson &n : list) {
+            n["timestamp"] = s(start.toUTC().addSecs(-minutesBack * 60).toString(Qt::ISODate));
+            minutesBack += 5 * 60;
+        }
+        return list;
+    }
+
+    // PUT /demo/live-meeting: while off, GET /meetings/ongoing answers no meeting, so Today shows
+    // the next meeting under UP NEXT instead of the live one.
+    bool liveMeetingOn = true;
+
+    // A "done" or "removed" item leaves every Today section.
+    bool dropTodayItem(const QString &uuid)
+    {
+        bool found = false;
+        for (const char *key : {"your_next", "dependencies", "watch", "cos_noticed"}) {
+            OJson &list = data["today"][key];
+            OJson kept = OJson::array();
+            for (const OJson &item : list) {
+                if (q(item.value("item_uuid", OJson())) == uuid)
+                    found = true;
+                else
+                    kept.push_back(item);
+            }
+            list = std::move(kept);
+        }
+        return found;
+    }
 
     // ---- join settings and meetings added by link ----
 
@@ -678,7 +712,17 @@ QList<Route> routeTable()
         meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &r) { return st.insights.edit(m, bodyOf(r)); }));
     // --- end meetings-5
     add("GET", "/meetings/ongoing", "Meetings", "/meetings/ongoing", {},
-        [](DemoState &st, const RecordedRequest &, const Vars &) { return ok(OJson{{"meetings", st.ongoing}}); });
+        [](DemoState &st, const RecordedRequest &, const Vars &) {
+            return ok(OJson{{"meetings", st.liveMeetingOn ? st.ongoing : OJson::array()}});
+        });
+    add("PUT", "/demo/live-meeting", "", "/demo/live-meeting", {}, [](DemoState &st, const RecordedRequest &r, const Vars &) {
+        const OJson on = bodyOf(r).value("ongoing", OJson());
+        if (!on.is_boolean())
+            return Answer::failure(422, R"({"detail":"ongoing must be true or false"})");
+        st.liveMeetingOn = on.get<bool>();
+        return ok(OJson{{"ongoing", on}});
+    });
+    routes.last().info.sampleBody = R"({"ongoing":true})";
     add("GET", "/meetings/upcoming", "Meetings", "/meetings/upcoming", "page=1&limit=20",
         [](DemoState &st, const RecordedRequest &r, const Vars &) { return ok(DemoState::page(st.upcoming, r)); });
     // The second client asks for the recent meetings it may add to a space on the same path:
@@ -915,7 +959,16 @@ QList<Route> routeTable()
     // ---- today ----
     add("GET", "/insights/today-dashboard", "TodayDashboardResponse", "/insights/today-dashboard", {}, fixed("today"));
     add("POST", "/insights/today-dashboard/update-status", "", "/insights/today-dashboard/update-status", {},
-        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Status updated"); });
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const OJson body = bodyOf(r);
+            const QString status = q(body.value("status", OJson()));
+            if (status != u"done" && status != u"removed")
+                return Answer::failure(422, R"({"detail":"status must be done or removed"})");
+            if (!st.dropTodayItem(q(body.value("item_uuid", OJson()))))
+                return notFound("Item not found");
+            return done("Status updated");
+        });
+    routes.last().info.sampleBody = R"({"item_uuid":"demo-item-3","status":"done"})";
     add("GET", "/insights/momentum-details", "MomentumDetailsResponse", "/insights/momentum-details", {}, fixed("momentum"));
     add("GET", "/insights/today-dashboard/details", "TodayDashboardDetailsResponse", "/insights/today-dashboard/details",
         "id=demo-item-1", [](DemoState &st, const RecordedRequest &r, const Vars &) {

@@ -299,7 +299,10 @@ QVariantMap DesktopTrayService::pillState() const
 
 QCoro::Task<> DesktopTrayService::rebuildMenuAndTitle()
 {
+    auto alive = lifeGuard(this);
     co_await setTrayTitle();
+    if (!alive)
+        co_return;
     co_await pushNativeState();
 }
 
@@ -320,12 +323,14 @@ QCoro::Task<> DesktopTrayService::pushRecordingPillState()
 
 QCoro::Task<> DesktopTrayService::syncRecordingPillVisibility()
 {
-    auto &pill = RecordingPillNativeBridge::instance(m_engine);
+    auto alive = lifeGuard(this);
     if (m_recording.isRecording) {
         co_await pushRecordingPillState();
-        co_await pill.showPill();
+        if (!alive)
+            co_return;
+        co_await RecordingPillNativeBridge::instance(m_engine).showPill();
     } else {
-        co_await pill.hidePill();
+        co_await RecordingPillNativeBridge::instance(m_engine).hidePill();
     }
 }
 
@@ -338,9 +343,11 @@ QCoro::Task<> DesktopTrayService::installTrayIcon()
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         co_return;
-    auto &bridge = TrayNativeMacosBridge::instance(m_engine);
-    co_await bridge.setIconBytes(bytes);
-    co_await bridge.setTooltip(tooltip);
+    auto alive = lifeGuard(this);
+    co_await TrayNativeMacosBridge::instance(m_engine).setIconBytes(bytes);
+    if (!alive)
+        co_return;
+    co_await TrayNativeMacosBridge::instance(m_engine).setTooltip(tooltip);
 }
 
 QCoro::Task<> DesktopTrayService::setRecordingState(qint64 elapsedSeconds, bool paused, bool recording)
@@ -355,16 +362,23 @@ QCoro::Task<> DesktopTrayService::setRecordingState(qint64 elapsedSeconds, bool 
     } else if (!paused) {
         m_recording.startedAtMs = engine::clockOf(m_engine).now().toMSecsSinceEpoch() - elapsedSeconds * 1000;
     }
+    auto alive = lifeGuard(this);
     if (changed) {
         co_await installTrayIcon();
+        if (!alive)
+            co_return;
         co_await pushNativeState();
+        if (!alive)
+            co_return;
         co_await syncRecordingPillVisibility();
-        co_await setTrayTitle();
-    } else {
-        if (recording)
-            co_await pushRecordingPillState();
-        co_await setTrayTitle();
+        if (!alive)
+            co_return;
+    } else if (recording) {
+        co_await pushRecordingPillState();
+        if (!alive)
+            co_return;
     }
+    co_await setTrayTitle();
 }
 
 QCoro::Task<> DesktopTrayService::setRecordingTitle(QString title)

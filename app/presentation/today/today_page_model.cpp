@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "presentation/chat/chat_session.h"
 #include "presentation/meetings/add_to_mirel.h"
+#include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "presentation/recording/audio_upload.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
@@ -82,6 +83,7 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
         if (routerRef)
             routerRef->go(QStringLiteral("/all-upcoming-meetings"));
     };
+    p.showJoinSheet = [e](CalendarMeetingPtr meeting) { return showJoinUpcomingDialog(*e, std::move(meeting)); };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
         if (routerRef)
             spawn(routerRef->pushPage(QString::fromLatin1(kChatPage), arguments), sink);
@@ -397,6 +399,28 @@ void TodayPageModel::prep(int index)
         m_prep(arguments);
     else if (m_ports.openChat)
         m_ports.openChat(arguments);
+}
+
+void TodayPageModel::attendWithMirel(int index)
+{
+    CalendarMeetingPtr m = shownMeeting(index);
+    if (!m)
+        return;
+    m_joinSheetOpened.insert(m->id.value_or(QString()));
+    emit changed();
+    spawn(runJoinSheet(std::move(m)), m_api.uncaught);
+}
+
+QCoro::Task<> TodayPageModel::runJoinSheet(CalendarMeetingPtr meeting)
+{
+    auto alive = lifeGuard(this);
+    if (m_ports.showJoinSheet) {
+        auto sheet = m_ports.showJoinSheet(std::move(meeting));
+        (void)co_await std::move(sheet);
+    }
+    if (!alive)
+        co_return;
+    reload();
 }
 
 void TodayPageModel::showAll()

@@ -30,6 +30,8 @@ struct TodayPagePorts {
     std::function<void(CalendarMeetingPtr meeting)> openMeeting;
     std::function<void(CalendarMeetingPtr meeting)> openLiveNotes;
     std::function<void()> showAllUpcoming;
+    // The join-settings sheet of a meeting (its bot); ends when the sheet closes, saved or not.
+    std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showJoinSheet;
     std::function<void(const QVariantMap &arguments)> openChat;
     std::function<QString()> newThreadId;
     std::function<void(const QString &path)> go;   // plain routes (a meeting from the details)
@@ -79,6 +81,9 @@ public:
     QObject *itemDetails() const { return m_itemDetails.get(); }
     QObject *momentumDetails() const { return m_momentumDetails.get(); }
     const QSet<QString> &removing() const { return m_removing; }
+    // Meetings (by id) whose join-settings sheet was opened from this page. Kept here rather than
+    // on the meeting record, which every reload replaces.
+    const QSet<QString> &joinSheetOpened() const { return m_joinSheetOpened; }
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void shown();
@@ -102,6 +107,9 @@ public:
     Q_INVOKABLE void meetingTap(int index);
     Q_INVOKABLE void viewLiveNotes(int index);
     Q_INVOKABLE void prep(int index);
+    // "Attend with Mirel": marks the meeting's sheet flag, opens its join-settings sheet and
+    // reloads once the sheet has closed, however it closed.
+    Q_INVOKABLE void attendWithMirel(int index);
     Q_INVOKABLE void showAll();
     // First-use tiles 1..4.
     Q_INVOKABLE void captureTile(int tile);
@@ -119,6 +127,7 @@ protected:
 private:
     void dataChanged();
     CalendarMeetingPtr shownMeeting(int index) const;
+    QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
 
     std::unique_ptr<TodayScreenViewModel> m_data;
     TodayPagePorts m_ports;
@@ -126,6 +135,7 @@ private:
     ApiContext m_api;
     QSet<QString> m_expanded;
     QSet<QString> m_removing;
+    QSet<QString> m_joinSheetOpened;
     std::unique_ptr<TodayItemDetailsViewModel> m_itemDetails;
     QString m_itemUuid;
     std::unique_ptr<MomentumDetailsViewModel> m_momentumDetails;

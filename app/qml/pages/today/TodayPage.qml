@@ -187,6 +187,7 @@ Rectangle {
                 onTapped: root.viewModel.meetingTap(index)
                 onLiveNotesClicked: root.viewModel.viewLiveNotes(index)
                 onPrepClicked: root.viewModel.prep(index)
+                onAttendClicked: root.viewModel.attendWithMirel(index)
             }
         }
     }

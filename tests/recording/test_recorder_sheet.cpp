@@ -224,7 +224,7 @@ private slots:
         QVERIFY(rig.uncaught.isEmpty());
         sheet.reset();
         if (rig.controller)
-            QCOMPARE(rig.controller->screen, nullptr);
+            QVERIFY(!rig.controller->screen);
         QVERIFY(!rig.coordinator.hasSheet());
     }
 
@@ -277,8 +277,8 @@ private slots:
         QCOMPARE(rig.transcripts[0].notes, notes);
         QCOMPARE(rig.calls, QStringList{"stop " + shownTitle});
         QCOMPARE(rig.reports, QStringList{"ended"});
-        QCOMPARE(rig.recordingSlots.currentRecorderController, nullptr);
-        QCOMPARE(c.screen, nullptr);
+        QVERIFY(!rig.recordingSlots.currentRecorderController);
+        QVERIFY(!c.screen);
         QVERIFY(sheet->isEnding());
         QCOMPARE(rig.closes, 0);
         const auto events = rig.endedEvents();
@@ -311,7 +311,7 @@ private slots:
         rig.settle();
         QCOMPARE(rig.closes, 1);
         QVERIFY(rig.transcripts.isEmpty());
-        QVERIFY(!rig.calls.contains(QRegularExpression("^stop")));
+        QCOMPARE(rig.calls, QStringList{}); // neither stopped nor started after the flow began
         QVERIFY(!sheet->isEnding());
         QCOMPARE(rig.reports, QStringList{"ended"});
         QVERIFY(rig.endedEvents().isEmpty());
@@ -385,7 +385,7 @@ private slots:
         emit rig.notesGate.opened();
         rig.settle();
         QCOMPARE(rig.reports, QStringList{"ended"});
-        QCOMPARE(rig.recordingSlots.currentRecorderController, nullptr);
+        QVERIFY(!rig.recordingSlots.currentRecorderController);
         QVERIFY(rig.transcripts.isEmpty());
         QCOMPARE(rig.calls, QStringList{});
     }
@@ -436,9 +436,11 @@ private slots:
         QFETCH(QStringList, reports);
         SheetRig rig;
         if (state != "none")
-            rig.hold(state);
+            rig.hold(state == "stopped" ? QStringLiteral("recording") : state);
         auto sheet = rig.open();
         rig.settle();
+        if (state == "stopped") // stopped elsewhere while the sheet was open
+            rig.controller->recording = false;
         rig.reports.clear();
         sheet->setNotes("kept");
         sheet.reset();

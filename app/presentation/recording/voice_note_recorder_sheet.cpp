@@ -296,7 +296,8 @@ void VoiceNoteRecorderSheetModel::afterFirstFrame()
 {
     if (m_disposed)
         return;
-    if (m_controller && !m_controller->isRecording() && !m_controller->isPaused())
+    // A sheet already ending (its End tapped before the first frame) starts nothing.
+    if (m_controller && !m_endStarted && !m_controller->isRecording() && !m_controller->isPaused())
         spawn(held(m_controller, m_controller->initializeRecorder()), m_deps.sink);
     if (m_endAfterFirstFrame) {
         m_endAfterFirstFrame = false;

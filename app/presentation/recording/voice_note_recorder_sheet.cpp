@@ -59,6 +59,21 @@ QCoro::Task<> stopInBackground(std::shared_ptr<RecorderController> controller, Q
     }
 }
 
+// Registered in the engine after everything the sheet's ports reach, so it goes before them when
+// the engine closes: a sheet still open then knows not to report into objects already gone.
+// Its sheets let go of their controller then, so the controller goes with its owner.
+struct SheetPortsLife {
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
+    QList<QPointer<VoiceNoteRecorderSheetModel>> sheets;
+    ~SheetPortsLife()
+    {
+        *gone = true;
+        for (const auto &sheet : sheets)
+            if (sheet)
+                sheet->dispose();
+    }
+};
+
 QCoro::Task<QString> readStoredNotes(VoiceNoteDataStorage *storage, QString sessionId)
 {
     co_return storage->getNotes(sessionId);
@@ -146,7 +161,14 @@ VoiceNoteRecorderSheetModel *VoiceNoteRecorderSheetModel::create(engine::Engine 
     };
     deps.analytics = &AppAnalytics::of(engine);
     deps.sink = uncaughtErrorSink(engine);
-    return new VoiceNoteRecorderSheetModel(std::move(construction), std::move(deps), parent);
+    DesktopTrayService::instance(engine);
+    CustomToast::of(engine);
+    SheetPortsLife *life = engine.objects().getOrCreate<SheetPortsLife>([] { return std::make_unique<SheetPortsLife>(); });
+    deps.portsGone = life->gone;
+    auto *sheet = new VoiceNoteRecorderSheetModel(std::move(construction), std::move(deps), parent);
+    life->sheets.removeAll(nullptr);
+    life->sheets << sheet;
+    return sheet;
 }
 
 VoiceNoteRecorderSheetModel::Construction VoiceNoteRecorderSheetModel::constructionFrom(const QVariantList &values)
@@ -311,6 +333,12 @@ void VoiceNoteRecorderSheetModel::dispose()
         return;
     m_disposed = true;
     m_listeningToNotes = false;
+    if (m_deps.portsGone && *m_deps.portsGone) {
+        if (m_controller && m_controller->screenListener() == static_cast<IVoiceNoteScreenListener *>(this))
+            m_controller->setScreenListener(nullptr);
+        m_controller.reset();
+        return;
+    }
     if (const auto sid = sessionId(); sid && m_deps.saveNotes) {
         try {
             m_deps.saveNotes(*sid, m_notes);

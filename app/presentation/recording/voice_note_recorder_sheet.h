@@ -93,6 +93,9 @@ public:
             openTranscript;
         AppAnalytics *analytics = nullptr;
         ErrorSink sink;
+        // Set once what the ports reach is being torn down (the engine closing with the sheet
+        // still open): the sheet then lets go without reporting anything.
+        std::shared_ptr<const bool> portsGone;
     };
 
     VoiceNoteRecorderSheetModel(Construction construction, Deps deps, QObject *parent = nullptr);

@@ -73,6 +73,7 @@ public:
     void registerDashboard(const std::shared_ptr<RecorderActionsCallback> &dashboard) { m_dashboard = dashboard; }
     void unregisterDashboard(const RecorderActionsCallback *dashboard);
     bool hasSheet() const { return !m_sheet.expired(); }
+    bool isRegisteredSheet(const RecorderActionsCallback *sheet) const { return sheet && m_sheet.lock().get() == sheet; }
     bool hasDashboard() const { return !m_dashboard.expired(); }
 
     bool isRecordingActive() const { return m_recordingActive; }

@@ -517,6 +517,28 @@ void AppRouter::pushPlainPage(const QString &screen, const QVariantMap &argument
           [](std::exception_ptr) {});
 }
 
+void AppRouter::replaceCurrentWithPage(const QString &screen, const QVariantMap &arguments)
+{
+    if (m_sheet || m_stack.isEmpty()) {
+        if (m_sheet)
+            pop();
+        pushPlainPage(screen, arguments);
+        return;
+    }
+    Page page;
+    page.id = m_nextId++;
+    page.kind = Page::Kind::plain;
+    page.screen = screen;
+    page.arguments = arguments;
+    const Page old = m_stack.takeLast();
+    m_stack << page;
+    log(QStringLiteral("replace"), page);
+    const RouteInfo newInfo = page.info(), oldInfo = old.info();
+    notifyObservers([&](NavigatorObserver &o) { o.didReplace(&newInfo, &oldInfo); });
+    emit pagesChanged(int(m_stack.size()) - 1);
+    complete(old.id, {});
+}
+
 QCoro::Task<QVariant> AppRouter::showModalBottomSheet(const QString &screen, QVariantMap arguments,
                                                       SheetOptions options)
 {

@@ -110,6 +110,9 @@ public:
     // A plain page (no route name, no location) on top; completes when it is popped.
     QCoro::Task<QVariant> pushPage(const QString &screen, QVariantMap arguments = {}, std::any payload = {});
     Q_INVOKABLE void pushPlainPage(const QString &screen, const QVariantMap &arguments = {});
+    // The current route replaced by a plain page: an open sheet closes (completing with null) and
+    // the page goes on top; without a sheet the page takes the top page's place.
+    void replaceCurrentWithPage(const QString &screen, const QVariantMap &arguments = {});
 
     struct SheetOptions {
         bool scrollControlled = true;

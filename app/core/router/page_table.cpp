@@ -19,6 +19,7 @@
 #include "presentation/meetings/search_screen.h"
 #include "presentation/notifications/notifications_model.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
+#include "presentation/recording/voice_note_recorder_sheet.h"
 #include "presentation/profile/account_settings_pages.h"
 #include "presentation/profile/edit_profile.h"
 #include "presentation/onboarding/user_preference_selection.h"
@@ -255,6 +256,17 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
         // --- end recording-3
+        // --- recording-3b: the recorder sheet (the new-session route helper's modal sheet)
+        m_entries.insert(QString::fromLatin1(VoiceNoteRecorderSheetModel::kScreen),
+                         Entry{page("recording/VoiceNoteRecorderSheet.qml"),
+                               [this, engine](const Page &p) {
+                                   return VoiceNoteRecorderSheetModel::create(
+                                       *engine, m_router,
+                                       VoiceNoteRecorderSheetModel::constructionFrom(
+                                           p.arguments.value(QStringLiteral("constructionValues")).toList()));
+                               },
+                               {}});
+        // --- end recording-3b
         // A meeting's attached documents.
         m_entries.insert(QStringLiteral("MeetingFilesPage"),
                          Entry{page("spaces/MeetingFilesPage.qml"),

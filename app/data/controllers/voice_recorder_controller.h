@@ -153,8 +153,8 @@ public:
     qint64 ramBytes() const;
     VoiceNoteWebsocketController *socket() const { return m_socket.get(); }
 
-    void setScreenListener(IVoiceNoteScreenListener *listener) { m_screen = listener; }
-    IVoiceNoteScreenListener *screenListener() const { return m_screen; }
+    void setScreenListener(IVoiceNoteScreenListener *listener) override { m_screen = listener; }
+    IVoiceNoteScreenListener *screenListener() const override { return m_screen; }
     using AudioTap = std::function<void(const QByteArray &packet, const QString &sessionId)>;
     void setAudioTap(AudioTap tap) { m_audioTap = std::move(tap); }
     std::optional<QString> speechToken;   // kept by the live recording screen

@@ -39,9 +39,11 @@ using Json = nlohmann::ordered_json;
 
 const char *const kTabNames[] = {"today", "meetings", "chat", "spaces"};
 
+// The recording screen the glue opens: the recorder sheet, as the router's modal sheet. The task
+// completes when that sheet closes (also when its End replaces it with the transcript page).
 QCoro::Task<> recordingRoute(AppRouter *router)
 {
-    QCoro::Task<QVariant> route = navigateToNewVoiceRecorderScreen(*router);
+    QCoro::Task<> route = navigateToNewSessionScreen(*router);
     co_await std::move(route);
 }
 

@@ -107,6 +107,9 @@ public:
     void openRecordingScreenFromCentre();
 
     RecorderController *controller() const { return m_current.get(); }
+    // The current controller, shared: the recorder sheet keeps it for its background stop after
+    // letting go of the slot.
+    std::shared_ptr<RecorderController> currentController() const { return m_current; }
     RecorderController *finishingController() const { return m_finishing.get(); }
     bool isStarting() const { return m_starting; }
     // Recording or paused.

@@ -24,6 +24,8 @@ class Engine;
 
 namespace mirel {
 
+class IVoiceNoteScreenListener;
+
 // What the meeting lists and the recording screen read of the recorder controller. The recorder
 // implements it; tests use a fake.
 class RecorderControllerView {
@@ -67,6 +69,10 @@ public:
     virtual void removeNotification() = 0;
     // The time-limit notification ("Recording Warning", "Recording Stopped").
     virtual void showTimerWarningNotification(const QString &title, const QString &body) = 0;
+    // The screen that hears the recorder while it is open (the recorder sheet); null for none. A
+    // controller without a screen side ignores it.
+    virtual void setScreenListener(IVoiceNoteScreenListener *) {}
+    virtual IVoiceNoteScreenListener *screenListener() const { return nullptr; }
 };
 
 class RecordingSlots : public QObject {

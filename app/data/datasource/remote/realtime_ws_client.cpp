@@ -2,6 +2,7 @@
 
 #include "data/datasource/local/session_duration_storage.h"
 #include "data/datasource/remote/translation_client.h"
+#include "engine/async.h"
 #include "engine/clock.h"
 #include "network_core/network_log.h"
 
@@ -583,7 +584,15 @@ void OpenAIRealtimeClient::onResponse(const std::vector<speech_detail::StreamRes
             if (result.transcript.isEmpty())
                 continue;
             if (result.isFinal) {
-                handleFinal(result.transcript, result.languageCode); // not awaited
+                // Not awaited: results that arrive while it translates are handled at once.
+                spawn(handleFinal(result.transcript, result.languageCode), [](std::exception_ptr error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception &e) {
+                        RT_WARN(QStringLiteral("❌ Error handling Google Speech response: ") + QString::fromUtf8(e.what()));
+                    } catch (...) {
+                    }
+                });
                 finalSeen = true;
             } else {
                 partial += result.transcript;

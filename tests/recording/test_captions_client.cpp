@@ -27,6 +27,25 @@ QByteArray pcm(qsizetype size, char seed = 1)
     return out;
 }
 
+// Runs a task to its end on the event loop (QCoro::waitFor does not return for a task that
+// finished before its first suspension); its exception is rethrown here.
+void runTask(QCoro::Task<void> task)
+{
+    bool done = false;
+    std::exception_ptr error;
+    auto runner = [](QCoro::Task<void> t, bool &done, std::exception_ptr &error) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    }(std::move(task), done, error);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    if (error)
+        std::rethrow_exception(error);
+}
+
 fake::SpeechResult interim(const char *t) { return {QString::fromUtf8(t), false, QString()}; }
 fake::SpeechResult final_(const char *t, const char *lang) { return {QString::fromUtf8(t), true, QString::fromLatin1(lang)}; }
 
@@ -61,9 +80,9 @@ struct CaptionsFixture {
         std::optional<QString> id;
         if (!session.isEmpty())
             id = session;
-        QCoro::waitFor(client->connect(QString::fromLatin1(kToken), QString::fromLatin1(kProject), id));
+        runTask(client->connect(QString::fromLatin1(kToken), QString::fromLatin1(kProject), id));
     }
-    void close() { QCoro::waitFor(client->close()); }
+    void close() { runTask(client->close()); }
 
     qint64 receivedAudio() const
     {
@@ -102,7 +121,7 @@ private slots:
         CaptionsFixture f;
         QString thrown;
         try {
-            QCoro::waitFor(f.client->connect(token, project));
+            runTask(f.client->connect(token, project));
         } catch (const std::exception &e) {
             thrown = QString::fromUtf8(e.what());
         }

@@ -271,6 +271,37 @@ void readAll(pa_stream *stream, Handle &&handle)
         pa_stream_drop(stream);
     }
 }
+
+// Opens a connection named `part` into `slot`, opens the stream on it and watches the server:
+// after every server change `shared->serverChanged(info)` gets the server's facts (audio thread).
+// A stream that cannot be opened drops the connection again.
+template <typename SharedState, typename OpenStream>
+void openWatchedConnection(std::unique_ptr<PulseConnection> &slot, const char *part, SharedState *shared,
+                           OpenStream &&openStream)
+{
+    auto connection = std::make_unique<PulseConnection>();
+    connection->open(part);
+    slot = std::move(connection);
+    PulseConnection *pulse = slot.get();
+    slot->onEvent = [shared, pulse](pa_subscription_event_type_t type, uint32_t) {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+            return;
+        if (pa_operation *op = pa_context_get_server_info(pulse->context, [](pa_context *, const pa_server_info *info,
+                                                                             void *data) {
+                if (info)
+                    static_cast<SharedState *>(data)->serverChanged(*info);
+            }, shared))
+            pa_operation_unref(op);
+    };
+    try {
+        openStream();
+    } catch (...) {
+        slot.reset();
+        throw;
+    }
+    PaLock lock(slot->loop);
+    slot->subscribe(PA_SUBSCRIPTION_MASK_SERVER);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -283,6 +314,13 @@ struct MicrophoneCapture::Shared {
     pa_stream *stream = nullptr;   // lock held
     std::string source;            // the default source the stream was opened on; lock held
     std::function<void()> changed; // posts a configuration change to the main thread
+
+    // A change of the default source: compared once the server's names are in.
+    void serverChanged(const pa_server_info &info)
+    {
+        if (info.default_source_name && source != info.default_source_name)
+            changed();
+    }
 };
 
 MicrophoneCapture::MicrophoneCapture(double targetSampleRate, FrameHandler onFrames)
@@ -302,31 +340,7 @@ MicrophoneCapture::~MicrophoneCapture() { stop(); }
 
 void MicrophoneCapture::start()
 {
-    auto connection = std::make_unique<PulseConnection>();
-    connection->open("microphone");
-    m_connection = std::move(connection);
-    Shared *shared = m_shared.get();
-    PulseConnection *pulse = m_connection.get();
-    // A change of the default source: compare once the server's names are in.
-    m_connection->onEvent = [shared, pulse](pa_subscription_event_type_t type, uint32_t) {
-        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
-            return;
-        if (pa_operation *op = pa_context_get_server_info(pulse->context, [](pa_context *, const pa_server_info *info,
-                                                                             void *data) {
-                auto *s = static_cast<Shared *>(data);
-                if (info && info->default_source_name && s->source != info->default_source_name)
-                    s->changed();
-            }, shared))
-            pa_operation_unref(op);
-    };
-    try {
-        openStream();
-    } catch (...) {
-        m_connection.reset();
-        throw;
-    }
-    PaLock lock(m_connection->loop);
-    m_connection->subscribe(PA_SUBSCRIPTION_MASK_SERVER);
+    openWatchedConnection(m_connection, "microphone", m_shared.get(), [this] { openStream(); });
 }
 
 void MicrophoneCapture::openStream()
@@ -465,6 +479,12 @@ struct SystemAudioTap::Shared {
     pa_stream *stream = nullptr; // lock held
     std::string sink;            // the output whose monitor is recorded; lock held
     std::function<void()> sinkChanged;
+
+    void serverChanged(const pa_server_info &info)
+    {
+        if (info.default_sink_name && sink != info.default_sink_name)
+            sinkChanged();
+    }
 };
 
 SystemAudioTap::SystemAudioTap(double targetSampleRate, FrameHandler onFrames)
@@ -492,30 +512,7 @@ std::optional<TapFormat> SystemAudioTap::format() const { return m_shared->input
 
 void SystemAudioTap::start()
 {
-    auto connection = std::make_unique<PulseConnection>();
-    connection->open("system audio");
-    m_connection = std::move(connection);
-    Shared *shared = m_shared.get();
-    PulseConnection *pulse = m_connection.get();
-    m_connection->onEvent = [shared, pulse](pa_subscription_event_type_t type, uint32_t) {
-        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
-            return;
-        if (pa_operation *op = pa_context_get_server_info(pulse->context, [](pa_context *, const pa_server_info *info,
-                                                                             void *data) {
-                auto *s = static_cast<Shared *>(data);
-                if (info && info->default_sink_name && s->sink != info->default_sink_name)
-                    s->sinkChanged();
-            }, shared))
-            pa_operation_unref(op);
-    };
-    try {
-        openStream();
-    } catch (...) {
-        m_connection.reset();
-        throw;
-    }
-    PaLock lock(m_connection->loop);
-    m_connection->subscribe(PA_SUBSCRIPTION_MASK_SERVER);
+    openWatchedConnection(m_connection, "system audio", m_shared.get(), [this] { openStream(); });
 }
 
 void SystemAudioTap::openStream()

@@ -169,7 +169,7 @@ private slots:
         row("getLinkedAccounts", "{}", "GET", "/authentication/accounts", "", "-", R"({"result":{"success":true}})",
             kRestFailure);
         row("callNotificationsAwait", R"({"page":1})", "GET", "/notifications/", "page=1&limit=12", "-",
-            R"({"result":[{"id":"demo-notification-1"},{"id":"demo-notification-2"}]})", R"({"result":[]})");
+            R"({"result":[{"id":"demo-notification-1"},{"id":"demo-notification-2"},{"id":"demo-notification-3"},{"id":"demo-notification-4"},{"id":"demo-notification-5"},{"id":"demo-notification-6"},{"id":"demo-notification-7"},{"id":"demo-notification-8"},{"id":"demo-notification-9"},{"id":"demo-notification-10"},{"id":"demo-notification-11"},{"id":"demo-notification-12"}]})", R"({"result":[]})"); // the demo's first page of twelve
         row("removeNotification", R"({"notificationId":"demo-notification-1"})", "DELETE",
             "/notifications/demo-notification-1", "", "-", R"({"result":true})", R"({"result":false})");
         row("clearNotifications", "{}", "DELETE", "/notifications/all", "", "-", R"({"result":true})", R"({"result":false})");

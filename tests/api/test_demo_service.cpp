@@ -88,6 +88,10 @@ private slots:
         fake::installDemoRoutes(service);
         const Reply reply = send(service, method, path, query, sent, sentType);
         QVERIFY2(reply.status >= 200 && reply.status <= 299, qPrintable(QString::number(reply.status) + reply.body));
+        if (path.startsWith(QLatin1String("/media/"))) { // the demo recordings are WAV files
+            QVERIFY(reply.body.startsWith("RIFF"));
+            return;
+        }
         if (record.isEmpty()) {
             // Plain JSON, or one JSON object per line for the chat stream.
             for (const QByteArray &line : reply.body.split('\n'))

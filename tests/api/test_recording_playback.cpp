@@ -36,7 +36,7 @@ private slots:
         QTest::addColumn<QString>("expected");         // "" for none
         QTest::addColumn<QString>("paths");
         QTest::addColumn<QString>("lastLine");
-        const QString signedUrl = "https://recordings.demo.mirel.example/signed/demo-session-1.wav?signature=demo";
+        const QString signedUrl = "{base}media/demo-session-1.wav?signature=demo"; // on the demo service itself
         const QString transcriptUrl = "https://recordings.demo.mirel.example/demo-meeting-1.wav";
         const QString stream = "/audio/stream-url/demo-session-1";
         const QString transcript = "/meetings/demo-meeting-1/transcripts";
@@ -99,6 +99,7 @@ private slots:
 
         LogCapture capture;
         const auto address = await(resolveRecordingUrl(rig.api(), meetingId, session));
+        expected.replace("{base}", rig.service.baseUrl().resolved(QUrl("/")).toString());
         QCOMPARE(address.value_or(QString()), expected);
 
         QStringList seen;

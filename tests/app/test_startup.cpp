@@ -125,6 +125,9 @@ private slots:
 
         // The popover's logic reported ready and so receives the state pushed before it listened.
         MethodChannel native(shell.mainEngine()->messenger(), "mirel/tray_native", Side::Logic);
+        // The dashboard's meetings page loads at start and the tray pushes its own state after
+        // that load: the test's state goes last.
+        QTest::qWait(1000);
         native.invokeMethod("pushState", QVariantMap{{"isAuthenticated", true}, {"appVersion", "9.9"}});
         auto *popover = host::TrayPopoverController::shared()->popoverEngine();
         auto *app = popover->objects().find<TrayPopoverModel>();

@@ -2,7 +2,8 @@
 // service's upload socket, real stores): start requests, one controller, trimmed titles,
 // progress relayed only while no sheet relays it, the coordinator's pause / resume / end carried
 // out here, the pending end bound to the held session, and the slot cleared only on upload
-// done or a refused microphone.
+// done or a refused microphone. The glue is attached as a shown dashboard without a recording
+// screen unless a case gives it one.
 #include "data/datasource/local/recording_stores.h"
 #include "data/events/app_events.h"
 #include "data/datasource/remote/voice_note_websocket_controller.h"
@@ -47,16 +48,37 @@ struct Rig {
         rec.context.bus = &bus;
         archiver = std::make_unique<LocalRecordingArchiver>(rec.context);
         DashboardRecordingGlue::Deps deps;
-        deps.context = &rec.context;
-        deps.archiver = archiver.get();
         deps.recordingSlots = &recordingSlots;
         deps.coordinator = &coordinator;
         deps.bus = &bus;
         deps.clock = &rec.clock;
+        deps.analytics = &rec.analytics;
+        deps.activeSession = [this] { return rec.stores.sessionMetadata().getActiveSession(); };
+        deps.storedSession = [this](const QString &id) { return rec.stores.sessionMetadata().getSession(id); };
+        deps.makeController = [this](IVoiceNoteCallback &listener) {
+            return std::shared_ptr<RecorderController>(
+                std::make_shared<VoiceNoteRecorderController>(listener, rec.context, *archiver));
+        };
+        deps.sink = rec.context.uncaught;
         glue = DashboardRecordingGlue::create(deps);
+        glue->attach({});
     }
+    ~Rig() { glue->detach(); }
 
-    VoiceNoteRecorderController *controller() const { return glue->controller(); }
+    // A recording screen that is closed again at once; `opened` counts the pushes.
+    void giveRecordingScreen(int *opened)
+    {
+        glue->detach();
+        DashboardRecordingGlue::Screen screen;
+        screen.pushRecordingScreen = [opened] {
+            ++*opened;
+            return closedAtOnce();
+        };
+        glue->attach(screen);
+    }
+    static QCoro::Task<> closedAtOnce() { co_return; }
+
+    VoiceNoteRecorderController *controller() const { return dynamic_cast<VoiceNoteRecorderController *>(glue->controller()); }
     QString sid() const { return controller() ? controller()->sessionId().value_or(QString()) : QString(); }
 
     // A start request as the tray sends it, then the socket confirmed.
@@ -154,7 +176,7 @@ private slots:
     {
         Rig rig;
         int opened = 0;
-        rig.glue->setRecordingScreenOpener([&] { ++opened; });
+        rig.giveRecordingScreen(&opened);
         rig.startFromTray();
         QCOMPARE(opened, 1);
         rig.coordinator.endRecordingFromActivity();
@@ -171,7 +193,7 @@ private slots:
     {
         Rig rig;
         int opened = 0;
-        rig.glue->setRecordingScreenOpener([&] { ++opened; });
+        rig.giveRecordingScreen(&opened);
         rig.coordinator.endRecordingFromActivity();
         QVERIFY(!rig.coordinator.pendingEndSession());
         QCOMPARE(opened, 0);

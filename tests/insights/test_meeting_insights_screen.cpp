@@ -63,8 +63,10 @@ private slots:
         QStringList paths;
         for (const auto &r : f.rig.service.requests())
             paths << r.method + ' ' + r.path;
-        QCOMPARE(paths, (QStringList{"GET /insights/demo-meeting-1/new", "GET /notes/", "GET /documents/meeting/demo-meeting-1",
-                                     "GET /meetings/demo-meeting-1"}));
+        // The fetches run side by side on their own connections: the service may see them in any order.
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"GET /documents/meeting/demo-meeting-1", "GET /insights/demo-meeting-1/new",
+                                     "GET /meetings/demo-meeting-1", "GET /notes/"}));
         const auto &records = static_cast<LocalAnalyticsSink &>(f.analytics.sink()).records();
         QCOMPARE(records[0].name, QStringLiteral("MeetingInsightsScreen"));
         QCOMPARE(records[0].detail, QStringLiteral("MeetingInsights"));

@@ -63,6 +63,15 @@ AccountRoutes::AccountRoutes(FakeService &service) : QObject(&service), m_servic
                      Account{QStringLiteral("Nico Newcomer"), QString::fromLatin1(kDemoPassword), false});
     m_resetTokens.insert(QString::fromLatin1(kDemoResetToken), QString::fromLatin1(kDemoEmail));
     m_signedIn = QString::fromLatin1(kDemoEmail);
+    // The demo's linked calendar accounts, each with an id to unlink it by.
+    m_linked = demoData()["linked_accounts"];
+    for (const char *provider : {"google", "microsoft"}) {
+        if (!m_linked.contains(provider) || !m_linked[provider].is_array())
+            m_linked[provider] = OJson::array();
+        for (OJson &a : m_linked[provider])
+            if (!a.contains("id"))
+                a["id"] = s(QStringLiteral("demo-linked-%1").arg(++m_counter));
+    }
 }
 
 std::optional<AccountRoutes::Account> AccountRoutes::account(const QString &email) const
@@ -127,6 +136,8 @@ std::optional<Answer> AccountRoutes::answer(const RecordedRequest &r)
             return std::nullopt;
         return unlinkAccount(provider, body);
     }
+    if (r.method == "GET" && name == "accounts")
+        return ok(m_linked);
     if (r.method != "POST")
         return std::nullopt;
     if (name == "login") return login(body);
@@ -277,8 +288,10 @@ Answer AccountRoutes::linkAccount(const OJson &body)
     const auto email = checkProvider(method, body["data"]);
     if (!email)
         return refuse(401, "Could not verify the account with the provider");
-    return ok(OJson{{"message", "Account linked"}, {"account_id", s(QStringLiteral("%1-linked-%2").arg(method).arg(++m_counter))},
-                    {"email", s(*email)}});
+    const std::string id = s(QStringLiteral("%1-linked-%2").arg(method).arg(++m_counter));
+    m_linked[s(method)].push_back(OJson{{"id", id}, {"email", s(*email)}, {"name", s(email->section(QLatin1Char('@'), 0, 0))},
+                                        {"linked_at", "2026-01-05T09:00:00Z"}, {"has_calendar_webhook", true}});
+    return ok(OJson{{"message", "Account linked"}, {"account_id", id}, {"email", s(*email)}});
 }
 
 Answer AccountRoutes::unlinkAccount(const QString &provider, const OJson &body)
@@ -287,12 +300,23 @@ Answer AccountRoutes::unlinkAccount(const QString &provider, const OJson &body)
         return refuse(404, "Unknown provider");
     if (const QStringList gaps = absent(body, {"account_id"}); !gaps.isEmpty())
         return missing(gaps);
+    OJson kept = OJson::array();
+    bool found = false;
+    for (const OJson &a : m_linked[s(provider)]) {
+        if (a.value("id", std::string()) == body["account_id"].get<std::string>())
+            found = true;
+        else
+            kept.push_back(a);
+    }
+    if (!found)
+        return refuse(404, "Account not linked");
+    m_linked[s(provider)] = kept;
     return ok(OJson{{"success", true}, {"message", "Account unlinked"}, {"removed_account_id", body["account_id"]}});
 }
 
 Answer AccountRoutes::requestDeletion()
 {
-    return ok(OJson{{"message", "Verification code sent"}, {"valid_till", "2026-01-05T09:10:00Z"}});
+    return ok(OJson{{"message", "Verification code sent"}, {"email", s(m_signedIn)}, {"valid_till", "2026-01-05T09:10:00Z"}});
 }
 
 Answer AccountRoutes::verifyDeletion(const OJson &body)

@@ -1,7 +1,7 @@
 #pragma once
 // The account routes of the fake service: signing in with a password, Google or Microsoft,
 // registration with a one-time code, the forgotten-password codes and reset, linking and
-// unlinking calendar accounts, and account deletion.
+// unlinking calendar accounts (listed by GET /authentication/accounts), and account deletion.
 //
 // Signing in, registering, the codes, the forgotten-password request and the reset by token need
 // no bearer token; everything else does. POST /authentication/reset-password serves two bodies,
@@ -85,6 +85,7 @@ private:
     QString m_signedIn;
     int m_counter = 0;
     ProviderCheck m_providerCheck;
+    OJson m_linked; // GET /authentication/accounts: {"google": [...], "microsoft": [...]}
 };
 
 // Adds the account routes to `service` (answered before `fallback`, which answers the rest) and

@@ -10,6 +10,7 @@
 #include "fake_speech_server.h"
 #include "fake_translation.h"
 #include "log_storage_routes.h"
+#include "audio_upload_routes.h"
 #include "provider_routes.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
         return 1;
     }
     mirel::fake::LogStorageRoutes::install(service);
+    mirel::fake::AudioUploadRoutes::install(service);
     mirel::fake::AccountRoutes *accounts = mirel::fake::installDemoRoutes(service);
     mirel::fake::FakeService providerHost;
     if (!providerHost.start()) {

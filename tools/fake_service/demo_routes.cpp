@@ -1,14 +1,18 @@
 #include "demo_routes.h"
+#include "transcript_socket.h"
 
 #include "account_routes.h"
 #include "appcast_routes.h"
 #include "demo_insights.h"
+#include "demo_media.h"
 #include "fake_scripts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+#include <memory>
 #include <tuple>
 #include <QStringList>
 #include <chrono>
@@ -43,6 +47,20 @@ QByteArray demoUploadSample()
     body += "--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"demo-document.pdf\"\r\n"
             "Content-Type: application/pdf\r\n\r\n"
         + demoPdf() + "\r\n--demo-upload-boundary--\r\n";
+    return body;
+}
+
+// A sample multipart body of the route catalogue: plain fields, then one file part.
+QByteArray demoMultipartSample(const QList<std::pair<const char *, const char *>> &fields, const char *fileField,
+                               const char *fileName, const char *fileType, const QByteArray &fileBytes)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields)
+        body += QByteArray("--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"") + name + "\"\r\n\r\n"
+            + value + "\r\n";
+    body += QByteArray("--demo-upload-boundary\r\nContent-Disposition: form-data; name=\"") + fileField
+        + "\"; filename=\"" + fileName + "\"\r\nContent-Type: " + fileType + "\r\n\r\n" + fileBytes
+        + "\r\n--demo-upload-boundary--\r\n";
     return body;
 }
 
@@ -131,8 +149,53 @@ public:
     {
         OJson out = data["user"];
         if (auto *service = qobject_cast<FakeService *>(parent()))
-            out["picture"] = s(service->baseUrl().resolved(QUrl(QString::fromLatin1(kDemoPicturePath))).toString());
+            out["picture"] = s(service->baseUrl().resolved(QUrl(picturePath.isEmpty() ? QString::fromLatin1(kDemoPicturePath) : picturePath)).toString());
+        out["linked"] = linked;
         return out;
+    }
+
+    // ---- account-2: picture uploads, tool links, the voice check ----
+    OJson linked = OJson{{"whatsapp", false}, {"slack", true}, {"jira", false}};
+    QString picturePath; // the last uploaded picture, served by the service; empty: the demo's
+    int voiceMisses = 0; // voice checks still to answer as a miss
+
+    // POST /authentication/update-picture: the part "file" becomes the picture, served publicly
+    // at a new address.
+    Answer uploadPicture(const RecordedRequest &r)
+    {
+        auto *service = qobject_cast<FakeService *>(parent());
+        for (const MultipartPart &part : multipartParts(r)) {
+            if (part.name != "file" || !part.fileName)
+                continue;
+            picturePath = QStringLiteral("/demo/images/uploaded-%1.jpg").arg(++counter);
+            Answer image = Answer::json(part.body);
+            image.contentType = part.contentType.isEmpty() ? QByteArray("image/jpeg") : part.contentType;
+            service->allowWithoutBearer(picturePath);
+            service->on("GET", picturePath, image);
+            return ok(OJson{{"picture", s(service->baseUrl().resolved(QUrl(picturePath)).toString())}});
+        }
+        return Answer::failure(422, QByteArray(R"({"detail":"file required"})"));
+    }
+
+    // POST /auth/verify-voice: both fields required; a match unless a miss was asked for.
+    Answer verifyVoice(const RecordedRequest &r)
+    {
+        QString expected;
+        bool audio = false;
+        for (const MultipartPart &part : multipartParts(r)) {
+            if (part.name == "expected_text")
+                expected = QString::fromUtf8(part.body);
+            if (part.name == "audio_file" && part.fileName && !part.body.isEmpty())
+                audio = true;
+        }
+        if (expected.isEmpty() || !audio)
+            return Answer::failure(422, QByteArray(R"({"detail":"expected_text and audio_file required"})"));
+        const bool match = voiceMisses == 0;
+        if (!match)
+            --voiceMisses;
+        return ok(OJson{{"original_string", s(expected)},
+                        {"transcribed_string", match ? s(expected) : std::string("something else entirely")},
+                        {"match_success", match}, {"similarity_score", match ? 1.0 : 0.2}});
     }
 
     QString nextId(const char *prefix) { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++counter); }
@@ -428,7 +491,30 @@ QList<Route> routeTable()
             const OJson body = bodyOf(r);
             if (body.contains("onboardingCompleted"))
                 st.data["user"]["onboardingCompleted"] = body["onboardingCompleted"];
+            // --- account-2: the name, the bot settings and the onboarding answers are kept;
+            // a key sent as null leaves its value alone.
+            for (const char *key : {"name", "default_bot_name", "defaultBotScheduling"})
+                if (body.contains(key) && !body[key].is_null())
+                    st.data["user"][key] = body[key];
+            if (body.contains("profile") && body["profile"].is_array())
+                st.data["profile"] = body["profile"];
             return ok(OJson{{"message", "Profile updated"}});
+        });
+    // --- account-2: the profile picture, the tool links and the voice check's switch ---
+    add("POST", "/authentication/update-picture", "UpdatePictureResponse", "/authentication/update-picture", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.uploadPicture(r); });
+    routes.last().info.sampleBody = demoMultipartSample({}, "file", "me.png", "image/png", QByteArray("png bytes"));
+    routes.last().info.sampleContentType = kDemoUploadSampleType;
+    add("PUT", "/demo/tools/{key}", "", "/demo/tools/slack", {}, [](DemoState &st, const RecordedRequest &, const Vars &v) {
+        if (!st.linked.contains(s(v.value("key"))))
+            return notFound("Unknown tool");
+        st.linked[s(v.value("key"))] = true;
+        return done("Tool linked");
+    });
+    add("PUT", "/demo/faults/voice-miss", "", "/demo/faults/voice-miss", {},
+        [](DemoState &st, const RecordedRequest &, const Vars &) {
+            st.voiceMisses += 1;
+            return done("The next voice check misses");
         });
     add("GET", "/authentication/me", "UserDo", "/authentication/me", {}, [](DemoState &st, const RecordedRequest &, const Vars &) {
         return ok(st.user());
@@ -438,7 +524,12 @@ QList<Route> routeTable()
     add("POST", "/authentication/logout", "", "/authentication/logout", {},
         [](DemoState &, const RecordedRequest &, const Vars &) { return done("Logged out"); });
     add("DELETE", "/authentication/disconnect", "", "/authentication/disconnect", "service=slack",
-        [](DemoState &, const RecordedRequest &, const Vars &) { return done("Integration disconnected"); });
+        [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            const std::string key = s(r.query.queryItemValue(QStringLiteral("service")));
+            if (st.linked.contains(key))
+                st.linked[key] = false;
+            return done("Integration disconnected");
+        });
     add("GET", "/authentication/onboarding-languages", "", "/authentication/onboarding-languages", {},
         fixed("onboarding_languages"));
     add("GET", "/auth/voice-sample-prompts", "", "/auth/voice-sample-prompts", {}, fixed("voice_prompts"));
@@ -479,10 +570,28 @@ QList<Route> routeTable()
         }));
     add("GET", "/meetings/{meeting_id}/transcripts/temporary", "StructuredTemporaryTranscriptData",
         "/meetings/" + m1 + "/transcripts/temporary", {},
-        meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) {
+        meetingOr404([polls = std::make_shared<QHash<QString, int>>()](DemoState &st, OJson &m, const RecordedRequest &) {
             OJson segments = OJson::array();
             for (const auto &seg : st.data["transcript"]["segments"])
                 segments.push_back(OJson{{"text", seg["text"]}, {"timestamp", seg["time_start"]}});
+            // --- recording-3: a meeting made by POST /audio/end is still being processed: no
+            // segments at the first poll, then a third of them, two thirds (under "processing"),
+            // then "completed" with all of them.
+            const QString id = QString::fromStdString(m["id"].get<std::string>());
+            if (id.startsWith(QLatin1String("demo-recording"))) {
+                const int poll = ++(*polls)[id];
+                const int shown = int(segments.size()) * (poll - 1) / 3;
+                if (poll <= 3) {
+                    OJson partial = OJson::array();
+                    for (int i = 0; i < shown; ++i)
+                        partial.push_back(segments[size_t(i)]);
+                    return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
+                                    {"segments", partial}, {"insights_status", "processing"}});
+                }
+                return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
+                                {"segments", segments}, {"insights_status", "completed"}});
+            }
+            // --- end recording-3
             return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
                             {"segments", segments}, {"insights_status", "done"}});
         }));
@@ -799,16 +908,36 @@ QList<Route> routeTable()
         [](DemoState &, const RecordedRequest &, const Vars &) { return done("Status updated"); });
     add("GET", "/insights/momentum-details", "MomentumDetailsResponse", "/insights/momentum-details", {}, fixed("momentum"));
     add("GET", "/insights/today-dashboard/details", "TodayDashboardDetailsResponse", "/insights/today-dashboard/details",
-        "id=demo-item-1", fixed("today_details"));
+        "id=demo-item-1", [](DemoState &st, const RecordedRequest &r, const Vars &) {
+            // Every demo item has its details; an unknown id gets the first item's.
+            const std::string id = r.query.queryItemValue("id", QUrl::FullyDecoded).toStdString();
+            const OJson &byId = st.data["today_details_by_id"];
+            return ok(byId.contains(id) ? byId[id] : st.data["today_details"]);
+        });
 
     // ---- beyond the table: playback address, voice check, the second client's paths ----
     add("GET", "/audio/stream-url/{session_id}", "", "/audio/stream-url/demo-session-1", {},
-        [](DemoState &, const RecordedRequest &, const Vars &v) {
-            return ok(OJson{{"signed_url", "https://recordings.demo.mirel.example/signed/" + s(v.value("session_id"))
-                                               + ".wav?signature=demo"},
-                            {"expires_in", 3600}});
+        [](DemoState &st, const RecordedRequest &, const Vars &v) {
+            // The signed address points at this service's own recordings (below).
+            auto *service = qobject_cast<FakeService *>(st.parent());
+            QUrl media = service ? service->baseUrl() : QUrl(QStringLiteral("http://127.0.0.1/"));
+            media.setPath(QStringLiteral("/media/") + v.value("session_id") + QStringLiteral(".wav"));
+            media.setQuery(QStringLiteral("signature=demo"));
+            return ok(OJson{{"signed_url", s(media.toString())}, {"expires_in", 3600}});
         });
-    add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {}, fixed("verify_voice"));
+    // --- meetings-5b: a few seconds of tone for every recording, with byte ranges.
+    add("GET", "/media/{file}", "", "/media/demo-session-1.wav", {},
+        [](DemoState &, const RecordedRequest &r, const Vars &v) {
+            if (!v.value("file").endsWith(QLatin1String(".wav")))
+                return Answer::failure(404, R"({"detail":"Not Found"})");
+            static const QByteArray wav = demoToneWav(3);
+            return rangeAnswer(wav, r.header("Range"), "audio/wav");
+        });
+    add("POST", "/auth/verify-voice", "VerifyVoiceResponse", "/auth/verify-voice", {},
+        [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.verifyVoice(r); });
+    routes.last().info.sampleBody = demoMultipartSample({{"expected_text", "The quick brown fox jumps over the lazy dog."}},
+                                                        "audio_file", "voice.wav", "audio/wav", demoToneWav(1));
+    routes.last().info.sampleContentType = kDemoUploadSampleType;
     // ---- documents ----
     add("GET", "/documents/space/{space_id}", "SpaceDocumentsResponse", "/documents/space/" + s1, {},
         [](DemoState &st, const RecordedRequest &, const Vars &v) {
@@ -1081,6 +1210,7 @@ nlohmann::ordered_json demoMeetingsAround(const QDateTime &now)
         recent.push_back(*it);
     recent.push_back(OJson{{"id", "demo-meeting-undated"},
                            {"summary", "Uploaded recording"},
+                           {"bot_session_id", "demo-voice-1"}, // its recording: /media/demo-voice-1.wav
                            {"attendees", OJson::array()},
                            {"meeting_type", "audio_upload"},
                            {"transcript_available", true},
@@ -1142,6 +1272,10 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
     service.on("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
     installAppcastRoutes(service, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
+    // --- meetings-5b: recordings behind a signed address need no bearer (the query signs them).
+    service.allowWithoutBearer([](const RecordedRequest &r) {
+        return r.path.startsWith(QLatin1String("/media/")) && r.query.queryItemValue(QStringLiteral("signature")) == u"demo";
+    });
     // The prompt icons, public like any picture.
     service.allowWithoutBearer([](const RecordedRequest &r) { return r.path.startsWith(QLatin1String("/chat/prompt-icons/")); });
     for (const auto &[name, shape] : {std::pair{"spark", "<path d='M12 2l2.5 7.5L22 12l-7.5 2.5L12 22l-2.5-7.5L2 12l7.5-2.5z' fill='#5B86F0'/>"},
@@ -1150,6 +1284,10 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
         icon.contentType = "image/svg+xml";
         service.on("GET", QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)), icon);
     }
+    // --- meetings-6: the live meeting's transcript stream (a history count, a line every 2 s, the end)
+    service.transcriptSocket().setScript(QStringLiteral("demo-meeting-live"),
+                                         FakeTranscriptSocket::demoScript(2, 8, std::chrono::milliseconds(2000)));
+    // --- end meetings-6
     return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });

@@ -2,6 +2,7 @@
 #include "fake_scripts.h"
 #include "socket_front.h"
 #include "upload_socket.h"
+#include "transcript_socket.h"
 
 #include <QCryptographicHash>
 
@@ -127,6 +128,15 @@ FakeService::FakeService(QObject *parent)
                 writeStreamed(shared, a);
                 return;
             }
+            if (!a.headers.isEmpty()) {
+                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(a.status));
+                shared->writeHeader("Content-Type", a.contentType);
+                shared->writeHeader("Content-Length", QByteArray::number(a.body.size()));
+                for (const auto &[name, value] : a.headers)
+                    shared->writeHeader(name, value);
+                shared->writeBody(a.body);
+                return;
+            }
             shared->write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));
         };
         if (a.delay.count() > 0)
@@ -135,6 +145,7 @@ FakeService::FakeService(QObject *parent)
             respond();
     });
     m_uploadSocket = std::make_unique<FakeUploadSocket>(*this);
+    m_transcriptSocket = std::make_unique<FakeTranscriptSocket>(*this);
 }
 
 FakeService::~FakeService() = default;

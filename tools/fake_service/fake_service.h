@@ -41,6 +41,7 @@ class QWebSocketServer;
 namespace mirel::fake {
 
 class FakeUploadSocket;
+class FakeTranscriptSocket;
 class SocketFront;
 struct SocketRoute;
 
@@ -73,6 +74,8 @@ struct Answer {
     // Not empty: the head goes out (after `delay`) and then the body piece by piece, chunked, in
     // the steps' own time; `body` is not used.
     std::vector<StreamStep> stream;
+    // Extra response headers (Accept-Ranges, Content-Range, ...), written after Content-Type.
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     static Answer json(const QByteArray &body, int status = 200) { return Answer{status, body}; }
     static Answer failure(int status, const QByteArray &body = "{}") { return Answer{status, body}; }
@@ -80,7 +83,9 @@ struct Answer {
     static Answer streamed(std::vector<StreamStep> steps, int status = 200,
                            const QByteArray &contentType = "application/x-ndjson")
     {
-        Answer a{status, {}, contentType};
+        Answer a;
+        a.status = status;
+        a.contentType = contentType;
         a.stream = std::move(steps);
         return a;
     }
@@ -103,6 +108,8 @@ public:
     void addSocketRoute(SocketRoute route);
     // The recording upload socket at socketUrl() + "/audio/stream/ws".
     FakeUploadSocket &uploadSocket() const { return *m_uploadSocket; }
+    // The live-transcript socket at socketUrl() + "/meetings/transcript/ws".
+    FakeTranscriptSocket &transcriptSocket() const { return *m_transcriptSocket; }
 
     // Queues `answer` for `method` and `path`. Answers queued for one route are used in order;
     // the last one keeps answering unless its `times` ran out.
@@ -166,6 +173,7 @@ private:
     std::unique_ptr<QWebSocketServer> m_sockets;
     std::unique_ptr<SocketFront> m_front;
     std::unique_ptr<FakeUploadSocket> m_uploadSocket;
+    std::unique_ptr<FakeTranscriptSocket> m_transcriptSocket;
     quint16 m_httpPort = 0;
     quint16 m_socketPort = 0;
     std::optional<Answer> builtIn(const RecordedRequest &request);

@@ -1,6 +1,7 @@
 // Runs the fake service by hand: prints its addresses and serves until stopped.
 #include "fake_service.h"
 #include "log_storage_routes.h"
+#include "audio_upload_routes.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
         return 1;
     }
     mirel::fake::LogStorageRoutes::install(service);
+    mirel::fake::AudioUploadRoutes::install(service);
     std::printf("http %s\nws %s\n", qPrintable(service.baseUrl().toString()),
                 qPrintable(service.socketUrl().toString()));
     std::fflush(stdout);

@@ -24,6 +24,16 @@ public:
         std::cout << "request " << request.toJson().dump() << std::endl;
         co_return Success<QString>{QStringLiteral("Scheduling updated")};
     }
+    QCoro::Task<ApiResult<MeResponse>> getMe() override { co_return Success<MeResponse>{MeResponse{}}; }
+    QCoro::Task<ApiResult<UpdateUserResponse>> updateUser(UpdateUserRequest) override
+    {
+        co_return Success<UpdateUserResponse>{UpdateUserResponse{}};
+    }
+    QCoro::Task<ApiResult<QString>> resetPassword(QString, QString) override { co_return Success<QString>{QString()}; }
+    QCoro::Task<ApiResult<UpdatePictureResponse>> updateProfilePicture(UploadFile) override
+    {
+        co_return Success<UpdatePictureResponse>{UpdatePictureResponse{}};
+    }
 };
 
 } // namespace

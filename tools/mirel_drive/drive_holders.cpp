@@ -4,8 +4,10 @@
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
 #include "holder_documents.h"
+#include "holder_insights.h"
 #include "holder_joinadd.h"
 #include "holder_more_meetings.h"
+#include "holder_recording.h"
 #include "holder_spaces_blocs.h"
 
 #include "core/utils/iso_date_time.h"
@@ -259,6 +261,15 @@ const std::vector<HolderRow> &driveHolders()
         {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
         // --- recording-4: the live captions client
         {"captions-client", makeCaptionsClientHolder, R"([{"call":"start"}])"},
+        // --- meetings-5b
+        {"meeting-insights", makeMeetingInsightsHolder,
+         R"([{"event":"MeetingInsightsFetchRequested","meetingId":"demo-meeting-1"}])"},
+        {"solvane", makeSolvaneHolder, R"([{"event":"SolvaneStatusChecked"}])"},
+        {"insight-player", makeInsightPlayerHolder, R"([{"wait":1500},{"call":"play"}])"},
+        // --- recording-3
+        {"voice-note-transcript", makeVoiceNoteTranscriptHolder, "[]"},
+        {"audio-upload", makeAudioUploadHolder, "[]"},
+        // --- end recording-3
     };
     return rows;
 }

@@ -54,6 +54,12 @@ QCoro::Task<std::optional<QString>> FilePickerService::pickPdfOnce() { return pi
 
 QCoro::Task<std::optional<QString>> FilePickerService::pickAudioOnce() { return pickOnce(FileTypeGroup::audioFiles()); }
 
+QCoro::Task<std::optional<QString>> FilePickerService::pickImageOnce()
+{
+    return pickOnce(FileTypeGroup{QStringLiteral("Images"), {"image/jpeg", "image/png", "image/webp", "image/gif"},
+                                  {"jpg", "jpeg", "png", "webp", "gif"}});
+}
+
 QCoro::Task<std::optional<QString>> FilePickerService::pickOnce(FileTypeGroup group)
 {
     if (m_busy || !m_panel)

@@ -55,6 +55,8 @@ public:
 
     QCoro::Task<std::optional<QString>> pickPdfOnce();
     QCoro::Task<std::optional<QString>> pickAudioOnce();
+    // Images only (JPEG, PNG, WebP, GIF): the profile picture.
+    QCoro::Task<std::optional<QString>> pickImageOnce();
 
     bool isBusy() const { return m_busy; }
 

@@ -156,7 +156,10 @@ QCoro::Task<> MeetingDetectionService::start()
     m_notifications->setMethodCallHandler(
         [this](const engine::MethodCall &call, engine::MethodResultPtr result) { handleNotification(call, result); });
 
+    auto alive = lifeGuard(this);
     const engine::Reply permission = co_await engine::invokeAndWait(*m_notifications, QStringLiteral("requestPermission"));
+    if (!alive)   // the engine went away while the permission was asked for
+        co_return;
     if (!permission.isSuccess())
         qDebug().noquote() << QStringLiteral("MeetingDetection: requestPermission failed: ") + describe(permission);
     const engine::Reply monitoring = co_await engine::invokeAndWait(*m_detection, QStringLiteral("startMonitoring"));

@@ -1,6 +1,7 @@
 #include "core/router/dev_paths.h"
 
 #include "core/di/service_locator.h"
+#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "core/uncaught_errors.h"
@@ -17,25 +18,32 @@ namespace mirel {
 
 namespace {
 
-// The details page for the meeting as the service answers it (a list hands over the whole
-// record; the page's own reload takes over only some of its values). When the service does not
-// answer, the page opens with a record holding only the id.
-QCoro::Task<> openMeetingDetailsWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router,
-                                           QString meetingId)
+// The meeting as the service answers it; a record holding only the id when it does not answer.
+QCoro::Task<CalendarMeetingPtr> meetingOrBareRecord(engine::Engine &engine, QString meetingId)
 {
     CalendarMeetingPtr meeting;
     try {
-        MeetingsRepositoryImpl repository(ServiceLocator::of(*engine).get<ApiClient>());
+        MeetingsRepositoryImpl repository(ServiceLocator::of(engine).get<ApiClient>());
         meeting = co_await repository.fetchMeetingDetail(meetingId);
     } catch (...) {
         meeting.reset();
     }
-    if (!engine || !router)
-        co_return;
     if (!meeting) {
         meeting = std::make_shared<CalendarMeetingDo>();
         meeting->id = meetingId;
     }
+    co_return meeting;
+}
+
+// The details page for the meeting as the service answers it (a list hands over the whole
+// record; the page's own reload takes over only some of its values).
+QCoro::Task<> openMeetingDetailsWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router,
+                                           QString meetingId)
+{
+    auto loading = meetingOrBareRecord(*engine, meetingId);
+    CalendarMeetingPtr meeting = co_await std::move(loading);
+    if (!engine || !router)
+        co_return;
     co_await navigateToMeetingDetailsScreen(*router, meeting);
 }
 
@@ -68,6 +76,43 @@ void openSpaceMeetingsTab(engine::Engine &, AppRouter &router, const QString &sp
     router.pushPlainPage(QStringLiteral("SpaceMeetingsTabPage"), {{QStringLiteral("spaceId"), spaceId}});
 }
 
+// --- meetings-6: the live pages (push messages open them elsewhere): the meeting, as the service
+// answers it, becomes the current meeting first.
+QCoro::Task<> openLivePageWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router, QString meetingId,
+                                     QString screen)
+{
+    auto loading = meetingOrBareRecord(*engine, meetingId);
+    CalendarMeetingPtr meeting = co_await std::move(loading);
+    if (!engine || !router)
+        co_return;
+    MeetingsManager::of(*engine).currentMeeting = meeting;
+    router->pushPlainPage(screen);
+}
+
+void openLiveCalendar(engine::Engine &engine, AppRouter &router, const QString &meetingId)
+{
+    spawn(openLivePageWhenLoaded(&engine, &router, meetingId, QStringLiteral("LiveCalendarScreen")),
+          uncaughtErrorSink(engine));
+}
+
+void openLiveMeeting(engine::Engine &engine, AppRouter &router, const QString &meetingId)
+{
+    spawn(openLivePageWhenLoaded(&engine, &router, meetingId, QStringLiteral("LiveMeetingScreen")),
+          uncaughtErrorSink(engine));
+}
+
+void openPastMeeting(engine::Engine &engine, AppRouter &router, const QString &meetingId)
+{
+    spawn(openLivePageWhenLoaded(&engine, &router, meetingId, QStringLiteral("PastMeetingScreen")),
+          uncaughtErrorSink(engine));
+}
+
+void openTranscript(engine::Engine &, AppRouter &router, const QString &meetingId)
+{
+    router.pushPlainPage(QStringLiteral("TranscriptScreen"), {{QStringLiteral("meetingId"), meetingId}});
+}
+// --- end meetings-6
+
 } // namespace
 
 const std::vector<DevPath> &devPaths()
@@ -78,6 +123,10 @@ const std::vector<DevPath> &devPaths()
         {"meetings-tab", openMeetingsTab},
         {"space-overview", openSpaceOverview},
         {"space-meetings-tab", openSpaceMeetingsTab},
+        {"live-calendar", openLiveCalendar},     // meetings-6
+        {"live-meeting", openLiveMeeting},       // meetings-6
+        {"transcript", openTranscript},          // meetings-6
+        {"past-meeting", openPastMeeting},       // meetings-6
     };
     return rows;
 }

@@ -9,16 +9,29 @@
 #include "core/analytics/app_analytics.h"
 #include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_screen_controller.h"
-#include "presentation/dashboard/dashboard_placeholder_model.h"
+#include "presentation/dashboard/dashboard_controller.h"
+#include "presentation/dashboard/developer_links_model.h"
+#include "presentation/meeting_insights/meeting_insights_page.h"
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "presentation/meetings/meetings_pages.h"
 #include "presentation/meetings/search_screen.h"
+#include "presentation/notifications/notifications_model.h"
+#include "presentation/recording/voice_note_transcript_screen.h"
+#include "presentation/profile/account_settings_pages.h"
+#include "presentation/profile/edit_profile.h"
+#include "presentation/onboarding/user_preference_selection.h"
+#include "presentation/profile/profile_screen.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/meeting_files_page.h"
+#include "presentation/meetings/transcript/edit_speakers.h"
+#include "presentation/meetings/live/live_screens.h"
+#include "presentation/meetings/live/past_meeting.h"
+#include "presentation/meetings/stats/stats_screens.h"
+#include "presentation/meetings/transcript/transcript_screen.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/spaces_screen.h"
 
@@ -73,15 +86,26 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         {"UserPreferenceSelectionScreen", account},
         {"SetUpVoiceIntroScreen", account},
         {"SetUpVoiceScreen", account},
-        // The profile page gets its ProfileBloc once the profile screen is built.
         {"ProfileScreen", account},
         {"NetworkInspectorScreen", none},
     };
     for (const auto &[screen, by] : placeholders)
         m_entries.insert(QString::fromLatin1(screen), Entry{kPlaceholder, {}, by});
+    // --- dashboard-shell: the dashboard (with an engine; the links page stands in without one),
+    // the developer's links page, and the capture options' pages not built yet.
     m_entries.insert(QStringLiteral("DashboardScreen"),
-                     Entry{page("DashboardPlaceholder.qml"),
-                           [this](const Page &) { return new DashboardPlaceholderModel(m_router); }, dashboard});
+                     Entry{page("DeveloperLinksPage.qml"),
+                           [this](const Page &) { return new DeveloperLinksModel(m_router); }, dashboard});
+    m_entries.insert(QStringLiteral("DeveloperLinksScreen"),
+                     Entry{page("DeveloperLinksPage.qml"),
+                           [this](const Page &) { return new DeveloperLinksModel(m_router); }, {}});
+    m_entries.insert(QStringLiteral("SyncCalendarScreen"), Entry{kPlaceholder, {}, account});
+    if (engine)
+        m_entries.insert(QStringLiteral("DashboardScreen"),
+                         Entry{page("dashboard/DashboardPage.qml"),
+                               [this, engine](const Page &p) { return DashboardController::create(*engine, m_router, p); },
+                               {}});
+    // --- end dashboard-shell
     if (engine) {
         m_entries.insert(QStringLiteral("AuthLandingScreen"),
                          Entry{page("auth/AuthLandingPage.qml"),
@@ -112,6 +136,47 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        p.arguments.value(QStringLiteral("purpose")).toString());
                                },
                                {}});
+        // --- account-2: the profile and its pages
+        m_entries.insert(QStringLiteral("ProfileScreen"),
+                         Entry{page("profile/ProfilePage.qml"),
+                               [this, engine](const Page &) { return ProfileScreenModel::create(*engine, m_router); }, {}});
+        m_entries.insert(QStringLiteral("ChangePasswordScreen"),
+                         Entry{page("profile/ChangePasswordPage.qml"),
+                               [this, engine](const Page &) { return ChangePasswordScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("DeleteAccountConfirmationScreen"),
+                         Entry{page("profile/DeleteAccountPage.qml"),
+                               [this, engine](const Page &p) {
+                                   const auto *logout = std::any_cast<LogoutOperation>(&p.payload);
+                                   return DeleteAccountScreenModel::create(*engine, m_router, logout ? *logout : LogoutOperation());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("MeetingLanguageScreen"),
+                         Entry{page("profile/MeetingLanguagePage.qml"),
+                               [this, engine](const Page &p) {
+                                   const auto *args = std::any_cast<MeetingLanguagesArguments>(&p.payload);
+                                   return MeetingLanguageScreenModel::create(*engine, m_router,
+                                                                             args ? *args : MeetingLanguagesArguments());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("MeetingParticipationScreen"),
+                         Entry{page("profile/MeetingParticipationPage.qml"),
+                               [this, engine](const Page &) {
+                                   return MeetingParticipationScreenModel::create(*engine, m_router);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("EditProfileScreen"),
+                         Entry{page("profile/EditProfilePage.qml"),
+                               [this, engine](const Page &) { return EditProfileScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("UserPreferenceSelectionScreen"),
+                         Entry{page("profile/UserPreferencePage.qml"),
+                               [this, engine](const Page &p) {
+                                   return UserPreferenceSelectionModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("step"), 0).toInt());
+                               },
+                               {}});
+        // --- end account-2
         m_entries.insert(QStringLiteral("MeetingDetailsScreen"),
                          Entry{page("meetings/MeetingDetailsPage.qml"),
                                [this, engine](const Page &p) {
@@ -168,6 +233,20 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
                                },
                                {}});
+        // --- recording-3: the transcript after a recording ends
+        m_entries.insert(QString::fromLatin1(kVoiceNoteTranscriptPage),
+                         Entry{page("recording/VoiceNoteTranscriptPage.qml"),
+                               [this, engine](const Page &p) {
+                                   const QVariant notes = p.arguments.value(QStringLiteral("notes"));
+                                   std::optional<QString> notesText;
+                                   if (notes.isValid() && !notes.isNull())
+                                       notesText = notes.toString();
+                                   return VoiceNoteTranscriptScreen::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("sessionId")).toString(),
+                                       p.arguments.value(QStringLiteral("title")).toString(), notesText);
+                               },
+                               {}});
+        // --- end recording-3
         // A meeting's attached documents.
         m_entries.insert(QStringLiteral("MeetingFilesPage"),
                          Entry{page("spaces/MeetingFilesPage.qml"),
@@ -186,9 +265,62 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
     }
+    // --- meetings-5b: the meeting insights page.
+    if (engine) {
+        m_entries.insert(QStringLiteral("MobileMeetingInsightsScreen"),
+                         Entry{page("meeting_insights/MeetingInsightsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return MeetingInsightsPageModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+    }
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.
     m_entries.insert(QStringLiteral("LiveMeetingScreen"), Entry{page("meetings/MeetingStandInPage.qml"), {}, meetings});
+    // --- meetings-6: a finished meeting's transcript and its speaker editor
+    if (engine) {
+        m_entries.insert(QStringLiteral("TranscriptScreen"),
+                         Entry{page("meetings/TranscriptPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return TranscriptScreenModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("EditSpeakersScreen"),
+                         Entry{page("meetings/EditSpeakersPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return EditSpeakersPageModel::create(
+                                       *engine, m_router, p.arguments.value(QStringLiteral("meetingId")).toString());
+                               },
+                               {}});
+        // The live pages of the meetings manager's current meeting.
+        m_entries.insert(QStringLiteral("LiveMeetingScreen"),
+                         Entry{page("meetings/LiveMeetingPage.qml"),
+                               [this, engine](const Page &) {
+                                   return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::meeting);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("LiveCalendarScreen"),
+                         Entry{page("meetings/LiveCalendarPage.qml"),
+                               [this, engine](const Page &) {
+                                   return LiveScreenModel::create(*engine, m_router, LiveScreenModel::Kind::calendar);
+                               },
+                               {}});
+        m_entries.insert(QStringLiteral("PastMeetingScreen"),
+                         Entry{page("meetings/PastMeetingPage.qml"),
+                               [this, engine](const Page &) { return PastMeetingScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("AgendaTrackerScreen"),
+                         Entry{page("meetings/AgendaTrackerPage.qml"),
+                               [this, engine](const Page &) { return AgendaTrackerScreenModel::create(*engine, m_router); },
+                               {}});
+        m_entries.insert(QStringLiteral("TalkTimeBalanceScreen"),
+                         Entry{page("meetings/TalkTimeBalancePage.qml"),
+                               [this, engine](const Page &) { return TalkTimeBalanceScreenModel::create(*engine, m_router); },
+                               {}});
+    }
+    // --- end meetings-6
     if (engine) {
         // The AI chat (a meeting, a space or the global assistant) and the route's local composer.
         m_entries.insert(QStringLiteral("MirelChatScreen"),
@@ -205,6 +337,14 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
     }
+    // --- dashboard-today: the notifications page
+    if (engine) {
+        m_entries.insert(QStringLiteral("NotificationScreen"),
+                         Entry{page("notifications/NotificationsPage.qml"),
+                               [this, engine](const Page &p) { return NotificationsModel::create(*engine, m_router, p); },
+                               {}});
+    }
+    // --- end dashboard-today
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

@@ -7,7 +7,6 @@
 #include "core/connectivity/connectivity.h"
 #include "core/crash/crash_reporter.h"
 #include "core/desktop/desktop_services.h"
-#include "presentation/dashboard/dashboard_recording_glue.h"
 #include "core/di/init_dependencies.h"
 #include "core/global_members.h"
 #include "core/lifecycle/quit_coordinator.h"
@@ -224,10 +223,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
             placeMainWindow(*facilities->window, *facilities->screen);
     };
     steps.initTray = [&engine]() -> QCoro::Task<> {
-        // The dashboard's recording glue takes start requests and resumes an unfinished session
-        // once per launch.
-        auto &glue = DashboardRecordingGlue::of(engine);
-        spawn(glue.checkForPendingRecording(), uncaughtErrorSink(engine));
+        // Start requests and the once-per-launch resume belong to the dashboard, once it is shown.
         co_await DesktopTrayService::instance(engine).initialize(AppRouter::of(engine));
     };
     steps.initUpdater = [&engine]() -> QCoro::Task<> { co_await DesktopUpdaterService::instance(engine).initialize(); };

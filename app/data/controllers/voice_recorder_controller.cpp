@@ -232,6 +232,11 @@ void VoiceNoteRecorderController::removeNotification()
     notify(m_context, [](LocalNotificationHandler &n) { return n.cancelRecordingNotification(); });
 }
 
+void VoiceNoteRecorderController::showTimerWarningNotification(const QString &title, const QString &body)
+{
+    notify(m_context, [title, body](LocalNotificationHandler &n) { return n.showTimerWarningNotification(title, body); });
+}
+
 LocalNotificationHandler *VoiceNoteRecorderController::localNotificationHandler() const
 {
     return m_context.notifications;

@@ -88,7 +88,7 @@ public:
 };
 
 class VoiceNoteRecorderController final : public AudioLevelSource,
-                                          public RecorderControllerView,
+                                          public RecorderController,
                                           public ILiveAudioWssCallback {
     Q_OBJECT
 public:
@@ -119,20 +119,21 @@ public:
     // The level for a packet's samples (0.1..1.0).
     static double levelFor(const QList<qint16> &samples);
 
-    QCoro::Task<> initializeRecorder();
+    QCoro::Task<> initializeRecorder() override;
     QCoro::Task<> startRecording();
-    QCoro::Task<> pauseRecording();
-    QCoro::Task<> resumeRecording();
-    QCoro::Task<> stopRecording(QString title, bool isAutoStop = false);
+    QCoro::Task<> pauseRecording() override;
+    QCoro::Task<> resumeRecording() override;
+    QCoro::Task<> stopRecording(QString title, bool isAutoStop = false) override;
     QCoro::Task<> cancelAndDispose();
-    QCoro::Task<> resumeFromHive(SessionMetadata session);
+    QCoro::Task<> resumeFromHive(SessionMetadata session) override;
     // Quitting: a running recording is paused (partial chunk written and archived, elapsed
     // seconds stored, log flushed); a paused one has its log flushed. Completes when done.
     QCoro::Task<> pauseForQuit() override;
 
-    void setSessionTitle(const QString &title);
+    void setSessionTitle(const QString &title) override;
     std::optional<QString> getSessionTitle() const { return m_data.title; }
-    void removeNotification();
+    void removeNotification() override;
+    void showTimerWarningNotification(const QString &title, const QString &body) override;
     // The notifications this recorder posts through (none when the context has none).
     LocalNotificationHandler *localNotificationHandler() const;
 

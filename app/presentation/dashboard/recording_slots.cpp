@@ -9,4 +9,28 @@ RecordingSlots &RecordingSlots::of(engine::Engine &engine)
     return *engine.objects().getOrCreate<RecordingSlots>([] { return std::make_unique<RecordingSlots>(); });
 }
 
+void RecordingSlots::setCurrentRecorderController(RecorderControllerView *controller)
+{
+    if (currentRecorderController == controller)
+        return;
+    currentRecorderController = controller;
+    emit currentRecorderControllerChanged();
+}
+
+void RecordingSlots::setRecorderSheetVisible(bool visible)
+{
+    if (isRecorderSheetVisible == visible)
+        return;
+    isRecorderSheetVisible = visible;
+    emit recorderSheetVisibleChanged();
+}
+
+void RecordingSlots::markPendingSessionChecked()
+{
+    if (hasCheckedPendingSession)
+        return;
+    hasCheckedPendingSession = true;
+    emit pendingSessionCheckedChanged();
+}
+
 } // namespace mirel

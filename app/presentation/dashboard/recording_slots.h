@@ -2,8 +2,16 @@
 // The main window's recording slots: the one current recorder controller and the two flags the
 // dashboard keeps about the recording screen. The meeting lists read the controller to draw the
 // recording in progress. One instance per main engine, in the engine's object registry.
+//
+// The dashboard's recording glue owns the controller and is the only one that puts one here. The
+// recording screen and sheet let go of it through clear(); the glue hears the change and drops
+// its controller. Writers that go through the setters emit the change signals; the plain fields
+// stay writable for tests that only need a value in them.
+
+#include "data/models/recording_session.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -44,7 +52,25 @@ public:
     virtual QCoro::Task<> pauseForQuit() { co_return; }
 };
 
-class RecordingSlots {
+// What the dashboard drives of a recorder controller beyond what the lists read. The recorder
+// implements it; tests use a fake.
+class RecorderController : public RecorderControllerView {
+public:
+    virtual QCoro::Task<> initializeRecorder() = 0;
+    virtual QCoro::Task<> pauseRecording() = 0;
+    virtual QCoro::Task<> resumeRecording() = 0;
+    virtual QCoro::Task<> stopRecording(QString title, bool isAutoStop) = 0;
+    // Reopens a stored unfinished session, paused.
+    virtual QCoro::Task<> resumeFromHive(SessionMetadata session) = 0;
+    virtual void setSessionTitle(const QString &title) = 0;
+    // Takes the ongoing-recording notification away.
+    virtual void removeNotification() = 0;
+    // The time-limit notification ("Recording Warning", "Recording Stopped").
+    virtual void showTimerWarningNotification(const QString &title, const QString &body) = 0;
+};
+
+class RecordingSlots : public QObject {
+    Q_OBJECT
 public:
     RecordingSlots() = default;
     RecordingSlots(const RecordingSlots &) = delete;
@@ -61,6 +87,17 @@ public:
     bool hasCheckedPendingSession = false;
     // Title of the recording held by the live recording screen, when it holds one.
     std::optional<QString> liveRecordingTitle;
+
+    void setCurrentRecorderController(RecorderControllerView *controller);
+    void setRecorderSheetVisible(bool visible);
+    void markPendingSessionChecked();
+    // Empties the current slot (the one way the recording screen and sheet let go of it).
+    void clear() { setCurrentRecorderController(nullptr); }
+
+signals:
+    void currentRecorderControllerChanged();
+    void recorderSheetVisibleChanged();
+    void pendingSessionCheckedChanged();
 };
 
 } // namespace mirel

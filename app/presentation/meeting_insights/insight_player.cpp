@@ -45,6 +45,9 @@ QString InsightPlayerController::addressForLog(const QString &url)
     return u.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::RemovePort);
 }
 
+double InsightPlayerController::sliderMaximum() const { return insight_text::sliderRange(m_duration, m_position).maximum; }
+double InsightPlayerController::sliderValue() const { return insight_text::sliderRange(m_duration, m_position).value; }
+
 void InsightPlayerController::start()
 {
     const QString id = m_meetingId.trimmed();

@@ -36,6 +36,15 @@ public:
 
 class InsightPlayerController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    Q_PROPERTY(double sliderMaximum READ sliderMaximum NOTIFY changed)
+    Q_PROPERTY(double sliderValue READ sliderValue NOTIFY changed)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY changed)
+    Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY changed)
 public:
     // Answers the address, or nothing; called once, at start.
     using Resolver = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -45,11 +54,17 @@ public:
                             QObject *parent = nullptr);
 
     void start();
-    void togglePlayPause();
+    Q_INVOKABLE void togglePlayPause();
     void seekRelative(std::int64_t stepMs);
-    void dragStart();
+    Q_INVOKABLE void skip(int seconds) { seekRelative(std::int64_t(seconds) * 1000); }
+    Q_INVOKABLE void dragStart();
     void dragTo(std::int64_t ms);
     void dragEnd(std::int64_t ms);
+    // The seek bar's values from QML (whole milliseconds).
+    Q_INVOKABLE void dragToValue(double ms) { dragTo(std::int64_t(ms)); }
+    Q_INVOKABLE void dragEndValue(double ms) { dragEnd(std::int64_t(ms)); }
+    double sliderMaximum() const;
+    double sliderValue() const;
 
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }

@@ -89,7 +89,7 @@ void JoinUpcomingContent::onBlocState()
         if (m_ports.showSnackBar)
             m_ports.showSnackBar(state.message);
         break;
-    case ProfileStateKind::ProfileInitial:
+    default: // the loading and password states belong to the profile screens
         break;
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 
-// The dashboard's stand-in: who is signed in, and a link to every route and page.
+// The developer links page: who is signed in, and a link to every route and page.
 Rectangle {
     id: root
     property var page
@@ -23,7 +23,7 @@ Rectangle {
         }
         Text {
             width: parent.width
-            text: "Dashboard placeholder · " + root.page.key
+            text: "Developer links · " + root.page.key
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 13

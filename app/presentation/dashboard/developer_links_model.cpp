@@ -1,4 +1,4 @@
-#include "presentation/dashboard/dashboard_placeholder_model.h"
+#include "presentation/dashboard/developer_links_model.h"
 
 #include "core/router/navigation.h"
 #include "presentation/chat/chat_session.h"
@@ -93,13 +93,13 @@ const QList<Link> &linkTable()
 
 } // namespace
 
-DashboardPlaceholderModel::DashboardPlaceholderModel(AppRouter &router, QObject *parent)
+DeveloperLinksModel::DeveloperLinksModel(AppRouter &router, QObject *parent)
     : QObject(parent)
     , m_router(router)
 {
 }
 
-QVariantList DashboardPlaceholderModel::links() const
+QVariantList DeveloperLinksModel::links() const
 {
     QVariantList out;
     for (const Link &link : linkTable())
@@ -107,7 +107,7 @@ QVariantList DashboardPlaceholderModel::links() const
     return out;
 }
 
-void DashboardPlaceholderModel::open(int index)
+void DeveloperLinksModel::open(int index)
 {
     const auto &links = linkTable();
     if (index < 0 || index >= links.size())

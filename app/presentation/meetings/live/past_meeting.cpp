@@ -1,0 +1,145 @@
+#include "presentation/meetings/live/past_meeting.h"
+
+#include "core/analytics/app_analytics.h"
+#include "core/meetings_manager.h"
+#include "core/router/app_router.h"
+#include "core/router/navigation.h"
+#include "core/uncaught_errors.h"
+
+namespace mirel {
+
+PastConversation::PastConversation(ApiContext api, std::optional<QString> meetingId, AppAnalytics *analytics,
+                                   QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_meetingId(std::move(meetingId))
+{
+    if (analytics)
+        analytics->logEvent(QStringLiteral("past_conversation_screen_viewed"), Json{{"platform", "unknown"}});
+    launch(load(1));
+}
+
+void PastConversation::launch(QCoro::Task<> task) { spawn(std::move(task), m_api.uncaught); }
+
+QVariantList PastConversation::lineRows() const
+{
+    QVariantList rows;
+    for (const Utterance &u : m_lines)
+        rows << QVariantMap{{QStringLiteral("speaker"), u.speaker},
+                            {QStringLiteral("text"), u.text},
+                            {QStringLiteral("time"), u.timeLabel}};
+    return rows;
+}
+
+QCoro::Task<> PastConversation::load(int page)
+{
+    auto alive = lifeGuard(this);
+    if (page == 1) {
+        m_loading = true;
+        m_hasError = false;
+        emit changed();
+    }
+    std::optional<QString> failure;
+    QList<Utterance> lines;
+    if (!m_meetingId || m_meetingId->isEmpty()) {
+        failure = QStringLiteral("No meeting ID found");
+    } else {
+        RestCallRequest request{{{QStringLiteral("meeting_id"), *m_meetingId}},
+                                {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("limit"), QStringLiteral("20")}}};
+        auto sending = sendRequest(m_api, URLCommon::URL_MEETING_TRANSCRIPT, std::move(request));
+        const RestCallback answer = co_await std::move(sending);
+        if (!alive)
+            co_return;
+        if (!answer.success) {
+            failure = QStringLiteral("Failed to load transcript: %1").arg(answer.statusCode);
+        } else {
+            try {
+                const auto data = PastTranscriptData::fromJson(answer.data);
+                for (const Segments &s : data.segments.value_or(QList<Segments>{}))
+                    lines << s.toUtterance();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (failure) {
+        if (page == 1) {
+            m_loading = false;
+            m_hasError = true;
+            m_errorMessage = *failure;
+            emit changed();
+        }
+        co_return;
+    }
+    if (page == 1)
+        m_lines = lines;
+    else
+        m_lines += lines;
+    m_currentPage = page;
+    m_pageBound = lines.isEmpty() ? page : page + 1;
+    m_loading = false;
+    emit changed();
+}
+
+void PastConversation::scrolled(double position, double maxExtent)
+{
+    // Within one pixel of the end: float positions rarely land on the exact maximum.
+    if (position >= maxExtent - 1.0)
+        loadMore();
+}
+
+void PastConversation::loadMore()
+{
+    if (m_loadingMore || m_loading || m_currentPage >= m_pageBound)
+        return;
+    launch(loadMoreRun());
+}
+
+QCoro::Task<> PastConversation::loadMoreRun()
+{
+    auto alive = lifeGuard(this);
+    m_loadingMore = true;
+    emit changed();
+    auto loading = load(m_currentPage + 1);
+    co_await std::move(loading);
+    if (!alive)
+        co_return;
+    m_loadingMore = false;
+    emit changed();
+}
+
+void PastConversation::retry() { launch(load(1)); }
+
+PastMeetingScreenModel::PastMeetingScreenModel(QString title, PastConversation *conversation, std::function<void()> pop,
+                                               QObject *parent)
+    : QObject(parent), m_title(std::move(title)), m_conversation(conversation), m_pop(std::move(pop))
+{
+    if (m_conversation)
+        m_conversation->setParent(this);
+}
+
+PastMeetingScreenModel *PastMeetingScreenModel::create(engine::Engine &engine, AppRouter &router, QObject *parent)
+{
+    const auto &meeting = MeetingsManager::of(engine).currentMeeting;
+    auto *conversation = new PastConversation(apiContextOf(engine), meeting ? meeting->id : std::nullopt,
+                                              &AppAnalytics::of(engine));
+    AppRouter *r = &router;
+    auto *screen = new PastMeetingScreenModel(meeting ? meeting->summary.value_or(QString()) : QString(), conversation,
+                                              [r] { r->pop(); }, parent);
+    auto sink = uncaughtErrorSink(engine);
+    screen->setTileOpener([r, sink](StatsTile::Opens opens) {
+        if (opens == StatsTile::Opens::agendaTracker)
+            spawn(navigateToAgendaTrackerScreen(*r), sink);
+        else if (opens == StatsTile::Opens::talkTimeBalance)
+            spawn(navigateToTalkTimeBalanceScreen(*r), sink);
+    });
+    return screen;
+}
+
+void PastMeetingScreenModel::tapTile(int index)
+{
+    const auto &tiles = mirel::statsTiles();
+    if (index < 0 || index >= tiles.size() || !tiles[index].hasChevron() || !m_openTile)
+        return;
+    m_openTile(tiles[index].opens);
+}
+
+} // namespace mirel

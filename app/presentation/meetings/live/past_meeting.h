@@ -1,0 +1,98 @@
+#pragma once
+// The past-meeting page (qml/pages/meetings/PastMeetingPage.qml, screen "PastMeetingScreen") of
+// the meetings manager's current meeting, and its conversation tab without its view.
+//
+// PastConversation: page 1 at creation; at the end of the list (within one pixel) the next page,
+// one at a time, while the last page asked for is below the page bound (page + 1 when a page
+// brought lines, else the page itself). A failed first page shows "Failed to load transcript",
+// its text and "Retry"; a failed later page is silent.
+
+#include "data/datasource/remote/api_support.h"
+#include "data/models/transcript_models.h"
+#include "presentation/meetings/stats/stats_screens.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace mirel {
+
+namespace engine { class Engine; }
+class AppAnalytics;
+class AppRouter;
+
+class PastConversation : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList lines READ lineRows NOTIFY changed)   // {speaker, text, time}
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+public:
+    PastConversation(ApiContext api, std::optional<QString> meetingId, AppAnalytics *analytics, QObject *parent = nullptr);
+
+    QVariantList lineRows() const;
+    const QList<Utterance> &lines() const { return m_lines; }
+    bool loading() const { return m_loading; }
+    bool loadingMore() const { return m_loadingMore; }
+    bool hasError() const { return m_hasError; }
+    QString errorMessage() const { return m_errorMessage; }
+    int currentPage() const { return m_currentPage; }
+    int pageBound() const { return m_pageBound; }
+
+    // The list's position and its largest position.
+    Q_INVOKABLE void scrolled(double position, double maxExtent);
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void retry();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> load(int page);
+    QCoro::Task<> loadMoreRun();
+    void launch(QCoro::Task<> task);
+
+    ApiContext m_api;
+    std::optional<QString> m_meetingId;
+    QList<Utterance> m_lines;
+    bool m_loading = true;
+    bool m_hasError = false;
+    QString m_errorMessage;
+    int m_currentPage = 1;
+    int m_pageBound = 1;
+    bool m_loadingMore = false;
+};
+
+class PastMeetingScreenModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QObject *conversation READ conversation CONSTANT)
+    Q_PROPERTY(QString insightsText READ insightsText CONSTANT)
+    Q_PROPERTY(QVariantList statsTiles READ statsTiles CONSTANT)
+public:
+    PastMeetingScreenModel(QString title, PastConversation *conversation, std::function<void()> pop,
+                           QObject *parent = nullptr);
+    static PastMeetingScreenModel *create(engine::Engine &engine, AppRouter &router, QObject *parent = nullptr);
+
+    QString title() const { return m_title; }
+    QObject *conversation() const { return m_conversation; }
+    // The service answers no insights list for a past meeting, so the tab shows its empty text.
+    QString insightsText() const { return QStringLiteral("No insights available for this meeting."); }
+    Q_INVOKABLE void back() { if (m_pop) m_pop(); }
+
+    QVariantList statsTiles() const { return statsTileRows(); }
+    // A tap on the stats tab's tile `index`: only a tile with a chevron opens its page.
+    Q_INVOKABLE void tapTile(int index);
+    void setTileOpener(std::function<void(StatsTile::Opens)> open) { m_openTile = std::move(open); }
+
+private:
+    std::function<void(StatsTile::Opens)> m_openTile;
+    QString m_title;
+    PastConversation *m_conversation;
+    std::function<void()> m_pop;
+};
+
+} // namespace mirel

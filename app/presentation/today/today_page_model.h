@@ -1,0 +1,137 @@
+#pragma once
+// The Today page (the dashboard's page 0): which state the page shows, the greeting and summary,
+// the momentum card, the up-next block, the four sections with their cut at three, the item
+// confirm-and-remove sequence (300 ms for the removal animation, the list change, 50 ms, the
+// flag cleared) and the two detail layers. The data comes from TodayScreenViewModel; the QML
+// (TodayPage.qml) draws the maps given here.
+//
+// "web_today_screen_viewed" is logged when the model is made and each time the page reports
+// being shown (QML has no rebuild to hang it on). The record action and Prep call out through
+// hooks the dashboard sets; without a Prep hook the chat page is pushed.
+
+#include "data/events/event_bus.h"
+#include "presentation/today/today_details.h"
+#include "presentation/today/today_rules.h"
+#include "presentation/today/today_view_model.h"
+#include "presentation/ui_kit/base_state.h"
+
+#include <QSet>
+#include <QVariantList>
+
+namespace mirel {
+
+class AppRouter;
+class Clock;
+
+struct TodayPagePorts {
+    std::function<QCoro::Task<bool>()> confirmMarkDone; // true only for "Yes"
+    std::function<QCoro::Task<bool>()> confirmDelete;
+    std::function<void(const QString &name, const Json &parameters)> logEvent;
+    std::function<void(CalendarMeetingPtr meeting)> openMeeting;
+    std::function<void(CalendarMeetingPtr meeting)> openLiveNotes;
+    std::function<void()> showAllUpcoming;
+    std::function<void(const QVariantMap &arguments)> openChat;
+    std::function<QString()> newThreadId;
+    std::function<void(const QString &path)> go;   // plain routes (a meeting from the details)
+    std::function<void(int tile)> captureTile;     // tiles 2..4 of the first-use page
+    std::function<bool()> isOffline;
+    std::function<void()> showOfflineSnack;
+    std::function<QDateTime()> now;
+
+    static TodayPagePorts of(engine::Engine &engine, AppRouter &router);
+};
+
+class TodayPageModel : public BaseState {
+    Q_OBJECT
+    // "loading", "offline", "error" or "page".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    // The first-use page instead of the sections.
+    Q_PROPERTY(bool firstUse READ firstUse NOTIFY changed)
+    // {label, percentage, color, icon, fill, pillBackground, pillBorder}; empty without a card.
+    Q_PROPERTY(QVariantMap momentum READ momentum NOTIFY changed)
+    // {live, title, showAll, cards [card maps]}; empty when no meeting.
+    Q_PROPERTY(QVariantMap upNext READ upNext NOTIFY changed)
+    // [{key, title, badge, toggleText, items [{uuid, key, type, title, description, category,
+    // confidence, removing}]}], only the sections with items.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    Q_PROPERTY(QObject *itemDetails READ itemDetails NOTIFY detailsChanged)
+    Q_PROPERTY(QObject *momentumDetails READ momentumDetails NOTIFY detailsChanged)
+public:
+    TodayPageModel(TodayViewModelDeps data, TodayPagePorts ports, Clock &clock, AppLifecycleSource &lifecycle,
+                   EventBus *bus, QObject *parent = nullptr);
+    ~TodayPageModel() override;
+    static TodayPageModel *create(engine::Engine &engine, AppRouter &router, const Page *page = nullptr);
+
+    // Hooks the dashboard sets.
+    void setStartRecordingHook(std::function<void()> hook) { m_startRecording = std::move(hook); }
+    void setPrepHook(std::function<void(const QVariantMap &arguments)> hook) { m_prep = std::move(hook); }
+
+    TodayScreenViewModel &data() { return *m_data; }
+    QString view() const;
+    QString greeting() const { return todayGreeting(m_data->firstName()); }
+    QString summary() const { return todaySummary(firstUse()); }
+    bool firstUse() const { return m_data->isFirstTimeUser() || !m_data->hasItems(); }
+    QVariantMap momentum() const;
+    QVariantMap upNext() const;
+    QVariantList sections() const;
+    QObject *itemDetails() const { return m_itemDetails.get(); }
+    QObject *momentumDetails() const { return m_momentumDetails.get(); }
+    const QSet<QString> &removing() const { return m_removing; }
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void shown();
+    Q_INVOKABLE void toggleSection(const QString &key);
+    // The swipe actions and the details' buttons: confirm, then animate out and remove.
+    Q_INVOKABLE void markAsDone(const QString &uuid);
+    Q_INVOKABLE void dismiss(const QString &uuid);
+    QCoro::Task<> confirmAndRemove(QString uuid, bool done);
+    // The swipe row: the offset after a drag and where it comes to rest (SwipeRow's rules).
+    Q_INVOKABLE double swipeDragged(double offset, double delta, double width) const;
+    Q_INVOKABLE double swipeReleased(double offset, double width) const;
+    // Item details (its delete and mark-done close the layer first) and momentum details.
+    Q_INVOKABLE void openItem(const QString &uuid);
+    Q_INVOKABLE void closeItem();
+    Q_INVOKABLE void itemDetailsDelete();
+    Q_INVOKABLE void itemDetailsMarkDone();
+    Q_INVOKABLE void openDetailsMeeting(const QString &meetingId);
+    Q_INVOKABLE void openMomentum();
+    Q_INVOKABLE void closeMomentum();
+    // Up next: a card by index in the shown list.
+    Q_INVOKABLE void meetingTap(int index);
+    Q_INVOKABLE void viewLiveNotes(int index);
+    Q_INVOKABLE void prep(int index);
+    Q_INVOKABLE void showAll();
+    // First-use tiles 1..4.
+    Q_INVOKABLE void captureTile(int tile);
+    Q_INVOKABLE void retryOffline();
+
+    static QVariantMap prepArguments(const CalendarMeetingDo &meeting, const QString &threadId);
+
+signals:
+    void changed();
+    void detailsChanged();
+
+protected:
+    void onAppResumedFromBackground() override { reload(); }
+
+private:
+    void dataChanged();
+    CalendarMeetingPtr shownMeeting(int index) const;
+
+    std::unique_ptr<TodayScreenViewModel> m_data;
+    TodayPagePorts m_ports;
+    Clock &m_clock;
+    ApiContext m_api;
+    QSet<QString> m_expanded;
+    QSet<QString> m_removing;
+    std::unique_ptr<TodayItemDetailsViewModel> m_itemDetails;
+    QString m_itemUuid;
+    std::unique_ptr<MomentumDetailsViewModel> m_momentumDetails;
+    std::function<void()> m_startRecording;
+    std::function<void(const QVariantMap &)> m_prep;
+    Subscription m_events;
+};
+
+} // namespace mirel

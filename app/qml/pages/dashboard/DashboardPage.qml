@@ -1,0 +1,277 @@
+import QtQuick
+import Mirel
+import "../../ui_kit"
+
+// The dashboard: the home app bar (Today only) above four pages kept alive in one stack, the
+// bottom bar with the record item in the middle, the capture options sheet and the loader.
+// Every decision is the DashboardController's (viewModel); this file only lays out.
+Rectangle {
+    id: root
+    objectName: "dashboardPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property QtObject vm: viewModel
+    color: "white"
+    focus: true
+
+    Keys.onEscapePressed: (event) => { if (root.vm) root.vm.backRequested(); event.accepted = true }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: if (root.vm) root.vm.backRequested()
+    }
+
+    // Home app bar: only on the Today page.
+    Item {
+        id: appBar
+        objectName: "homeAppBar"
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: visible ? 64 : 0
+        visible: !!root.vm && root.vm.selectedPageIndex === 0
+
+        MouseArea {
+            id: logo
+            objectName: "dashboardLogo"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            width: 96
+            height: 32
+            enabled: !!root.vm && root.vm.developer
+            onClicked: root.vm.logoTapped()
+            onPressAndHold: root.vm.openDeveloperLinks()
+            SvgIcon { anchors.fill: parent; name: "assets/images/ic_mirel_big.svg"; size: 32 }
+        }
+        Row {
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            spacing: 12
+            Rectangle {
+                objectName: "notificationsButton"
+                width: 40
+                height: 40
+                radius: 20
+                color: "#F4F1F1"
+                SvgIcon { anchors.centerIn: parent; name: "icon_top_notifications"; size: 24 }
+                MouseArea { anchors.fill: parent; onClicked: root.vm.openNotifications() }
+            }
+            Rectangle {
+                objectName: "profileButton"
+                width: 40
+                height: 40
+                radius: 100
+                color: "#EDE7F6"
+                clip: true
+                CircularCachedImage {
+                    anchors.centerIn: parent
+                    size: 40
+                    visible: !!root.vm && root.vm.profilePicture !== ""
+                    imageUrl: root.vm ? root.vm.profilePicture : ""
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: !!root.vm && root.vm.profilePicture === ""
+                    text: root.vm ? root.vm.profileInitial : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    font.family: "Montserrat"
+                    color: "#1A1A1A"
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.vm.openProfile() }
+            }
+        }
+    }
+
+    // The four pages, each made once and kept.
+    Item {
+        id: stack
+        objectName: "dashboardStack"
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: bottomBar.top }
+        readonly property int current: root.vm ? root.vm.selectedPageIndex : 1
+
+        Loader {
+            objectName: "todayPage"
+            anchors.fill: parent
+            visible: stack.current === 0
+            Component.onCompleted: setSource("qrc:/Mirel/qml/pages/today/TodayPage.qml", {
+                dashboard: root.vm, page: root.page, router: root.router, pageTable: root.pageTable,
+                theme: root.theme, viewModel: root.vm ? root.vm.todayModel : null })
+        }
+        Loader {
+            id: meetingsPage
+            objectName: "meetingsPage"
+            anchors.fill: parent
+            visible: stack.current === 1
+            Component.onCompleted: setSource("qrc:/Mirel/qml/pages/meetings/MobileMeetingsPage.qml", {
+                page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
+                viewModel: root.vm ? root.vm.meetingsModel : null })
+        }
+        Loader {
+            id: chatPage
+            objectName: "chatPage"
+            anchors.fill: parent
+            visible: stack.current === 2
+            readonly property QtObject model: root.vm ? root.vm.chatModel : null
+            onModelChanged: if (model && status === Loader.Null)
+                setSource("qrc:/Mirel/qml/pages/chat/MirelChatPage.qml", {
+                    page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
+                    viewModel: model })
+        }
+        Loader {
+            objectName: "spacesPage"
+            anchors.fill: parent
+            visible: stack.current === 3
+            active: !!root.vm && root.vm.spacesModel !== null
+            Component.onCompleted: if (active) setSource("qrc:/Mirel/qml/pages/spaces/SpacesPage.qml", {
+                page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
+                viewModel: root.vm.spacesModel })
+        }
+    }
+
+    // Bottom bar: a 1-point top border, then the items.
+    Rectangle {
+        id: bottomBar
+        objectName: "bottomBar"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 72
+        color: "white"
+        Rectangle { anchors { top: parent.top; left: parent.left; right: parent.right } height: 1; color: "#1A808080" }
+
+        Row {
+            anchors.fill: parent
+            anchors.topMargin: 1
+            Repeater {
+                model: root.vm ? root.vm.barItems : []
+                delegate: Item {
+                    id: barItem
+                    required property string modelData
+                    readonly property bool selected: !!root.vm && root.vm.highlightedItem === modelData
+                    readonly property color tint: selected ? "#1A1A1A" : "#9E9E9E"
+                    objectName: "barItem_" + modelData
+                    width: bottomBar.width / Math.max(1, root.vm ? root.vm.barItems.length : 1)
+                    height: bottomBar.height - 1
+
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 4
+                        visible: barItem.modelData !== "record"
+                        SvgIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: barItem.modelData === "chats" ? "ic_chats" : "ic_calendar"
+                            size: 24
+                            color: barItem.tint
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: barItem.modelData
+                            font.pixelSize: 11
+                            font.family: "Inter"
+                            color: barItem.tint
+                        }
+                    }
+                    // The record item: a pill while a recording runs or is paused.
+                    Item {
+                        anchors.centerIn: parent
+                        visible: barItem.modelData === "record"
+                        width: 56
+                        height: 40
+                        SvgIcon {
+                            objectName: "recordPlus"
+                            anchors.centerIn: parent
+                            visible: !(root.vm && root.vm.recordingLive)
+                            name: "assets/images/ic_record_plus.svg"
+                            size: 40
+                        }
+                        Rectangle {
+                            objectName: "recordPill"
+                            anchors.fill: parent
+                            visible: !!root.vm && root.vm.recordingLive
+                            radius: 48
+                            color: "#6C4DFF"
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 3
+                                Repeater {
+                                    model: [10, 18, 12]
+                                    delegate: Rectangle {
+                                        required property int modelData
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 3
+                                        height: modelData
+                                        radius: 1.5
+                                        color: "white"
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.vm.tapItem(barItem.modelData)
+                    }
+                }
+            }
+        }
+    }
+
+    // The capture options sheet.
+    Item {
+        id: captureSheet
+        objectName: "captureSheet"
+        anchors.fill: parent
+        visible: !!root.vm && root.vm.captureSheetOpen
+        z: 10
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#66000000"
+            MouseArea { anchors.fill: parent; onClicked: root.vm.dismissCaptureSheet() }
+        }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: sheetColumn.implicitHeight + 48
+            radius: 24
+            color: "#141414"
+            MouseArea { anchors.fill: parent }
+            Column {
+                id: sheetColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20; topMargin: 24 }
+                spacing: 12
+                Text {
+                    objectName: "captureSheetTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.vm ? root.vm.captureTitle : ""
+                    font.pixelSize: 24
+                    font.weight: Font.Medium
+                    font.family: "Inter"
+                    color: "white"
+                }
+                Item { width: 1; height: 4 }
+                Repeater {
+                    model: root.vm ? root.vm.captureOptions : []
+                    delegate: CaptureOptionCard {
+                        required property var modelData
+                        required property int index
+                        objectName: "captureOption_" + index
+                        width: sheetColumn.width
+                        iconPath: "assets/images/" + modelData.icon + ".svg"
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        backgroundColor: modelData.accent ? "#6C4DFF" : undefined
+                        onClicked: root.vm.chooseCaptureOption(index)
+                    }
+                }
+            }
+        }
+    }
+
+    LoadingLayer {
+        objectName: "dashboardLoader"
+        anchors.fill: parent
+        visible: !!root.vm && root.vm.loaderVisible
+        z: 20
+    }
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import "../../ui_kit"
+
+// One collapsible extra section: the title ("—" when blank) with a chevron turning half a turn,
+// and below it, when there is content, a list body (typed items with owner and due pills) or a
+// Markdown body; it opens and closes over 200 ms.
+Column {
+    id: section
+    property var section: ({})
+    property QtObject markdown
+    property bool expanded: false
+    readonly property bool hasContent: !!section.hasContent
+
+    Item {
+        objectName: "expandableHeader"
+        width: section.width
+        height: header.implicitHeight + 32
+        InterText {
+            id: header
+            x: 16; y: 16
+            width: parent.width - 64
+            text: section.section.title || "—"
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            fontSize: 16
+            fontWeight: 500
+            color: "#FF15272D"
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u2304"
+            font.pixelSize: 20
+            color: "#FF15272D"
+            rotation: section.expanded ? 180 : 0
+            Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.InQuad } }
+        }
+        TapHandler { onTapped: section.expanded = !section.expanded }
+    }
+    Item {
+        objectName: "expandableBody"
+        width: section.width
+        clip: true
+        visible: section.hasContent && height > 0
+        height: section.expanded && section.hasContent ? body.implicitHeight + 16 : 0
+        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+        Column {
+            id: body
+            x: 16
+            width: section.width - 32
+            Repeater {
+                model: section.section.isList ? (section.section.items || []) : []
+                delegate: Row {
+                    required property var modelData
+                    width: body.width
+                    spacing: 12
+                    topPadding: 6
+                    bottomPadding: 6
+                    SvgIcon { name: section.section.icon || ""; size: 20; color: "#FF15272D"; y: 2 }
+                    Column {
+                        width: body.width - 32
+                        spacing: 8
+                        InterText {
+                            width: parent.width
+                            text: modelData.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            fontSize: 14
+                            color: "#FF15272D"
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 8
+                            visible: !!modelData.owner || !!modelData.due
+                            InsightGreyPill { visible: !!modelData.owner; label: "Owner: " + modelData.owner }
+                            InsightGreyPill { visible: !!modelData.due; label: "Due: " + modelData.due }
+                        }
+                    }
+                }
+            }
+            MarkdownView {
+                visible: !section.section.isList
+                width: body.width
+                markdown: section.markdown
+                inter: true
+                text: section.section.isList ? "" : (section.section.markdown || "—")
+            }
+        }
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+
+// The extra sections in one card, divided by inset lines; nothing when there are none.
+InsightCard {
+    id: group
+    property var sections: []
+    property QtObject markdown
+    visible: sections.length > 0
+    implicitHeight: visible ? column.implicitHeight : 0
+    Column {
+        id: column
+        width: group.width
+        Repeater {
+            model: group.sections
+            delegate: Column {
+                required property var modelData
+                required property int index
+                width: column.width
+                Rectangle { visible: index > 0; x: 16; width: column.width - 32; height: 1; color: "#FFEEEDED" }
+                InsightExpandableSection {
+                    objectName: "expandableSection_" + index
+                    width: column.width
+                    section: modelData
+                    markdown: group.markdown
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import "../../ui_kit"
+
+// The TL;DR card: "TLDR" with the confidence pill, the summary (bold and italic runs, written by
+// the model into Qt's own HTML), and the Frame/Reframe button.
+InsightCard {
+    id: card
+    property var tldr: ({})
+    signal evidenceRequested()
+    signal frameRequested()
+
+    readonly property var colors: tldr.confidenceLevel === "high" ? ["#FFECFBF3", "#FFB8EFD4", "#FF0F9A54"]
+                                : tldr.confidenceLevel === "medium" ? ["#FFF2F5FE", "#FFCEDBFA", "#FF5B86F0"]
+                                : ["#FFFDEDED", "#FFF7C6C6", "#FFD64545"]
+    implicitHeight: column.implicitHeight + 32
+
+    Column {
+        id: column
+        x: 16; y: 16
+        width: card.width - 32
+        spacing: 8
+        Item {
+            width: column.width
+            height: Math.max(tldrLabel.implicitHeight, pill.height)
+            InterText {
+                id: tldrLabel
+                text: "TLDR"
+                fontSize: 18
+                fontWeight: 600
+                color: "#FF15272D"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Rectangle {
+                id: pill
+                objectName: "tldrConfidence"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                height: 26
+                width: pillText.implicitWidth + 18
+                radius: 13
+                color: card.colors[0]
+                border.color: card.colors[1]
+                InterText {
+                    id: pillText
+                    anchors.centerIn: parent
+                    text: card.tldr.confidenceLabel || ""
+                    textFormat: Text.PlainText
+                    fontSize: 12
+                    fontWeight: 500
+                    color: card.colors[2]
+                }
+                HoverHandler { id: pillHover; enabled: !!card.tldr.hasEvidence; cursorShape: Qt.PointingHandCursor }
+                TapHandler { enabled: !!card.tldr.hasEvidence; onTapped: card.evidenceRequested() }
+                ToolTipText { visible: pillHover.hovered; text: "Evidence" }
+            }
+        }
+        Text {
+            objectName: "tldrBody"
+            width: column.width
+            wrapMode: Text.Wrap
+            // Qt's export of a document the runs were inserted into as text.
+            textFormat: Text.RichText
+            text: card.tldr.html || ""
+            font.family: "Inter"
+            font.pixelSize: 14
+            font.weight: 500
+            lineHeight: 1.35
+            color: "#FF15272D"
+        }
+        Rectangle {
+            objectName: "tldrFrameButton"
+            width: frameText.implicitWidth + 32
+            height: frameText.implicitHeight + 16
+            radius: height / 2
+            color: "#FF15272D"
+            InterText {
+                id: frameText
+                anchors.centerIn: parent
+                text: card.tldr.frameLabel || "Frame"
+                fontSize: 14
+                fontWeight: 500
+                color: "#FFFFFFFF"
+            }
+            TapHandler { onTapped: card.frameRequested() }
+        }
+    }
+}

@@ -1,0 +1,261 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import "../../ui_kit"
+
+// The page's sheets and dialogs, drawn from the model's `sheet`: the menu, the rename overlay,
+// the evidence dialog, the agenda and participants sheets, the note dialog and the two editors.
+// Every decision is the model's; this layer lays them out and reports taps and text.
+Item {
+    id: layer
+    property QtObject vm
+    readonly property string sheet: vm ? vm.sheet : ""
+    readonly property var sheetData: vm ? vm.sheetData : ({})
+    visible: sheet.length > 0
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#66000000"
+        TapHandler { onTapped: if (layer.vm && !layer.vm.renameSaving) layer.vm.closeSheet() }
+    }
+
+    component SheetText: InterText {
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        fontSize: 14
+        color: "#FF15272D"
+    }
+    component DarkButton: Rectangle {
+        property string label
+        property bool busy: false
+        property bool active: true
+        signal clicked()
+        height: 48
+        radius: 24
+        color: active ? "#FF15272D" : "#FFAEB0B7"
+        InterText { anchors.centerIn: parent; visible: !parent.busy; text: parent.label; fontSize: 16; fontWeight: 500; color: "#FFFFFFFF" }
+        KitSpinner { anchors.centerIn: parent; visible: parent.busy }
+        TapHandler { enabled: parent.active && !parent.busy; onTapped: parent.clicked() }
+    }
+
+    Rectangle {
+        id: sheetBox
+        objectName: "insightsSheet"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: Math.min(content.implicitHeight + 40, layer.height * 0.85)
+        radius: 16
+        color: layer.sheet === "participants" ? "#FFFBF9F9" : "#FFFFFFFF"
+        TapHandler {} // keeps taps inside the sheet
+
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 16
+            contentHeight: content.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: content
+                width: sheetBox.width - 32
+                spacing: 12
+
+                Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: "#FFE0E0E0" }
+
+                // Menu
+                Repeater {
+                    model: layer.sheet === "menu" && layer.vm ? layer.vm.menuEntries : []
+                    delegate: Item {
+                        required property string modelData
+                        objectName: "menuEntry_" + modelData
+                        width: content.width
+                        height: 44
+                        InterText { anchors.verticalCenter: parent.verticalCenter; text: modelData; fontSize: 16; color: "#FF15272D" }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFEEEDED" }
+                        TapHandler { onTapped: layer.vm.menuAction(modelData) }
+                    }
+                }
+
+                // Rename
+                Column {
+                    visible: layer.sheet === "rename"
+                    width: content.width
+                    spacing: 16
+                    InterText { text: "Edit meeting name"; fontSize: 22; fontWeight: 500; color: "#FF15272D" }
+                    TextField {
+                        id: renameField
+                        objectName: "renameField"
+                        width: parent.width
+                        placeholderText: "Meeting name"
+                        text: layer.sheet === "rename" ? (layer.sheetData.name || "") : ""
+                        onAccepted: layer.vm.saveRename(text)
+                    }
+                    DarkButton {
+                        objectName: "renameSave"
+                        width: parent.width
+                        label: "Save"
+                        busy: !!layer.vm && layer.vm.renameSaving
+                        onClicked: layer.vm.saveRename(renameField.text)
+                    }
+                }
+
+                // Evidence and agenda: a title and plain text.
+                InterText {
+                    visible: layer.sheet === "evidence" || layer.sheet === "agenda"
+                    text: layer.sheet === "agenda" ? "Agenda" : "Evidence"
+                    fontSize: 18
+                    fontWeight: 600
+                    color: "#FF15272D"
+                }
+                SheetText {
+                    objectName: "sheetBodyText"
+                    visible: layer.sheet === "evidence" || layer.sheet === "agenda"
+                    width: content.width
+                    text: layer.sheet === "evidence" || layer.sheet === "agenda" ? (layer.sheetData.text || "") : ""
+                }
+
+                // Participants
+                Item {
+                    visible: layer.sheet === "participants"
+                    width: content.width
+                    height: 32
+                    InterText { text: "Participants"; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
+                    InterText {
+                        anchors.right: parent.right
+                        text: "\u2715"; fontSize: 18; color: "#FF7E818B"
+                        TapHandler { onTapped: layer.vm.closeSheet() }
+                    }
+                }
+                ListView {
+                    objectName: "participantsList"
+                    visible: layer.sheet === "participants"
+                    width: content.width
+                    height: visible ? Math.min(contentHeight, layer.height * 0.6) : 0
+                    clip: true
+                    model: layer.sheet === "participants" ? (layer.sheetData.names || []) : []
+                    delegate: Item {
+                        required property string modelData
+                        width: ListView.view.width
+                        height: 40
+                        InterText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            text: modelData
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            fontSize: 16
+                            color: "#FF15272D"
+                        }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFEEEDED" }
+                    }
+                }
+
+                // Note dialog
+                Column {
+                    readonly property QtObject note: layer.sheet === "note" && layer.vm ? layer.vm.noteDialog : null
+                    id: noteColumn
+                    visible: !!note
+                    width: content.width
+                    spacing: 20
+                    SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "assets/images/pen-tool-02.svg"; size: 52 }
+                    InterText {
+                        objectName: "noteTitle"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: noteColumn.note ? noteColumn.note.title : ""
+                        fontSize: 16; fontWeight: 500; color: "#FF15272D"
+                    }
+                    TextArea {
+                        objectName: "noteField"
+                        width: parent.width
+                        height: 140
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        placeholderText: noteColumn.note ? noteColumn.note.hint : ""
+                        text: noteColumn.note ? noteColumn.note.text : ""
+                        onTextChanged: if (noteColumn.note && noteColumn.note.text !== text) noteColumn.note.text = text
+                        background: Rectangle { radius: 16; color: "#FFFBF9F9"; border.color: "#FFEEEDED" }
+                    }
+                    DarkButton {
+                        objectName: "noteSubmit"
+                        width: parent.width
+                        label: noteColumn.note ? noteColumn.note.buttonLabel : ""
+                        active: !!noteColumn.note && noteColumn.note.canSubmit
+                        busy: !!noteColumn.note && noteColumn.note.submitting
+                        onClicked: noteColumn.note.submit()
+                    }
+                    Rectangle {
+                        width: parent.width; height: 48; radius: 28
+                        border.color: "#FFEEEDED"
+                        InterText { anchors.centerIn: parent; text: "Cancel"; fontSize: 16; color: "#FF666870" }
+                        TapHandler { enabled: !!noteColumn.note && !noteColumn.note.submitting; onTapped: noteColumn.note.cancel() }
+                    }
+                }
+
+                // Narrative editor
+                Column {
+                    visible: layer.sheet === "narrative"
+                    width: content.width
+                    spacing: 16
+                    InterText { text: "Edit Meeting Narrative"; fontSize: 24; color: "#FF15272D" }
+                    TextArea {
+                        id: narrativeField
+                        objectName: "narrativeField"
+                        width: parent.width
+                        height: 240
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        text: layer.sheet === "narrative" ? (layer.sheetData.text || "") : ""
+                        background: Rectangle { radius: 8; color: "#FFFBF9F9"; border.color: "#FFE8E2E2" }
+                    }
+                    DarkButton { width: parent.width; label: "Save"; onClicked: layer.vm.saveNarrative(narrativeField.text) }
+                }
+
+                // List-section editor
+                Column {
+                    id: listEditor
+                    property var entries: []
+                    visible: layer.sheet === "listEditor"
+                    width: content.width
+                    spacing: 16
+                    Connections {
+                        target: layer
+                        function onSheetChanged() {
+                            listEditor.entries = layer.sheet === "listEditor" ? (layer.sheetData.entries || []).slice() : []
+                        }
+                    }
+                    InterText { text: layer.sheetData.title || ""; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
+                    Repeater {
+                        model: listEditor.entries.length
+                        delegate: Row {
+                            required property int index
+                            width: listEditor.width
+                            spacing: 8
+                            TextArea {
+                                width: parent.width - 36
+                                wrapMode: TextEdit.Wrap
+                                textFormat: TextEdit.PlainText
+                                text: listEditor.entries[index].text
+                                onTextChanged: listEditor.entries[index].text = text
+                                background: Rectangle { radius: 8; color: "#FFFBF9F9"; border.color: "#FFE8E2E2" }
+                            }
+                            InterText {
+                                text: "\u2715"; fontSize: 18; color: "#FFD64545"
+                                TapHandler {
+                                    onTapped: { const e = listEditor.entries.slice(); e.splice(index, 1); listEditor.entries = e }
+                                }
+                            }
+                        }
+                    }
+                    InterText {
+                        text: "+ Add item"; fontSize: 14; color: "#FF6F5BF0"
+                        TapHandler { onTapped: listEditor.entries = listEditor.entries.concat([{text: "", owner: "", due: ""}]) }
+                    }
+                    DarkButton {
+                        width: parent.width
+                        label: "Save"
+                        onClicked: layer.vm.saveListSection(layer.sheetData.sectionIndex, listEditor.entries)
+                    }
+                }
+            }
+        }
+    }
+}

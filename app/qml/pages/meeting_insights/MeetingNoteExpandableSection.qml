@@ -1,0 +1,87 @@
+import QtQuick
+import "../../ui_kit"
+
+// "Your note": collapsed at first; each note a tappable row with an edit icon. Nothing without
+// notes.
+InsightCard {
+    id: card
+    property var notes: []
+    property bool expanded: false
+    signal editRequested(int index)
+
+    visible: notes.length > 0
+    implicitHeight: visible ? column.implicitHeight : 0
+
+    Column {
+        id: column
+        width: card.width
+        Item {
+            objectName: "noteHeader"
+            width: column.width
+            height: 56
+            InterText {
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Your note"
+                fontSize: 16
+                fontWeight: 600
+                color: "#FF15272D"
+            }
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u2304"
+                font.pixelSize: 20
+                color: "#FF15272D"
+                rotation: card.expanded ? 180 : 0
+                Behavior on rotation { NumberAnimation { duration: 200 } }
+            }
+            TapHandler { onTapped: card.expanded = !card.expanded }
+        }
+        Item {
+            width: column.width
+            clip: true
+            height: card.expanded ? body.implicitHeight + 16 : 0
+            Behavior on height { NumberAnimation { duration: 200 } }
+            Column {
+                id: body
+                x: 16
+                width: column.width - 32
+                Repeater {
+                    model: card.notes
+                    delegate: Column {
+                        required property var modelData
+                        required property int index
+                        width: body.width
+                        Item { visible: index > 0; width: 1; height: 8 }
+                        Rectangle { visible: index > 0; width: body.width; height: 1; color: "#FFEEEDED" }
+                        Item { visible: index > 0; width: 1; height: 8 }
+                        Item {
+                            objectName: "noteRow_" + index
+                            width: body.width
+                            height: noteText.implicitHeight
+                            InterText {
+                                id: noteText
+                                width: parent.width - 24
+                                text: modelData.text
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                fontSize: 14
+                                color: "#FF666870"
+                            }
+                            SvgIcon {
+                                anchors.right: parent.right
+                                y: 4
+                                name: "assets/images/pen-tool-02.svg"
+                                size: 16
+                                color: "#FFAEB0B7"
+                            }
+                            TapHandler { onTapped: card.editRequested(index) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

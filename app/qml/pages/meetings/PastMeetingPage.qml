@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// A past meeting over PastMeetingScreenModel: back and title, the tabs "Insights", the wave
+// (the conversation, paged as it scrolls) and "Stats" (six tiles; the two with a chevron open pages).
+Rectangle {
+    id: root
+    objectName: "pastMeetingPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    property int tabIndex: 1
+    readonly property QtObject conversation: viewModel ? viewModel.conversation : null
+    color: "#FFFBF9F9"
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFBF9F9"
+        SvgIcon {
+            objectName: "pastMeetingBack"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "0xE093"; size: 20; color: "#FF000000"
+            TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
+        }
+        InterMediumText {
+            anchors.centerIn: parent
+            text: root.viewModel ? root.viewModel.title : ""
+            fontSize: 16
+        }
+    }
+
+    Row {
+        id: tabs
+        anchors { top: appBar.bottom; horizontalCenter: parent.horizontalCenter }
+        spacing: 8
+        Repeater {
+            model: ["Insights", "", "Stats"]
+            delegate: Rectangle {
+                required property int index
+                required property string modelData
+                objectName: "pastMeetingTab" + index
+                width: 100; height: 36; radius: 18
+                color: root.tabIndex === index ? "#FF15272D" : "#FFFFFFFF"
+                Text {
+                    visible: modelData.length > 0
+                    anchors.centerIn: parent; text: modelData; font.pixelSize: 14
+                    color: root.tabIndex === index ? "#FFFFFFFF" : "#FF15272D"
+                }
+                SvgIcon {
+                    visible: modelData.length === 0
+                    anchors.centerIn: parent; name: "ic_wave"; size: 20
+                    color: root.tabIndex === index ? "#FFFFFFFF" : "#FF15272D"
+                }
+                TapHandler { onTapped: root.tabIndex = index }
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors { top: tabs.bottom; topMargin: 16; left: parent.left; right: parent.right; bottom: parent.bottom
+                  leftMargin: 20; rightMargin: 20 }
+
+        Text {
+            objectName: "pastInsightsEmpty"
+            visible: root.tabIndex === 0
+            anchors.centerIn: parent
+            text: root.viewModel ? root.viewModel.insightsText : ""
+            font.pixelSize: 14; color: "#FF7E818B"
+        }
+
+        Item {
+            anchors.fill: parent
+            visible: root.tabIndex === 1
+            Column {
+                objectName: "pastConversationShimmer"
+                visible: root.conversation ? root.conversation.loading && root.conversation.lines.length === 0 : false
+                spacing: 8
+                Rectangle { width: 80; height: 8; radius: 4; color: "#B3F5F1F1" }
+                Rectangle { width: 240; height: 8; radius: 4; color: "#99D3CFCF" }
+                Rectangle { width: 160; height: 8; radius: 4; color: "#B3F5F1F1" }
+            }
+            Column {
+                objectName: "pastConversationError"
+                visible: root.conversation ? root.conversation.hasError && !root.conversation.loading : false
+                anchors.centerIn: parent
+                spacing: 8
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Failed to load transcript"; font.pixelSize: 16; color: "#FF15272D" }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: root.conversation ? root.conversation.errorMessage : ""; textFormat: Text.PlainText
+                    font.pixelSize: 13; color: "#FF7E818B"
+                }
+                Button {
+                    objectName: "pastConversationRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Retry"; flat: true
+                    onClicked: root.conversation.retry()
+                }
+            }
+            ListView {
+                id: lines
+                objectName: "pastConversationList"
+                visible: root.conversation ? !root.conversation.hasError && !(root.conversation.loading && root.conversation.lines.length === 0) : false
+                anchors.fill: parent
+                topMargin: 8; bottomMargin: 100
+                spacing: 12
+                clip: true
+                model: root.conversation ? root.conversation.lines : []
+                onContentYChanged: if (root.conversation && visible)
+                    root.conversation.scrolled(contentY - originY, Math.max(0, contentHeight - height))
+                delegate: Column {
+                    required property var modelData
+                    width: ListView.view ? ListView.view.width : 0
+                    spacing: 4
+                    Row {
+                        spacing: 8
+                        Text { text: modelData.speaker; textFormat: Text.PlainText; font.pixelSize: 14; font.bold: true; color: "#FF15272D" }
+                        Text { text: modelData.time; font.pixelSize: 12; color: "#FF7E818B" }
+                    }
+                    Text { width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: modelData.text; font.pixelSize: 14; color: "#FF666870" }
+                }
+                footer: Item {
+                    width: lines.width; height: root.conversation && root.conversation.loadingMore ? 40 : 0
+                    KitSpinner { anchors.centerIn: parent; visible: parent.height > 0 }
+                }
+            }
+        }
+
+        Flickable {
+            id: stats
+            objectName: "pastStats"
+            visible: root.tabIndex === 2
+            anchors.fill: parent
+            contentHeight: statsBox.height + 16 + 80
+            clip: true
+            Rectangle {
+                id: statsBox
+                x: 16; y: 16
+                width: stats.width - 32
+                height: tiles.height
+                radius: 12; color: "transparent"; border.color: "#FFEEEDED"; border.width: 1
+                clip: true
+                Column {
+                    id: tiles
+                    width: parent.width
+                    Repeater {
+                        model: root.viewModel ? root.viewModel.statsTiles : []
+                        delegate: Item {
+                            required property var modelData
+                            required property int index
+                            objectName: "statsTile" + index
+                            width: tiles.width
+                            height: tileColumn.height + 32
+                            Rectangle {
+                                visible: index > 0
+                                anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
+                                height: 1; color: "#FFEEEDED"
+                            }
+                            Column {
+                                id: tileColumn
+                                x: 16; y: 16
+                                width: parent.width - 32
+                                spacing: 4
+                                Item {
+                                    width: parent.width; height: tileTitle.height
+                                    Text {
+                                        id: tileTitle
+                                        anchors.left: parent.left
+                                        text: modelData.title; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF7E818B"
+                                    }
+                                    Text {
+                                        objectName: "statsTileValue" + index
+                                        visible: modelData.value.length > 0
+                                        anchors.right: parent.right
+                                        text: modelData.value; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF5DDAB7"
+                                    }
+                                    SvgIcon {
+                                        objectName: "statsTileChevron" + index
+                                        visible: modelData.value.length === 0 && modelData.hasChevron
+                                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                        name: "0xE15F"; size: 20; color: "#FF7E818B"
+                                    }
+                                }
+                                Text {
+                                    visible: modelData.description.length > 0
+                                    width: parent.width; wrapMode: Text.Wrap
+                                    text: modelData.description; font.pixelSize: 14; color: "#FF7E818B"
+                                }
+                            }
+                            TapHandler { onTapped: if (root.viewModel) root.viewModel.tapTile(index) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The talk-time balance over TalkTimeBalanceScreenModel: one row per speaker with its share.
+Rectangle {
+    id: root
+    objectName: "talkTimeBalancePage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FFFBF9F9"
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFBF9F9"
+        SvgIcon {
+            objectName: "talkTimeBack"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "0xE093"; size: 20; color: "#FF000000"
+            TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
+        }
+        Text {
+            anchors { left: parent.left; leftMargin: 48; verticalCenter: parent.verticalCenter }
+            text: "Talk-time balance"; font.pixelSize: 18; font.weight: Font.DemiBold; color: "#FF15272D"
+        }
+    }
+
+    Rectangle {
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; margins: 16 }
+        height: rows.height
+        radius: 12; color: "transparent"; border.color: "#FFEEEDED"; border.width: 1
+        clip: true
+        Column {
+            id: rows
+            width: parent.width
+            Repeater {
+                model: root.viewModel ? root.viewModel.rows : []
+                delegate: Item {
+                    required property var modelData
+                    required property int index
+                    objectName: "talkTimeRow" + index
+                    width: rows.width; height: 72
+                    Rectangle {
+                        visible: index > 0
+                        anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
+                        height: 1; color: "#FFEEEDED"
+                    }
+                    Rectangle {
+                        id: avatar
+                        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                        width: 40; height: 40; radius: 20; color: "#4DEEEDED"
+                        Text {
+                            anchors.centerIn: parent; textFormat: Text.PlainText
+                            text: modelData.initial; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF7E818B"
+                        }
+                    }
+                    Text {
+                        anchors { left: avatar.right; leftMargin: 12; right: share.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        elide: Text.ElideRight; textFormat: Text.PlainText
+                        text: modelData.name; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF15272D"
+                    }
+                    Text {
+                        id: share
+                        objectName: "talkTimeShare" + index
+                        anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                        text: modelData.share + "%"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF5DDAB7"
+                    }
+                }
+            }
+        }
+    }
+}

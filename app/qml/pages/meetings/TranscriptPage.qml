@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// "Transcript" over TranscriptScreenModel: the app bar (back, title, the menu while names are
+// editable) and, by the model's view, the placeholder card, the error text, "No transcript
+// available" or one card of speaker groups that pages as it scrolls and pulls to refresh.
+Rectangle {
+    id: root
+    objectName: "transcriptPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property string view: viewModel ? viewModel.view : "loading"
+    color: "#FFFBF9F9"
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFFFF"
+        SvgIcon {
+            objectName: "transcriptBack"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "0xE093"; size: 20; color: "#FF000000"
+            TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
+        }
+        InterText {
+            anchors { left: parent.left; leftMargin: 56; verticalCenter: parent.verticalCenter }
+            text: "Transcript"; fontSize: 18; fontWeight: 600; color: "#FF000000"
+        }
+        SvgIcon {
+            objectName: "transcriptMenu"
+            visible: root.viewModel ? root.viewModel.namesEditable : false
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "0xE402"; size: 24; color: "#FF000000"
+            TapHandler { onTapped: menu.open() }
+        }
+    }
+
+    // The menu sheet: a drag handle and one entry.
+    Popup {
+        id: menu
+        objectName: "transcriptMenuSheet"
+        parent: root
+        x: 0; y: root.height - height; width: root.width; height: 120
+        modal: true
+        background: Rectangle { color: "#FFFFFFFF"; radius: 16 }
+        Column {
+            anchors.fill: parent; anchors.topMargin: 8; spacing: 16
+            Rectangle { width: 40; height: 4; radius: 2; color: "#FFE0E0E0"; anchors.horizontalCenter: parent.horizontalCenter }
+            Row {
+                objectName: "editSpeakerNamesEntry"
+                x: 16; spacing: 12
+                SvgIcon { name: "assets/images/users-02.svg"; size: 24 }
+                InterText { text: "Edit speaker names"; fontSize: 16; color: "#FF15272D"; anchors.verticalCenter: parent.verticalCenter }
+                TapHandler { onTapped: { menu.close(); root.viewModel.openSpeakerEditor() } }
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+
+        // The placeholder card: three skeleton groups.
+        Column {
+            objectName: "transcriptLoading"
+            visible: root.view === "loading"
+            x: 16 + 16; y: 8 + 16; width: body.width - 64; spacing: 20
+            Repeater { model: 3; delegate: SkeletonGroup { width: parent ? parent.width : 0 } }
+        }
+
+        Text {
+            objectName: "transcriptError"
+            visible: root.view === "failed"
+            anchors.centerIn: parent
+            width: parent.width - 32; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.viewModel && root.viewModel.errorText.length > 0 ? root.viewModel.errorText : "Something went wrong"
+            font.pixelSize: 13; color: "#FFF44336"
+        }
+        Text {
+            objectName: "transcriptEmpty"
+            visible: root.view === "empty"
+            anchors.centerIn: parent
+            text: "No transcript available"; font.pixelSize: 13; color: "#FF757575"
+        }
+
+        Flickable {
+            id: list
+            objectName: "transcriptList"
+            visible: root.view === "list"
+            anchors.fill: parent
+            contentHeight: card.height + 16
+            clip: true
+            boundsBehavior: Flickable.DragOverBounds
+            onContentYChanged: if (root.viewModel && visible)
+                root.viewModel.scrolled(contentY, Math.max(0, contentHeight - height))
+            onDragEnded: if (contentY < -40 && root.viewModel) root.viewModel.refresh()
+
+            Column {
+                id: card
+                objectName: "transcriptBlock"
+                x: 16 + 16; y: 8 + 16; width: list.width - 64
+                spacing: 28
+                Repeater {
+                    model: root.viewModel ? root.viewModel.groups : []
+                    delegate: Column {
+                        id: group
+                        required property var modelData
+                        readonly property bool editing: root.viewModel.renaming
+                                                        && root.viewModel.editingSpeaker === modelData.speaker
+                        width: card.width
+                        spacing: 6
+                        Item {
+                            width: parent.width; height: 24
+                            Text {
+                                objectName: "speakerHeading"
+                                visible: !group.editing
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, parent.width - time.width - 8)
+                                text: group.modelData.speaker; textFormat: Text.PlainText
+                                elide: Text.ElideRight; maximumLineCount: 1
+                                font.pixelSize: 14; font.bold: true; color: "#FF15272D"
+                                TapHandler { enabled: root.viewModel.namesEditable; onTapped: root.viewModel.startRename(group.modelData.speaker) }
+                            }
+                            Row {
+                                visible: group.editing
+                                spacing: 4
+                                anchors.verticalCenter: parent.verticalCenter
+                                TextField {
+                                    objectName: "renameField"
+                                    width: root.viewModel.renameFieldWidth(group.width - time.width)
+                                    text: root.viewModel.renameText
+                                    onTextEdited: root.viewModel.setRenameText(text)
+                                    font.pixelSize: 14; font.bold: true; color: "#FF15272D"
+                                    padding: 0
+                                    background: Rectangle { y: parent.height - 1; height: 1; width: parent.width; color: "#FFD0D2D8" }
+                                }
+                                ToolButton {
+                                    objectName: "renameCancel"; width: 28; height: 28
+                                    enabled: !root.viewModel.saving
+                                    ToolTip.text: "Cancel"
+                                    contentItem: SvgIcon { name: "0xEF28"; size: 20; color: "#FF15272D" }
+                                    onClicked: root.viewModel.cancelRename()
+                                }
+                                ToolButton {
+                                    objectName: "renameSave"; width: 28; height: 28
+                                    enabled: !root.viewModel.saving
+                                    ToolTip.text: "Save"
+                                    contentItem: SvgIcon { name: "0xEF48"; size: 20; color: "#FF15272D" }
+                                    onClicked: root.viewModel.confirmRename()
+                                }
+                            }
+                            Text {
+                                id: time
+                                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                text: group.modelData.time; font.pixelSize: 12; color: "#FF7E818B"
+                            }
+                        }
+                        Repeater {
+                            model: group.modelData.texts
+                            delegate: Text {
+                                required property string modelData
+                                width: group.width; wrapMode: Text.Wrap; textFormat: Text.PlainText
+                                text: modelData; font.pixelSize: 14; color: "#FF666870"; lineHeight: 1.35
+                                bottomPadding: 14
+                            }
+                        }
+                    }
+                }
+                SkeletonGroup { visible: root.viewModel ? root.viewModel.loadingMore : false; width: card.width }
+            }
+        }
+    }
+
+    component SkeletonGroup: Column {
+        spacing: 6
+        Row {
+            spacing: 8
+            Rectangle { width: parent.parent.width * 0.35; height: 16; radius: 6; color: "#80EEEDED" }
+            Rectangle { width: 70; height: 12; radius: 6; color: "#80EEEDED" }
+        }
+        Item { width: 1; height: 4 }
+        Rectangle { width: parent.width; height: 14; radius: 6; color: "#80EEEDED" }
+        Rectangle { width: parent.width * 0.9; height: 14; radius: 6; color: "#80EEEDED" }
+        Rectangle { width: parent.width * 0.75; height: 14; radius: 6; color: "#80EEEDED" }
+    }
+}

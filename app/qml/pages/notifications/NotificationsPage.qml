@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The notifications page: day headers over the rows the view model (NotificationsModel) gives,
+// "Clear All" while there are rows, the loading indicator, the empty text. A row swiped from
+// end to start past 40 % of its width asks the model to delete it; the row springs back and
+// leaves only when the model drops it.
+Rectangle {
+    id: root
+    objectName: "notificationsPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FFFFFF"
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFF"
+        IosBack {
+            anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+            action: function () { if (root.viewModel) root.viewModel.goBack() }
+        }
+        InterText {
+            objectName: "notificationsTitle"
+            anchors { left: parent.left; leftMargin: 56; verticalCenter: parent.verticalCenter }
+            text: "Notifications"
+            fontSize: 16
+            fontWeight: 500
+            color: "#15272D"
+        }
+        Text {
+            objectName: "notificationsClearAll"
+            visible: root.viewModel ? root.viewModel.showClearAll : false
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            text: "Clear All"
+            font: TextStyles.font("Inter", 14, 500)
+            color: "#5B86F0"
+            padding: 8
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.viewModel.clearAllNotifications()
+            }
+        }
+    }
+
+    Item {
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+
+        LoadingWidget {
+            objectName: "notificationsLoading"
+            visible: root.viewModel ? root.viewModel.loading : true
+            x: 16
+            y: 16
+        }
+
+        InterText {
+            objectName: "notificationsEmpty"
+            visible: root.viewModel ? !root.viewModel.loading && root.viewModel.empty : false
+            anchors.centerIn: parent
+            text: "Notifications are not found."
+            fontSize: 14
+            color: "#7E818B"
+        }
+
+        ListView {
+            id: list
+            objectName: "notificationsList"
+            visible: root.viewModel ? !root.viewModel.loading && !root.viewModel.empty : false
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+            bottomMargin: 16
+            clip: true
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            model: root.viewModel ? root.viewModel.rows : []
+            ScrollBar.vertical: ScrollBar {}
+
+            property bool pulled: false
+            onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
+            onMovementEnded: {
+                if (pulled && root.viewModel)
+                    root.viewModel.refresh()
+                pulled = false
+            }
+            onContentYChanged: {
+                if (root.viewModel && contentHeight > height)
+                    root.viewModel.scrolled(contentY - originY, contentHeight - height)
+            }
+            onAtYEndChanged: if (atYEnd && root.viewModel && count > 0)
+                                 root.viewModel.scrolled(1, 1)
+
+            delegate: Column {
+                id: row
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+
+                Item {
+                    width: parent.width
+                    height: row.modelData.hasHeader ? row.modelData.headerSpace + dayLabel.implicitHeight + 8 : 0
+                    visible: row.modelData.hasHeader
+                    InterText {
+                        id: dayLabel
+                        objectName: "notificationDay_" + row.index
+                        y: row.modelData.headerSpace
+                        text: row.modelData.header
+                        fontSize: 14
+                        fontWeight: 500
+                        color: "#7E818B"
+                    }
+                }
+
+                Item {
+                    id: swipe
+                    width: parent.width
+                    height: tile.height + 8
+                    clip: true
+                    property real offset: 0
+
+                    Rectangle {
+                        anchors { right: parent.right; top: parent.top; bottom: parent.bottom; bottomMargin: 8 }
+                        width: Math.max(0, -swipe.offset)
+                        radius: 8
+                        color: "#E53935"
+                        visible: swipe.offset < 0
+                        SvgIcon {
+                            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                            name: "ic_delete"
+                            size: 24
+                            color: "#FFFFFF"
+                        }
+                    }
+
+                    Column {
+                        id: tile
+                        objectName: "notificationRow_" + row.index
+                        x: swipe.offset
+                        width: parent.width
+                        spacing: 6
+                        Behavior on x { enabled: !drag.pressed; NumberAnimation { duration: 150 } }
+                        Row {
+                            width: parent.width
+                            spacing: 8
+                            InterText {
+                                width: parent.width - time.width - 8
+                                text: row.modelData.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                fontSize: 14
+                                fontWeight: 500
+                                color: "#15272D"
+                            }
+                            InterText {
+                                id: time
+                                text: row.modelData.time
+                                fontSize: 12
+                                color: "#7E818B"
+                            }
+                        }
+                        Rectangle {
+                            width: parent.width
+                            height: bodyText.implicitHeight + 16
+                            radius: 8
+                            color: "#F5F5F5"
+                            InterText {
+                                id: bodyText
+                                x: 8
+                                y: 8
+                                width: parent.width - 16
+                                text: row.modelData.body
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                fontSize: 13
+                                color: "#45474D"
+                            }
+                        }
+                    }
+
+                    MouseArea {
+                        id: drag
+                        anchors.fill: parent
+                        preventStealing: true
+                        property real startX: 0
+                        onPressed: function (mouse) { startX = mouse.x }
+                        onPositionChanged: function (mouse) { swipe.offset = Math.min(0, mouse.x - startX) }
+                        onReleased: {
+                            const done = swipe.offset < -0.4 * swipe.width
+                            swipe.offset = 0
+                            if (done)
+                                root.viewModel.swipeDelete(row.index)
+                        }
+                        onCanceled: swipe.offset = 0
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+import "../auth"
+
+// Edit profile: the avatar (the picked file, else the picture, else the initial), "Change
+// Profile", the name, the read-only e-mail and "Save". EditProfileScreenModel decides.
+Rectangle {
+    id: root
+    objectName: "editProfilePage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FBF9F9"
+
+    ProfileTopBar {
+        id: topBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        title: "Edit profile"
+        onBack: root.viewModel.back()
+    }
+
+    Column {
+        anchors { top: topBar.bottom; left: parent.left; right: parent.right; margins: 24 }
+        spacing: 12
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 140; height: 140
+            Rectangle {
+                anchors.fill: parent
+                radius: 70
+                color: "#F1F1F1"
+                InterMediumText {
+                    objectName: "editInitial"
+                    anchors.centerIn: parent
+                    visible: root.viewModel && root.viewModel.localPicture.length === 0 && root.viewModel.pictureUrl.length === 0
+                    text: root.viewModel ? root.viewModel.initial : "?"
+                    fontSize: 48
+                }
+            }
+            CircularCachedImage {
+                anchors.centerIn: parent
+                visible: root.viewModel && (root.viewModel.localPicture.length > 0 || root.viewModel.pictureUrl.length > 0)
+                imageUrl: root.viewModel ? (root.viewModel.localPicture.length > 0 ? root.viewModel.localPicture : root.viewModel.pictureUrl) : ""
+                size: 140
+            }
+            Rectangle {
+                objectName: "uploadingCover"
+                anchors.fill: parent
+                radius: 70
+                color: "#80000000"
+                visible: root.viewModel && root.viewModel.uploading
+                KitSpinner { anchors.centerIn: parent; width: 28; height: 28 }
+            }
+        }
+        InterMediumText {
+            objectName: "changeProfile"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Change Profile"
+            fontSize: 15
+            color: "#5B86F0"
+            MouseArea { anchors.fill: parent; onClicked: sourceSheet.visible = true }
+        }
+        InterText { text: "Name"; fontSize: 14; color: "#7E818B" }
+        AccountTextField {
+            objectName: "nameField"
+            width: parent.width
+            fill: "#FFFFFF"
+            text: root.viewModel ? root.viewModel.name : ""
+            onTextEdited: root.viewModel.name = text
+        }
+        InterText { text: "Email"; fontSize: 14; color: "#7E818B" }
+        AccountTextField {
+            objectName: "emailField"
+            width: parent.width
+            fill: "#FFFFFF"
+            readOnly: true
+            text: root.viewModel ? root.viewModel.email : ""
+        }
+    }
+
+    Item {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
+        height: 48
+        RoundRectButton {
+            objectName: "saveProfile"
+            label: "Save"
+            backgroundColor: "#15272D"
+            borderColor: "#15272D"
+            textColor: "#FFFFFF"
+            onClicked: root.viewModel.save()
+        }
+    }
+
+    // The source sheet: "Gallery", and "Camera" where a camera can be used.
+    Rectangle {
+        id: sourceSheet
+        objectName: "pictureSourceSheet"
+        visible: false
+        anchors.fill: parent
+        color: "#66000000"
+        MouseArea { anchors.fill: parent; onClicked: sourceSheet.visible = false }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: sheetColumn.implicitHeight + 32
+            radius: 20
+            color: "#FFFFFF"
+            Column {
+                id: sheetColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                ChevronTile {
+                    objectName: "sourceGallery"
+                    width: parent.width
+                    title: "Gallery"
+                    onTapped: { sourceSheet.visible = false; root.viewModel.pickFromGallery() }
+                }
+                ChevronTile {
+                    objectName: "sourceCamera"
+                    visible: root.viewModel && root.viewModel.cameraAvailable
+                    width: parent.width
+                    title: "Camera"
+                }
+            }
+        }
+    }
+}

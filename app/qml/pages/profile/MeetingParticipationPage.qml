@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+import "../auth"
+
+// Meeting participation: the bot's name in meetings and whether it joins all meetings.
+// MeetingParticipationScreenModel fills the fields once per load and saves them.
+Rectangle {
+    id: root
+    objectName: "meetingParticipationPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FBF9F9"
+
+    ProfileTopBar {
+        id: topBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        title: "Meeting Participation"
+        onBack: root.viewModel.back()
+    }
+
+    Column {
+        anchors { top: topBar.bottom; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16; topMargin: 24 }
+        spacing: 10
+
+        SectionHeader { width: parent.width; title: "Bot name in meetings" }
+        AccountTextField {
+            objectName: "botNameField"
+            width: parent.width
+            fill: "#FFFFFF"
+            placeholderText: "Join as..."
+            text: root.viewModel ? root.viewModel.botName : ""
+            onTextEdited: root.viewModel.botName = text
+        }
+        InterText { text: "This is how Mirel will appear in meetings."; fontSize: 13; color: "#7E818B" }
+        Item { width: 1; height: 8 }
+        SectionHeader { width: parent.width; title: "How should Mirel join meetings?" }
+        Rectangle {
+            width: parent.width
+            height: 52
+            radius: 12
+            color: "#FFFFFF"
+            border.width: 1
+            border.color: "#EEEDED"
+            InterText {
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                text: "Auto join all"
+                fontSize: 16
+            }
+            KitSwitch {
+                objectName: "autoJoinSwitch"
+                anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                scale: 0.8
+                checked: root.viewModel ? root.viewModel.autoJoin : false
+                onToggled: root.viewModel.autoJoin = checked
+            }
+        }
+    }
+
+    Item {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16; rightMargin: 16; bottomMargin: 40 }
+        height: 48
+        RoundRectButton {
+            objectName: "saveSettingsButton"
+            label: root.viewModel && root.viewModel.saving ? "" : "Save Settings"
+            backgroundColor: "#15272D"
+            borderColor: "#15272D"
+            textColor: "#FFFFFF"
+            onClicked: root.viewModel.save()
+        }
+        KitSpinner { anchors.centerIn: parent; width: 22; height: 22; visible: root.viewModel && root.viewModel.saving }
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import Mirel
+import "../../ui_kit"
+
+// The header of the profile screen: a 96-point circle (light grey, a slight shadow) with the
+// picture, or the upper-cased initial while there is none, then the name (medium) and the e-mail.
+Column {
+    id: root
+    property string name
+    property string email
+    property string picture
+    property string initial
+
+    spacing: 8
+
+    Rectangle {
+        objectName: "profileAvatar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 96; height: 96; radius: 48
+        color: "#F1F1F1"
+        border.width: 1
+        border.color: "#E6E6E6"
+        InterMediumText {
+            objectName: "profileInitial"
+            anchors.centerIn: parent
+            visible: root.picture.length === 0
+            text: root.initial
+            fontSize: 36
+            color: "#15272D"
+        }
+        CircularCachedImage {
+            anchors.centerIn: parent
+            visible: root.picture.length > 0
+            imageUrl: root.picture
+            size: 96
+        }
+    }
+    InterMediumText {
+        objectName: "profileName"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root.name
+        fontSize: 18
+        color: "#15272D"
+    }
+    InterText {
+        objectName: "profileEmail"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root.email
+        fontSize: 14
+        color: "#7E818B"
+    }
+}

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// One onboarding question: the banner, the question and its subtitle, the options (or a
+// placeholder while the languages load) and the Next/Skip button. UserPreferenceSelectionModel
+// decides.
+Rectangle {
+    id: root
+    objectName: "userPreferencePage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    color: "#FBF9F9"
+
+    ProfileTopBar {
+        id: topBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        title: ""
+        onBack: root.viewModel.back()
+    }
+
+    Column {
+        id: head
+        anchors { top: topBar.bottom; left: parent.left; right: parent.right; margins: 24 }
+        spacing: 8
+        SvgIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 72
+            name: root.viewModel ? root.viewModel.icon : ""
+        }
+        InterMediumText {
+            objectName: "onboardingQuestion"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: root.viewModel ? root.viewModel.question : ""
+            fontSize: 20
+        }
+        InterText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: root.viewModel ? root.viewModel.subtitle : ""
+            fontSize: 14
+            color: "#7E818B"
+        }
+    }
+
+    KitSpinner {
+        anchors.centerIn: parent
+        width: 28; height: 28
+        color: "#15272D"
+        visible: root.viewModel && root.viewModel.loadingLanguages
+    }
+
+    ListView {
+        objectName: "onboardingOptions"
+        anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: nextButton.top; margins: 24 }
+        clip: true
+        spacing: 8
+        visible: root.viewModel && !root.viewModel.loadingLanguages
+        model: root.viewModel ? root.viewModel.options : []
+        delegate: Rectangle {
+            id: optionRow
+            required property var modelData
+            width: ListView.view.width
+            height: 52
+            radius: 12
+            color: "#FFFFFF"
+            border.width: 1
+            border.color: modelData.selected ? "#5B86F0" : "#EEEDED"
+            InterText {
+                anchors { left: parent.left; leftMargin: 16; right: check.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
+                text: optionRow.modelData.label
+                fontSize: 15
+                elide: Text.ElideRight
+            }
+            SvgIcon {
+                id: check
+                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                size: 22
+                name: optionRow.modelData.selected ? "icon_check_selected" : "icon_check"
+            }
+            MouseArea { anchors.fill: parent; onClicked: root.viewModel.toggle(optionRow.modelData.key) }
+        }
+    }
+
+    Item {
+        id: nextButton
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
+        height: 48
+        RoundRectButton {
+            objectName: "onboardingNext"
+            label: root.viewModel ? root.viewModel.buttonTitle : "Next"
+            backgroundColor: "#15272D"
+            borderColor: "#15272D"
+            textColor: "#FFFFFF"
+            onClicked: root.viewModel.press()
+        }
+    }
+}

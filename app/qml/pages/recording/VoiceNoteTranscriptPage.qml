@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// The transcript right after a recording, over VoiceNoteTranscriptScreen (`viewModel`) and its
+// VoiceNoteTranscriptViewModel. A white bar with the back arrow, the session title and, once the
+// meeting is known, the delete button; three skeleton cards until segments arrive, then the status
+// block (placeholder or one banner) over the transcript card; the chat button bottom right.
+Rectangle {
+    id: root
+    objectName: "voiceNoteTranscriptPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property QtObject vm: viewModel ? viewModel.viewModel : null
+    readonly property bool hasMeeting: vm ? vm.meetingId.length > 0 : false
+    readonly property bool showsLoading: !vm || vm.isLoading || !vm.hasSegments
+    color: "#FFFBF9F9"
+
+    QtObject {
+        id: pulse
+        property real value: 1
+    }
+    SequentialAnimation {
+        running: root.visible && (root.showsLoading || (root.vm && root.vm.banner === "placeholder"))
+        loops: Animation.Infinite
+        NumberAnimation { target: pulse; property: "value"; from: 1; to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: pulse; property: "value"; from: 0.45; to: 1; duration: 700; easing.type: Easing.InOutQuad }
+        onRunningChanged: if (!running) pulse.value = 1
+    }
+
+    component Bone: Rectangle {
+        radius: 4
+        color: "#FFE8E8EC"
+        opacity: pulse.value
+    }
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFFFF"
+        SvgIcon {
+            objectName: "transcriptBack"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "0xE093"
+            size: 20
+            color: "#FF000000"
+            TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
+        }
+        InterText {
+            objectName: "transcriptTitle"
+            anchors { centerIn: parent }
+            width: Math.min(implicitWidth, parent.width - 128)
+            text: root.viewModel ? root.viewModel.title : ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            fontSize: 16
+            fontWeight: 500
+            color: "#FF15272D"
+        }
+        Item {
+            objectName: "transcriptDelete"
+            visible: root.hasMeeting
+            width: 40
+            height: 40
+            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            SvgIcon {
+                anchors.centerIn: parent
+                name: "assets/images/trash-01.svg"
+                size: 24
+                color: "#FF7E818B"
+            }
+            TapHandler { onTapped: if (root.viewModel) root.viewModel.deleteRecording() }
+        }
+    }
+
+    Column {
+        objectName: "transcriptLoading"
+        visible: root.showsLoading
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right
+                  leftMargin: 16; rightMargin: 16; topMargin: 8 }
+        spacing: 12
+        Repeater {
+            model: 3
+            delegate: Column {
+                id: skeleton
+                width: root.width - 32
+                Bone { width: 70; height: 12 }
+                Item { width: 1; height: 10 }
+                Bone { width: skeleton.width; height: 14 }
+                Item { width: 1; height: 6 }
+                Bone { width: skeleton.width * 0.9; height: 14 }
+                Item { width: 1; height: 6 }
+                Bone { width: skeleton.width * 0.75; height: 14 }
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "transcriptList"
+        visible: !root.showsLoading
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        contentWidth: width
+        contentHeight: content.height + 16 + 216
+        boundsBehavior: Flickable.DragOverBounds
+        property bool pulled: false
+        onContentYChanged: if (dragging && contentY < -40) pulled = true
+        onDraggingChanged: if (!dragging && pulled) { pulled = false; if (root.vm) root.vm.pullToRefresh() }
+
+        Column {
+            id: content
+            x: 16
+            y: 16
+            width: flick.width - 32
+            spacing: 0
+
+            Column {
+                objectName: "transcriptStatusBlock"
+                width: parent.width
+                visible: root.vm ? root.vm.banner.length > 0 : false
+                spacing: 12
+                Bone { visible: root.vm && root.vm.banner === "placeholder"; width: parent.width; height: 72; radius: 8 }
+                Bone { visible: root.vm && root.vm.banner === "placeholder"; width: parent.width; height: 72; radius: 8 }
+                Item { visible: root.vm && root.vm.banner === "info"; width: 1; height: 0 }
+                Rectangle {
+                    objectName: "transcriptBanner"
+                    readonly property string kind: root.vm ? root.vm.banner : ""
+                    visible: kind === "neutral" || kind === "warning" || kind === "info"
+                    width: parent.width
+                    height: bannerText.implicitHeight + 24
+                    radius: 8
+                    color: kind === "warning" ? "#FFFDCB6E" : kind === "info" ? "#FFF2F5FE" : "#FFEEEDED"
+                    InterText {
+                        id: bannerText
+                        objectName: "transcriptBannerText"
+                        x: 16
+                        y: 12
+                        width: parent.width - 32
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: root.vm ? root.vm.bannerText : ""
+                        fontSize: 14
+                        fontWeight: 400
+                        lineHeightMultiple: 1.5
+                        color: parent.kind === "warning" ? "#FFF0A13A" : parent.kind === "info" ? "#FF5B86F0" : "#FF666870"
+                    }
+                }
+                Item { width: 1; height: 0 }
+            }
+
+            Rectangle {
+                objectName: "transcriptCard"
+                width: parent.width
+                height: segments.implicitHeight + 32
+                radius: 16
+                color: "#FFFFFFFF"
+                border.width: 0.5
+                border.color: "#FFEEEDED"
+                Column {
+                    id: segments
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 20
+                    Repeater {
+                        objectName: "transcriptSegments"
+                        model: root.vm ? root.vm.segments : []
+                        delegate: Column {
+                            width: segments.width
+                            spacing: 6
+                            InterText {
+                                width: parent.width
+                                wrapMode: Text.WordWrap
+                                textFormat: Text.PlainText
+                                text: modelData.text
+                                fontSize: 14
+                                lineHeightMultiple: 1.35
+                                color: "#FF15272D"
+                            }
+                            InterText {
+                                textFormat: Text.PlainText
+                                text: modelData.time
+                                fontSize: 12
+                                fontWeight: 400
+                                color: "#FF7E818B"
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The meeting chat, once the meeting is known.
+    Rectangle {
+        objectName: "transcriptChat"
+        visible: root.hasMeeting
+        width: 56
+        height: 56
+        radius: 28
+        color: "#FF15272D"
+        anchors { right: parent.right; bottom: parent.bottom; rightMargin: 16; bottomMargin: 16 }
+        SvgIcon {
+            anchors.centerIn: parent
+            name: "assets/images/chat_icon.svg"
+            size: 24
+            color: "#FFFFFFFF"
+        }
+        TapHandler { onTapped: if (root.viewModel) root.viewModel.openChat() }
+    }
+}

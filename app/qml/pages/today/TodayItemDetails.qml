@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+
+// One today item in detail, over the Today page: the app bar (back, title, delete), the
+// content of its view model (TodayItemDetailsViewModel) and "Mark as done".
+Rectangle {
+    id: root
+    property QtObject details: null
+    signal closeRequested()
+    signal deleteRequested()
+    signal markDoneRequested()
+    signal meetingRequested(string id)
+    readonly property var c: details ? details.content : ({})
+    color: "#FBF9F9"
+
+    MouseArea { anchors.fill: parent } // keeps clicks off the page below
+
+    Rectangle {
+        id: bar
+        width: parent.width; height: 56; color: "#FFFFFF"
+        IosBack { anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+            action: function () { root.closeRequested() } }
+        InterText {
+            objectName: "itemDetailsTitle"
+            anchors { left: parent.left; leftMargin: 56; right: parent.right; rightMargin: 56; verticalCenter: parent.verticalCenter }
+            text: root.details ? root.details.title : ""
+            textFormat: Text.PlainText; elide: Text.ElideRight; fontSize: 16; fontWeight: 600; color: "#15272D"
+        }
+        SvgIcon {
+            objectName: "itemDetailsDelete"
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "ic_delete"; size: 24; color: "#15272D"
+            MouseArea { anchors.fill: parent; onClicked: root.deleteRequested() }
+        }
+    }
+
+    Item {
+        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: doneButton.top; margins: 16 }
+
+        Column {
+            visible: root.details ? root.details.isLoading : false
+            width: parent.width; spacing: 12
+            Repeater { model: 5; Rectangle { width: index === 0 ? 120 : parent.width; height: index === 4 ? 120 : 16; radius: 8; color: "#F0EEEE" } }
+        }
+        Column {
+            objectName: "itemDetailsError"
+            visible: root.details ? !root.details.isLoading && root.details.errorMessage !== "" : false
+            anchors.centerIn: parent; spacing: 8
+            SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: "#9E9E9E" }
+            InterText { anchors.horizontalCenter: parent.horizontalCenter; text: root.details ? root.details.errorMessage : ""; textFormat: Text.PlainText; fontSize: 14; color: "#7E818B" }
+            InterText {
+                anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; fontSize: 14; fontWeight: 500; color: "#5B86F0"
+                MouseArea { anchors.fill: parent; onClicked: root.details.reload() }
+            }
+        }
+        InterText {
+            visible: root.details ? !root.details.isLoading && root.details.errorMessage === "" && !root.details.hasDetails : false
+            anchors.centerIn: parent; text: "No details available"; fontSize: 14; color: "#7E818B"
+        }
+        Flickable {
+            visible: root.details ? !root.details.isLoading && root.details.errorMessage === "" && root.details.hasDetails : false
+            anchors.fill: parent
+            contentHeight: content.implicitHeight
+            clip: true
+            Column {
+                id: content
+                width: parent.width; spacing: 8
+                InterText { text: "Reason"; fontSize: 16; fontWeight: 600; color: "#15272D" }
+                InterText { visible: (root.c.description || "") !== ""; width: parent.width; text: root.c.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: "#15272D"; bottomPadding: 8 }
+                Flow {
+                    width: parent.width; spacing: 8
+                    Repeater {
+                        model: [root.c.confidence ? root.c.confidence.label : "", root.c.type ? root.c.type.label : "", root.c.category || ""]
+                        delegate: Rectangle {
+                            required property var modelData
+                            visible: modelData !== ""
+                            width: pillText.implicitWidth + 16; height: pillText.implicitHeight + 8; radius: 32; color: "#F0F0F0"
+                            InterText { id: pillText; anchors.centerIn: parent; text: parent.modelData; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: "#45474D" }
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "itemDetailsMeetings"
+                    visible: (root.c.meetings || []).length > 0
+                    width: parent.width; height: meetingsColumn.implicitHeight + 32; radius: 12; color: "#FFFFFF"; border.color: "#EEEDED"
+                    Column {
+                        id: meetingsColumn
+                        x: 16; y: 16; width: parent.width - 32; spacing: 8
+                        InterText { objectName: "itemDetailsMentioned"; text: root.c.mentioned || ""; fontSize: 14; color: "#7E818B" }
+                        Repeater {
+                            model: root.c.meetings || []
+                            delegate: Item {
+                                required property var modelData
+                                width: meetingsColumn.width; height: 40
+                                Rectangle { width: parent.width; height: 1; color: "#EEEDED" }
+                                InterText { anchors.verticalCenter: parent.verticalCenter; x: 8; text: parent.modelData.title; textFormat: Text.PlainText; fontSize: 16; color: "#15272D" }
+                                InterText { anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            text: "›"; fontSize: 18; color: "#7E818B" }
+                                MouseArea { anchors.fill: parent; onClicked: root.meetingRequested(parent.modelData.id) }
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    visible: (root.c.reasons || []).length > 0
+                    width: parent.width; height: reasonsColumn.implicitHeight + 32; radius: 12; color: "#FFFFFF"; border.color: "#EEEDED"
+                    Column {
+                        id: reasonsColumn
+                        x: 16; y: 16; width: parent.width - 32
+                        Repeater {
+                            model: root.c.reasons || []
+                            delegate: InterText { required property var modelData; width: reasonsColumn.width; topPadding: 4; bottomPadding: 4; text: modelData; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: "#15272D" }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: doneButton
+        objectName: "itemDetailsMarkDone"
+        anchors { bottom: parent.bottom; bottomMargin: 16; horizontalCenter: parent.horizontalCenter }
+        width: doneLabel.implicitWidth + 80; height: doneLabel.implicitHeight + 32; radius: 48; color: "#15272D"
+        InterText { id: doneLabel; anchors.centerIn: parent; text: "Mark as done"; fontSize: 16; fontWeight: 600; color: "#FFFFFF" }
+        MouseArea { anchors.fill: parent; onClicked: root.markDoneRequested() }
+    }
+}

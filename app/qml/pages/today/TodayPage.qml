@@ -1,0 +1,416 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirel
+import "../../ui_kit"
+import "../meetings"
+
+// The Today page (the dashboard's page 0). It draws what its view model (TodayPageModel)
+// decides: the state, the greeting and summary, the momentum card, the up-next block, the four
+// sections or the first-use page, the caught-up line, and the item and momentum detail layers.
+Rectangle {
+    id: root
+    objectName: "todayPage"
+    property var dashboard
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property string view: viewModel ? viewModel.view : "loading"
+    color: "#FBF9F9"
+
+    onVisibleChanged: if (visible && viewModel) viewModel.shown()
+
+    // ---- pieces ----
+
+    component Pill: Rectangle {
+        property string text
+        property color textColor: "#45474D"
+        property string icon
+        implicitWidth: pillRow.implicitWidth + 16
+        implicitHeight: pillRow.implicitHeight + 8
+        radius: 32
+        Row {
+            id: pillRow
+            anchors.centerIn: parent
+            spacing: 4
+            SvgIcon { visible: parent.parent.icon !== ""; name: parent.parent.icon; size: 14; color: parent.parent.textColor }
+            InterText { text: parent.parent.text; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: parent.parent.textColor }
+        }
+    }
+
+    component SectionHeader: Row {
+        property string title
+        property int badge
+        spacing: 12
+        InterText { text: parent.title; fontSize: 16; fontWeight: 700; color: "#15272D" }
+        Rectangle {
+            width: 20; height: 20; radius: 10; color: "#EEEDED"
+            InterText { anchors.centerIn: parent; text: parent.parent.badge; fontSize: 11; color: "#15272D" }
+        }
+    }
+
+    component ItemCard: Rectangle {
+        id: card
+        property var item: ({})
+        signal viewClicked()
+        width: parent ? parent.width : 0
+        height: cardColumn.implicitHeight + 32
+        radius: 12
+        color: "#FFFFFF"
+        border.color: "#EEEDED"
+        Column {
+            id: cardColumn
+            x: 16; y: 16
+            width: card.width - 32
+            spacing: 12
+            Row {
+                spacing: 8
+                Pill { text: card.item.type ? card.item.type.label : ""; color: "#F5F5F5" }
+                Pill { text: card.item.category || ""; color: "#F0F0F0" }
+            }
+            InterText { width: parent.width; text: card.item.title || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; fontWeight: 600; color: "#15272D" }
+            InterText { width: parent.width; text: card.item.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; color: "#7E818B" }
+            Rectangle { width: parent.width; height: 1; color: "#EEEDED" }
+            Item {
+                width: parent.width
+                height: 28
+                Pill {
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property var c: card.item.confidence || ({})
+                    text: c.label || ""
+                    textColor: c.text || "#45474D"
+                    color: c.background || "#F5F5F5"
+                    border.color: c.border || "transparent"
+                }
+                InterText {
+                    objectName: "todayItemView"
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    text: "View ›"; fontSize: 14; fontWeight: 500; color: "#15272D"
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.viewClicked() }
+                }
+            }
+        }
+        MouseArea { anchors.fill: parent; z: -1; onClicked: card.viewClicked() }
+    }
+
+    // A swipe row: the offset follows the drag within the model's reach and rests where the
+    // model says; a tap on an open row closes it.
+    component SwipeItem: Item {
+        id: swipe
+        property var item: ({})
+        property real offset: 0
+        width: parent ? parent.width : 0
+        height: item.removing ? 0 : cardItem.height
+        opacity: item.removing ? 0 : 1
+        clip: true
+        Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
+        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+        Item {
+            visible: swipe.offset > 0
+            width: swipe.offset; height: parent.height
+            Rectangle {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                width: doneText.implicitWidth + 32; height: 40; radius: 20; color: "#14CA6F"
+                InterText { id: doneText; anchors.centerIn: parent; text: "Mark as done"; fontSize: 14; fontWeight: 500; color: "#FFFFFF" }
+                MouseArea { anchors.fill: parent; onClicked: { swipe.offset = 0; root.viewModel.markAsDone(swipe.item.uuid) } }
+            }
+        }
+        Item {
+            visible: swipe.offset < 0
+            anchors.right: parent.right
+            width: -swipe.offset; height: parent.height
+            Rectangle {
+                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                width: 40; height: 40; radius: 20; color: "#E53935"; border.color: "#FFCDD2"
+                SvgIcon { anchors.centerIn: parent; name: "ic_delete"; size: 24; color: "#FFFFFF" }
+                MouseArea { anchors.fill: parent; onClicked: { swipe.offset = 0; root.viewModel.dismiss(swipe.item.uuid) } }
+            }
+        }
+        ItemCard {
+            id: cardItem
+            x: swipe.offset
+            item: swipe.item
+            onViewClicked: {
+                if (swipe.offset !== 0) swipe.offset = 0
+                else root.viewModel.openItem(swipe.item.uuid)
+            }
+            Behavior on x { enabled: !dragArea.active; NumberAnimation { duration: 150 } }
+        }
+        DragHandler {
+            id: dragArea
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            property real startOffset: 0
+            onActiveChanged: {
+                if (active) startOffset = swipe.offset
+                else swipe.offset = root.viewModel.swipeReleased(swipe.offset, swipe.width)
+            }
+            onTranslationChanged: if (active)
+                swipe.offset = root.viewModel.swipeDragged(startOffset, translation.x, swipe.width)
+        }
+    }
+
+    component UpNext: Column {
+        id: upNextBlock
+        property var block: ({})
+        spacing: 8
+        visible: block.cards !== undefined
+        Item {
+            width: parent.width
+            height: 20
+            Rectangle { id: liveDot; visible: !!upNextBlock.block.live; width: 8; height: 8; radius: 4; color: "#14CA6F"; anchors.verticalCenter: parent.verticalCenter }
+            InterText {
+                objectName: "todayUpNextTitle"
+                x: upNextBlock.block.live ? 16 : 0
+                text: upNextBlock.block.title || ""
+                fontSize: 14; color: "#7E818B"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            InterText {
+                objectName: "todayShowAll"
+                visible: !!upNextBlock.block.showAll
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                text: "Show all"; fontSize: 14; fontWeight: 500; color: "#5B86F0"
+                MouseArea { anchors.fill: parent; onClicked: root.viewModel.showAll() }
+            }
+        }
+        Repeater {
+            model: upNextBlock.block.cards || []
+            delegate: MeetingsPageCard {
+                required property var modelData
+                required property int index
+                width: upNextBlock.width
+                card: modelData
+                onTapped: root.viewModel.meetingTap(index)
+                onLiveNotesClicked: root.viewModel.viewLiveNotes(index)
+                onPrepClicked: root.viewModel.prep(index)
+            }
+        }
+    }
+
+    // ---- states ----
+
+    Column {
+        objectName: "todayLoading"
+        visible: root.view === "loading"
+        x: 16; y: 24
+        width: root.width - 32
+        spacing: 12
+        Repeater {
+            model: 8
+            Rectangle { width: index % 3 === 0 ? parent.width * 0.5 : parent.width; height: index % 3 === 0 ? 20 : 72; radius: 12; color: "#F0EEEE" }
+        }
+    }
+
+    NoInternetAvailable {
+        objectName: "todayOffline"
+        visible: root.view === "offline"
+        anchors { fill: parent; margins: 16 }
+        message: "Please connect to the internet to view insights."
+        onRetry: root.viewModel.retryOffline()
+    }
+
+    Column {
+        objectName: "todayError"
+        visible: root.view === "error"
+        anchors.centerIn: parent
+        spacing: 8
+        SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: "#9E9E9E" }
+        InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: "#15272D" }
+        InterText {
+            objectName: "todayTryAgain"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Try again"; fontSize: 14; fontWeight: 500; color: "#5B86F0"
+            MouseArea { anchors.fill: parent; onClicked: root.viewModel.reload() }
+        }
+    }
+
+    // ---- the page ----
+
+    Flickable {
+        id: flick
+        objectName: "todayScroll"
+        visible: root.view === "page"
+        anchors.fill: parent
+        contentHeight: pageColumn.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        property bool pulled: false
+        onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
+        onMovementEnded: { if (pulled) root.viewModel.reload(); pulled = false }
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: pageColumn
+            x: 16; y: 24
+            width: flick.width - 32
+            spacing: 0
+
+            InterText {
+                objectName: "todayGreeting"
+                width: parent.width
+                text: root.viewModel ? root.viewModel.greeting : ""
+                textFormat: Text.PlainText
+                fontSize: 28; fontWeight: 700; color: "#15272D"
+            }
+            Item { width: 1; height: 8 }
+            InterText {
+                objectName: "todaySummary"
+                width: parent.width
+                text: root.viewModel ? root.viewModel.summary : ""
+                wrapMode: Text.Wrap
+                fontSize: 16; color: "#45474D"
+            }
+            Item { width: 1; height: 24 }
+
+            // First use: the next meeting and the four capture tiles.
+            Column {
+                objectName: "todayFirstUse"
+                visible: root.viewModel ? root.viewModel.firstUse : false
+                width: parent.width
+                spacing: 16
+                UpNext { width: parent.width; block: root.viewModel && root.viewModel.firstUse ? root.viewModel.upNext : ({}) }
+                InterText { text: "Capture your first mirel"; fontSize: 20; fontWeight: 600; color: "#15272D" }
+                InterText {
+                    width: parent.width; wrapMode: Text.Wrap; fontSize: 16; color: "#45474D"
+                    text: "Mirel works best when it sees real moments conversations, decisions, and follow-ups."
+                }
+                Repeater {
+                    model: [
+                        { icon: "assets/images/ic_microphone.svg", title: "Capture live audio", subtitle: "Mirel transcribes, summarises, and pulls action items automatically.", accent: true },
+                        { icon: "assets/images/ic_paste_link.svg", title: "Paste a meeting link", subtitle: "Join, record, and generate notes, decisions, and follow-ups.", accent: false },
+                        { icon: "assets/images/ic_calendar.svg", title: "Sync your calendar", subtitle: "Google Calendar, Microsoft Outlook etc.", accent: false },
+                        { icon: "assets/images/ic_upload.svg", title: "Audio upload", subtitle: "Capture insights from existing audio files.", accent: false }
+                    ]
+                    delegate: CaptureOptionCard {
+                        required property var modelData
+                        required property int index
+                        objectName: "todayCaptureTile_" + (index + 1)
+                        width: parent.width
+                        iconPath: modelData.icon
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        backgroundColor: modelData.accent ? "#14CA6F" : "#FFFFFF"
+                        titleColor: modelData.accent ? "#FFFFFF" : "#15272D"
+                        subtitleColor: modelData.accent ? "#FFFFFF" : "#7E818B"
+                        borderColor: modelData.accent ? "#14CA6F" : "#EEEDED"
+                        onClicked: root.viewModel.captureTile(index + 1)
+                    }
+                }
+            }
+
+            // The full page.
+            Column {
+                visible: root.viewModel ? !root.viewModel.firstUse : false
+                width: parent.width
+                spacing: 0
+
+                Rectangle {
+                    id: momentumCard
+                    objectName: "todayMomentum"
+                    readonly property var m: root.viewModel ? root.viewModel.momentum : ({})
+                    visible: m.label !== undefined
+                    width: parent.width
+                    height: visible ? momentumColumn.implicitHeight + 32 : 0
+                    radius: 12
+                    color: "#FFFFFF"
+                    border.color: "#F0EEEE"
+                    Column {
+                        id: momentumColumn
+                        x: 16; y: 16; width: parent.width - 32; spacing: 12
+                        InterText { text: "Momentum"; fontSize: 16; fontWeight: 700; color: "#15272D" }
+                        Rectangle {
+                            width: parent.width; height: 4; radius: 2; color: "#EEEDED"
+                            Rectangle { width: parent.width * (momentumCard.m.fill || 0); height: 4; radius: 2; color: momentumCard.m.color || "#EEEDED" }
+                        }
+                        Row {
+                            spacing: 8
+                            SvgIcon { name: momentumCard.m.icon || ""; size: 20; color: momentumCard.m.color || "#AEB0B7" }
+                            InterText { text: momentumCard.m.percentage || ""; fontSize: 14; fontWeight: 600; color: "#15272D"; elide: Text.ElideRight; maximumLineCount: 2 }
+                            Pill {
+                                text: momentumCard.m.label || ""
+                                textColor: momentumCard.m.color || "#45474D"
+                                color: momentumCard.m.pillBackground || "transparent"
+                                border.color: momentumCard.m.pillBorder || "transparent"
+                            }
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: root.viewModel.openMomentum() }
+                }
+                Item { width: 1; height: momentumCard.visible ? 16 : 0 }
+
+                UpNext {
+                    id: upNextFull
+                    width: parent.width
+                    block: root.viewModel && !root.viewModel.firstUse ? root.viewModel.upNext : ({})
+                }
+                Item { width: 1; height: upNextFull.visible ? 24 : 0 }
+
+                Repeater {
+                    model: root.viewModel ? root.viewModel.sections : []
+                    delegate: Column {
+                        id: section
+                        required property var modelData
+                        objectName: "todaySection_" + modelData.key
+                        width: pageColumn.width
+                        spacing: 12
+                        SectionHeader { title: section.modelData.title; badge: section.modelData.badge }
+                        Column {
+                            width: parent.width
+                            spacing: 16
+                            Repeater {
+                                model: section.modelData.items
+                                delegate: SwipeItem {
+                                    required property var modelData
+                                    objectName: "todayItem_" + modelData.key
+                                    item: modelData
+                                }
+                            }
+                        }
+                        InterText {
+                            objectName: "todayToggle_" + section.modelData.key
+                            visible: section.modelData.toggleText !== ""
+                            text: section.modelData.toggleText
+                            fontSize: 14; fontWeight: 500; color: "#5B86F0"
+                            MouseArea { anchors.fill: parent; onClicked: root.viewModel.toggleSection(section.modelData.key) }
+                        }
+                        Item { width: 1; height: 12 }
+                    }
+                }
+
+                InterText {
+                    objectName: "todayCaughtUp"
+                    width: parent.width
+                    topPadding: 24; bottomPadding: 24
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "You’re fully caught up."
+                    fontSize: 14; color: "#7E818B"
+                }
+            }
+        }
+    }
+
+    // ---- detail layers ----
+
+    TodayItemDetails {
+        objectName: "todayItemDetails"
+        anchors.fill: parent
+        visible: details !== null
+        details: root.viewModel ? root.viewModel.itemDetails : null
+        onCloseRequested: root.viewModel.closeItem()
+        onDeleteRequested: root.viewModel.itemDetailsDelete()
+        onMarkDoneRequested: root.viewModel.itemDetailsMarkDone()
+        onMeetingRequested: function (id) { root.viewModel.openDetailsMeeting(id) }
+    }
+
+    MomentumDetails {
+        objectName: "todayMomentumDetails"
+        anchors.fill: parent
+        visible: details !== null
+        details: root.viewModel ? root.viewModel.momentumDetails : null
+        onCloseRequested: root.viewModel.closeMomentum()
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The profile tests' world: the account rig (fake service with the demo routes, the second REST
+// client, the stores) signed in as the demo account, the profile repository over that client, the
+// API functions' context, and ProfilePorts that record what a page does outside itself.
+#include "account_rig.h"
+#include "data/datasource/remote/account_api.h"
+#include "data/datasource/remote/api_support.h"
+#include "data/datasource/remote/app_model_api_store.h"
+#include "data/repositories/profile_repository.h"
+#include "presentation/profile/profile_bloc.h"
+#include "presentation/profile/profile_ports.h"
+
+#include <QMetaEnum>
+
+namespace mirel::test {
+
+struct ProfileRig : AccountRig {
+    std::shared_ptr<ProfileRepositoryImpl> profiles;
+    std::unique_ptr<AppModelApiStore> apiStore;
+
+    // Recorded ports.
+    QStringList pushed;          // screen names
+    QVariant pushAnswer;         // what every pushed page is popped with
+    QList<std::any> payloads;
+    QList<QVariant> pops;
+    QStringList snackBars;       // "error: x" / "info: x"
+    QStringList toasts;          // "x (ms)"
+    QStringList events;
+    QStringList webPages;        // "title address"
+    QStringList routes;          // go
+    int loadingLevel = 0;
+    int loadingShown = 0;
+    QList<ConfirmationRequest> confirmations;
+    bool confirmAnswer = true;
+
+    ProfileRig()
+    {
+        signInAsDemo();
+        profiles = std::make_shared<ProfileRepositoryImpl>(*client);
+        apiStore = std::make_unique<AppModelApiStore>(*model);
+    }
+
+    ApiContext api() { return ApiContext{rest.get(), apiStore.get(), &clock, sink()}; }
+
+    std::unique_ptr<ProfileBloc> bloc() { return std::make_unique<ProfileBloc>(profiles, sink()); }
+
+    ProfilePorts ports()
+    {
+        ProfilePorts p;
+        p.showLoading = [this] { ++loadingLevel; ++loadingShown; };
+        p.hideLoading = [this] { --loadingLevel; };
+        p.showSnackBar = [this](const QString &m, bool error) { snackBars << (error ? "error: " : "info: ") + m; };
+        p.showToast = [this](const QString &m, int ms) { toasts << QStringLiteral("%1 (%2)").arg(m).arg(ms); };
+        p.pushPage = [this](QString screen, QVariantMap, std::any payload) -> QCoro::Task<QVariant> {
+            pushed << screen;
+            payloads << payload;
+            co_return pushAnswer;
+        };
+        p.pop = [this](QVariant v) { pops << v; };
+        p.go = [this](QString route) { routes << route; };
+        p.openWebPage = [this](QString a, QString t) { webPages << t + " " + a; };
+        p.logEvent = [this](QString e, Json) { events << e; };
+        p.confirm = [this](ConfirmationRequest r) -> QCoro::Task<bool> {
+            confirmations << r;
+            co_return confirmAnswer;
+        };
+        return p;
+    }
+};
+
+inline QString kindName(ProfileStateKind kind)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<ProfileStateKind>().valueToKey(int(kind)));
+}
+
+// Every announced state of a holder, as "Kind" or "Kind: message".
+template <class Holder>
+struct StateLog {
+    QStringList lines;
+    QList<ProfileState> states;
+    explicit StateLog(Holder &holder)
+    {
+        QObject::connect(&holder, &StateHolderBase::stateChanged, &holder, [this, &holder] {
+            const ProfileState &s = holder.state();
+            states << s;
+            lines << (s.message.isEmpty() ? kindName(s.kind) : kindName(s.kind) + ": " + s.message);
+        });
+    }
+};
+
+} // namespace mirel::test

@@ -1,0 +1,490 @@
+// The meeting insights page: its view model over the demo service and its QML offscreen (each
+// state drawn without QML warnings), service text that tries to be markup, the note dialog, the
+// optimistic delete, attach-then-refresh, rename and the sheets.
+#include "presentation/meeting_insights/meeting_insights_page.h"
+#include "core/analytics/app_analytics.h"
+#include "core/connectivity/connectivity.h"
+#include "meetings/meetings_rig.h"
+#include "presentation/ui_kit/markdown/markdown_model.h"
+#include "support/kit_harness.h"
+#include "tools/fake_service/demo_routes.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::test;
+using namespace std::chrono_literals;
+using fake::Answer;
+
+namespace {
+
+QCoro::Task<std::optional<NoteData>> noteAfter(Clock *clock, std::chrono::milliseconds wait, std::optional<NoteData> answer)
+{
+    co_await ClockDelay(*clock, wait);
+    co_return answer;
+}
+
+QCoro::Task<bool> answerNow(bool value) { co_return value; }
+
+// A fake player: the page's card only needs one to exist.
+struct SilentPlayer : AudioPlayerBackend {
+    void setSource(const QUrl &) override {}
+    void play(std::int64_t) override {}
+    void pause() override {}
+    void seek(std::int64_t) override {}
+};
+
+QCoro::Task<std::optional<QString>> noAddress() { co_return std::nullopt; }
+
+struct PageFixture {
+    MeetingsApiRig rig;
+    MeetingInsightsRepositoryImpl insights{*rig.client};
+    AppAnalytics analytics{std::make_unique<LocalAnalyticsSink>()};
+    NetworkObserver network{rig.connectivity};
+    InsightsLayoutVersion version = InsightsLayoutVersion::v2;
+    QStringList said; // toasts, navigation and list marks, in order
+    QList<QUrl> opened;
+    std::function<void(bool)> deleteDone;
+    bool attachAnswer = true;
+    bool confirmAnswer = true;
+    bool frameAnswer = true;
+    CalendarMeetingPtr framed; // the record the framing dialog was given
+    std::optional<NoteData> noteAnswer;
+    std::chrono::milliseconds noteWait = 0ms;
+    QStringList noteCalls;
+    CalendarMeetingPtr current;
+    std::unique_ptr<MeetingInsightsPageModel> page;
+
+    explicit PageFixture(const QString &meetingId = QStringLiteral("demo-meeting-1"), bool open = true)
+    {
+        fake::installDemoRoutes(rig.service);
+        rig.service.allowWithoutBearer([](const fake::RecordedRequest &) { return true; });
+        if (open)
+            openPage(meetingId);
+    }
+
+    MeetingInsightsPagePorts ports()
+    {
+        MeetingInsightsPagePorts p;
+        p.toast = [this](const QString &t) { said << t; };
+        p.pop = [this] { said << "pop"; };
+        p.pushPage = [this](const QString &screen, const QVariantMap &args) {
+            said << "push " + screen + " " + args.value("meetingId").toString();
+        };
+        p.attachFile = [this](QString) { return answerNow(attachAnswer); };
+        p.confirmDelete = [this] { return answerNow(confirmAnswer); };
+        p.deleteMeeting = [this](QString id, std::function<void(bool)> done) {
+            said << "delete " + id;
+            deleteDone = std::move(done);
+        };
+        p.markDeleted = [this](const QString &id, bool hidden) { said << (hidden ? "hide " : "show ") + id; };
+        p.createNote = [this](QString text, QString meetingId, QString title) {
+            noteCalls << "create " + meetingId + " | " + title + " | " + text;
+            return noteAfter(&rig.clock, noteWait, noteAnswer);
+        };
+        p.updateNote = [this](QString text, QString noteId, QString title) {
+            noteCalls << "update " + noteId + " | " + title + " | " + text;
+            return noteAfter(&rig.clock, noteWait, noteAnswer);
+        };
+        p.share = [this](QString id, QString title, std::optional<QString> tldr) {
+            said << "share " + id + " " + title + " " + tldr.value_or("<none>");
+        };
+        p.openUrl = [this](const QUrl &url) { opened << url; };
+        p.frame = [this](CalendarMeetingPtr meeting) {
+            said << "frame " + meeting->id.value_or(QString());
+            framed = meeting;
+            return answerNow(frameAnswer);
+        };
+        p.currentMeeting = [this] { return current; };
+        p.resolveRecording = [](QString, QString) { return noAddress(); };
+        p.makePlayer = [] { return std::make_unique<SilentPlayer>(); };
+        return p;
+    }
+
+    void openPage(const QString &meetingId)
+    {
+        MeetingInsightsScreenPorts screen{[this] { return version; }, [this](InsightsLayoutVersion v) { version = v; },
+                                          [this](const QString &t) { said << t; }};
+        page = std::make_unique<MeetingInsightsPageModel>(
+            meetingId, MeetingInsightsPageDeps{insights, *rig.repository, analytics, network, rig.clock, screen}, ports());
+    }
+    int requestsTo(const QByteArray &method, const QString &path) { return rig.service.requestsTo(method, path).size(); }
+};
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(MIREL_INSIGHTS_FIXTURES "/") + QLatin1String(name));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString htmlOf(const QVariantList &sections)
+{
+    QString out;
+    for (const QVariant &s : sections)
+        out += s.toMap().value("html").toString();
+    return out;
+}
+
+QQuickItem *openView(KitEngine &kit, MeetingInsightsPageModel &model)
+{
+    return kit.create("import \"qrc:/Mirel/qml/pages/meeting_insights\"\n"
+                      "MeetingInsightsPage { width: 480; height: 600 }",
+                      {{"viewModel", QVariant::fromValue<QObject *>(&model)}});
+}
+
+} // namespace
+
+class InsightsPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The page drawn offscreen through its states: the skeleton, the classic insights (TL;DR
+    // runs, pills, lists cut to 2 items with the toggle, the extra section, the info rows), the
+    // menu, the new insights' card, and an error. No QML warnings at any point.
+    void pageOffscreen()
+    {
+        KitEngine kit(QStringLiteral("insightsPage"), QSize(480, 600));
+        PageFixture f;
+        QQuickItem *view = openView(kit, *f.page);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QCOMPARE(f.page->contentName(), QString("shimmer"));
+        kit.view()->grabWindow();
+        QVERIFY(findItem(view, "insightsShimmer")->isVisible());
+
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QTRY_COMPARE(findItem(view, "insightsTitle")->property("text").toString(), QString("Weekly product sync"));
+        kit.view()->grabWindow();
+        const QString tldr = findItem(view, "tldrBody")->property("text").toString();
+        QVERIFY2(tldr.contains("font-weight:700;\">track</span>"), qPrintable(tldr));
+        QVERIFY2(tldr.contains("font-style:italic;\">the last open item</span>"), qPrintable(tldr));
+        QVERIFY(!tldr.contains("*"));
+        QCOMPARE(findItem(view, "insightsTldr")->property("tldr").toMap().value("frameLabel").toString(), QString("Frame"));
+        QVERIFY(findItem(view, "metricPill_actionItems"));
+        QCOMPARE(findItem(findItem(view, "insightList_0"), "insightListTitle")->property("text").toString(),
+                 QString("Action items"));
+        QVERIFY(findItem(view, "insightListItem_1"));
+        QVERIFY(!findItem(findItem(view, "insightList_0"), "insightListToggle")->isVisible());
+        QVERIFY(findItem(findItem(view, "insightList_0"), "insightListEdit")->isVisible());
+        QVERIFY(findItem(view, "expandableSection_0"));
+        QVERIFY(!findItem(view, "infoFiles")->isVisible() || f.page->info().value("fileCount").toInt() > 0);
+        QVERIFY(!findItem(view, "insightsPlayer")->isVisible());
+
+        // A metric pill scrolls its first section under the app bar (72 + 8), within the extent;
+        // a type without a section leaves the page where it is.
+        auto *scroll = findItem(view, "insightsScroll");
+        const double before = scroll->property("contentY").toDouble();
+        QMetaObject::invokeMethod(view, "scrollToSection", Q_ARG(QVariant, QVariant("time_sensitive")));
+        QTest::qWait(50);
+        QCOMPARE(scroll->property("contentY").toDouble(), before);
+        QMetaObject::invokeMethod(view, "scrollToSection", Q_ARG(QVariant, QVariant("decision")));
+        QQuickItem *decisions = findItem(view, "insightList_2");
+        const double maxY = scroll->property("contentHeight").toDouble() - scroll->height();
+        QTRY_VERIFY(std::abs(decisions->mapToItem(view, QPointF(0, 0)).y() - 80) < 1
+                    || std::abs(scroll->property("contentY").toDouble() - maxY) < 1);
+        QVERIFY(scroll->property("contentY").toDouble() > 0);
+
+        // Menu, then the new insights: the card while the generation is offered.
+        f.page->openMenu();
+        kit.view()->grabWindow();
+        QVERIFY(findItem(view, "menuEntry_Try new insights (beta)"));
+        f.page->menuAction("Try new insights (beta)");
+        QCOMPARE(f.page->sheet(), QString());
+        QTRY_COMPARE(f.page->contentName(), QString("card"));
+        kit.view()->grabWindow();
+        QVERIFY(findItem(view, "insightsGenerateCard")->isVisible());
+        QTRY_VERIFY(!findItem(view, "generateTitle")->property("text").toString().isEmpty());
+
+        // Back to classic, then a failing reload shows the error view.
+        f.page->switchVersion();
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        f.rig.service.on("GET", "/insights/demo-meeting-1/new", Answer::failure(500, R"({"detail":"The insights store is down"})"));
+        f.page->retry();
+        QTRY_COMPARE(f.page->contentName(), QString("error"));
+        kit.view()->grabWindow();
+        QVERIFY(findItem(view, "insightsError")->isVisible());
+        QVERIFY(!findItem(view, "insightsErrorText")->property("text").toString().isEmpty());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Service text that tries to be markup stays text: the TL;DR's tags are escaped text, the
+    // Markdown's raw HTML is text and its images fetch nothing, and of its links only http(s)
+    // ones open.
+    void hostileTextStaysText()
+    {
+        KitEngine kit(QStringLiteral("insightsHostile"));
+        PageFixture f(QStringLiteral("hostile-1"), false);
+        f.rig.service.on("GET", "/insights/hostile-1/new", Answer::json(fixture("hostile_insights.json")));
+        f.openPage(QStringLiteral("hostile-1"));
+        QQuickItem *view = openView(kit, *f.page);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        kit.view()->grabWindow();
+
+        const QString tldr = f.page->tldr().value("html").toString();
+        QVERIFY2(!tldr.contains("<img", Qt::CaseInsensitive) && !tldr.contains("<b>"), qPrintable(tldr));
+        QVERIFY2(tldr.contains("&lt;img"), qPrintable(tldr));
+
+        auto *md = static_cast<markdown::MarkdownModel *>(f.page->markdown());
+        QString html;
+        for (const QVariant &s : f.page->markdownSections())
+            html += htmlOf(md->sections(s.toMap().value("text").toString(), true));
+        for (const QVariant &s : f.page->ancillarySections())
+            html += htmlOf(md->sections(s.toMap().value("markdown").toString(), true));
+        QVERIFY2(!html.contains("<img", Qt::CaseInsensitive), qPrintable(html));
+        QVERIFY2(!html.contains("<script", Qt::CaseInsensitive), qPrintable(html));
+        QVERIFY2(!html.contains("src=\"", Qt::CaseInsensitive), qPrintable(html)); // only as escaped text
+        QVERIFY2(!html.contains("<iframe", Qt::CaseInsensitive), qPrintable(html));
+        QVERIFY2(html.contains("&lt;script&gt;"), qPrintable(html));
+        QCOMPARE(findItem(view, "insightsTitle")->property("text").toString(), QString("<b>Board</b> sync"));
+
+        const QStringList links{"javascript:alert(1)", "file:///etc/passwd", "mailto:a@b.example", "https://example.com/a",
+                                "http://example.com/b", "https:///nohost"};
+        for (const QString &link : links)
+            md->activateLink(link, true);
+        QCOMPARE(f.opened, (QList<QUrl>{QUrl("https://example.com/a"), QUrl("http://example.com/b")}));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The note dialog: add and edit send the trimmed text and the derived title; a missing answer
+    // keeps the dialog open with the failure toast; a missing id fails before any request; an
+    // answer that arrives after the dialog closed is dropped.
+    void noteDialog_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<QString>("meetingId");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<bool>("refetched");
+        QTest::newRow("add") << false << true << false << "demo-meeting-1"
+                             << QStringList{"create demo-meeting-1 | Ship it today | Ship  it\n today"}
+                             << QStringList{"Note added"} << true;
+        QTest::newRow("add fails") << false << false << false << "demo-meeting-1"
+                                   << QStringList{"create demo-meeting-1 | Ship it today | Ship  it\n today"}
+                                   << QStringList{"Failed to add note"} << false;
+        QTest::newRow("add without a meeting") << false << true << false << "  " << QStringList{}
+                                               << QStringList{"Failed to add note"} << false;
+        QTest::newRow("closed while saving") << false << true << true << "demo-meeting-1"
+                                             << QStringList{"create demo-meeting-1 | Ship it today | Ship  it\n today"}
+                                             << QStringList{} << false;
+        QTest::newRow("edit") << true << true << false << "demo-meeting-1"
+                              << QStringList{"update note-7 | Ship it today | Ship  it\n today"} << QStringList{"Note updated"}
+                              << true;
+        QTest::newRow("edit fails") << true << false << false << "demo-meeting-1"
+                                    << QStringList{"update note-7 | Ship it today | Ship  it\n today"}
+                                    << QStringList{"Failed to update note"} << false;
+    }
+    void noteDialog()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, answered);
+        QFETCH(bool, closeFirst);
+        QFETCH(QString, meetingId);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, toasts);
+        QFETCH(bool, refetched);
+        PageFixture f;
+        QStringList shown;
+        int saved = 0;
+        int closed = 0;
+        f.noteWait = 200ms;
+        if (answered)
+            f.noteAnswer = NoteData{};
+        NoteData note;
+        note.id = QStringLiteral("note-7");
+        note.description = QStringLiteral("old text");
+        MeetingNoteDialog dialog(meetingId, edit ? std::optional<NoteData>(note) : std::nullopt, f.ports().createNote,
+                                 f.ports().updateNote, [&](const QString &t) { shown << t; }, [&] { ++saved; },
+                                 [&] { ++closed; });
+        QCOMPARE(dialog.title(), edit ? QString("Edit note") : QString("Add a note"));
+        QCOMPARE(dialog.text(), edit ? QString("old text") : QString());
+        dialog.setText("   ");
+        QVERIFY(!dialog.canSubmit());
+        dialog.setText("  Ship  it\n today ");
+        QVERIFY(dialog.canSubmit());
+        dialog.submit();
+        QCOMPARE(f.noteCalls, calls);
+        if (!calls.isEmpty()) {
+            QVERIFY(dialog.submitting() && !dialog.canSubmit());
+            dialog.cancel(); // not while submitting
+            QCOMPARE(closed, 0);
+        }
+        if (closeFirst)
+            dialog.closed();
+        f.rig.clock.advance(200ms);
+        QTRY_COMPARE(shown, toasts);
+        QCOMPARE(saved, refetched ? 1 : 0);
+        QCOMPARE(closed, refetched ? 1 : 0);
+        QCOMPARE(dialog.text(), QString("  Ship  it\n today ")); // kept after a failure
+    }
+
+    // Confirmed delete: hidden everywhere, toast and pop at once; a refusal that arrives after
+    // the page is gone shows the meeting again with "Something went wrong". Not confirmed:
+    // nothing.
+    void optimisticDelete_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("deleted") << true << true
+                                 << QStringList{"hide demo-meeting-1", "Meeting deleted successfully", "pop",
+                                                "delete demo-meeting-1"};
+        QTest::newRow("refused") << true << false
+                                 << QStringList{"hide demo-meeting-1", "Meeting deleted successfully", "pop",
+                                                "delete demo-meeting-1", "show demo-meeting-1", "Something went wrong"};
+        QTest::newRow("not confirmed") << false << false << QStringList{};
+    }
+    void optimisticDelete()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(bool, deleted);
+        QFETCH(QStringList, said);
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        f.said.clear();
+        f.confirmAnswer = confirmed;
+        f.page->deleteMeeting();
+        QTRY_VERIFY(!confirmed || f.deleteDone);
+        f.page.reset(); // the page closed before the service answered
+        if (f.deleteDone)
+            f.deleteDone(deleted);
+        QCOMPARE(f.said, said);
+    }
+
+    // Attach: a finished upload asks for the file count again; a dismissed dialog does not.
+    void attachRefreshesFileCount_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("attached") << true;
+        QTest::newRow("dismissed") << false;
+    }
+    void attachRefreshesFileCount()
+    {
+        QFETCH(bool, attached);
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        const QString path = "/documents/meeting/demo-meeting-1";
+        QTRY_COMPARE(f.requestsTo("GET", path), 1);
+        f.attachAnswer = attached;
+        f.page->menuAction("Attach Files");
+        QTest::qWait(100);
+        QTRY_COMPARE(f.requestsTo("GET", path), attached ? 2 : 1);
+    }
+
+    // Rename: blank or unchanged closes without a request; a new name renames the current
+    // meeting at once, sends the title and ends in the "Meeting renamed" toast.
+    void rename_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("unchanged") << " Weekly product sync " << false;
+        QTest::newRow("blank") << "   " << false;
+        QTest::newRow("new name") << "  Launch review " << true;
+    }
+    void rename()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, sent);
+        PageFixture f;
+        f.current = std::make_shared<CalendarMeetingDo>();
+        f.current->id = QStringLiteral("demo-meeting-1");
+        f.current->summary = QStringLiteral("Weekly product sync");
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QTRY_COMPARE(f.page->title(), QString("Weekly product sync"));
+        f.page->openRename();
+        QCOMPARE(f.page->sheetData().value("name").toString(), QString("Weekly product sync"));
+        f.page->saveRename(typed);
+        QCOMPARE(f.page->sheet(), QString());
+        if (sent) {
+            QCOMPARE(*f.current->summary, QString("Launch review"));
+            QTRY_VERIFY(f.said.contains("Meeting renamed"));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!f.said.contains("Meeting renamed"));
+            QCOMPARE(*f.current->summary, QString("Weekly product sync"));
+        }
+        QCOMPARE(f.requestsTo("PATCH", "/meetings/demo-meeting-1/title") + f.requestsTo("PUT", "/meetings/demo-meeting-1"),
+                 sent ? 1 : 0);
+    }
+
+    // Frame: a saved framing marks the shown record framed and fetches the insights again; a
+    // dismissed dialog changes nothing.
+    void frame_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << true;
+        QTest::newRow("dismissed") << false;
+    }
+    void frame()
+    {
+        QFETCH(bool, saved);
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QCOMPARE(f.page->tldr().value("frameLabel").toString(), QString("Frame"));
+        const int fetched = f.requestsTo("GET", "/insights/demo-meeting-1/new");
+        f.frameAnswer = saved;
+        f.page->frame();
+        QTRY_VERIFY(f.said.contains("frame demo-meeting-1"));
+        QTest::qWait(50);
+        QTRY_COMPARE(f.requestsTo("GET", "/insights/demo-meeting-1/new"), fetched + (saved ? 1 : 0));
+        QCOMPARE(f.framed->frameProvided, saved);
+    }
+
+    // The editors' saves from the sheets: the list editor's rows (blank text dropped, empty
+    // owner or due left out) and the narrative (unchanged: nothing sent) become the edit request,
+    // and the result arrives as the toast.
+    void editorSaves()
+    {
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        f.page->openListEditor(0);
+        QCOMPARE(f.page->sheet(), QString("listEditor"));
+        QCOMPARE(f.page->sheetData().value("entries").toList().size(), 2);
+        f.page->openNarrativeEditor();
+        const QString initial = f.page->sheetData().value("text").toString();
+        f.page->saveNarrative("  " + initial + "\n");
+        QCOMPARE(f.page->sheet(), QString());
+        QVariantList rows{QVariantMap{{"text", " Finish the press kit "}, {"owner", "Sam"}, {"due", ""}},
+                          QVariantMap{{"text", "   "}, {"owner", "Dana"}, {"due", ""}}};
+        f.page->saveListSection(0, rows);
+        QTRY_VERIFY(f.said.contains("Insights updated"));
+        const auto patches = f.rig.service.requestsTo("PATCH", "/insights/demo-meeting-1/edit");
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(QString::fromUtf8(patches[0].body),
+                 QString(R"({"insights":[{"id":"action_items","content":[{"text":"Finish the press kit","attributes":{"owner":"Sam"}}]}]})"));
+    }
+
+    // Sheets: evidence text ("—" when blank), participants only with some, the agenda of the
+    // meeting record, the files page, and the share line (the TL;DR).
+    void sheetsAndNavigation()
+    {
+        PageFixture f;
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QTRY_VERIFY(f.page->controller().meetingRecord());
+        f.page->openEvidence("  ");
+        QCOMPARE(f.page->sheet(), QString("evidence"));
+        QCOMPARE(f.page->sheetData().value("text").toString(), QString("—"));
+        f.page->openEvidence(" Clear owners ");
+        QCOMPARE(f.page->sheetData().value("text").toString(), QString("Clear owners"));
+        f.page->closeSheet();
+        f.page->openParticipants();
+        QCOMPARE(f.page->sheet(), f.page->info().value("participants").toStringList().isEmpty() ? QString() : QString("participants"));
+        f.page->openAgenda();
+        QCOMPARE(f.page->sheet(), QString("agenda"));
+        QVERIFY(!f.page->sheetData().value("text").toString().isEmpty());
+        f.page->openFiles();
+        f.page->openChat();
+        QVERIFY(f.said.contains("push MirelChatScreen demo-meeting-1"));
+        f.page->share();
+        QVERIFY(f.said.contains("push MeetingFilesPage demo-meeting-1"));
+        QVERIFY(f.said.contains(
+            "share demo-meeting-1 Weekly product sync The launch stays on **track**; the press kit is *the last open item*."));
+    }
+};
+
+QTEST_MAIN(InsightsPageTest)
+#include "test_insights_page.moc"

@@ -1,0 +1,430 @@
+// The live pages over the fake service: the status line through a real socket, the transcript
+// tab's history in front of live lines, pull to refresh, the agenda tab, both pages offscreen.
+#include "core/meetings_manager.h"
+#include "data/events/app_events.h"
+#include "presentation/meetings/live/live_screens.h"
+#include "presentation/meetings/live/past_meeting.h"
+#include "presentation/meetings/stats/stats_screens.h"
+#include "recording/recording_rig.h"
+#include "support/kit_harness.h"
+#include "tools/fake_service/transcript_socket.h"
+
+#include <QtTest>
+
+using namespace mirel;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kMeeting = "live-7";
+
+// History pages of the live transcript: `perPage` lines each ("old p.i"), `totalPages` pages,
+// every answer held `delayMs`.
+struct HistoryFixture {
+    int totalPages = 1;
+    int perPage = 2;
+    int delayMs = 0;
+    QList<QPair<int, int>> asked;   // (count, page)
+
+    void install(fake::FakeService &service)
+    {
+        service.setRouter([this](const fake::RecordedRequest &r) -> std::optional<fake::Answer> {
+            if (r.path != QStringLiteral("/meetings/%1/live-transcript").arg(kMeeting))
+                return std::nullopt;
+            const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            asked << qMakePair(r.query.queryItemValue(QStringLiteral("count")).toInt(), page);
+            Json segments = Json::array();
+            for (int i = 0; i < perPage; ++i)
+                segments.push_back({{"speaker", "Old"}, {"text", QStringLiteral("old %1.%2").arg(page).arg(i).toStdString()},
+                                    {"timestamp", "2026-03-02T09:00:00"}});
+            fake::Answer a = fake::Answer::json(QByteArray::fromStdString(
+                Json{{"segments", segments}, {"total_pages", totalPages}}.dump()));
+            a.delay = std::chrono::milliseconds(delayMs);
+            return a;
+        });
+    }
+};
+
+struct Rig {
+    test::RecordingRig rig;
+    EventBus bus;
+    MeetingsManager meetings;
+    HistoryFixture history;
+    QStringList snacks;
+    std::unique_ptr<LiveScreenModel> model;
+
+    explicit Rig(LiveScreenModel::Kind kind = LiveScreenModel::Kind::meeting)
+    {
+        auto meeting = std::make_shared<CalendarMeetingDo>();
+        meeting->id = QString::fromLatin1(kMeeting);
+        meeting->summary = QStringLiteral("Weekly sync");
+        meetings.currentMeeting = meeting;
+        history.install(rig.service);
+        LiveScreenModel::Deps deps;
+        deps.bus = &bus;
+        deps.api = ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught};
+        deps.meetings = &meetings;
+        deps.showError = [this](const QString &t) { snacks << t; };
+        model = std::make_unique<LiveScreenModel>(kind, std::move(deps));
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const CalUtterance &u : model->transcriptTab().lines())
+            out << u.text;
+        return out;
+    }
+    void segment(const QString &text)
+    {
+        CalendarTranscriptResponse r = CalendarTranscriptResponse::fromJson(
+            Json{{"type", "transcript_segment"}, {"data", {{"speaker", "Ana"}, {"text", text.toStdString()}, {"timestamp", ""}}}});
+        bus.fire(LiveCalendarTranscriptEvent(r));
+    }
+};
+
+} // namespace
+
+class TestLiveScreens : public QObject {
+    Q_OBJECT
+private slots:
+    // "Connecting..", "Live", then "Offline" once the service finishes; the lines stay.
+    void statusLine()
+    {
+        Rig r(LiveScreenModel::Kind::calendar);
+        QCOMPARE(r.model->statusText(), QStringLiteral("Connecting.."));
+        QTRY_COMPARE(r.model->statusText(), QStringLiteral("Live"));
+        QVERIFY(r.model->connected());
+        r.rig.service.transcriptSocket().sendText(R"({"type":"transcript_segment","data":{"speaker":"Ana","text":"hi","timestamp":""}})");
+        QTRY_COMPARE(r.texts(), QStringList{"hi"});
+        r.rig.service.transcriptSocket().sendText(R"({"type":"transcript_finished"})");
+        QTRY_COMPARE(r.model->statusText(), QStringLiteral("Offline"));
+        QTRY_VERIFY(!r.model->connected());   // the socket flag follows the closing handshake
+        QCOMPARE(r.texts(), QStringList{"hi"});
+        QCOMPARE(r.snacks, QStringList{});
+    }
+
+    // A count of 0 still asks for page 1; the history goes in front of the live lines that
+    // arrived while it loaded; appends scroll to the end, except while earlier lines load.
+    void historyInFrontOfLiveLines()
+    {
+        Rig r;
+        r.history.delayMs = 200;
+        r.history.totalPages = 3;
+        QSignalSpy scrolls(&r.model->transcriptTab(), &LiveTranscriptTab::scrollToEndRequested);
+        QSignalSpy prepended(&r.model->transcriptTab(), &LiveTranscriptTab::linesPrepended);
+        r.bus.fire(LiveCalendarTranscriptEvent(CalendarTranscriptResponse(QStringLiteral("segments_count"), 0)));
+        QTRY_COMPARE(r.history.asked.size(), 1);
+        QCOMPARE(r.history.asked.first(), qMakePair(0, 1));
+        r.segment(QStringLiteral("live 1"));
+        r.segment(QStringLiteral("live 2"));
+        QTRY_COMPARE(r.texts(), (QStringList{"live 1", "live 2"}));
+        QTRY_COMPARE(r.texts(), (QStringList{"old 1.0", "old 1.1", "live 1", "live 2"}));
+        QCOMPARE(scrolls.size(), 2);
+        QCOMPARE(prepended.size(), 1);
+        QCOMPARE(prepended.first().first().toInt(), 2);
+
+        // Pull to refresh: page 2 with the kept count; a live line meanwhile does not scroll.
+        r.model->transcriptTab().loadPrevious();
+        QVERIFY(r.model->transcriptTab().loadingPrevious());
+        r.model->transcriptTab().loadPrevious();   // one at a time
+        r.segment(QStringLiteral("live 3"));
+        QTRY_VERIFY(!r.model->transcriptTab().loadingPrevious());
+        QCOMPARE(r.history.asked, (QList<QPair<int, int>>{{0, 1}, {0, 2}}));
+        QCOMPARE(r.texts(), (QStringList{"old 2.0", "old 2.1", "old 1.0", "old 1.1", "live 1", "live 2", "live 3"}));
+        QCOMPARE(scrolls.size(), 2);
+        r.segment(QStringLiteral("live 4"));
+        QTRY_COMPARE(scrolls.size(), 3);
+
+        r.model->transcriptTab().loadPrevious();
+        QTRY_VERIFY(!r.model->transcriptTab().loadingPrevious());
+        r.model->transcriptTab().loadPrevious();   // page 3 of 3: nothing left
+        QTest::qWait(50);
+        QCOMPARE(r.history.asked.size(), 3);
+    }
+
+    // A failed agenda request keeps the agenda held before; a good one replaces it.
+    void agendaTab()
+    {
+        Rig r(LiveScreenModel::Kind::calendar);
+        LiveAgendaTab *tab = r.model->agendaTab();
+        QVERIFY(tab);
+        QTRY_VERIFY(!tab->loading());
+        r.meetings.currentMeetingAgenda = {Agenda{QStringLiteral("Kept")}};
+        r.rig.service.on("GET", QStringLiteral("/meetings/%1").arg(kMeeting), fake::Answer::failure(500));
+        tab->fetchAgenda();
+        QVERIFY(tab->loading());
+        QTRY_VERIFY(!tab->loading());
+        QCOMPARE(r.meetings.currentMeetingAgenda.size(), 1);
+        QCOMPARE(r.meetings.currentMeetingAgenda.first().title, QStringLiteral("Kept"));
+        r.rig.service.clearAnswers("GET", QStringLiteral("/meetings/%1").arg(kMeeting));
+        r.rig.service.on("GET", QStringLiteral("/meetings/%1").arg(kMeeting),
+                         fake::Answer::json(R"({"agenda":[{"title":"Intro","time":5,"discussion_prompts":[]},{"title":"Plan","discussion_prompts":[]}]})"));
+        tab->fetchAgenda();
+        QTRY_VERIFY(!tab->loading());
+        QCOMPARE(r.meetings.currentMeetingAgenda.size(), 2);
+        QCOMPARE(tab->agendaRows().first().toMap().value("titleWithTime").toString(), QStringLiteral("Intro (5m)"));
+    }
+
+    // The past conversation pages by the page bound: 45 lines ask pages 1-4 and no page 5; an
+    // empty first page asks no page 2; one page in flight; a failed first page, then Retry.
+    void pastConversation_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("45 lines") << 45 << QList<int>{1, 2, 3, 4} << 45;
+        QTest::newRow("empty first page") << 0 << QList<int>{1} << 0;
+        QTest::newRow("exactly 20") << 20 << QList<int>{1, 2} << 20;
+    }
+    void pastConversation()
+    {
+        QFETCH(int, lines);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, shown);
+        test::RecordingRig rig;
+        QList<int> pages;
+        rig.service.setRouter([&](const fake::RecordedRequest &r) -> std::optional<fake::Answer> {
+            if (r.path != QStringLiteral("/meetings/p1/transcripts"))
+                return std::nullopt;
+            const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            pages << page;
+            Json segments = Json::array();
+            for (int i = (page - 1) * 20; i < std::min(lines, page * 20); ++i)
+                segments.push_back({{"speaker", "A"}, {"text", std::to_string(i)}});
+            fake::Answer a = fake::Answer::json(QByteArray::fromStdString(Json{{"segments", segments}}.dump()));
+            a.delay = std::chrono::milliseconds(30);
+            return a;
+        });
+        PastConversation c(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr);
+        c.scrolled(500, 500);   // during the first load: nothing
+        QTRY_VERIFY(!c.loading());
+        for (int i = 0; i < 6; ++i) {
+            c.scrolled(499.5, 500);   // within a pixel of the end
+            c.scrolled(500, 500);     // one page in flight
+            QTRY_VERIFY(!c.loadingMore());
+        }
+        QCOMPARE(pages, asked);
+        QCOMPARE(c.lines().size(), shown);
+        QVERIFY(!c.hasError());
+    }
+
+    void pastConversationRetry()
+    {
+        test::RecordingRig rig;
+        rig.service.on("GET", QStringLiteral("/meetings/p1/transcripts"), fake::Answer::failure(503));
+        PastConversation c(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr);
+        QTRY_VERIFY(c.hasError());
+        QCOMPARE(c.errorMessage(), QStringLiteral("Failed to load transcript: 503"));
+        rig.service.clearAnswers("GET", QStringLiteral("/meetings/p1/transcripts"));
+        rig.service.on("GET", QStringLiteral("/meetings/p1/transcripts"),
+                       fake::Answer::json(R"({"segments":[{"speaker":"A","text":"back"}]})"));
+        c.retry();
+        QTRY_COMPARE(c.lines().size(), 1);
+        QVERIFY(!c.hasError());
+
+        PastMeetingScreenModel screen(QStringLiteral("Review"), new PastConversation(
+            ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr), {});
+        test::KitEngine kit(QStringLiteral("pastPage"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "PastMeetingPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QTest::qWait(300);
+        page->setProperty("tabIndex", 0);
+        QTRY_VERIFY(kit.find("pastInsightsEmpty")->isVisible());
+        QCOMPARE(kit.find("pastInsightsEmpty")->property("text").toString(), QStringLiteral("No insights available for this meeting."));
+        kit.view()->grabWindow();
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The stats tab: only the two tiles with a chevron react, each opening its own page; the
+    // tracker tile has no description line, the talk-time tile has one.
+    void statsTiles_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("hasDescription");
+        QTest::addColumn<int>("opens");   // StatsTile::Opens, -1 for none
+        QTest::newRow("cost") << 0 << "$120" << true << -1;
+        QTest::newRow("stickiness") << 1 << "60%" << true << -1;
+        QTest::newRow("decision") << 2 << "3:4" << true << -1;
+        QTest::newRow("hit rate") << 3 << "74%" << true << -1;
+        QTest::newRow("tracker") << 4 << "" << false << int(StatsTile::Opens::agendaTracker);
+        QTest::newRow("talk time") << 5 << "" << true << int(StatsTile::Opens::talkTimeBalance);
+        QTest::newRow("out of range") << 6 << "" << false << -1;
+    }
+    void statsTiles()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, value);
+        QFETCH(bool, hasDescription);
+        QFETCH(int, opens);
+        PastMeetingScreenModel screen(QStringLiteral("Review"), nullptr, {});
+        QList<int> opened;
+        screen.setTileOpener([&](StatsTile::Opens o) { opened << int(o); });
+        screen.tapTile(index);
+        QCOMPARE(opened, opens < 0 ? QList<int>{} : QList<int>{opens});
+        const QVariantList rows = screen.statsTiles();
+        if (index < rows.size()) {
+            const QVariantMap row = rows[index].toMap();
+            QCOMPARE(row.value("value").toString(), value);
+            QCOMPARE(!row.value("description").toString().isEmpty(), hasDescription);
+            QCOMPARE(row.value("hasChevron").toBool(), opens >= 0);
+        }
+    }
+
+    // The tracker posts a null body for the meeting and rings each item by its status; a failure
+    // or a malformed answer leaves no items; an answer after the page closed is dropped.
+    void agendaTracker_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QList<int>>("rings");
+        QTest::newRow("three statuses") << 200
+            << QByteArray(R"({"tracker":[{"title":"A","description":"a","status":"In Progress"},)"
+                          R"({"title":"B","description":"b","status":"Completed Discussing"},)"
+                          R"({"title":"C","description":"c","status":"Not Started"}]})")
+            << QList<int>{50, 50, 20};
+        QTest::newRow("refused") << 500 << QByteArray(R"({"detail":"no"})") << QList<int>{};
+        QTest::newRow("not a tracker") << 200 << QByteArray(R"({"items":[]})") << QList<int>{};
+    }
+    void agendaTracker()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QList<int>, rings);
+        test::RecordingRig rig;
+        rig.service.on("POST", QStringLiteral("/meetings/m 1/update-tracker"),
+                       status == 200 ? fake::Answer::json(answer) : fake::Answer::failure(status));
+        AgendaTrackerScreenModel screen(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                        QStringLiteral("m 1"), nullptr, {});
+        QVERIFY(screen.loading());
+        QTRY_VERIFY(!screen.loading());
+        QList<int> got;
+        for (const QVariant &row : screen.itemRows())
+            got << row.toMap().value("progress").toInt();
+        QCOMPARE(got, rings);
+        QCOMPARE(screen.progressText(), QStringLiteral("78%"));
+        const auto sent = rig.service.requestsTo("POST", QStringLiteral("/meetings/m 1/update-tracker"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().body, QByteArray("null"));
+    }
+    void agendaTrackerClosedEarly()
+    {
+        test::RecordingRig rig;
+        fake::Answer a = fake::Answer::json(R"({"tracker":[{"title":"A","description":"","status":"x"}]})");
+        a.delay = std::chrono::milliseconds(100);
+        rig.service.on("POST", QStringLiteral("/meetings/m1/update-tracker"), a);
+        auto *screen = new AgendaTrackerScreenModel(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                                    QStringLiteral("m1"), nullptr, {});
+        delete screen;
+        QTRY_COMPARE(rig.service.requestsTo("POST", QStringLiteral("/meetings/m1/update-tracker")).size(), 1);
+        QTest::qWait(200);   // the late answer must not touch the closed page
+    }
+
+    void talkTimeRows()
+    {
+        TalkTimeBalanceScreenModel screen(nullptr, {});
+        QList<int> shares;
+        int total = 0;
+        for (const QVariant &row : screen.rows()) {
+            const QVariantMap m = row.toMap();
+            QCOMPARE(m.value("initial").toString(), m.value("name").toString().left(1));
+            shares << m.value("share").toInt();
+            total += shares.last();
+        }
+        QCOMPARE(shares, (QList<int>{28, 23, 18, 17, 14}));
+        QCOMPARE(total, 100);
+    }
+
+    // The stats tab and both statistics pages offscreen, without QML warnings.
+    void statsPagesOffscreen()
+    {
+        test::RecordingRig rig;
+        rig.service.on("POST", QStringLiteral("/meetings/m1/update-tracker"),
+                       fake::Answer::json(R"({"tracker":[{"title":"A","description":"**a**","status":"In Progress"}]})"));
+        {
+            PastMeetingScreenModel screen(QStringLiteral("Review"), new PastConversation(
+                ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr), {});
+            test::KitEngine kit(QStringLiteral("statsTab"));
+            QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "PastMeetingPage { width: 480; height: 900; tabIndex: 2 }",
+                                          {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+            QVERIFY2(page, qPrintable(kit.warnings()));
+            kit.view()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            QTRY_VERIFY(kit.find("statsTile5"));
+            QVERIFY(kit.find("statsTileChevron4")->isVisible());
+            QVERIFY(!kit.find("statsTileChevron0")->isVisible());
+            kit.view()->grabWindow();
+            QCOMPARE(kit.warnings(), QString());
+        }
+        {
+            AgendaTrackerScreenModel screen(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                            QStringLiteral("m1"), nullptr, {});
+            test::KitEngine kit(QStringLiteral("tracker"));
+            QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "AgendaTrackerPage { width: 480; height: 900 }",
+                                          {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+            QVERIFY2(page, qPrintable(kit.warnings()));
+            kit.view()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            QTRY_VERIFY(!screen.loading());
+            QTRY_VERIFY(kit.find("agendaTrackerRing0"));
+            QCOMPARE(kit.find("agendaTrackerRing0")->property("value").toDouble(), 0.5);
+            QCOMPARE(kit.find("agendaProgressText")->property("text").toString(), QStringLiteral("78%"));
+            QVERIFY(!kit.find("agendaTrackerEmpty")->isVisible());
+            kit.view()->grabWindow();
+            QCOMPARE(kit.warnings(), QString());
+        }
+        {
+            TalkTimeBalanceScreenModel screen(nullptr, {});
+            test::KitEngine kit(QStringLiteral("talkTime"));
+            QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                          "TalkTimeBalancePage { width: 480; height: 900 }",
+                                          {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+            QVERIFY2(page, qPrintable(kit.warnings()));
+            kit.view()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            QTRY_VERIFY(kit.find("talkTimeShare4"));
+            QCOMPARE(kit.find("talkTimeShare0")->property("text").toString(), QStringLiteral("28%"));
+            kit.view()->grabWindow();
+            QCOMPARE(kit.warnings(), QString());
+        }
+    }
+
+    // Both pages offscreen without QML warnings.
+    void pagesOffscreen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("live meeting") << int(LiveScreenModel::Kind::meeting) << "LiveMeetingPage";
+        QTest::newRow("live calendar") << int(LiveScreenModel::Kind::calendar) << "LiveCalendarPage";
+    }
+    void pagesOffscreen()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, document);
+        Rig r{static_cast<LiveScreenModel::Kind>(kind)};
+        QTRY_COMPARE(r.model->statusText(), QStringLiteral("Live"));
+        r.segment(QStringLiteral("hello there"));
+        test::KitEngine kit(QStringLiteral("livePage"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n" + document.toUtf8()
+                                          + " { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(r.model.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QTRY_COMPARE(r.texts(), QStringList{"hello there"});
+        QTest::qWait(400);
+        kit.view()->grabWindow();
+        if (QQuickItem *status = kit.find("liveCalendarStatusText"))
+            QCOMPARE(status->property("text").toString(), QStringLiteral("Live"));
+        QCOMPARE(kit.warnings(), QString());
+    }
+};
+
+QTEST_MAIN(TestLiveScreens)
+#include "test_live_screens.moc"

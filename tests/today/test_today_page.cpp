@@ -1,0 +1,215 @@
+// The Today page model over the fake service: the state it shows, sections cut at three with
+// "View more", the confirm-and-remove sequence in clock time (and a cancel that changes
+// nothing), Prep's chat arguments, the analytics of each showing; the page offscreen.
+#include "../api/api_rig.h"
+#include "data/events/app_events.h"
+#include "presentation/today/today_page_model.h"
+#include "support/kit_harness.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+using namespace mirel;
+using namespace mirel::test;
+using fake::Answer;
+
+namespace {
+
+QByteArray items(const QString &prefix, int n)
+{
+    QStringList rows;
+    for (int i = 0; i < n; ++i)
+        rows << QStringLiteral(R"({"type":"red_flag","title":"%1 %2","item_uuid":"%1-%2","confidence":"high"})").arg(prefix).arg(i);
+    return rows.join(',').toUtf8();
+}
+
+QCoro::Task<bool> answered(bool yes) { co_return yes; }
+
+struct Rig {
+    ApiRig api;
+    ManualAppLifecycleSource lifecycle;
+    EventBus bus;
+    bool yes = true;
+    QStringList calls;
+    std::unique_ptr<TodayPageModel> model;
+
+    Rig() { api.service.clearAnswers(); }
+    void serve(int yourNext, int watch, bool ongoing = false)
+    {
+        api.service.on("GET", "/authentication/me", Answer::json(R"({"name":"Ada Lovelace"})"));
+        api.service.on("GET", "/meetings/ongoing",
+                       Answer::json(ongoing ? R"({"meetings":[{"id":"live","summary":"Live one"}]})" : R"({"meetings":[]})"));
+        api.service.on("GET", "/meetings/upcoming", Answer::json(R"({"meetings":[{"id":"up","summary":"Plan"}],"page":1,"total_pages":1})"));
+        api.service.on("GET", "/insights/today-dashboard",
+                       Answer::json("{\"your_next\":[" + items("n", yourNext) + "],\"watch\":[" + items("w", watch)
+                                    + "],\"momentum_bar\":{\"percentage\":-40,\"status\":\"dropping\"}}"));
+    }
+    void start()
+    {
+        TodayPagePorts p;
+        p.confirmMarkDone = [this] { calls << "confirm done"; return answered(yes); };
+        p.confirmDelete = [this] { calls << "confirm delete"; return answered(yes); };
+        p.logEvent = [this](const QString &name, const Json &params) { calls << name + " " + QString::fromStdString(params.dump()); };
+        p.openChat = [this](const QVariantMap &a) {
+            calls << "chat " + a["threadId"].toString() + " | " + a["title"].toString() + " | " + a["initialQuery"].toString()
+                    + " | " + a["displayQuery"].toString();
+        };
+        p.newThreadId = [] { return QStringLiteral("t-1"); };
+        p.now = [this] { return api.clock.now(); };
+        TodayViewModelDeps deps{api.api(), [] { return true; }, [] { return false; }, [] { return std::nullopt; }};
+        model = std::make_unique<TodayPageModel>(deps, p, api.clock, lifecycle, &bus);
+    }
+    bool loaded() { return QTest::qWaitFor([this] { return model->view() != QLatin1String("loading"); }, 5000); }
+    QStringList shownUuids() const
+    {
+        QStringList out;
+        for (const QVariant &s : model->sections())
+            for (const QVariant &i : s.toMap()["items"].toList())
+                out << i.toMap()["uuid"].toString();
+        return out;
+    }
+    QVariantMap section(const QString &key) const
+    {
+        for (const QVariant &s : model->sections())
+            if (s.toMap()["key"] == key)
+                return s.toMap();
+        return {};
+    }
+};
+
+} // namespace
+
+class TodayPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sectionsCutAtThree()
+    {
+        Rig r;
+        r.serve(4, 3);
+        r.start();
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->view(), QStringLiteral("page"));
+        QCOMPARE(r.model->greeting(), QStringLiteral("Hi, Ada"));
+        QCOMPARE(r.model->summary(), QStringLiteral("A full list of today\u2019s priorities, risks, and shifts."));
+        QVERIFY(!r.model->firstUse());
+        QCOMPARE(r.model->sections().size(), 2); // the empty sections leave no trace
+        QCOMPARE(r.section("yourNext")["badge"].toInt(), 4);
+        QCOMPARE(r.section("yourNext")["items"].toList().size(), 3);
+        QCOMPARE(r.section("yourNext")["toggleText"].toString(), QStringLiteral("View more"));
+        QCOMPARE(r.section("watch")["toggleText"].toString(), QString());
+        r.model->toggleSection("yourNext");
+        QCOMPARE(r.section("yourNext")["items"].toList().size(), 4);
+        QCOMPARE(r.section("yourNext")["toggleText"].toString(), QStringLiteral("View less"));
+        // Expansion survives a reload; a DashboardUpdatedEvent reloads.
+        const int before = r.api.service.requests().size();
+        r.bus.fire(DashboardUpdatedEvent{});
+        QVERIFY(QTest::qWaitFor([&] { return r.api.service.requests().size() >= before + 4; }, 5000));
+        QVERIFY(r.loaded());
+        QTRY_COMPARE(r.section("yourNext")["items"].toList().size(), 4);
+        QCOMPARE(r.model->momentum()["percentage"].toString(), QStringLiteral("-40% momentum"));
+        QCOMPARE(r.model->momentum()["pillBackground"].value<QColor>().alpha(), 4);
+        QCOMPARE(r.model->upNext()["title"].toString(), QStringLiteral("UP NEXT"));
+    }
+
+    void confirmThenRemoveInClockTime()
+    {
+        Rig r;
+        r.serve(2, 0);
+        r.start();
+        QVERIFY(r.loaded());
+        // Cancel: nothing changes.
+        r.yes = false;
+        r.model->markAsDone("n-0");
+        QTest::qWait(20);
+        QVERIFY(r.model->removing().isEmpty());
+        QCOMPARE(r.shownUuids(), QStringList({"n-0", "n-1"}));
+        // Yes: flagged at once, removed after 300 ms, the flag cleared with it.
+        r.yes = true;
+        r.model->dismiss("n-0");
+        QTRY_VERIFY(r.model->removing().contains("n-0"));
+        QVERIFY(r.section("yourNext")["items"].toList().first().toMap()["removing"].toBool());
+        r.api.clock.advance(std::chrono::milliseconds(299));
+        QCOMPARE(r.shownUuids(), QStringList({"n-0", "n-1"}));
+        r.api.clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(r.shownUuids(), QStringList({"n-1"}));
+        QVERIFY(r.model->removing().isEmpty());
+        r.api.clock.advance(std::chrono::milliseconds(50));
+        QTRY_VERIFY(std::any_of(r.api.service.requests().begin(), r.api.service.requests().end(), [](const auto &q) {
+            return q.body == R"({"item_uuid":"n-0","status":"removed"})";
+        }));
+        // The last item gone: the first-use page, quiet summary.
+        r.model->markAsDone("n-1");
+        QTRY_VERIFY(r.model->removing().contains("n-1"));
+        r.api.clock.advance(std::chrono::milliseconds(350));
+        QVERIFY(r.model->firstUse());
+        QVERIFY(r.model->summary().startsWith(QStringLiteral("Mirel\u2019s been quiet")));
+        QCOMPARE(r.calls.filter("confirm").size(), 3);
+    }
+
+    void prepAndTheRecordHook()
+    {
+        Rig r;
+        r.serve(1, 0, true);
+        r.start();
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->upNext()["title"].toString(), QStringLiteral("LIVE"));
+        QVERIFY(!r.model->upNext()["showAll"].toBool());
+        QCOMPARE(r.model->upNext()["cards"].toList().size(), 1); // only the live one
+        r.model->prep(0);
+        QVariantMap hooked;
+        r.model->setPrepHook([&](const QVariantMap &a) { hooked = a; });
+        r.model->prep(0);
+        QCOMPARE(hooked["initialQuery"].toString(), QStringLiteral("/prepare_meeting Live one"));
+        int started = 0;
+        r.model->setStartRecordingHook([&] { ++started; });
+        r.model->captureTile(1);
+        QCOMPARE(started, 1);
+        QVERIFY(r.calls.contains("chat t-1 | Live one | /prepare_meeting Live one | Prepare me for Live one"));
+        // Viewed when made and each time shown.
+        r.model->shown();
+        QCOMPARE(r.calls.filter("web_today_screen_viewed {\"platform\":\"unknown\"}").size(), 2);
+    }
+
+    void pageLoadsOffscreen()
+    {
+        Rig r;
+        r.serve(4, 2);
+        r.api.service.on("GET", "/insights/momentum-details",
+                         Answer::json(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing**"})"));
+        r.api.service.on("GET", "/insights/today-dashboard/details",
+                         Answer::json(R"({"type":"red_flag","title":"n 0","meetings":[{"id":"m1","title":"Weekly"}]})"));
+        r.start();
+        KitEngine kit(QStringLiteral("today"), QSize(420, 900));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
+        QVERIFY(loader);
+        QVERIFY(r.loaded());
+        QTRY_VERIFY(kit.find("todayScroll") && kit.find("todayScroll")->isVisible());
+        QCOMPARE(kit.find("todayGreeting")->property("text").toString(), QStringLiteral("Hi, Ada"));
+        QVERIFY(kit.find("todayToggle_yourNext")->isVisible());
+        QVERIFY(kit.find("todayCaughtUp")->isVisible());
+        QVERIFY(kit.find("todayMomentum")->isVisible());
+        const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR");
+        if (!grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today.png");
+
+        r.model->openItem("n-0");
+        QTRY_COMPARE(kit.find("itemDetailsMentioned")->property("text").toString(), QStringLiteral("Mentioned in 1 meeting recently."));
+        if (!grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_item.png");
+        r.model->closeItem();
+        r.model->openMomentum();
+        QTRY_COMPARE(kit.find("momentumHeadline")->property("text").toString(), QStringLiteral("+12% momentum"));
+        QCOMPARE(kit.find("momentumSummary")->property("text").toString(), QStringLiteral("Mar 3 \u2013 Mar 9 \u00B7 4 meetings"));
+        if (!grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_momentum.png");
+        r.model->closeMomentum();
+        QTest::qWait(50);
+        QCOMPARE(kit.warnings(), QString());
+    }
+};
+
+QTEST_MAIN(TodayPageTest)
+#include "test_today_page.moc"

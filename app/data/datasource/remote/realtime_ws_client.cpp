@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -104,18 +105,47 @@ struct StreamResult {
 
 class Reactor;
 
-// One underlying recognition call. Shared by the GUI side and the gRPC side; `mutex` guards
-// everything below it.
+// Set by a call's OnDone as its very last act; the owner's thread waits on it before it destroys
+// the call. Shared, so that the gRPC thread never touches the call state after setting it.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+
+    void finish()
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        cv.notify_all();
+    }
+    bool wait(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, timeout, [this] { return finished; });
+    }
+    bool isFinished()
+    {
+        std::lock_guard lock(mutex);
+        return finished;
+    }
+};
+
+// One underlying recognition call. Owned by the stream on the owner's thread, and destroyed
+// there, only after the call's OnDone has run to its end: the client context and the reactor
+// must outlive every gRPC callback of the call (releasing them inside OnDone tears the call down
+// under gRPC's feet). `mutex` guards the fields below it.
 struct CallState {
-    std::shared_ptr<grpc::Channel> channel;
     grpc::ClientContext context;
+    std::shared_ptr<Completion> completion = std::make_shared<Completion>();
+    std::unique_ptr<Reactor> reactor;
     std::recursive_mutex mutex;
     std::deque<QByteArray> pending; // audio requests not yet written
     bool writing = false;
     bool halfClose = false;         // no more audio: WritesDone after what is pending
     bool writesDoneSent = false;
     bool done = false;
-    Reactor *reactor = nullptr;
+
+    ~CallState();
 };
 
 // Where a call's events go: the stream object on the GUI thread, while it wants them.
@@ -135,15 +165,11 @@ struct Sink {
 
 class Reactor final : public grpc::ClientBidiReactor<sv2::StreamingRecognizeRequest, sv2::StreamingRecognizeResponse> {
 public:
-    Reactor(int id, std::shared_ptr<CallState> state, std::shared_ptr<Sink> sink)
-        : m_id(id), m_state(std::move(state)), m_sink(std::move(sink))
-    {
-    }
+    Reactor(int id, CallState *state, std::shared_ptr<Sink> sink) : m_id(id), m_state(state), m_sink(std::move(sink)) {}
 
     void start(sv2::Speech::Stub &stub, const sv2::StreamingRecognizeRequest &first)
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->reactor = this;
         stub.async()->StreamingRecognize(&m_state->context, this);
         m_write = first;
         m_state->writing = true;
@@ -209,29 +235,44 @@ public:
 
     void OnDone(const grpc::Status &status) override
     {
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->done = true;
-            m_state->reactor = nullptr;
-        }
-        auto sink = m_sink;
+        // Everything needed afterwards is copied first: once the completion is set, the owner's
+        // thread may destroy this reactor and its call state.
+        const std::shared_ptr<Sink> sink = m_sink;
+        const std::shared_ptr<Completion> completion = m_state->completion;
         const int id = m_id;
         const grpc::StatusCode code = status.error_code();
         const QString message = QString::fromStdString(status.error_message());
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->done = true;
+        }
         sink->post([sink, id, code, message]() {
             if (sink->onDone)
                 sink->onDone(id, code, message);
         });
-        delete this;
+        completion->finish();
     }
 
 private:
     int m_id;
-    std::shared_ptr<CallState> m_state;
+    CallState *m_state;
     std::shared_ptr<Sink> m_sink;
     sv2::StreamingRecognizeRequest m_write;
     sv2::StreamingRecognizeResponse m_response;
 };
+
+CallState::~CallState()
+{
+    // A call that was started is only destroyed after its OnDone; one whose OnDone never came
+    // (it should, within moments of a cancel) is leaked rather than freed under gRPC.
+    if (reactor && !completion->isFinished()) {
+        context.TryCancel();
+        if (!completion->wait(std::chrono::seconds(5))) {
+            qCWarning(lcRealtimeClient) << "REALTIME CLIENT a recognition call did not end; leaking it";
+            (void)reactor.release();
+        }
+    }
+}
 
 // The logical recognition stream: one call at a time carries the audio; every renewal period the
 // call is half-closed (its remaining results still arrive) and a new one takes over, starting
@@ -291,22 +332,24 @@ public:
         }
         for (const auto &call : m_calls)
             call->context.TryCancel();
-        m_calls.clear();
+        // Each call's state goes only after its OnDone ran (CallState's destructor waits): a
+        // cancelled call ends within moments.
         m_current.reset();
+        m_calls.clear();
     }
 
 private:
     void openCall(std::deque<QByteArray> carried)
     {
         auto state = std::make_shared<CallState>();
-        state->channel = m_channel;
         state->context.AddMetadata("authorization", "Bearer " + m_token);
         state->pending = std::move(carried);
         const int id = ++m_lastCallId;
         m_current = state;
         m_currentId = id;
         m_calls.push_back(state);
-        (new Reactor(id, state, m_sink))->start(*m_stub, m_first);
+        state->reactor = std::make_unique<Reactor>(id, state.get(), m_sink);
+        state->reactor->start(*m_stub, m_first);
     }
 
     void renew()
@@ -328,9 +371,9 @@ private:
 
     void callDone(int id, grpc::StatusCode code, const QString &message)
     {
-        std::erase_if(m_calls, [](const std::shared_ptr<CallState> &call) {
-            std::lock_guard lock(call->mutex);
-            return call->done;
+        // Calls whose OnDone has run to its end are let go of here, on this thread.
+        std::erase_if(m_calls, [this](const std::shared_ptr<CallState> &call) {
+            return call != m_current && call->completion->isFinished();
         });
         if (!m_owner)
             return;

@@ -112,6 +112,13 @@ void openTranscript(engine::Engine &, AppRouter &router, const QString &meetingI
     router.pushPlainPage(QStringLiteral("TranscriptScreen"), {{QStringLiteral("meetingId"), meetingId}});
 }
 // --- end meetings-6
+// --- recording-4: the live recording screen over the current recorder (inert without one; the
+// captions still connect). It takes no argument.
+void openLiveRecording(engine::Engine &, AppRouter &router, const QString &)
+{
+    router.pushPlainPage(QStringLiteral("VoiceNoteScreen"));
+}
+// --- end recording-4
 
 } // namespace
 
@@ -127,6 +134,7 @@ const std::vector<DevPath> &devPaths()
         {"live-meeting", openLiveMeeting},       // meetings-6
         {"transcript", openTranscript},          // meetings-6
         {"past-meeting", openPastMeeting},       // meetings-6
+        {"live-recording", openLiveRecording},   // recording-4
     };
     return rows;
 }

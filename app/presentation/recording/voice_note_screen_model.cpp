@@ -384,7 +384,8 @@ void VoiceNoteScreenModel::onConnectionState(bool connected)
 void VoiceNoteScreenModel::saveCaptions(const char *failurePrefix)
 {
     const std::optional<QString> session = m_recorder ? m_recorder->sessionId() : std::nullopt;
-    if (!session || !m_deps.voiceNotes)
+    // A deleted recording's captions stay deleted (the page's disposal follows the delete).
+    if (!session || !m_deps.voiceNotes || m_sessionDeleted)
         return;
     try {
         m_deps.voiceNotes->saveTranscripts(*session, m_captions);
@@ -736,6 +737,7 @@ QCoro::Task<> VoiceNoteScreenModel::confirmAndDelete()
     const std::function<void()> clearActive = m_deps.clearActiveRecorder;
     if (m_recorder)
         m_recorder->detachScreenListener();
+    m_sessionDeleted = true;
     if (m_deps.analytics) {
         Json parameters{{"platform", "unknown"}};
         if (session)

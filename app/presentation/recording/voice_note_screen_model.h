@@ -221,6 +221,7 @@ private:
     QMetaObject::Connection m_stateConnection;
     std::unique_ptr<ClockTimer> m_resumeCheck;
     bool m_disposed = false;
+    bool m_sessionDeleted = false;
 };
 
 } // namespace mirel

@@ -207,7 +207,7 @@ Rectangle {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    Rectangle { width: 8; height: 8; radius: 4; color: "#FFFF1F1F"; anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: 8; height: 8; radius: 4; color: "#FFFF1F1F"; y: (bigTimer.height - height) / 2 }
                     TimerText { id: bigTimer; objectName: "largeTimer" }
                 }
             }

@@ -213,13 +213,21 @@ VoiceNoteScreenModel *VoiceNoteScreenModel::create(engine::Engine &engine, AppRo
         VN_LOG(QStringLiteral("⚠️ Live captions endpoints not usable, defaults taken: ") + QString::fromUtf8(error.what()));
     }
     client.durations = durations;
-    const ApiContext api = apiContextOf(engine);
+    // Engines without the REST client (some test engines) get no token: the Failed state.
+    std::function<QCoro::Task<std::optional<SttTokenResponse>>()> fetchToken =
+        []() -> QCoro::Task<std::optional<SttTokenResponse>> { co_return std::nullopt; };
+    try {
+        const ApiContext api = apiContextOf(engine);
+        fetchToken = [api]() { return getSttTokenFromServer(api); };
+    } catch (const std::exception &error) {
+        VN_LOG(QStringLiteral("⚠️ No REST client for the speech token: ") + QString::fromUtf8(error.what()));
+    }
     Deps deps{
         engine::clockOf(engine),
-        [api]() { return getSttTokenFromServer(api); },
-        &AppModel::of(engine),
+        fetchToken,
+        engine.objects().find<AppModel>(),
         voiceNotes,
-        &AppAnalytics::of(engine),
+        engine.objects().find<AppAnalytics>(),
         client,
         [e]() -> QCoro::Task<std::optional<bool>> {
             ConfirmationIcon icon{QStringLiteral("ic_delete"), QSizeF(36, 40), QColor(Qt::black)};

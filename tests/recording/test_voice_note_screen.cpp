@@ -350,9 +350,11 @@ private slots:
         QVERIFY(!s.model->showPleaseSpeak());
         QVERIFY(s.speech.calls().isEmpty());
 
+        // (A dropped connection is sent again once by the network layer itself.)
+        const int failedRequests = s.tokenRequests();
         s.answerToken();
         test::await(s.model->retryConnection());
-        QCOMPARE(s.tokenRequests(), 2);
+        QCOMPARE(s.tokenRequests(), failedRequests + 1);
         QCOMPARE(s.flags(), QStringLiteral("1010"));
         QVERIFY(s.model->showPleaseSpeak());
         QCOMPARE(s.recorder.token, std::optional<QString>(QString::fromLatin1(kToken)));

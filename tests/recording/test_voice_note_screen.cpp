@@ -358,9 +358,10 @@ private slots:
         QCOMPARE(s.flags(), QStringLiteral("1010"));
         QVERIFY(s.model->showPleaseSpeak());
         QCOMPARE(s.recorder.token, std::optional<QString>(QString::fromLatin1(kToken)));
-        QTRY_COMPARE(s.speech.calls().size(), 1);
+        // A call is listed as it opens; its configuration once the first request was read.
+        QTRY_COMPARE(s.speech.calls().value(0).languageCodes, (QStringList{"en-US", "sv-SE", "es-ES"}));
+        QCOMPARE(s.speech.calls().size(), 1);
         QCOMPARE(s.speech.calls()[0].recognizer, QStringLiteral("projects/proj-7/locations/global/recognizers/_"));
-        QCOMPARE(s.speech.calls()[0].languageCodes, (QStringList{"en-US", "sv-SE", "es-ES"}));
     }
 
     // Audio from the recorder's tap reaches the stream only while connected; captions merge,
@@ -418,8 +419,7 @@ private slots:
         QCOMPARE(s.flags(), QStringLiteral("1010"));
         QCOMPARE(s.model->voiceLabel(), QStringLiteral("Swedish"));
         QCOMPARE(s.tokenRequests(), 1); // the stored token
-        QTRY_COMPARE(s.speech.calls().size(), 2);
-        QCOMPARE(s.speech.calls()[1].languageCodes, QStringList{"sv-SE"});
+        QTRY_COMPARE(s.speech.calls().value(1).languageCodes, QStringList{"sv-SE"});
         s.recorder.feed(pcm(100));
         QTRY_COMPARE(s.texts(), QStringList{"Hej då."});
         QTest::qWait(100);

@@ -35,6 +35,10 @@ done
 api_root="$(sed -n 's/^http //p' "$addresses")"
 socket_root="$(sed -n 's/^ws //p' "$addresses")"
 [ -n "$api_root" ] || { echo "demo: the fake service gave no address" >&2; exit 1; }
+# Live captions: the fake speech stream (gRPC on loopback) and the translation route of the fake.
+speech_endpoint="$(sed -n 's/^grpc //p' "$addresses")"
+[ -n "$speech_endpoint" ] && export MIREL_SPEECH_ENDPOINT="$speech_endpoint"
+export MIREL_TRANSLATION_ROOT="$api_root/"
 
 export MIREL_API_ROOT="$api_root/"
 export MIREL_CHAT_ROOT="$api_root/"

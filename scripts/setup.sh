@@ -19,6 +19,8 @@ PACKAGES=(
   xdg-utils desktop-file-utils
   # Qt Multimedia's FFmpeg backend (chosen at start-up) ships in libqt6multimedia6.
   libqt6multimedia6
+  # Live captions: gRPC C++ and protobuf (Qt 6.4 has no gRPC module).
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "drive_holders.h"
+#include "holder_captions.h" // recording-4
 #include "holder_upsearch.h"
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
@@ -259,6 +260,8 @@ const std::vector<HolderRow> &driveHolders()
         {"space-meetings", makeSpaceMeetingsHolder, R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"}])"},
         {"space-detail", makeSpaceDetailHolder, R"([{"event":"FetchSpaceDocumentsRequested","spaceId":"demo-space-1"}])"},
         {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
+        // --- recording-4: the live captions client
+        {"captions-client", makeCaptionsClientHolder, R"([{"call":"start"}])"},
         // --- meetings-5b
         {"meeting-insights", makeMeetingInsightsHolder,
          R"([{"event":"MeetingInsightsFetchRequested","meetingId":"demo-meeting-1"}])"},

@@ -112,6 +112,13 @@ void openTranscript(engine::Engine &, AppRouter &router, const QString &meetingI
     router.pushPlainPage(QStringLiteral("TranscriptScreen"), {{QStringLiteral("meetingId"), meetingId}});
 }
 // --- end meetings-6
+// --- recording-4: the live recording screen over the current recorder (inert without one; the
+// captions still connect). It takes no argument.
+void openLiveRecording(engine::Engine &, AppRouter &router, const QString &)
+{
+    router.pushPlainPage(QStringLiteral("VoiceNoteScreen"));
+}
+// --- end recording-4
 
 // --- account-calendar: the calendar sync page; it takes no argument.
 void openSyncCalendar(engine::Engine &, AppRouter &router, const QString &)
@@ -135,6 +142,7 @@ const std::vector<DevPath> &devPaths()
         {"transcript", openTranscript},          // meetings-6
         {"past-meeting", openPastMeeting},       // meetings-6
         {"sync-calendar", openSyncCalendar},     // account-calendar
+        {"live-recording", openLiveRecording},   // recording-4
     };
     return rows;
 }

@@ -20,6 +20,7 @@
 #include "presentation/notifications/notifications_model.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
 #include "presentation/recording/voice_note_recorder_sheet.h"
+#include "presentation/recording/voice_note_screen_model.h"
 #include "presentation/profile/account_settings_pages.h"
 #include "presentation/profile/edit_profile.h"
 #include "presentation/onboarding/user_preference_selection.h"
@@ -267,6 +268,12 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
         // --- end recording-3b
+        // --- recording-4: the live recording screen (no arguments; the current recorder)
+        m_entries.insert(QString::fromLatin1(kVoiceNotePage),
+                         Entry{page("recording/VoiceNoteScreenPage.qml"),
+                               [this, engine](const Page &) { return VoiceNoteScreenModel::create(*engine, m_router); },
+                               {}});
+        // --- end recording-4
         // A meeting's attached documents.
         m_entries.insert(QStringLiteral("MeetingFilesPage"),
                          Entry{page("spaces/MeetingFilesPage.qml"),

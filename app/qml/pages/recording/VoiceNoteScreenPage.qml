@@ -1,0 +1,433 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Mirel
+import "../../ui_kit"
+
+// The live recording screen over VoiceNoteScreenModel (`viewModel`): app bar with the title and
+// the delete button; captions off: the large timer, the waveform and the status pill; captions
+// on: the compact header, the "Live transcribe" row, the two language buttons and the captions.
+// The recorder sheet sits at the bottom (slot `recorderSheetSlot`).
+Rectangle {
+    id: root
+    objectName: "voiceNoteScreenPage"
+    property var page
+    property QtObject router
+    property QtObject pageTable
+    property QtObject theme
+    property QtObject viewModel
+    readonly property QtObject vm: viewModel
+    readonly property bool captionsOn: vm ? vm.liveTranscribe : false
+    readonly property bool active: vm ? vm.activelyRecording : false
+    color: "#FFFBF9F9"
+
+    // ---- pieces ----
+
+    component PauseResumeButton: Rectangle {
+        id: button
+        property bool compact: false
+        objectName: compact ? "compactPauseResume" : "pauseResume"
+        radius: 48
+        color: root.active ? "#FFFFFFFF" : "#FF14CA6F"
+        border.width: root.active ? 1 : 0
+        border.color: "#FF666870"
+        implicitWidth: label.implicitWidth + (compact ? 32 : 40)
+        implicitHeight: label.implicitHeight + (compact ? 12 : 16)
+        InterText {
+            id: label
+            anchors.centerIn: parent
+            text: root.active ? "Pause" : "Resume"
+            fontSize: button.compact ? 14 : 16
+            fontWeight: 500
+            letterSpacingValue: -0.32
+            wrapMode: Text.NoWrap
+            color: root.active ? "#FF666870" : "#FFFFFFFF"
+        }
+        TapHandler { onTapped: if (root.vm) root.vm.pauseOrResume() }
+    }
+
+    component WaveStrip: Item {
+        id: strip
+        property real stripHeight: 78
+        readonly property var bars: root.vm ? root.vm.waveform : []
+        readonly property real shift: Math.max(0, (bars.length - 1) * 4 - width)
+        implicitHeight: stripHeight
+        clip: true
+        Repeater {
+            model: strip.bars.length
+            Rectangle {
+                required property int index
+                readonly property real level: strip.bars[index]
+                width: 2
+                radius: 1
+                height: Math.max(2, level * strip.height)
+                x: index * 4 - strip.shift
+                y: (strip.height - height) / 2
+                color: root.active ? "#FFFF1F1F" : "#FFAEB0B7"
+            }
+        }
+    }
+
+    component TimerText: Row {
+        property int size: 40
+        property real spacingValue: -0.48
+        InterText {
+            text: root.vm ? root.vm.timerHours : "00 : "
+            fontSize: parent.size
+            letterSpacingValue: parent.spacingValue
+            wrapMode: Text.NoWrap
+            color: root.active || !root.vm || !root.vm.hasRecorder ? "#FF7E818B" : "#FFAEB0B7"
+        }
+        InterText {
+            text: root.vm ? root.vm.timerRest : "00 : 00"
+            fontSize: parent.size
+            letterSpacingValue: parent.spacingValue
+            wrapMode: Text.NoWrap
+            color: root.active || !root.vm || !root.vm.hasRecorder ? "#FF15272D" : "#FFAEB0B7"
+        }
+    }
+
+    component ErrorNotice: Rectangle {
+        objectName: "connectionErrorNotice"
+        width: parent ? parent.width : 0
+        height: row.implicitHeight + 24
+        radius: 12
+        color: "#FFFFFFFF"
+        border.width: 0.5
+        border.color: "#1A000000"
+        RowLayout {
+            id: row
+            anchors { fill: parent; margins: 12 }
+            spacing: 12
+            Rectangle {
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                radius: 10
+                color: "transparent"
+                border.width: 1.5
+                border.color: "#FFF0A13A"
+                InterText { anchors.centerIn: parent; text: "!"; fontSize: 14; fontWeight: 700; color: "#FFF0A13A" }
+            }
+            InterText { Layout.fillWidth: true; text: "Problem connecting"; fontSize: 14; fontWeight: 500 }
+            InterText {
+                objectName: "retryLink"
+                text: "Retry"
+                fontSize: 14
+                fontWeight: 500
+                color: "#FF5B86F0"
+                TapHandler { onTapped: if (root.vm) root.vm.retry() }
+            }
+        }
+    }
+
+    component LanguageButton: Rectangle {
+        id: langButton
+        property string caption
+        property string label
+        signal clicked()
+        implicitHeight: 36
+        radius: 40
+        color: "#FFFFFFFF"
+        border.width: 0.5
+        border.color: "#FFEEEDED"
+        RowLayout {
+            anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+            spacing: 4
+            InterText {
+                Layout.fillWidth: true
+                textFormat: Text.StyledText
+                text: "<font color='#7E818B'>" + langButton.caption + "</font> " + langButton.label
+                fontSize: 14
+                lineHeightMultiple: 1.14
+                letterSpacingValue: -0.28
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+                color: "#FF15272D"
+            }
+            SvgIcon { name: "ic_arrow_down"; size: 16 }
+        }
+        TapHandler { onTapped: langButton.clicked() }
+    }
+
+    // ---- app bar ----
+
+    Rectangle {
+        id: appBar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 56
+        color: "#FFFFFFFF"
+        SvgIcon {
+            objectName: "voiceNoteBack"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            name: "0xE093"
+            size: 20
+            color: "#FF15272D"
+            TapHandler { onTapped: if (root.vm) root.vm.back() }
+        }
+        InterText {
+            objectName: "voiceNoteTitle"
+            anchors { left: parent.left; leftMargin: 56; right: trash.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            text: root.vm ? root.vm.headerTitle : "New live audio"
+            fontSize: 18
+            fontWeight: 500
+            letterSpacingValue: -0.32
+            wrapMode: Text.NoWrap
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            color: "#FF15272D"
+        }
+        Item {
+            id: trash
+            objectName: "voiceNoteDelete"
+            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            width: 40
+            height: 40
+            SvgIcon { anchors.centerIn: parent; name: "assets/images/trash-01.svg"; size: 24; color: "#FF7E818B" }
+            TapHandler { onTapped: if (root.vm) root.vm.deleteRecording() }
+        }
+    }
+
+    // ---- body ----
+
+    Rectangle {
+        id: body
+        anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        color: "#FFFFFFFF"
+
+        // Captions off.
+        ColumnLayout {
+            objectName: "captionsOffLayout"
+            visible: !root.captionsOn
+            anchors { fill: parent; bottomMargin: 120 }
+            spacing: 0
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: bigTimer.implicitHeight + 68
+                color: "#FFFBF9F9"
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Rectangle { width: 8; height: 8; radius: 4; color: "#FFFF1F1F"; y: (bigTimer.height - height) / 2 }
+                    TimerText { id: bigTimer; objectName: "largeTimer" }
+                }
+            }
+            Item { Layout.fillHeight: true }
+            WaveStrip { objectName: "waveStrip"; Layout.fillWidth: true; stripHeight: 78 }
+            Item { Layout.preferredHeight: 24 }
+            Rectangle {
+                objectName: "statusPill"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                implicitHeight: pillRow.implicitHeight + 20
+                radius: 16
+                color: root.active ? "#FFFBF9F9" : "#1414CA6F"
+                border.width: 1
+                border.color: root.active ? "#FFEEEDED" : "#3D14CA6F"
+                RowLayout {
+                    id: pillRow
+                    anchors { fill: parent; leftMargin: 20; rightMargin: 6; topMargin: 10; bottomMargin: 10 }
+                    InterText {
+                        Layout.fillWidth: true
+                        text: root.vm ? root.vm.statusText : "Audio paused..."
+                        fontSize: 16
+                        letterSpacingValue: -0.32
+                        color: "#FF15272D"
+                    }
+                    PauseResumeButton {}
+                }
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        // Captions on.
+        ColumnLayout {
+            objectName: "captionsOnLayout"
+            visible: root.captionsOn
+            anchors { fill: parent; bottomMargin: 80 }
+            spacing: 0
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                implicitHeight: compactRow.implicitHeight + 12
+                radius: 500
+                color: "#FFFFFFFF"
+                border.width: 1
+                border.color: "#FFEEEDED"
+                RowLayout {
+                    id: compactRow
+                    anchors { fill: parent; leftMargin: 12; rightMargin: 6; topMargin: 6; bottomMargin: 6 }
+                    spacing: 0
+                    Rectangle { width: 6; height: 6; radius: 3; color: root.active ? "#FFFF1F1F" : "#FFAEB0B7" }
+                    Item { Layout.preferredWidth: 6 }
+                    InterText {
+                        Layout.fillWidth: true
+                        text: root.vm ? root.vm.statusText : ""
+                        fontSize: 14
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideRight
+                        color: "#FF15272D"
+                    }
+                    Item { Layout.preferredWidth: 8 }
+                    TimerText { objectName: "compactTimer"; size: 16; spacingValue: -0.32 }
+                    Item { Layout.preferredWidth: 8 }
+                    PauseResumeButton { compact: true }
+                }
+            }
+            WaveStrip { Layout.fillWidth: true; Layout.topMargin: 34; stripHeight: 46 }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Layout.topMargin: 16
+                InterText {
+                    Layout.fillWidth: true
+                    text: "Live transcribe"
+                    fontSize: 16
+                    fontWeight: 600
+                    letterSpacingValue: -0.32
+                    color: "#FF15272D"
+                }
+                KitSwitch {
+                    objectName: "liveTranscribeSwitch"
+                    implicitWidth: 52
+                    implicitHeight: 30
+                    offColor: "#FFEEEDED"
+                    checked: root.vm ? (root.vm.liveTranscribe || root.vm.connecting) : false
+                    onToggled: if (root.vm) root.vm.setLiveTranscribe(checked)
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Layout.topMargin: 16
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    LanguageButton {
+                        id: voiceAnchor
+                        objectName: "voiceButton"
+                        Layout.fillWidth: true
+                        caption: "Voice"
+                        label: root.vm ? root.vm.voiceLabel : "Auto"
+                        onClicked: if (root.vm) root.vm.openVoiceMenu(voiceAnchor)
+                    }
+                    LanguageButton {
+                        id: transcriptionAnchor
+                        objectName: "transcriptionButton"
+                        Layout.fillWidth: true
+                        caption: "Transcription"
+                        label: root.vm ? root.vm.transcriptionLabel : "English"
+                        onClicked: if (root.vm) root.vm.openTranscriptionMenu(transcriptionAnchor)
+                    }
+                }
+                Item { Layout.preferredHeight: 20 }
+                InterText {
+                    objectName: "connectingText"
+                    visible: root.vm ? root.vm.showConnecting : false
+                    text: "Connecting..."
+                    fontSize: 14
+                    fontWeight: 500
+                    lineHeightMultiple: 1.42
+                    letterSpacingValue: -0.28
+                    color: "#FF5B86F0"
+                }
+                InterText {
+                    objectName: "pleaseSpeakText"
+                    visible: root.vm ? root.vm.showPleaseSpeak : false
+                    text: "Please speak now"
+                    fontSize: 14
+                    fontWeight: 500
+                    lineHeightMultiple: 1.42
+                    letterSpacingValue: -0.28
+                    color: "#FF5B86F0"
+                }
+                Item {
+                    Layout.fillWidth: true
+                    visible: root.vm ? root.vm.showErrorNotice : false
+                    implicitHeight: visible ? noticeTop.height + 16 : 0
+                    ErrorNotice { id: noticeTop }
+                }
+                ListView {
+                    id: captionList
+                    objectName: "captionList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    bottomMargin: 20
+                    model: root.vm ? root.vm.captions : []
+                    delegate: Column {
+                        required property var modelData
+                        width: captionList.width
+                        bottomPadding: 16
+                        InterText {
+                            width: parent.width
+                            text: modelData.text
+                            fontSize: 14
+                            lineHeightMultiple: 1.42
+                            letterSpacingValue: -0.28
+                        }
+                        InterText {
+                            width: parent.width
+                            visible: modelData.translation.length > 0
+                            topPadding: 8
+                            bottomPadding: 8
+                            text: modelData.translation
+                            fontSize: 14
+                            lineHeightMultiple: 1.42
+                            letterSpacingValue: -0.28
+                            color: "#FF5B86F0"
+                        }
+                        InterText {
+                            text: modelData.time
+                            fontSize: 14
+                            lineHeightMultiple: 1.14
+                            color: "#FF7E818B"
+                        }
+                    }
+                    footer: Item {
+                        width: captionList.width
+                        visible: root.vm ? root.vm.showErrorAfterCaptions : false
+                        height: visible ? footerNotice.height + 16 : 0
+                        ErrorNotice { id: footerNotice }
+                    }
+                    NumberAnimation {
+                        id: scrollAnimation
+                        target: captionList
+                        property: "contentY"
+                        easing.type: Easing.Bezier
+                        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                    }
+                }
+            }
+        }
+
+        // The recorder sheet goes here; its owner branch fills this slot.
+        Item {
+            id: recorderSheetSlot
+            objectName: "recorderSheetSlot"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: root.captionsOn ? 80 : 120
+        }
+    }
+
+    Connections {
+        target: root.vm
+        function onScrollToEndRequested(durationMs) {
+            Qt.callLater(function() {
+                const end = Math.max(captionList.originY, captionList.contentHeight + captionList.originY
+                                     + captionList.bottomMargin - captionList.height)
+                scrollAnimation.stop()
+                scrollAnimation.from = captionList.contentY
+                scrollAnimation.to = end
+                scrollAnimation.duration = durationMs
+                scrollAnimation.start()
+            })
+        }
+    }
+}

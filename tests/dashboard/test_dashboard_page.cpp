@@ -87,7 +87,6 @@ struct Shell {
         QTest::mouseClick(target->window(), Qt::LeftButton, {}, centre.toPoint());
     }
     QString top() { return router().stack().last().screen; }
-    QString sheet() { return router().openSheet() ? router().openSheet()->screen : QString(); }
     // Until the page stack's transition has ended (clicks are not taken while it runs).
     bool settled() const
     {
@@ -227,7 +226,7 @@ private slots:
         }(&glue, stored, &done), {});
         QTRY_VERIFY(done);
         QVERIFY(glue.controller() && glue.controller()->isPaused());
-        QTRY_COMPARE(s.sheet(), QString("VoiceNoteRecorderSheet"));
+        QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         QTRY_VERIFY(s.find(s.page()->window()->contentItem(), QStringLiteral("recorderEndButton")) != nullptr);
         QVERIFY(s.router().pop());
         QTRY_VERIFY(!RecordingSlots::of(*s.main).isRecorderSheetVisible);
@@ -236,7 +235,7 @@ private slots:
         QTRY_VERIFY(s.settled());
         s.click("barItem_record");
         QVERIFY(!d->captureSheetOpen());
-        QTRY_COMPARE(s.sheet(), QString("VoiceNoteRecorderSheet"));
+        QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         // The next window starts without a stored session.
         RecordingStores::of(*s.main).sessionMetadata().clearAll();
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));

@@ -39,11 +39,12 @@ using Json = nlohmann::ordered_json;
 
 const char *const kTabNames[] = {"today", "meetings", "chat", "spaces"};
 
-// The recording screen the glue opens: the recorder sheet, as the router's modal sheet. The task
-// completes when that sheet closes (also when its End replaces it with the transcript page).
+// The recording screen the glue opens: the live recording page with the recorder sheet at its
+// bottom. The task completes when that page closes (also when its End replaces it with the
+// transcript page).
 QCoro::Task<> recordingRoute(AppRouter *router)
 {
-    QCoro::Task<> route = navigateToNewSessionScreen(*router);
+    QCoro::Task<QVariant> route = navigateToNewVoiceRecorderScreen(*router);
     co_await std::move(route);
 }
 

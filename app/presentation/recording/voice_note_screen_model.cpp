@@ -15,6 +15,7 @@
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "presentation/recording/voice_note_screen_rules.h"
+#include "presentation/recording/voice_note_recorder_sheet.h"
 
 #include <QLoggingCategory>
 #include <QQuickItem>
@@ -252,7 +253,21 @@ VoiceNoteScreenModel *VoiceNoteScreenModel::create(engine::Engine &engine, AppRo
         },
         uncaughtErrorSink(engine),
     };
-    return new VoiceNoteScreenModel(std::move(recorder), std::move(deps), parent);
+    auto *screen = new VoiceNoteScreenModel(std::move(recorder), std::move(deps), parent);
+    // The recorder sheet at the bottom of the page ("End" and, while captions are off, the
+    // "Live transcribe" switch). It follows the screen's caption state.
+    VoiceNoteRecorderSheetModel::Construction construction;
+    construction.onLiveTranscribeChanged = [screen](bool on) { screen->setLiveTranscribe(on); };
+    auto *sheet = VoiceNoteRecorderSheetModel::create(engine, router, std::move(construction), screen);
+    const auto follow = [screen, sheet] {
+        sheet->setTranscribeOn(screen->liveTranscribe());
+        sheet->setLiveTranscribeEnabled(screen->connecting());
+        sheet->setShowLiveTranscribeRow(!screen->liveTranscribe());
+    };
+    follow();
+    QObject::connect(screen, &VoiceNoteScreenModel::changed, sheet, follow);
+    screen->m_recorderSheet = sheet;
+    return screen;
 }
 
 void VoiceNoteScreenModel::dispose()

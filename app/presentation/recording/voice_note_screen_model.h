@@ -100,6 +100,8 @@ class VoiceNoteScreenModel : public QObject {
     Q_PROPERTY(QString transcriptionLabel READ transcriptionLabel NOTIFY changed)
     Q_PROPERTY(QVariantList voiceMenu READ voiceMenu CONSTANT)
     Q_PROPERTY(QVariantList transcriptionMenu READ transcriptionMenu CONSTANT)
+    // The embedded recorder sheet's model; null when the screen was built without one (tests).
+    Q_PROPERTY(QObject *recorderSheet READ recorderSheet CONSTANT)
 
 public:
     struct Deps {
@@ -160,6 +162,7 @@ public:
     QList<qreal> bars() const;
     QVariantList waveform() const;
     bool liveTranscribe() const { return m_liveTranscribe; }
+    QObject *recorderSheet() const { return m_recorderSheet; }
     bool connecting() const { return m_connecting; }
     bool connected() const { return m_connected; }
     bool connectionError() const { return m_connectionError; }
@@ -214,6 +217,7 @@ private:
     bool m_pausedMirror = false;
     std::optional<QString> m_projectId;
     bool m_liveTranscribe = false;
+    QObject *m_recorderSheet = nullptr;
     QString m_voiceLanguage = QStringLiteral("auto");
     QString m_transcriptionLanguage = QStringLiteral("en");
     std::optional<LiveScreenRecorder::ListenerId> m_listener;

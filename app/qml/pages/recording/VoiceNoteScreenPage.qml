@@ -407,12 +407,18 @@ Rectangle {
             }
         }
 
-        // The recorder sheet goes here; its owner branch fills this slot.
+        // The recorder sheet: "End" and, while captions are off, the "Live transcribe" switch.
         Item {
             id: recorderSheetSlot
             objectName: "recorderSheetSlot"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: root.captionsOn ? 80 : 120
+            height: recorderSheet.implicitHeight
+
+            VoiceNoteRecorderSheet {
+                id: recorderSheet
+                anchors.fill: parent
+                viewModel: root.vm ? root.vm.recorderSheet : null
+            }
         }
     }
 

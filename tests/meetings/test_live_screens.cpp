@@ -94,8 +94,12 @@ private slots:
     void statusLine()
     {
         Rig r(LiveScreenModel::Kind::calendar);
+        // What the page shows: the status as read at each change notice.
+        QStringList shown;
+        connect(r.model.get(), &LiveScreenModel::changed, this, [&] { shown << r.model->statusText(); });
         QCOMPARE(r.model->statusText(), QStringLiteral("Connecting.."));
         QTRY_COMPARE(r.model->statusText(), QStringLiteral("Live"));
+        QTRY_VERIFY2(shown.contains(QStringLiteral("Live")), qPrintable(shown.join(',')));
         QVERIFY(r.model->connected());
         r.rig.service.transcriptSocket().sendText(R"({"type":"transcript_segment","data":{"speaker":"Ana","text":"hi","timestamp":""}})");
         QTRY_COMPARE(r.texts(), QStringList{"hi"});

@@ -3,6 +3,8 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace mirel {
@@ -45,8 +47,11 @@ bool LiveTranscriptRelay::isWebSocketConnected() const { return m_socket && m_so
 
 void LiveTranscriptRelay::onWSConnected()
 {
+    // The socket marks itself connected only after this call returns: tell the page on the next
+    // turn of the event loop, so its status line reads "Live" and not "Connecting.." until the
+    // next change.
     if (m_mounted && m_hooks.changed)
-        m_hooks.changed();
+        QTimer::singleShot(0, [changed = m_hooks.changed] { changed(); });
 }
 
 void LiveTranscriptRelay::onWSDisconnected(bool failed)

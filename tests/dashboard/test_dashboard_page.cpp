@@ -15,6 +15,7 @@
 #include "support/manual_clock.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
+#include "support/signed_in_env.h"
 
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -107,13 +108,7 @@ private slots:
     {
         QVERIFY(m_service.start());
         fake::installDemoRoutes(m_service);
-        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(var, (m_home.path() + "/" + var).toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_home.path() + "/no-bus").toUtf8());
-        qputenv("MIREL_API_ROOT", (m_service.baseUrl().toString() + "/").toUtf8());
-        qputenv("MIREL_SOCKET_ROOT", (m_service.socketUrl().toString() + "/").toUtf8());
-        qputenv("MIREL_TOKEN_JSON", R"({"access_token":"demo-access-token","access_token_expires_at":"2099-01-01T00:00:00"})");
-        qputenv("MIREL_USER_JSON", R"({"name":"Dana Demo","email":"dana@demo.mirel.example"})");
+        test::useSignedInEnvironment(m_home.path(), m_service);
         qunsetenv("MIREL_DEVELOPER");
         qunsetenv("MIREL_DEV_ROUTE");
     }

@@ -10,7 +10,11 @@
 #include "presentation/profile/profile_bloc.h"
 #include "presentation/profile/profile_ports.h"
 
+#include "support/kit_harness.h"
+
 #include <QMetaEnum>
+#include <QQuickItem>
+#include <QTest>
 
 namespace mirel::test {
 
@@ -87,5 +91,19 @@ struct StateLog {
         });
     }
 };
+
+// Loads a page of qml/pages/profile/ over `model` (its `viewModel`) in the kit engine; the
+// page's root item, or null when it did not load within 2 s.
+inline QQuickItem *loadProfilePage(KitEngine &kit, const char *file, QObject *model)
+{
+    QQuickItem *loader = kit.create(
+        "Loader { anchors.fill: parent; property QtObject vm; property string file\n"
+        "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/profile/' + file, {viewModel: vm}) }",
+        {{"vm", QVariant::fromValue(model)}, {"file", QString::fromLatin1(file)}});
+    if (!loader)
+        return nullptr;
+    (void)QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
+    return loader->property("item").value<QQuickItem *>();
+}
 
 } // namespace mirel::test

@@ -16,18 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QQuickItem *loadProfilePage(KitEngine &kit, const char *file, QObject *model)
-{
-    QQuickItem *loader = kit.create(
-        "Loader { anchors.fill: parent; property QtObject vm; property string file\n"
-        "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/profile/' + file, {viewModel: vm}) }",
-        {{"vm", QVariant::fromValue(model)}, {"file", QString::fromLatin1(file)}});
-    if (!loader)
-        return nullptr;
-    (void)QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
-    return loader->property("item").value<QQuickItem *>();
-}
-
 Json languages(std::initializer_list<const char *> names)
 {
     Json list = Json::array();

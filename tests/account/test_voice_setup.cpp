@@ -20,18 +20,6 @@ const QStringList kThreeSentences{QStringLiteral("The quick brown fox jumps over
                                   QStringLiteral("Mirel keeps my meetings in one place."),
                                   QStringLiteral("Seven silver swans swam silently.")};
 
-QQuickItem *loadVoicePage(KitEngine &kit, const char *file, QObject *model)
-{
-    QQuickItem *loader = kit.create(
-        "Loader { anchors.fill: parent; property QtObject vm; property string file\n"
-        "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/profile/' + file, {viewModel: vm}) }",
-        {{"vm", QVariant::fromValue(model)}, {"file", QString::fromLatin1(file)}});
-    if (!loader)
-        return nullptr;
-    (void)QTest::qWaitFor([loader] { return loader->property("item").value<QQuickItem *>() != nullptr; }, 2000);
-    return loader->property("item").value<QQuickItem *>();
-}
-
 QString partText(const QList<fake::MultipartPart> &parts, const char *name)
 {
     for (const auto &p : parts)
@@ -307,7 +295,7 @@ private slots:
         KitEngine kit(QStringLiteral("voice_pages"), QSize(480, 900));
         rig.service.on("GET", "/auth/voice-sample-prompts", fake::Answer::json("[]"));
         SetUpVoiceIntroModel intro(rig.data, rig.services(), rig.voicePorts());
-        QVERIFY2(loadVoicePage(kit, "VoiceIntroPage.qml", &intro), qPrintable(kit.warnings()));
+        QVERIFY2(loadProfilePage(kit, "VoiceIntroPage.qml", &intro), qPrintable(kit.warnings()));
         QCOMPARE(kit.find("voiceIntroTitle")->property("text").toString(), QStringLiteral("Set up your voice sample"));
         QVERIFY(!kit.find("voiceIntroMessage")->isVisible());
         intro.continueSetup();
@@ -316,7 +304,7 @@ private slots:
         rig.data.onboardingVoicePrompts = QStringList{"<b>One</b> two three."};
         rig.service.on("POST", "/auth/verify-voice", fake::Answer::json(R"({"match_success":false})"));
         auto page = rig.sentencePage(0);
-        QQuickItem *item = loadVoicePage(kit, "VoiceSetupPage.qml", page.get());
+        QQuickItem *item = loadProfilePage(kit, "VoiceSetupPage.qml", page.get());
         QVERIFY2(item, qPrintable(kit.warnings()));
         auto inPage = [item](const char *name) { return findItem(item, QString::fromLatin1(name)); };
         QCOMPARE(inPage("voiceSentence")->property("text").toString(), QStringLiteral("\u201C<b>One</b> two three.\u201D"));

@@ -17,3 +17,74 @@ function(mirel_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# One precompiled header (cmake/pch/mirel_pch.h: outside headers only) built once by the object
+# library MirelPch and reused by every C++ target of the project, so the standard library, Qt,
+# QCoro and nlohmann/json are parsed once per build instead of once per file. MirelPch links what
+# App links so that its flags match the targets that reuse it (gcc refuses a header built with
+# different flags; -Winvalid-pch reports it). Called once, at the end of the top-level list.
+# gcc accepts the header in a file that defines more macros than MirelPch did, not fewer: MirelPch
+# links only Qt's core (every target does) and takes the other libraries' include paths alone,
+# without the definitions that linking them would add.
+function(mirel_share_precompiled_header)
+  add_library(MirelPch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_pch.cpp)
+  set_target_properties(MirelPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_link_libraries(MirelPch PRIVATE Qt6::Core)
+  foreach(lib Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Network QCoro6::Core QCoro6::Network
+      nlohmann_json::nlohmann_json)
+    target_include_directories(MirelPch SYSTEM PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_precompile_headers(MirelPch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_pch.h)
+
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${here})
+  endwhile()
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    # Qt's generated helper targets (resources, type registration, QML caches) compile small
+    # generated files that need none of it; the generated stubs of the speech protocol neither.
+    if(t STREQUAL "MirelPch" OR t STREQUAL "MirelSpeechProto" OR t MATCHES "_(resources|qmlcache|qmltyperegistration|init)")
+      continue()
+    endif()
+    target_precompile_headers(${t} REUSE_FROM MirelPch)
+    # Generated files (the moc collection file, usually empty; QML byte code; resources) need
+    # none of it: loading the header would cost more than it saves.
+    get_target_property(bin ${t} BINARY_DIR)
+    get_target_property(sources ${t} SOURCES)
+    set(generated ${bin}/${t}_autogen/mocs_compilation.cpp)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "(\\.rcc/|/qrc_|_qmltyperegistrations|qmlcache)")
+        list(APPEND generated ${src})
+      endif()
+    endforeach()
+    set_source_files_properties(${generated} TARGET_DIRECTORY ${t}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()
+
+# The views' byte code: qmlcachegen writes one C++ file per QML file, each a byte array behind
+# the same heavy QML header. Compiling them in batches of 40 parses that header 6 times instead
+# of 240 (each file keeps its data in a namespace of its own); the library's own sources are
+# compiled one by one as before. Called once, at the end of the top-level list, when Qt has added
+# the generated files.
+function(mirel_batch_qml_byte_code target)
+  get_target_property(sources ${target} SOURCES)
+  set(single)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "qmlcache")
+      list(APPEND single ${src})
+    endif()
+  endforeach()
+  set_source_files_properties(${single} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 40)
+endfunction()

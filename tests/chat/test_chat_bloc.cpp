@@ -4,6 +4,8 @@
 
 #include "presentation/chat/chat_message_model.h"
 
+Q_DECLARE_METATYPE(std::vector<mirel::fake::StreamStep>)
+
 using namespace mirel;
 using namespace mirel::test;
 
@@ -390,7 +392,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::vector<mirel::fake::StreamStep>)
 
 QTEST_GUILESS_MAIN(ChatBlocTest)
 #include "test_chat_bloc.moc"

@@ -331,7 +331,10 @@ private slots:
         QVERIFY(!model->isLoggedIn());
         QVERIFY(device.keyring->isEmpty());
         QCOMPARE(model->getInsightsVersion(), AppModel::InsightsVersion::v3); // not reset
-        for (auto *m : {model.get(), device.start().get()}) {
+        // The same device started again reads what the clear left on disk; the second model is
+        // held for the loop (a temporary would be gone before the loop body runs).
+        const auto restarted = device.start();
+        for (auto *m : {model.get(), restarted.get()}) {
             QVERIFY(!m->getAppToken() && !m->getUser() && !m->getFCMToken() && !m->getServerAuthCode());
             QCOMPARE(m->getTranscriptionLanguageCode(), QString("en"));
             QVERIFY(run(m->getVoiceNotes()).isEmpty());

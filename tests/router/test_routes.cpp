@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 using namespace mirel;
 
 namespace {
@@ -380,6 +382,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 QTEST_MAIN(RoutesTest)
 #include "test_routes.moc"

@@ -300,7 +300,7 @@ private slots:
 
         rig.page->add();
         QVERIFY(rig.settle());
-        QCOMPARE(rig.closedWith, QVariantList({true}));
+        QCOMPARE(rig.closedWith, QVariantList{QVariant(true)});
         QCOMPARE(Json::parse(rig.service.requestsTo("/spaces/s1/meetings").first().body.toStdString()),
                  Json::parse(R"({"meeting_ids":["m1","m7"]})"));
         QCOMPARE(rig.page->tickedCount(), 0);

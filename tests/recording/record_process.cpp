@@ -35,6 +35,10 @@ QProcessEnvironment RecordWorld::environment() const
                QStringLiteral(R"({"access_token": "%1", "refresh_token": "r", "access_token_expires_at": "2099-01-01T00:00:00"})")
                    .arg(QLatin1String(kAccessToken)));
     env.remove(QStringLiteral("MIREL_RECORDER_INPUT"));
+    // The fake service shares a loaded machine with the tool: its answer to the online check at a
+    // stop can take longer than the app's 3 s, which the stop would take for being offline. The
+    // scenarios that want the service unreachable drop the check's connection instead.
+    env.insert(QStringLiteral("MIREL_PROBE_TIMEOUT_MS"), QStringLiteral("30000"));
     return env;
 }
 
@@ -140,8 +144,9 @@ int RecordProcess::exitCode() const
 
 QString RecordProcess::describe() const
 {
-    return QStringLiteral("mirel-record %1\n--- stdout\n%2--- stderr (tail)\n%3")
-        .arg(m_args.join(QLatin1Char(' ')), QString::fromUtf8(m_out), QString::fromUtf8(m_err.right(4000)));
+    // The events are mostly "captured" lines; the log on standard error says why a run ended.
+    return QStringLiteral("mirel-record %1\n--- stdout (tail)\n%2--- stderr (tail)\n%3")
+        .arg(m_args.join(QLatin1Char(' ')), QString::fromUtf8(m_out.right(1500)), QString::fromUtf8(m_err.right(8000)));
 }
 
 ToolResult runToolToEnd(const RecordWorld &world, const QStringList &args, int timeoutMs)

@@ -109,7 +109,7 @@ public:
             }
         };
         const bool ended = tool.waitForExit(150000);
-        m_log += tool.describe().right(6000) + QLatin1Char('\n');
+        m_log += tool.describe() + QLatin1Char('\n');
         if (!ended) {
             *why = QStringLiteral("the run did not end: ") + script;
             return false;
@@ -247,7 +247,11 @@ private slots:
                 QVERIFY2(result.exitCode == 0, (result.out + result.err.right(3000)).constData());
                 continue;
             }
-            QVERIFY2(driver.run(script, !first, &why), qPrintable(why + QLatin1Char('\n') + driver.log()));
+            if (!driver.run(script, !first, &why)) {
+                // QtTest cuts a failure message short: the runs' logs go out whole first.
+                qInfo().noquote() << driver.log();
+                QFAIL(qPrintable(why));
+            }
             first = false;
         }
 

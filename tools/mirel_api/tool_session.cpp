@@ -35,7 +35,14 @@ ToolSession::ToolSession()
         throw std::runtime_error("cannot create a temporary cache folder");
     m_cache = std::make_unique<AppCacheManager>(m_cacheDir.filePath(QString::fromLatin1(AppCacheManager::kName)),
                                                 m_clock);
-    m_rest = std::make_unique<RestCommon>(*m_config, m_tokens, *m_cache, m_connectivity, m_clock);
+    // MIREL_PROBE_TIMEOUT_MS (tests on a loaded machine): how long the online check may wait for
+    // the service's answer before it counts as offline; the app's own figure otherwise.
+    RestTimings timings;
+    bool ok = false;
+    const int probeMs = qEnvironmentVariableIntValue("MIREL_PROBE_TIMEOUT_MS", &ok);
+    if (ok && probeMs > 0)
+        timings.probeTimeout = std::chrono::milliseconds(probeMs);
+    m_rest = std::make_unique<RestCommon>(*m_config, m_tokens, *m_cache, m_connectivity, m_clock, timings);
 }
 
 ToolSession::~ToolSession() = default;

@@ -285,8 +285,9 @@ private slots:
     {
         CaptionsFixture f;
         f.client->setTranslationTargetLanguage(QStringLiteral("en"));
+        // The translation is held until the next utterance's interim is on screen.
         fake::Answer slow = fake::Answer::json(R"({"translations":[{"translatedText":"One."}]})");
-        slow.delay = 400ms;
+        slow.gate = std::make_shared<fake::AnswerGate>();
         f.rig.service.on("POST", fake::FakeTranslation::pathFor(QString::fromLatin1(kProject)), slow);
         f.speech.setScript({{100, {final_("Ett.", "sv-SE")}}, {200, {interim("Två")}}});
         f.connect();
@@ -294,6 +295,7 @@ private slots:
         QTRY_COMPARE(f.lists.size(), 1);
         f.client->sendAudio(pcm(100));
         QTRY_COMPARE(f.texts(), (QStringList{"Ett.", "Två"}));
+        slow.gate->open();
         QTRY_COMPARE(f.texts(), (QStringList{"Ett. | One.", "Två"}));
         for (const auto &list : f.lists)
             QCOMPARE(list.value(0).actualText, QStringLiteral("Ett."));

@@ -139,10 +139,16 @@ FakeService::FakeService(QObject *parent)
             }
             shared->write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));
         };
-        if (a.delay.count() > 0)
-            QTimer::singleShot(a.delay, this, respond);
+        auto go = [this, respond, delay = a.delay] {
+            if (delay.count() > 0)
+                QTimer::singleShot(delay, this, respond);
+            else
+                respond();
+        };
+        if (a.gate && !a.gate->isOpen())
+            connect(a.gate.get(), &AnswerGate::opened, this, go, Qt::SingleShotConnection);
         else
-            respond();
+            go();
     });
     m_uploadSocket = std::make_unique<FakeUploadSocket>(*this);
     m_transcriptSocket = std::make_unique<FakeTranscriptSocket>(*this);

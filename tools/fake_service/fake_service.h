@@ -64,6 +64,24 @@ struct StreamStep {
     bool cut = false;
 };
 
+// Holds the answers that carry it until a test opens it: for a test that needs an answer to come
+// after something else happened, whatever the machine's pace (a delay would only make it likely).
+class AnswerGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return m_open; }
+    void open()
+    {
+        m_open = true;
+        emit opened();
+    }
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 struct Answer {
     int status = 200;
     QByteArray body;
@@ -76,6 +94,8 @@ struct Answer {
     std::vector<StreamStep> stream;
     // Extra response headers (Accept-Ranges, Content-Range, ...), written after Content-Type.
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Set and not open: the answer waits for the gate to open (then for `delay`).
+    std::shared_ptr<AnswerGate> gate;
 
     static Answer json(const QByteArray &body, int status = 200) { return Answer{status, body}; }
     static Answer failure(int status, const QByteArray &body = "{}") { return Answer{status, body}; }

@@ -18,6 +18,9 @@
 #include <variant>
 #include <vector>
 
+// The whole of Qt's core module: QtTest's module header includes it in every test file.
+#include <QtCore/QtCore>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDebug>
@@ -36,8 +39,11 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcoronetworkreply.h>

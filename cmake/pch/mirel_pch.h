@@ -18,9 +18,6 @@
 #include <variant>
 #include <vector>
 
-// The whole of Qt's core module: QtTest's module header includes it in every test file.
-#include <QtCore/QtCore>
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QDebug>
@@ -39,11 +36,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
-#include <QQuickWindow>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcoronetworkreply.h>

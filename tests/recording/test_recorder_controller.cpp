@@ -110,8 +110,12 @@ struct Harness {
         }
     }
 
-    // Runs `task` while the manual clock moves on in steps, up to `limit` of virtual time.
-    void drive(QCoro::Task<> task, std::chrono::milliseconds limit = 300s, std::chrono::milliseconds step = 250ms)
+    // Runs `task` while the manual clock moves on in steps, up to `limit` of virtual time, giving
+    // the event loop `realWait` of real time before each step. The fake service answers in real
+    // time: a stop that has to reconnect and send chunks again within its (virtual) waits needs
+    // the clock to go at near real pace, or on a loaded machine the waits run out first.
+    void drive(QCoro::Task<> task, std::chrono::milliseconds limit = 300s, std::chrono::milliseconds step = 250ms,
+               int realWait = 3)
     {
         bool done = false;
         std::exception_ptr error;
@@ -124,7 +128,7 @@ struct Harness {
             d = true;
         }(std::move(task), done, error);
         for (auto passed = 0ms; !done && passed < limit; passed += step) {
-            QTest::qWait(3);
+            QTest::qWait(realWait);
             if (!done)
                 rig.clock.advance(step);
         }
@@ -477,7 +481,9 @@ void TestRecorderController::droppedSocketIsReconnectedBeforeTheEnd()
     h.fake().setFaults(faults);
     const QByteArray audio = pcm(2 * kChunk + 999);
     h.feed(audio);
-    h.drive(h.recorder->stopRecording(QStringLiteral("Dropped")));
+    // A quarter of real time: the reconnect and the resent chunks get up to 30 s of real time
+    // within the stop's 120 s wait for acknowledgements.
+    h.drive(h.recorder->stopRecording(QStringLiteral("Dropped")), 300s, 250ms, 62);
     QCOMPARE(h.serviceAudio(), audio);
     QCOMPARE(h.fake().session(h.sid())->ends.size(), 1);
     QVERIFY(h.record()->endEventAckReceived);

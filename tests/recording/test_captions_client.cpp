@@ -316,6 +316,14 @@ private slots:
                 f.rig.clock.advance(1s);
         }
         QTRY_COMPARE(f.receivedAudio(), qint64(sent.size()));
+        // The last renewal opens a call after the last audio: the fake server records the call
+        // when it opens and its configuration when it reads it, which on a loaded machine can
+        // come after all the audio has arrived.
+        const auto allConfigured = [&f] {
+            const auto calls = f.speech.calls();
+            return calls.size() == 6 && std::all_of(calls.begin(), calls.end(), [](const auto &c) { return c.hadConfig; });
+        };
+        QTRY_VERIFY(allConfigured());
         const auto calls = f.speech.calls();
         QCOMPARE(calls.size(), 6);
         QByteArray joined;

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 

@@ -31,8 +31,11 @@ RecordingRig::RecordingRig(bool startService)
     const QString api = service.baseUrl().toString();
     auto config = AppConfiguration::fromValues(api, api + QStringLiteral("/health"), {},
                                                service.socketUrl().toString());
+    // The online check waits up to 30 s for the fake's answer: on a loaded machine the fake (in
+    // this same process) can take seconds, and a stop would read that as offline. Tests that want
+    // the stop offline say so through `connectivity`, which answers at once.
     rest = std::make_unique<RestCommon>(config, *tokens, *cache, connectivity, clock,
-                                        RestTimings{2000ms, 3, 500ms, 2000ms});
+                                        RestTimings{2000ms, 3, 30000ms, 2000ms});
     monitor = std::make_unique<ConnectivityMonitor>([this] { return rest->isInternetAvailableAlsoCheckResponse(); });
 
     stores.uploadQueue().initialize(dataDir());

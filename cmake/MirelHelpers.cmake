@@ -20,12 +20,10 @@ endfunction()
 
 # One precompiled header (cmake/pch/mirel_pch.h: outside headers only) built once by the object
 # library MirelPch and reused by every C++ target of the project, so the standard library, Qt,
-# QCoro and nlohmann/json are parsed once per build instead of once per file. MirelPch links what
-# App links so that its flags match the targets that reuse it (gcc refuses a header built with
-# different flags; -Winvalid-pch reports it). Called once, at the end of the top-level list.
-# gcc accepts the header in a file that defines more macros than MirelPch did, not fewer: MirelPch
-# links only Qt's core (every target does) and takes the other libraries' include paths alone,
-# without the definitions that linking them would add.
+# QCoro and nlohmann/json are parsed once per build instead of once per file. Called once, at the
+# end of the top-level list. A file may use the header when it defines at least the macros that
+# MirelPch defined: MirelPch links only Qt's core (every target does) and takes the other
+# libraries' include paths alone, without the definitions that linking them would add.
 function(mirel_share_precompiled_header)
   add_library(MirelPch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_pch.cpp)
   set_target_properties(MirelPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -10,7 +10,8 @@ build="$(cd "${1:-$root/build}" && pwd)"
 runs="${2:-3}"
 cores="${3:-0,1}"
 load_dir="$(mktemp -d)"
-trap 'kill -- -$load_pid 2>/dev/null; rm -rf "$load_dir"' EXIT
+load_pid=""
+trap '[ -n "$load_pid" ] && kill -- -"$load_pid" 2>/dev/null; rm -rf "$load_dir"' EXIT
 status=0
 for run in $(seq 1 "$runs"); do
   # The load: a clean build of the same sources, compiler cache off, on the same cores.

@@ -18,6 +18,20 @@ function(mirel_add_test)
   endif()
 endfunction()
 
+# Every target the project's lists define, in all folders.
+function(mirel_project_targets out)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${here})
+  endwhile()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # One precompiled header (cmake/pch/mirel_pch.h: outside headers only) built once by the object
 # library MirelPch and reused by every C++ target of the project, so the standard library, Qt,
 # QCoro and nlohmann/json are parsed once per build instead of once per file. Called once, at the
@@ -36,15 +50,7 @@ function(mirel_share_precompiled_header)
   # Without its build time inside, the header is the same for ccache from one build to the next.
   target_compile_options(MirelPch PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
 
-  set(dirs ${PROJECT_SOURCE_DIR})
-  set(targets)
-  while(dirs)
-    list(POP_FRONT dirs dir)
-    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    list(APPEND dirs ${sub})
-    get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND targets ${here})
-  endwhile()
+  mirel_project_targets(targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
@@ -87,4 +93,28 @@ function(mirel_batch_qml_byte_code target)
   set_source_files_properties(${single} TARGET_DIRECTORY ${target}
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 40)
+endfunction()
+
+# moc resolves every #include it can find to learn the macros in them, and CMake hands it the
+# compiler's own include folders too: most of AUTOMOC's time went on reading the standard library
+# and nlohmann/json again for each header. Every AUTOMOC target runs moc through a wrapper that
+# drops those folders (cmake/moc_project_headers.sh.in); moc's output is the same byte for byte.
+# Called once, at the end of the top-level list.
+function(mirel_moc_without_compiler_headers)
+  get_target_property(MIREL_MOC Qt6::moc IMPORTED_LOCATION)
+  set(patterns)
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    list(APPEND patterns "\"-I${dir}\"")
+  endforeach()
+  list(JOIN patterns "|" MIREL_MOC_SKIPPED_PATTERN)
+  set(wrapper ${PROJECT_BINARY_DIR}/moc_project_headers.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc_project_headers.sh.in ${wrapper} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  mirel_project_targets(targets)
+  foreach(t IN LISTS targets)
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc)
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+    endif()
+  endforeach()
 endfunction()

@@ -46,6 +46,7 @@ function(mirel_share_precompiled_header)
       nlohmann_json::nlohmann_json)
     target_include_directories(MirelPch SYSTEM PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
+  target_include_directories(MirelPch PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/app)
   target_precompile_headers(MirelPch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_pch.h)
   # Without its build time inside, the header is the same for ccache from one build to the next.
   target_compile_options(MirelPch PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)

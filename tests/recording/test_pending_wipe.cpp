@@ -26,7 +26,7 @@
 using namespace mirel;
 using namespace std::chrono_literals;
 using Reason = PendingUploadSessionManager::WipeReason;
-using Result = PendingUploadSessionManager::WipeResult;
+using WipeOutcome = PendingUploadSessionManager::WipeResult;
 
 Q_DECLARE_METATYPE(mirel::AccountIdentity)
 Q_DECLARE_METATYPE(std::optional<mirel::AccountIdentity>)
@@ -155,19 +155,19 @@ private slots:
         QTest::addColumn<Reason>("reason");
         QTest::addColumn<std::optional<AccountIdentity>>("owner");
         QTest::addColumn<std::optional<AccountIdentity>>("signedIn");
-        QTest::addColumn<Result>("result");
+        QTest::addColumn<WipeOutcome>("result");
         const auto me = std::optional(account("u1", "rita@x.example"));
-        QTest::newRow("sign-in, same account") << Reason::afterSignIn << me << std::optional(account(nullptr, "Rita@X.example")) << Result::kept;
-        QTest::newRow("sign-in, other account") << Reason::afterSignIn << me << std::optional(account("u2", "rita@x.example")) << Result::wiped;
-        QTest::newRow("sign-in, owner unknown") << Reason::afterSignIn << std::optional<AccountIdentity>() << me << Result::wiped;
-        QTest::newRow("logout of the owner") << Reason::logout << me << std::optional<AccountIdentity>() << Result::wiped;
+        QTest::newRow("sign-in, same account") << Reason::afterSignIn << me << std::optional(account(nullptr, "Rita@X.example")) << WipeOutcome::kept;
+        QTest::newRow("sign-in, other account") << Reason::afterSignIn << me << std::optional(account("u2", "rita@x.example")) << WipeOutcome::wiped;
+        QTest::newRow("sign-in, owner unknown") << Reason::afterSignIn << std::optional<AccountIdentity>() << me << WipeOutcome::wiped;
+        QTest::newRow("logout of the owner") << Reason::logout << me << std::optional<AccountIdentity>() << WipeOutcome::wiped;
     }
     void wipe()
     {
         QFETCH(Reason, reason);
         QFETCH(std::optional<AccountIdentity>, owner);
         QFETCH(std::optional<AccountIdentity>, signedIn);
-        QFETCH(Result, result);
+        QFETCH(WipeOutcome, result);
         PendingMachine m;
         if (owner)
             m.pending.rememberOwner(*owner);
@@ -178,7 +178,7 @@ private slots:
         test::LogCapture log;
         QCOMPARE(test::await(m.pending.clearAllPendingData(reason, signedIn)), result);
         QVERIFY(QFile::exists(m.earlierWav()));   // finished recordings are never touched
-        if (result == Result::kept) {
+        if (result == WipeOutcome::kept) {
             QVERIFY(QFile::exists(m.chunkPath()));
             QCOMPARE(m.sessions(), 1);
             QCOMPARE(m.queued(), 1);
@@ -209,7 +209,7 @@ private slots:
         PendingMachine m;
         QVERIFY(QDir(m.audioRaw()).removeRecursively());
         QVERIFY(QFile::remove(m.archiver.partialPath(kSid)));
-        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), Result::wiped);
+        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), WipeOutcome::wiped);
         QCOMPARE(m.sessions(), 0);
         QCOMPARE(m.queued(), 0);
         QCOMPARE(m.archiver.leftoverPartials(), QStringList{});
@@ -223,7 +223,7 @@ private slots:
         QTemporaryDir elsewhere;
         QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("keep.raw")), "kept"));
         QVERIFY(QFile::link(elsewhere.path(), m.audioRaw()));
-        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), Result::wiped);
+        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), WipeOutcome::wiped);
         QVERIFY(!QFileInfo(m.audioRaw()).isSymLink());
         QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("keep.raw"))));
     }
@@ -237,7 +237,7 @@ private slots:
         m.rig.stores.sessionMetadata().close();
 
         test::LogCapture log;
-        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), Result::failed);
+        QCOMPARE(test::await(m.pending.clearAllPendingData(Reason::logout)), WipeOutcome::failed);
         QVERIFY(!QFileInfo::exists(m.audioRaw()));          // the step before it ran
         QCOMPARE(m.queued(), 1);                             // the steps after it did not
         QVERIFY(m.pending.isPaused());

@@ -225,12 +225,21 @@ private slots:
         QVERIFY(platformSet);
     }
 
-    // A store that refuses the token ends the flow with the generic text, flag cleared, nothing
-    // after it (no duties, no success).
+    // A store that refuses the token or the user ends the flow with the generic text, flag
+    // cleared, nothing after it (no duties, no success), and keeps neither: no token is left
+    // behind a sign-in that said it failed.
+    void failingStore_data()
+    {
+        QTest::addColumn<QStringList>("refused"); // empty: every write
+        QTest::newRow("token refused") << QStringList{};
+        QTest::newRow("user refused") << QStringList{AppModel::kUserData};
+    }
     void failingStore()
     {
+        QFETCH(QStringList, refused);
         CubitRig rig;
-        rig.secrets->failWrites = true;
+        rig.secrets->failWrites = refused.isEmpty();
+        rig.secrets->refusedKeys = refused;
         rig.cubit->signInWithEmail(kDemo, kPassword);
         rig.settle();
         QCOMPARE(rig.cubit->state().status, LoginStatus::failure);
@@ -238,6 +247,10 @@ private slots:
         QVERIFY(rig.wipedFor.isEmpty());
         QCOMPARE(rig.profileFetches, 0);
         QVERIFY(rig.eventNames().last().startsWith("login_failure"));
+        QVERIFY(!rig.model->getAppToken());
+        QVERIFY(!rig.model->getUser());
+        QVERIFY(!rig.model->isLoggedIn());
+        QVERIFY(!rig.secrets->data()->contains(AppModel::kAppToken));
     }
 
     void providerFlows_data()

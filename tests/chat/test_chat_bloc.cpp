@@ -330,6 +330,34 @@ private slots:
         QCOMPARE(rig.state().status, ChatStatus::idle);
     }
 
+    // A question sent while a loaded thread's answers still type out, its token being refreshed:
+    // an earlier answer that finishes typing meanwhile does not end it; it gets its answer.
+    void questionWhileLoadedAnswersTypeOutIsAnswered()
+    {
+        BlocRig rig;
+        rig.init();
+        rig.service.on("GET", "/chat/threads/old",
+                       Answer::json("{\"messages\":[{\"role\":\"user\",\"message\":\"Q1\"},"
+                                    "{\"role\":\"assistant\",\"message\":\"An earlier answer, typed out.\"}]}"));
+        rig.bloc->add(ChatThreadLoadRequested{"old", ChatType::mirel});
+        QVERIFY(QTest::qWaitFor([&] { return rig.state().status == ChatStatus::idle; }, 3000));
+        QVERIFY(!rig.state().messages[1]->isRenderComplete);
+
+        rig.script("/chat/message-global/stream", pieces({line("answer", "fresh")}));
+        rig.gated->gate = true;
+        rig.bloc->add(ChatMessageSent{"q", {}});
+        rig.type(1000);
+        QVERIFY(rig.state().messages[1]->isRenderComplete);
+        QCOMPARE(rig.state().status, ChatStatus::streaming);
+        rig.gated->release();
+        QVERIFY(rig.waitListening(true));
+        QVERIFY(rig.waitListening(false));
+        QCOMPARE(rig.gated->connects, 1);
+        rig.type(1000);
+        QCOMPARE(rig.texts().last(), QString("answer: fresh"));
+        QCOMPARE(rig.state().status, ChatStatus::idle);
+    }
+
     void threadLoadMapsMessagesWithUniqueIds()
     {
         BlocRig rig;

@@ -3,6 +3,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
@@ -90,6 +91,47 @@ private slots:
         QCOMPARE(s.requestsTo("/x").size(), 2);
         for (auto *r : {first, second, dropped, missing})
             r->deleteLater();
+    }
+
+    // A client that leaves before a delayed or held answer is due leaves the service answering.
+    void outlivesClientsThatLeaveEarly_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("delayed") << 200 << false << false;
+        QTest::newRow("held") << 0 << true << false;
+        QTest::newRow("delayed drop") << 200 << false << true;
+    }
+    void outlivesClientsThatLeaveEarly()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(bool, held);
+        QFETCH(bool, drop);
+        FakeService s;
+        QVERIFY(s.start());
+        Answer late = drop ? Answer::dropped() : Answer::json(R"({"late":true})");
+        late.delay = std::chrono::milliseconds(delayMs);
+        if (held)
+            late.gate = std::make_shared<AnswerGate>();
+        s.on("GET", "/slow", late);
+
+        auto *client = new QTcpSocket;
+        client->connectToHost(QHostAddress::LocalHost, s.httpPort());
+        QVERIFY(client->waitForConnected(5000));
+        client->write("GET /slow HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_COMPARE(s.requestsTo("/slow").size(), 1);
+        client->abort();
+        delete client;
+        QTest::qWait(50); // the server sees the connection go
+        if (late.gate)
+            late.gate->open();
+        QTest::qWait(delayMs + 100);
+
+        auto *reply = get(s, "/health");
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(status(reply), 200);
+        reply->deleteLater();
     }
 
     // Tools outside the process read the log and queue answers over HTTP; the inspection requests

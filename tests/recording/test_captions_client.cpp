@@ -303,6 +303,54 @@ private slots:
             QCOMPARE(list.value(0).actualText, QStringLiteral("Ett."));
     }
 
+    // Closing or reconnecting while a translation is on its way ends it at once, as a failure: the
+    // caption keeps no translation, its characters are counted, nothing of it reaches the new
+    // list, and the client translates again once connected.
+    void pendingTranslationEndsWithTheConnection_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::addColumn<QStringList>("captionsAfter");
+        QTest::newRow("close") << false << QStringList{"Ett."};
+        QTest::newRow("reconnect") << true << QStringList{};
+    }
+    void pendingTranslationEndsWithTheConnection()
+    {
+        QFETCH(bool, reconnect);
+        QFETCH(QStringList, captionsAfter);
+        CaptionsFixture f;
+        const QString path = fake::FakeTranslation::pathFor(QString::fromLatin1(kProject));
+        const QString session = QStringLiteral("session-t");
+        f.client->setTranslationTargetLanguage(QStringLiteral("en"));
+        fake::Answer held = fake::Answer::json(R"({"translations":[{"translatedText":"Late."}]})");
+        held.gate = std::make_shared<fake::AnswerGate>();
+        held.times = 1;
+        f.rig.service.on("POST", path, held);
+        f.speech.setScript({{100, {final_("Ett.", "sv-SE")}}});
+        f.connect(session);
+        f.client->sendAudio(pcm(100));
+        QTRY_COMPARE(f.rig.service.requestsTo("POST", path).size(), 1);
+
+        if (reconnect)
+            f.connect(session);
+        else
+            f.close();
+        // Well before the request's own 30 s timeout.
+        QTRY_COMPARE_WITH_TIMEOUT(f.rig.stores.sessionDurations().getSessionTranslationCharacters(session),
+                                  qint64(4), 2000);
+        QCOMPARE(f.texts(), captionsAfter);
+
+        // The held answer now goes to a client that left; then a new connection translates.
+        held.gate->open();
+        QTest::qWait(100);
+        QCOMPARE(f.texts(), captionsAfter);
+        f.rig.service.on("POST", path, fake::Answer::json(R"({"translations":[{"translatedText":"One."}]})"));
+        if (!reconnect)
+            f.connect(session);
+        f.client->sendAudio(pcm(100));
+        QTRY_COMPARE(f.texts(), QStringList{"Ett. | One."});
+        QCOMPARE(f.rig.stores.sessionDurations().getSessionTranslationCharacters(session), qint64(8));
+    }
+
     // The underlying call is renewed on the period; every call starts with the configuration and
     // the audio of all calls, joined, is exactly what was sent.
     void renewalCarriesAudioAcross()

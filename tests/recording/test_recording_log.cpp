@@ -452,6 +452,44 @@ private slots:
         QCOMPARE(r.signedUrlGets(), uploaded ? 2 : 1);
     }
 
+    // Two triggers at once (start-up, and the pending sessions just finished): one pass runs, the
+    // second joins it, each log goes once, and a log that became ready during the pass goes too.
+    void overlappingPassesSendEachLogOnce_data()
+    {
+        QTest::addColumn<bool>("readyMeanwhile"); // a log skipped by the pass becomes ready
+        QTest::newRow("the same log at once") << false;
+        QTest::newRow("a log ready meanwhile") << true;
+    }
+    void overlappingPassesSendEachLogOnce()
+    {
+        QFETCH(bool, readyMeanwhile);
+        LogRig r;
+        const QString early = QStringLiteral("0000bbbb0000bbbb0000bbbb"); // first in key order
+        const auto record = [&r, &early](bool confirmed) {
+            r.rig.stores.sessionMetadata().saveSession(
+                SessionMetadata(early, QStringLiteral("Standup"), r.rig.clock.now(), 3, true, confirmed));
+        };
+        if (readyMeanwhile) {
+            r.writeLog(early, "early\n");
+            record(false);
+        }
+        r.writeLog(kSid, "ready\n");
+        auto first = RecordingLogService::uploadPendingLogs(r.rig.context); // now sending kSid's
+        if (readyMeanwhile)
+            record(true);
+        auto second = RecordingLogService::uploadPendingLogs(r.rig.context);
+        test::await(std::move(second));
+        test::await(std::move(first));
+
+        const int logs = readyMeanwhile ? 2 : 1;
+        QCOMPARE(r.logPuts(), logs);
+        QCOMPARE(r.signedUrlGets(), logs);
+        QVERIFY(r.storage.log(kSid + ".txt"));
+        QCOMPARE(r.storage.log(early + ".txt").has_value(), readyMeanwhile);
+        QCOMPARE(r.pending().raw().count(), 0);
+        QVERIFY(!r.rig.context.logUploadPass);
+    }
+
     void clearAllLogsEmptiesTheBoxAndTheFolder()
     {
         LogRig r;

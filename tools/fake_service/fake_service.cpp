@@ -117,11 +117,15 @@ FakeService::FakeService(QObject *parent)
             answer = router(recorded);
         }
         const Answer a = answer.value_or(Answer::failure(404, R"({"detail":"Not Found"})"));
+        // The client may leave before a delayed or held answer is due: the server then deletes
+        // its socket, which the responder would still write through.
+        const QPointer<QTcpSocket> socket = responder.socket();
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
-        auto respond = [shared, a] {
+        auto respond = [shared, socket, a] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return;
             if (a.drop) {
-                if (auto *socket = shared->socket())
-                    socket->abort();
+                socket->abort();
                 return;
             }
             if (!a.stream.empty()) {

@@ -59,8 +59,7 @@ SignInServices SignInServices::of(engine::Engine &engine)
 
 QCoro::Task<> persistLoginResponse(AppModel &store, LoginResponse answer)
 {
-    co_await store.saveAppToken(AppToken::afterSignIn(answer, store.getAppToken()));
-    co_await store.saveUser(UserDo::afterSignIn(answer));
+    co_await store.saveSignIn(AppToken::afterSignIn(answer, store.getAppToken()), UserDo::afterSignIn(answer));
 }
 
 QCoro::Task<bool> tryPersistLoginResponse(SignInServices services, LoginResponse answer)

@@ -188,10 +188,14 @@ QCoro::Task<> MirelChatBloc::onMessageSent(ChatMessageSent e)
     auto alive = lifeGuard(this);
     auto ticket = currentRequest();
     auto refresh = m_repository.refreshTokenIfNeeded();
+    m_awaitingStream = true;
     co_await std::move(refresh);
+    if (!alive)
+        co_return;
+    m_awaitingStream = false;
     // A stop, a new conversation or a thread load while the token was refreshed: this question is
     // over, nothing may flow into the conversation that replaced it.
-    if (!alive || !ticket.isOpen() || m_conversation != conversation || state().status != ChatStatus::streaming
+    if (!ticket.isOpen() || m_conversation != conversation || state().status != ChatStatus::streaming
         || state().currentThreadId != threadId)
         co_return;
 
@@ -283,7 +287,9 @@ void MirelChatBloc::onRenderCompleted(const QString &messageId)
         m->pendingActionables = QStringList();
     }
     MirelChatStateChange change{.messages = QList<ChatMessagePtr>(s.messages), .actionableItems = actionables};
-    if (!m_stream) {
+    // Idle once the answer is typed and its stream is over; not while a question waits for its
+    // stream (an earlier answer may finish typing meanwhile).
+    if (!m_stream && !m_awaitingStream) {
         change.status = ChatStatus::idle;
         change.clearStreamingMessageId = true;
     }

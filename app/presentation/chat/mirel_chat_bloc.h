@@ -168,6 +168,7 @@ private:
     Clock &m_clock;
     MeetingsManager *m_meetings;
     std::shared_ptr<SseStream> m_stream;
+    bool m_awaitingStream = false; // a question is sent and its stream not connected yet
     QMetaObject::Connection m_streamConnection;
     QMetaObject::Connection m_networkConnection;
     QString m_answerBuffer;

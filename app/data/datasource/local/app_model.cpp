@@ -158,6 +158,39 @@ QCoro::Task<> AppModel::saveUser(UserDo user)
     emit credentialsChanged();
 }
 
+QCoro::Task<> AppModel::saveSignIn(AppToken token, UserDo user)
+{
+    const std::optional<QString> previousToken = text(kAppToken);
+    co_await writeSecret(kAppToken, jsonText(token.toJson()));
+    std::exception_ptr failure;
+    try {
+        co_await writeSecret(kUserData, jsonText(user.toJson()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            co_await restoreSecret(kAppToken, previousToken);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "[AppModel] the new token could not be taken back:" << e.what();
+        }
+        std::rethrow_exception(failure);
+    }
+    setLoggedIn(true);
+    emit credentialsChanged();
+}
+
+QCoro::Task<> AppModel::restoreSecret(QString key, std::optional<QString> previous)
+{
+    if (previous) {
+        co_await writeSecret(key, *previous);
+        co_return;
+    }
+    if (!m_secretsInMemoryOnly)
+        co_await m_secrets->remove(key);
+    m_values.erase(key);
+}
+
 std::optional<UserDo> AppModel::getUser() const
 {
     const auto stored = text(kUserData);

@@ -69,6 +69,9 @@ public:
     QCoro::Task<> saveAppToken(AppToken token);
     std::optional<AppToken> getAppToken() const;
     QCoro::Task<> saveUser(UserDo user);
+    // A sign-in's token and user: both are stored or, when one cannot be, neither (the token
+    // stored before stays); the failure is rethrown.
+    QCoro::Task<> saveSignIn(AppToken token, UserDo user);
     std::optional<UserDo> getUser() const;
 
     QCoro::Task<QList<VoiceNoteData>> getVoiceNotes();
@@ -121,6 +124,8 @@ private:
     QStringList textList(const QString &key) const;
     void writePlain(const QString &key, const QVariant &value);
     QCoro::Task<> writeSecret(QString key, QString value);
+    // Puts back what `key` held before a write: the old value, or nothing.
+    QCoro::Task<> restoreSecret(QString key, std::optional<QString> previous);
     void keepSecretsInMemory();
     void setLoggedIn(bool loggedIn);
 

@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -155,7 +156,40 @@ QCoro::Task<> RecordingLogService::initializeStorage(RecordingContext &context)
     co_return;
 }
 
+// The pass under way in a context; callers that join it wait for finished().
+class LogUploadPass : public QObject {
+    Q_OBJECT
+public:
+    bool again = false;
+signals:
+    void finished();
+};
+
 QCoro::Task<> RecordingLogService::uploadPendingLogs(RecordingContext &context)
+{
+    if (const std::shared_ptr<LogUploadPass> running = context.logUploadPass) {
+        running->again = true;
+        co_await qCoro(running.get(), &LogUploadPass::finished);
+        co_return;
+    }
+    const auto pass = std::make_shared<LogUploadPass>();
+    context.logUploadPass = pass;
+    std::exception_ptr failure;
+    try {
+        do {
+            pass->again = false;
+            co_await uploadReadyLogs(context);
+        } while (pass->again);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    context.logUploadPass.reset();
+    emit pass->finished();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> RecordingLogService::uploadReadyLogs(RecordingContext &context)
 {
     co_await initializeStorage(context);
     try {
@@ -488,3 +522,5 @@ QCoro::Task<bool> RecordingLogService::putLog(QNetworkAccessManager &network, QU
 }
 
 } // namespace mirel
+
+#include "recording_log_service.moc"

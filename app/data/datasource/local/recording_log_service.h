@@ -65,7 +65,9 @@ public:
     static QCoro::Task<> initializeStorage(RecordingContext &context);
     // Uploads each pending log in key order, except those whose session still has chunks in the
     // upload queue or a stored record not yet acknowledged by the service. Errors end the pass
-    // and are printed only.
+    // and are printed only. One pass runs at a time per context: a call while one runs joins it
+    // (it completes with it), and the running pass goes over the list once more at its end, so a
+    // log that became ready meanwhile is not left behind and none is sent twice.
     static QCoro::Task<> uploadPendingLogs(RecordingContext &context);
     // Empties "pending_log_uploads" and deletes the recording_logs folder with its content.
     // Throws when either fails (after trying both).
@@ -89,6 +91,8 @@ public:
 
     // <Documents>/recording_logs/<sid>.txt; empty for an id that may not name a file.
     QString getLogFilePath(const QString &sessionId) const;
+    // One pass of uploadPendingLogs over the pending list.
+    static QCoro::Task<> uploadReadyLogs(RecordingContext &context);
     // Uploads one session's log; true when it is uploaded (entry removed, file deleted). A
     // missing file removes the entry without any request.
     QCoro::Task<bool> uploadLogFile(QString sessionId);

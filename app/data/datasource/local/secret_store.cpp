@@ -19,7 +19,7 @@ QCoro::Task<> MemorySecretStore::write(QString key, QString value)
 {
     if (!available)
         throw SecretStoreError("no keyring service", true);
-    if (failWrites)
+    if (failWrites || refusedKeys.contains(key))
         throw SecretStoreError("keyring write refused", false);
     m_data->insert(key, value);
     co_return;

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ public:
     const std::shared_ptr<Data> &data() const { return m_data; }
     bool available = true;
     bool failWrites = false;
+    // Writes of these keys alone fail as failWrites makes every write fail.
+    QStringList refusedKeys;
 
 private:
     std::shared_ptr<Data> m_data;

@@ -36,7 +36,7 @@ constexpr const char *kPrefix = "REALTIME CLIENT ";
 // Lines that carry recognised speech go to the body category only (off by default).
 #define RT_SPEECH(text) qCDebug(lcMirelNetworkBody).noquote() << (QLatin1String(kPrefix) + (text))
 
-bool isLoopbackHost(const QString &host)
+bool isLoopbackHostName(const QString &host)
 {
     QString h = host;
     if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
@@ -63,7 +63,7 @@ std::pair<QString, int> splitEndpoint(const QString &endpoint)
 
 std::shared_ptr<grpc::ChannelCredentials> credentialsFor(const QString &endpoint)
 {
-    if (isLoopbackHost(splitEndpoint(endpoint).first))
+    if (isLoopbackHostName(splitEndpoint(endpoint).first))
         return grpc::InsecureChannelCredentials();
     grpc::SslCredentialsOptions options;
     // The system's roots where the distribution keeps them; gRPC's own otherwise.
@@ -87,7 +87,7 @@ LiveCaptionsEndpoints LiveCaptionsEndpoints::fromEnvironment()
     if (!root.isEmpty()) {
         const QUrl url(root, QUrl::StrictMode);
         const bool https = url.scheme() == QLatin1String("https");
-        const bool plainLoopback = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+        const bool plainLoopback = url.scheme() == QLatin1String("http") && isLoopbackHostName(url.host());
         if (!url.isValid() || url.host().isEmpty() || !(https || plainLoopback))
             throw std::invalid_argument("MIREL_TRANSLATION_ROOT must be https (http only on loopback)");
         endpoints.translationRoot = url;
@@ -688,7 +688,11 @@ QCoro::Task<void> OpenAIRealtimeClient::handleFinal(QString text, QString langua
         RT_DEBUG(QStringLiteral("📊 Tracked translation characters: ") + QString::number(count)
                  + QStringLiteral(" for session ") + *session);
     }
-    upsert(OpenAiTextModel{itemId, text, translated, time, timestamp});
+    // A reconnect in the meantime emptied the list: the caption belongs to the old one.
+    const bool listed = std::any_of(m_captions.cbegin(), m_captions.cend(),
+                                    [&itemId](const OpenAiTextModel &c) { return c.itemId == itemId; });
+    if (listed)
+        upsert(OpenAiTextModel{itemId, text, translated, time, timestamp});
 }
 
 QCoro::Task<QString> OpenAIRealtimeClient::translate(QString source, QString target, QString text)

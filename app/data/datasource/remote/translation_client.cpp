@@ -3,6 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
@@ -17,7 +19,10 @@ TranslationClient::TranslationClient(QUrl root, QString token)
 {
 }
 
-TranslationClient::~TranslationClient() = default;
+TranslationClient::~TranslationClient()
+{
+    close();
+}
 
 QUrl TranslationClient::endpoint(const QUrl &root, const QString &projectId)
 {
@@ -32,7 +37,16 @@ QUrl TranslationClient::endpoint(const QUrl &root, const QString &projectId)
 
 void TranslationClient::close()
 {
-    m_http.reset();
+    if (!m_http)
+        return;
+    // A reply must not outlive its manager (its transfer timeout would reach a destroyed one).
+    // Requests in flight end now, as the failures their callers already handle; the manager goes
+    // later, so a caller that resumes inside abort() still finds its reply.
+    QNetworkAccessManager *http = m_http.release();
+    const QList<QNetworkReply *> pending = http->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : pending)
+        reply->abort();
+    http->deleteLater();
 }
 
 QCoro::Task<QString> TranslationClient::translateText(QString projectId, QString sourceLanguage,
@@ -50,12 +64,15 @@ QCoro::Task<QString> TranslationClient::translateText(QString projectId, QString
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
     request.setTransferTimeout(30000);
+    // The reply stays a child of the manager, so close() finds it; it goes once read.
     QNetworkReply *reply = m_http->post(request, QByteArray::fromStdString(body.dump()));
-    reply->setParent(nullptr);
-    std::unique_ptr<QNetworkReply> owned(reply);
+    const auto release = qScopeGuard([guard = QPointer<QNetworkReply>(reply)] {
+        if (guard)
+            guard->deleteLater();
+    });
     co_await reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = reply->isOpen() ? reply->readAll() : QByteArray(); // closed once aborted
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         std::string message;
         const Json parsed = Json::parse(answer.toStdString(), nullptr, false);

@@ -27,7 +27,7 @@ public:
     // does not read.
     QCoro::Task<QString> translateText(QString projectId, QString sourceLanguage, QString targetLanguage,
                                        QString text);
-    // Ends the HTTP client: later calls throw.
+    // Ends the HTTP client: requests in flight fail at once, later calls throw.
     void close();
 
     static QUrl endpoint(const QUrl &root, const QString &projectId);

@@ -28,6 +28,7 @@ class RecorderFacility;
 }
 class AudioInterruptionService;
 class LocalNotificationHandler;
+class LogUploadPass;
 class AppAnalytics;
 class AppModel;
 class Clock;
@@ -62,6 +63,9 @@ struct RecordingContext {
     AudioInterruptionService *interruptions = nullptr;
     // The recording notifications; null posts none.
     LocalNotificationHandler *notifications = nullptr;
+
+    // The session-log upload pass under way, if any (one at a time; see RecordingLogService).
+    std::shared_ptr<LogUploadPass> logUploadPass;
 
     // `relative` under the documents folder.
     QString documentsPath(const QString &relative) const;

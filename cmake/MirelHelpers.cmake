@@ -51,6 +51,23 @@ function(mirel_share_precompiled_header)
   # Without its build time inside, the header is the same for ccache from one build to the next.
   target_compile_options(MirelPch PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
 
+  # The tests' header (cmake/pch/mirel_test_pch.h): the same, plus QtTest and the test support
+  # most tests include, built with the Qt macros every test defines.
+  if(TARGET MirelTestSupport)
+    add_library(MirelTestPch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_test_pch.cpp)
+    set_target_properties(MirelTestPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_link_libraries(MirelTestPch PRIVATE Qt6::Core)
+    target_compile_definitions(MirelTestPch PRIVATE QT_GUI_LIB QT_NETWORK_LIB QT_TESTLIB_LIB)
+    foreach(lib Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Network Qt6::Test Qt6::HttpServer Qt6::WebSockets
+        QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
+      target_include_directories(MirelTestPch SYSTEM PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_include_directories(MirelTestPch PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/app
+      ${PROJECT_SOURCE_DIR}/tests)
+    target_precompile_headers(MirelTestPch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_test_pch.h)
+    target_compile_options(MirelTestPch PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
+  endif()
+
   mirel_project_targets(targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
@@ -59,23 +76,68 @@ function(mirel_share_precompiled_header)
     endif()
     # Qt's generated helper targets (resources, type registration, QML caches) compile small
     # generated files that need none of it; the generated stubs of the speech protocol neither.
-    if(t STREQUAL "MirelPch" OR t STREQUAL "MirelSpeechProto" OR t MATCHES "_(resources|qmlcache|qmltyperegistration|init)")
+    if(t MATCHES "^Mirel(Test)?Pch$" OR t STREQUAL "MirelSpeechProto" OR t MATCHES "_(resources|qmlcache|qmltyperegistration|init)")
       continue()
     endif()
-    target_precompile_headers(${t} REUSE_FROM MirelPch)
-    # Generated files (the moc collection file, usually empty; QML byte code; resources) need
-    # none of it: loading the header would cost more than it saves.
+    _mirel_linked(${t} linked)
+    if(TARGET MirelTestPch AND "Qt6::Test" IN_LIST linked AND "App" IN_LIST linked
+        AND NOT "Qt6::Widgets" IN_LIST linked)
+      target_precompile_headers(${t} REUSE_FROM MirelTestPch)
+    else()
+      target_precompile_headers(${t} REUSE_FROM MirelPch)
+    endif()
+    # Generated files (QML byte code, resources) need none of it: loading the header would cost
+    # more than it saves. Nor does the moc collection file of a target without headers of its
+    # own among its sources: it is empty then (tests keep their moc output in the test file).
     get_target_property(bin ${t} BINARY_DIR)
     get_target_property(sources ${t} SOURCES)
-    set(generated ${bin}/${t}_autogen/mocs_compilation.cpp)
+    set(generated)
+    set(headers OFF)
     foreach(src IN LISTS sources)
       if(src MATCHES "(\\.rcc/|/qrc_|_qmltyperegistrations|qmlcache)")
         list(APPEND generated ${src})
+      elseif(src MATCHES "\\.h$")
+        set(headers ON)
       endif()
     endforeach()
-    set_source_files_properties(${generated} TARGET_DIRECTORY ${t}
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(NOT headers)
+      list(APPEND generated ${bin}/${t}_autogen/mocs_compilation.cpp)
+    endif()
+    if(generated)
+      set_source_files_properties(${generated} TARGET_DIRECTORY ${t}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
+endfunction()
+
+# Every library `target` links, directly or through the project's own libraries ($<LINK_ONLY:>
+# unwrapped; Qt's and other imported targets are listed but not followed).
+function(_mirel_linked target out)
+  set(stack ${target})
+  set(seen)
+  while(stack)
+    list(POP_FRONT stack t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" t "${t}")
+    if(t IN_LIST seen OR t MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS libs interface)
+      if(l AND NOT l MATCHES "-NOTFOUND$")
+        list(APPEND stack ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 # The views' byte code: qmlcachegen writes one C++ file per QML file, each a byte array behind

@@ -6,6 +6,7 @@
 #include "demo_insights.h"
 #include "demo_media.h"
 #include "fake_scripts.h"
+#include "upload_socket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,7 +90,8 @@ QString formValue(const RecordedRequest &r, const QString &key)
 // The state of one demo service.
 class DemoState : public QObject {
 public:
-    DemoState(QObject *parent, const QDateTime &start) : QObject(parent), data(demoData()), startedAt(start)
+    DemoState(FakeService *service, const QDateTime &start)
+        : QObject(service), service(*service), data(demoData()), startedAt(start)
     {
         sinceStart.start();
         const OJson dated = demoMeetingsAround(start);
@@ -101,6 +103,10 @@ public:
         documents = data["documents"];
         notes = OJson::array({data["note"]});
     }
+
+    FakeService &service;
+    // The meeting made for each recording session that ended (POST /audio/end).
+    QHash<QString, QString> recordingMeetings;
 
     // Meeting insights and their generation; the notes of every meeting (GET /notes/).
     DemoInsights insights;
@@ -803,9 +809,19 @@ QList<Route> routeTable()
         });
 
     // ---- audio ----
+    // As the service does: no meeting until the upload socket has the session's end message (the
+    // app asks again until one comes), then the same meeting for every later call.
     add("POST", "/audio/end", "", "/audio/end", {}, [](DemoState &st, const RecordedRequest &r, const Vars &) {
         const OJson body = bodyOf(r);
+        const OJson sessionField = body.value("session_id", OJson());
+        const QString session = sessionField.is_string() ? q(sessionField) : QString();
+        if (const auto made = st.recordingMeetings.constFind(session); made != st.recordingMeetings.cend())
+            return ok(OJson{{"success", true}, {"meeting_id", s(*made)}, {"message", "Recording ended"}});
+        const auto received = st.service.uploadSocket().session(session);
+        if (session.isEmpty() || !received || received->ends.isEmpty())
+            return ok(OJson{{"success", true}, {"meeting_id", nullptr}, {"message", "Recording is still being received"}});
         const QString id = st.nextId("demo-recording");
+        st.recordingMeetings.insert(session, id);
         st.meetings.insert(st.meetings.begin(),
                            OJson{{"id", s(id)},
                                  {"summary", "Voice note"},

@@ -142,7 +142,7 @@ private slots:
         row("requestGetBotSchedulingSettings", "{}", "GET", "/meetings/settings/bot-scheduling", "", "-",
             R"({"result":{"user_id":"demo-user","default_schedule_bots":true}})", R"({"result":null})");
         row("endAudioRecording", R"({"note":"","recordingId":"rec-1"})", "POST", "/audio/end", "", "session_id",
-            R"({"result":{"success":true,"meeting_id":"demo-recording-1"}})",
+            R"({"result":{"success":true,"meeting_id":null}})", // the session's end never reached the socket
             R"({"result":{"success":false,"meeting_id":null}})");
         row("getSttTokenFromServer", "{}", "GET", "/audio/stt-token", "", "-", R"({"result":{"projectId":"demo-project"}})",
             R"({"result":null})");

@@ -2,10 +2,12 @@
 // record (so the client's records and the fake cannot drift apart), and the state that flows need.
 #include "api_rig.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "tools/fake_service/upload_socket.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QWebSocket>
 
 using namespace mirel;
 using namespace mirel::test;
@@ -201,14 +203,32 @@ private slots:
         QCOMPARE(await(accessSharedMeeting(rig.api(), shareId)).statusCode, 404);
     }
 
+    // No meeting until the session's end message reached the upload socket (the app asks again);
+    // then one meeting, the same for every later call.
     void endedRecordingBecomesAMeeting()
     {
         fake::FakeService service;
         QVERIFY(service.start());
         fake::installDemoRoutes(service);
-        const Json ended = Json::parse(send(service, "POST", "/audio/end", {}, R"({"session_id":"s-9"})").body.toStdString());
+        const auto end = [&service] {
+            return Json::parse(send(service, "POST", "/audio/end", {}, R"({"session_id":"s-9"})").body.toStdString());
+        };
+        const Json early = end();
+        QVERIFY(early["success"].get<bool>());
+        QVERIFY(early["meeting_id"].is_null());
+
+        QWebSocket socket;
+        socket.open(QUrl(service.socketUrl().toString() + QLatin1String(fake::FakeUploadSocket::kPath)
+                         + QStringLiteral("?session_id=s-9&type=create&token=") + service.accessToken()));
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(end()["meeting_id"].is_null());
+        socket.sendTextMessage(QStringLiteral(R"({"type":"end","id":"s-9","title":"T","device_type":"android"})"));
+        QTRY_VERIFY(!service.uploadSocket().session(QStringLiteral("s-9"))->ends.isEmpty());
+
+        const Json ended = end();
         const QString id = QString::fromStdString(ended["meeting_id"].get<std::string>());
         QVERIFY(!id.isEmpty());
+        QCOMPARE(end()["meeting_id"], ended["meeting_id"]);
         QCOMPARE(send(service, "GET", "/meetings/" + id, {}).status, 200);
         QCOMPARE(send(service, "GET", "/meetings/" + id + "/transcripts", {}).status, 200);
     }

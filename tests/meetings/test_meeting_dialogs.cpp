@@ -177,7 +177,9 @@ private slots:
         QTest::addColumn<QString>("snack");
         QTest::newRow("refused with a JSON body")
             << 422 << QByteArray(R"({"detail":"Meeting already ended"})")
-            << R"(snack 4000 Failed to frame meeting: {"detail":"Meeting already ended"})";
+            << "snack 4000 Failed to frame meeting: Meeting already ended";
+        QTest::newRow("refused with a body that gives no reason")
+            << 500 << QByteArray(R"({"code":17})") << "snack 4000 Failed to frame meeting";
         QTest::newRow("refused with a text body")
             << 500 << QByteArray("\"Service unavailable\"") << "snack 4000 Failed to frame meeting: Service unavailable";
         QTest::newRow("no REST client") << 0 << QByteArray()

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(kit.find(QStringLiteral("frameChip0_Review progress"))->property("color").value<QColor>().alpha(), 0);
         tap(kit, QStringLiteral("frameSave"));
         QVERIFY(QTest::qWaitFor([&] { return !snackBarText(kit).isEmpty(); }, 5000));
-        QCOMPARE(snackBarText(kit), QStringLiteral(R"(Failed to frame meeting: {"detail":"Meeting already ended"})"));
+        QCOMPARE(snackBarText(kit), QStringLiteral("Failed to frame meeting: Meeting already ended"));
         QVERIFY(QTest::qWaitFor([&] { return kit.find(QStringLiteral("frameSkip"))->isEnabled(); }));
         QVERIFY(!pending.answer);
         QCOMPARE(QString::fromStdString(meeting->framing.value_or(Json()).dump()), // untouched by the failure

@@ -582,6 +582,46 @@ private slots:
         }
     }
 
+    // A later page only continues a first page that arrived: not while the first load runs, not
+    // after it failed (which would show an older day with no live, up-next or today rows, and
+    // hide the failure).
+    void noLaterPageWithoutTheFirst_data()
+    {
+        QTest::addColumn<bool>("firstFails");
+        QTest::newRow("first page still loading") << false;
+        QTest::newRow("first load failed") << true;
+    }
+    void noLaterPageWithoutTheFirst()
+    {
+        QFETCH(bool, firstFails);
+        Rig rig;
+        rig.answerFullLoad(2);
+        rig.api.service.clearAnswers();
+        rig.answer("/meetings/ongoing", R"({"meetings":[]})");
+        rig.answer("/meetings/upcoming", R"({"meetings":[],"page":1,"total_pages":1})");
+        rig.answer("/meetings/recent", R"({"meetings":[{"id":"m1","start_time":"2026-01-04T10:00:00Z"}],"page":1,"total_pages":2})",
+                   300, 1, firstFails ? 500 : 200);
+        rig.answer("/meetings/recent", R"({"meetings":[{"id":"r3","start_time":"2026-01-03T07:00:00Z"}],"page":2,"total_pages":2})");
+        rig.start();
+        QVERIFY(rig.waitFor([&] { return rig.count("/meetings/recent") == 1; }));
+        rig.vm->scrolledNearEnd(); // the empty list is shorter than the view
+        QVERIFY(rig.waitLoaded());
+        rig.settle();
+        const auto asked = [&rig] {
+            QStringList pages;
+            for (const auto &r : rig.api.service.requestsTo("/meetings/recent"))
+                pages << r.query.queryItemValue("page");
+            return pages;
+        };
+        QCOMPARE(asked(), QStringList{"1"});
+        QCOMPARE(ids(rig.state().data.pastMeetings), firstFails ? QString() : QStringLiteral("m1"));
+        QCOMPARE(rig.state().error.has_value(), firstFails);
+        // Once the first page is there, the next one follows a scroll; after a failure none does.
+        rig.vm->scrolledNearEnd();
+        rig.settle();
+        QCOMPARE(asked(), firstFails ? QStringList{"1"} : (QStringList{"1", "2"}));
+    }
+
     void searchTypedPausedAndAnswered()
     {
         Rig rig;

@@ -7,6 +7,9 @@
 #include "data/services/pending_upload_session_manager.h"
 #include "data/utils/audio_file_controller.h"
 #include "recording/recording_rig.h"
+#include "data/datasource/local/app_model.h"
+#include "data/services/recording/recording_owner.h"
+#include "record_tool_session.h"
 #include "recording/write_fixtures.h"
 #include "support/await_task.h"
 #include "tools/fake_service/log_storage_routes.h"
@@ -205,6 +208,24 @@ private slots:
         // The log of a session finished by the pass goes up in the same run.
         QCOMPARE(storage.log(kSid + QStringLiteral(".txt")).has_value(), reachable);
         QCOMPARE(run.json.value(QStringLiteral("pendingLogs")).toInt(), 0);
+    }
+
+    // The tool's recordings are owned by the token's user, as the app's are, so that a sign-in of
+    // that same user keeps them.
+    void ownerIsTheTokensUser()
+    {
+        QTemporaryDir dir;
+        qputenv("MIREL_TOKEN_JSON", R"({"access_token":"t","user_id":"u-77","access_token_expires_at":"2099-01-01T00:00:00"})");
+        tools::RecordToolSession session({dir.filePath(QStringLiteral("documents")), dir.filePath(QStringLiteral("data"))});
+        test::await(session.open());
+        qunsetenv("MIREL_TOKEN_JSON");
+        const AccountIdentity owner = currentAccount(*session.context().appModel);
+        QCOMPARE(owner.userId, std::optional<QString>(QStringLiteral("u-77")));
+        QVERIFY(sameAccount(owner, AccountIdentity{QStringLiteral("u-77"), std::nullopt}));
+        // Nothing of the token reaches the tool's preferences file.
+        QFile preferences(dir.filePath(QStringLiteral("data/preferences.ini")));
+        if (preferences.open(QIODevice::ReadOnly))
+            QVERIFY(!preferences.readAll().contains("u-77"));
     }
 
     void wipe_data()

@@ -2,11 +2,13 @@
 // process: every notification printed as a state line; the tool ends once the work is done.
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/upload_socket.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWebSocket>
 #include <QtTest>
 
 using namespace mirel;
@@ -97,6 +99,14 @@ private slots:
         fake::FakeService service;
         QVERIFY(service.start());
         fake::installDemoRoutes(service, QDateTime::currentDateTimeUtc());
+        // The recording's end has reached the upload socket, as the recorder sends it.
+        QWebSocket socket;
+        socket.open(QUrl(service.socketUrl().toString() + QLatin1String(fake::FakeUploadSocket::kPath)
+                         + QStringLiteral("?session_id=6650f0c1aa00bb11cc22dd44&type=create&token=") + service.accessToken()));
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        socket.sendTextMessage(QStringLiteral(R"({"type":"end","id":"6650f0c1aa00bb11cc22dd44","title":"Demo","device_type":"android"})"));
+        QTRY_VERIFY(service.uploadSocket().session(QStringLiteral("6650f0c1aa00bb11cc22dd44")).has_value()
+                    && !service.uploadSocket().session(QStringLiteral("6650f0c1aa00bb11cc22dd44"))->ends.isEmpty());
         int status = 0;
         const auto lines = drive(service,
                                  {"voice-note-transcript", "--with",

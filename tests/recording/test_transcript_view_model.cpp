@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<bool>("hiddenAfter");
         QTest::newRow("deleted") << std::optional<bool>(true) << 200 << QStringList{"Meeting deleted successfully"} << true;
         QTest::newRow("refused by the service")
-            << std::optional<bool>(true) << 500 << QStringList{"Meeting deleted successfully", "Something went wrong"} << false;
+            << std::optional<bool>(true) << 500 << QStringList{"Meeting deleted successfully", "instead: Something went wrong"} << false;
         QTest::newRow("cancelled") << std::optional<bool>(false) << 200 << QStringList{} << false;
         QTest::newRow("dismissed") << std::optional<bool>() << 200 << QStringList{} << false;
     }
@@ -271,7 +271,8 @@ private slots:
                  ++asked;
                  co_return confirmed;
              },
-             [&](const QString &text) { said << text; }, [&] { ++closed; }, {}});
+             [&](const QString &text) { said << text; }, [&] { ++closed; }, {},
+             [&](const QString &text) { said << "instead: " + text; }});
         QTRY_COMPARE(screen->viewModel().meetingIdText(), QString("m-77"));
         QPointer<VoiceNoteTranscriptScreen> guard(screen);
         test::await(screen->confirmAndDelete());

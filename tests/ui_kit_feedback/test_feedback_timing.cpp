@@ -60,6 +60,8 @@ struct Rig {
             clock->advance(std::chrono::milliseconds(op.mid(1).toInt()));
         else if (op == "toast")
             p.size() > 2 ? toast.show(p[1], std::chrono::milliseconds(p[2].toInt())) : toast.show(p[1]);
+        else if (op == "toastInstead")
+            toast.showInstead(p[1]);
         else if (op == "dismissToast")
             toast.dismiss();
         else if (op == "snack")
@@ -127,11 +129,13 @@ private slots:
     void timing_data()
     {
         QTest::addColumn<QString>("script");
-        // toast:TEXT[:MS]  snack:TITLE  loader:0|1  info:TEXT  error:TEXT  show  hide  sheet
+        // toast:TEXT[:MS]  toastInstead:TEXT  snack:TITLE  loader:0|1  info:TEXT  error:TEXT  show  hide  sheet
         // +MS (the clock moves)  =toast:TEXT|-  =snack:TITLE|-  =bar:TEXT[!]|- (! for the red bar)
         // =sound:N  =loader:0|1  =level:N  #KIND:N (overlay entries of that kind)
         QTest::newRow("a second toast is ignored; the first goes at 4 s")
             << "toast:A +1000 toast:B =toast:A #toast:1 +2999 =toast:A +1 =toast:- #toast:0";
+        QTest::newRow("a toast shown instead replaces the first and keeps its own 4 s")
+            << "toast:A +1000 toastInstead:B =toast:B #toast:1 +3999 =toast:B +1 =toast:-";
         QTest::newRow("a 1 s toast goes at 1 s; the next one shows")
             << "toast:A:1000 +999 =toast:A +1 =toast:- toast:B =toast:B";
         QTest::newRow("dismiss stops the timer: the next toast keeps its own 4 s")

@@ -9,12 +9,20 @@
 
 namespace mirel::tools {
 
-std::optional<StoredToken> tokenFromEnvironment()
+std::optional<AppToken> appTokenFromEnvironment()
 {
     const QByteArray text = qgetenv("MIREL_TOKEN_JSON");
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const AppToken token = AppToken::fromJson(wire::parseJson(text)); // throws with the JSON path
+    return AppToken::fromJson(wire::parseJson(text)); // throws with the JSON path
+}
+
+std::optional<StoredToken> tokenFromEnvironment()
+{
+    const std::optional<AppToken> read = appTokenFromEnvironment();
+    if (!read)
+        return std::nullopt;
+    const AppToken &token = *read;
     StoredToken stored;
     stored.accessToken = token.accessToken;
     stored.refreshToken = token.refreshToken;

@@ -9,6 +9,7 @@
 #include "core/config/app_configuration.h"
 #include "core/connectivity/connectivity.h"
 #include "data/datasource/remote/api_support.h"
+#include "data/models/auth_models.h"
 
 #include <QTemporaryDir>
 
@@ -25,6 +26,8 @@ namespace mirel::tools {
 
 // The token of MIREL_TOKEN_JSON, or nothing (signed out). Throws when the JSON does not read.
 std::optional<StoredToken> tokenFromEnvironment();
+// The same token as the app stores it (with its user), for a tool's own app model.
+std::optional<AppToken> appTokenFromEnvironment();
 
 class ToolSession {
 public:

@@ -61,6 +61,10 @@ RecordToolSession::~RecordToolSession()
 QCoro::Task<> RecordToolSession::open()
 {
     co_await m_model->init();
+    // Recordings are owned by the token's user, as in the app: the token goes into the tool's
+    // app model too (whose secrets stay in memory).
+    if (const auto token = appTokenFromEnvironment())
+        co_await m_model->saveAppToken(*token);
 }
 
 } // namespace mirel::tools

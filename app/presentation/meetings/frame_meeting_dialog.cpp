@@ -3,6 +3,7 @@
 #include "data/datasource/remote/meeting_api.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "network_core/api_result.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"
@@ -60,11 +61,11 @@ Json textArray(const QStringList &texts)
 }
 
 // A failed answer's data as the snack bar shows it.
-QString answerText(const RestCallback &answer)
+// The reason a refusal gives (its "message", "detail" or "error", or a text body); never the raw
+// JSON, which is no sentence for a user.
+std::optional<QString> answerText(const RestCallback &answer)
 {
-    if (answer.data.is_string())
-        return QString::fromStdString(answer.data.get<std::string>());
-    return QString::fromStdString(answer.data.dump());
+    return extractResponseMessage(&answer.data);
 }
 
 } // namespace
@@ -199,8 +200,10 @@ QCoro::Task<> FrameThisMeetingDialogModel::handleSave()
             m_hooks.close();
         co_return;
     }
-    if (answer)
-        showSnackBar(QStringLiteral("Failed to frame meeting: ") + answerText(*answer));
+    if (answer) {
+        const std::optional<QString> reason = answerText(*answer);
+        showSnackBar(QStringLiteral("Failed to frame meeting") + (reason ? QStringLiteral(": ") + *reason : QString()));
+    }
     else
         showSnackBar(QStringLiteral("Error framing meeting: ") + error);
     if (alive)

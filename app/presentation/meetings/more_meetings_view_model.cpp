@@ -736,6 +736,7 @@ QCoro::Task<> MoreMeetingsViewModel::refreshData(bool silent)
         m_state.recentPage = 1;
         m_state.hasMoreRecent = true;
         m_state.loadingMoreRecent = false;
+        m_state.firstRecentPageShown = false;
     }
     if (!silent) {
         ++m_visibleRefreshes;
@@ -784,12 +785,18 @@ QCoro::Task<> MoreMeetingsViewModel::loadAllMeetings(quint64 load)
         const Meetings upcoming = co_await requestUpcomingMeetingsPage(m_deps.api, onError, kUpcomingLimit, 1);
         if (!alive || load != m_load || !shown())
             co_return;
-        const Meetings recent = co_await requestRecentMeetingsPage(m_deps.api, onError, 1);
+        bool recentFailed = false;
+        const ErrorCallback onRecentError = [onError, &recentFailed](const QString &message) {
+            recentFailed = true;
+            onError(message);
+        };
+        const Meetings recent = co_await requestRecentMeetingsPage(m_deps.api, onRecentError, 1);
         if (!alive || load != m_load || !shown())
             co_return;
         const int page = int(recent.page.value_or(1));
         m_state.recentPage = page;
         m_state.hasMoreRecent = page < int(recent.totalPages.value_or(page));
+        m_state.firstRecentPageShown = !recentFailed;
         CalendarMeetingUIData &ui = m_sync->uiData;
         ui.addOnGoingMeetings(ongoing);
         ui.addUpcomingMeetings(upcoming.meetings);
@@ -831,6 +838,7 @@ void MoreMeetingsViewModel::restoreFromCache()
         ui.addPastMeetings(*m_cache.recent);
     m_state.recentPage = m_cache.page.value_or(1);
     m_state.hasMoreRecent = m_cache.hasMore.value_or(true);
+    m_state.firstRecentPageShown = m_cache.recent.has_value();
     m_sync->publish();
 }
 
@@ -940,7 +948,9 @@ QCoro::Task<> MoreMeetingsViewModel::ensureMonthMeetingDatesLoaded(QDate month)
 bool MoreMeetingsViewModel::maybeLoadMoreRecent()
 {
     const MoreMeetingsState &s = m_state;
-    if (!shown() || s.selectedDay || !s.query.isEmpty() || s.searching || s.loadingMoreRecent || !s.hasMoreRecent)
+    // A later page continues a first page that arrived, never one still loading or failed.
+    if (!shown() || s.selectedDay || !s.query.isEmpty() || s.searching || s.loadingMoreRecent || !s.hasMoreRecent
+        || !s.firstRecentPageShown)
         return false;
     run(loadMoreRecentMeetings());
     return true;

@@ -70,6 +70,7 @@ struct MoreMeetingsState {
     int recentPage = 1;
     bool hasMoreRecent = true;
     bool loadingMoreRecent = false;
+    bool firstRecentPageShown = false;   // page 1 of this load arrived: later pages may follow
     std::optional<QString> activeSessionId;
     std::optional<QDateTime> recordingStart;
     bool online = true;

@@ -66,6 +66,7 @@ VoiceNoteTranscriptScreen *VoiceNoteTranscriptScreen::create(engine::Engine &eng
                               chatSessionArguments(ChatType::meeting, meetingId, chatTitle, std::nullopt, meetings)),
                   uncaughtErrorSink(*e));
         },
+        [e](const QString &text) { CustomToast::of(*e).showInstead(text); },
     };
     return new VoiceNoteTranscriptScreen(std::move(sessionId), std::move(title), std::move(notes), std::move(deps),
                                          parent);
@@ -123,7 +124,7 @@ QCoro::Task<> VoiceNoteTranscriptScreen::confirmAndDelete()
     ApiContext api = m_deps.viewModel.api;
     EventBus *bus = &m_deps.bus;
     MeetingsManager *meetings = &m_deps.meetings;
-    auto toast = m_deps.toast;
+    auto toast = m_deps.toastInstead ? m_deps.toastInstead : m_deps.toast;
     auto close = m_deps.close;
     if (close)
         close();

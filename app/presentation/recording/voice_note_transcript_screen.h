@@ -50,6 +50,9 @@ public:
         std::function<void(const QString &)> toast;
         std::function<void()> close;
         std::function<void(const QString &meetingId, const QString &title)> openChat;
+        // A toast that takes the place of one still shown (the delete's failure comes within the
+        // success toast's 4 s); `toast` when empty.
+        std::function<void(const QString &)> toastInstead;
     };
 
     VoiceNoteTranscriptScreen(QString sessionId, QString title, std::optional<QString> notes, Deps deps,

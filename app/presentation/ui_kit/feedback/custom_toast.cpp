@@ -31,6 +31,12 @@ void CustomToast::show(const QString &message, std::chrono::milliseconds duratio
     m_timer = engine::clockOf(m_engine).schedule(duration, false, [this] { dismiss(); });
 }
 
+void CustomToast::showInstead(const QString &message, std::chrono::milliseconds duration)
+{
+    dismiss();
+    show(message, duration);
+}
+
 void CustomToast::dismiss()
 {
     if (m_entry)

@@ -34,6 +34,9 @@ public:
     // Shows `message` for `duration`. Does nothing while a toast is shown (the new message is
     // lost) or when the engine has no window to show it in.
     void show(const QString &message, std::chrono::milliseconds duration = kDefaultDuration);
+    // Shows `message` in place of the toast shown, if any: for news that must not be lost behind
+    // an earlier toast (a failure after an optimistic success).
+    void showInstead(const QString &message, std::chrono::milliseconds duration = kDefaultDuration);
     // Takes the shown toast away at once (there is no exit animation); otherwise nothing.
     void dismiss();
 

@@ -56,6 +56,13 @@ struct TranscriptRig {
     int polls() const { return rig.service.requestsTo("GET", kTranscriptPath).size(); }
     // Steps the clock one tick and waits for the request it causes.
     void tick() { rig.clock.advance(2s); }
+    // The same once the view model waits on the clock: on a loaded machine it may still be reading
+    // the last answer when the test comes here.
+    void tickWhenWaiting()
+    {
+        QVERIFY(QTest::qWaitFor([this] { return rig.clock.activeTimers() > 0; }, 30000));
+        tick();
+    }
 };
 
 } // namespace
@@ -92,11 +99,11 @@ private slots:
         QCOMPARE(t.ends(), 1); // nothing more without the clock
         QVERIFY(!vm.meetingId());
         QVERIFY(vm.isLoading());
-        t.tick();
+        t.tickWhenWaiting();
         QTRY_COMPARE(t.ends(), 2);
         QVERIFY(!vm.meetingId());
         QCOMPARE(t.rig.stores.voiceNoteData().getNotes(kSession), QString("kept until the meeting is known"));
-        t.tick();
+        t.tickWhenWaiting();
         QTRY_COMPARE(vm.meetingId(), std::optional<QString>("m-77"));
         QTRY_COMPARE(t.polls(), 1);
         QTRY_VERIFY(vm.hasSegments());

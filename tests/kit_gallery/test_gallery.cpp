@@ -11,7 +11,8 @@ QByteArray run(const QStringList &arguments, int *exitCode)
 {
     QProcess p;
     p.start(qEnvironmentVariable("MIREL_KIT_GALLERY"), arguments);
-    if (!p.waitForFinished(30000)) {
+    // A bound for a loaded 2-core machine, where one run of the gallery takes far longer than here.
+    if (!p.waitForFinished(120000)) {
         p.kill();
         *exitCode = -1;
         return {};

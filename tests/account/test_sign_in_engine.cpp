@@ -1,8 +1,12 @@
 // The sign-in pieces as the main engine wires them: the cubit made from the engine's registry
 // signs in against the fake service, the recording side's wipe installed on the engine is told
 // the account, and the destination reads the stored user and fills the engine's onboarding store;
-// likewise a verified registration code.
+// likewise a verified registration code. What one account leaves in the app never reaches the
+// next one.
 #include "core/di/init_dependencies.h"
+#include "core/meetings_manager.h"
+#include "core/router/app_router.h"
+#include "data/services/local_data_cleaner.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "engine/engine.h"
 #include "network_core/app_model_token_store.h"
@@ -10,6 +14,8 @@
 #include "presentation/auth/otp_verification_cubit.h"
 #include "presentation/auth/registration_cubit.h"
 #include "presentation/onboarding/onboarding_option_data.h"
+#include "presentation/profile/logout.h"
+#include "presentation/ui_kit/image_cache.h"
 #include "support/await_task.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/account_routes.h"
@@ -129,6 +135,88 @@ private slots:
         QCOMPARE(rig.wiped, QStringList{"new@demo.mirel.example"});
         QVERIFY(rig.userProperties().isEmpty());
         QCOMPARE(await(destinationAfterSignIn(rig.engine)), QString("/onboarding/preferences"));
+    }
+
+    // A signs in and fills what the app keeps of a user: onboarding answers, the meetings
+    // manager, the answer cache, a picture, pages on the route stack. B signs in next, after a
+    // logout or after a logout whose clean-up never ran (the app quit half way): nothing of A's
+    // is left, so B's onboarding starts from no answers.
+    void accountDataStaysWithItsAccount_data()
+    {
+        QTest::addColumn<bool>("loggedOut");
+        QTest::newRow("after a logout") << true;
+        QTest::newRow("logout cut short") << false;
+    }
+    void accountDataStaysWithItsAccount()
+    {
+        QFETCH(bool, loggedOut);
+        EngineRig rig;
+        engine::Engine &engine = rig.engine;
+        rig.accounts->addAccount("a@demo.mirel.example", {"Ann", "Pass-word-1!", false});
+        rig.accounts->addAccount("b@demo.mirel.example", {"Ben", "Pass-word-1!", false});
+        fake::Answer png = fake::Answer::json(fake::demoPicture());
+        png.contentType = "image/png";
+        rig.service.on("GET", "/pictures/ann.png", png);
+        rig.service.allowWithoutBearer([](const fake::RecordedRequest &r) { return r.path.startsWith("/pictures/"); });
+        const QString picture = rig.service.baseUrl().toString() + "/pictures/ann.png";
+        auto *images = engine.objects().put<ImageCache>(
+            std::make_unique<ImageCache>(rig.dir.filePath("images"), [] { return QDateTime::currentDateTimeUtc(); }));
+        NavigatorKey key;
+        AppRouter router(key, [&rig]() -> std::optional<QString> {
+            const auto user = rig.model->getUser();
+            return user ? user->email : std::nullopt;
+        });
+        router.attachView();
+        const auto signIn = [&engine](const QString &email) {
+            auto cubit = LoginCubit::create(engine);
+            cubit->signInWithEmail(email, "Pass-word-1!");
+            QTRY_COMPARE(cubit->state().status, LoginStatus::success);
+        };
+
+        signIn("a@demo.mirel.example");
+        OnboardingOptionData &onboarding = OnboardingOptionData::of(engine);
+        onboarding.addPreferenceSelection(Profile{OnboardingOptionData::kLanguagesQuestion, {"French"}});
+        onboarding.onboardingVoicePrompts = QStringList{"Ann reads this"};
+        onboarding.currentLanguages = QStringList{"French"};
+        MeetingsManager &meetings = MeetingsManager::of(engine);
+        meetings.markMeetingDeletedLocally("ann-meeting");
+        meetings.loadedSpaces << std::make_shared<Space>();
+        AppCacheManager &answers = engine.objects().get<AppCacheManager>();
+        QVERIFY(answers.put("GET /meetings", "Ann's meetings"));
+        QVERIFY(await(images->fetch(picture)).has_value());
+        router.go("/");
+        router.pushLocation("/profile");
+        QCOMPARE(router.locations(), (QStringList{"/", "/profile"}));
+
+        if (loggedOut) {
+            LogoutSteps steps = LogoutSteps::of(engine, router);
+            steps.logEvent = {};
+            steps.tellService = {};
+            steps.providerSignOut = {};
+            // The engine's own clean-up, less the recording steps (this rig has no recording side).
+            const QStringList recordingSide{"pending upload data", "voice note data", "session durations", "recording logs"};
+            steps.clearLocalData = [&engine, recordingSide]() -> QCoro::Task<> {
+                std::vector<LocalDataCleaner::Step> kept;
+                for (auto &step : LocalDataCleaner::stepsOf(engine))
+                    if (!recordingSide.contains(step.label))
+                        kept.push_back(std::move(step));
+                co_await LocalDataCleaner::clearAllLocalData(std::move(kept));
+            };
+            QObject screen;
+            await(runLogout(steps, false, &screen));
+            QVERIFY(!rig.model->isLoggedIn());
+            // A's pages (and the data their models hold) are gone, not kept under the landing.
+            QCOMPARE(router.locations(), QStringList{"/auth"});
+        }
+
+        signIn("b@demo.mirel.example");
+        QVERIFY(onboarding.selectedOptions.profile.isEmpty());
+        QVERIFY(onboarding.onboardingVoicePrompts.isEmpty());
+        QVERIFY(!onboarding.currentLanguages.has_value());
+        QVERIFY(meetings.locallyDeletedMeetingIds.isEmpty());
+        QVERIFY(meetings.loadedSpaces.isEmpty());
+        QVERIFY(!answers.contains("GET /meetings"));
+        QVERIFY(!images->cached(picture).has_value());
     }
 };
 

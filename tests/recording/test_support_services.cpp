@@ -319,7 +319,7 @@ private slots:
         // Every label in order, the broken one failed, the others cleared.
         const QStringList labels{"pending upload data", "voice note data",     "session durations",
                                  "recording logs",      "app cache manager",   "default cache manager",
-                                 "shared preferences",  "in-memory caches"};
+                                 "shared preferences",  "in-memory caches",    "onboarding answers"};
         QStringList outcomes;
         for (const QString &line : capture.lines()) {
             if (line.startsWith(QStringLiteral("✅ Cleared ")))

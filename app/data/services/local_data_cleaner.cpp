@@ -9,6 +9,7 @@
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/image_cache.h"
 
 #include <QDebug>
@@ -93,6 +94,10 @@ std::vector<LocalDataCleaner::Step> LocalDataCleaner::stepsOf(engine::Engine &en
     steps.push_back({QStringLiteral("shared preferences"), [e] { return AppModel::of(*e).clearAllData(); }});
     steps.push_back({QStringLiteral("in-memory caches"), [e] {
                          MeetingsManager::of(*e).clearAll();
+                         return done();
+                     }});
+    steps.push_back({QStringLiteral("onboarding answers"), [e] {
+                         OnboardingOptionData::of(*e).clearUserData();
                          return done();
                      }});
     return steps;

@@ -3,7 +3,7 @@
 //
 //   co_await LocalDataCleaner::clearAllLocalData(engine);
 //
-// Prints "🧹 Clearing all local user data...", then runs eight steps in this order, each awaited
+// Prints "🧹 Clearing all local user data...", then runs nine steps in this order, each awaited
 // before the next and each on its own: a failing step prints "❌ Failed to clear <label>: <error>"
 // and the next one runs; a step that succeeds prints "✅ Cleared <label>". Finally prints
 // "✅ Local user data cleared". The clean-up itself never fails.
@@ -16,6 +16,7 @@
 //   default cache manager   the image and file cache of the UI
 //   shared preferences      the app model's stored values and keyring entries
 //   in-memory caches        the meetings manager
+//   onboarding answers      the answers, voice sentences and meeting languages of the user
 //
 // The local recording archive is left alone: its WAV files are the user's recordings.
 
@@ -43,7 +44,7 @@ public:
     static QCoro::Task<> clearAllLocalData(engine::Engine &engine);
     // The same clean-up over the given steps (the engine's are `stepsOf(engine)`).
     static QCoro::Task<> clearAllLocalData(std::vector<Step> steps);
-    // The eight steps above over the engine's objects; each finds its objects when it runs.
+    // The nine steps above over the engine's objects; each finds its objects when it runs.
     static std::vector<Step> stepsOf(engine::Engine &engine);
 
     // Runs `action`, printing the success or failure line of `label`; never throws.

@@ -2,10 +2,13 @@
 
 #include "core/analytics/app_analytics.h"
 #include "core/cache/app_cache_manager.h"
+#include "core/meetings_manager.h"
 #include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "engine/engine.h"
+#include "presentation/onboarding/onboarding_option_data.h"
+#include "presentation/ui_kit/image_cache.h"
 
 #include <QLoggingCategory>
 
@@ -28,6 +31,11 @@ SignInServices SignInServices::of(engine::Engine &engine)
     s.analytics = &AppAnalytics::of(engine);
     s.cache = &objects.get<AppCacheManager>();
     s.errors = uncaughtErrorSink(engine);
+    s.forgetEarlierAccount = [e = &engine] {
+        OnboardingOptionData::of(*e).clearUserData();
+        MeetingsManager::of(*e).clearAll();
+        ImageCache::of(*e).emptyCache();
+    };
     // Read when the duties run, so a wipe installed later is used. The duties run once the
     // answer is stored, so the store knows the account's ids as far as the service gave them.
     SignInHooks *hooks = &SignInHooks::of(engine);
@@ -90,6 +98,13 @@ QCoro::Task<> runAfterSignInDuties(SignInServices services, QString accountEmail
         services.analytics->setUserProperty(QStringLiteral("platform"), QLatin1String(AppAnalytics::kPlatform));
     if (services.cache)
         services.cache->emptyCache();
+    if (services.forgetEarlierAccount) {
+        try {
+            services.forgetEarlierAccount();
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
     if (services.clearAllPendingData) {
         try {
             co_await services.clearAllPendingData(std::move(accountEmail));

@@ -8,9 +8,11 @@
 // token's default bot name; then a UserDo of the answer's name, e-mail and onboarding flag (false
 // when the answer lacks it), replacing any stored user.
 //
-// Duties: the analytics user property "platform"; the API answer cache emptied and the pending
-// recording data wiped (the wipe is told which account signed in, since it keeps the data of the
-// same account); then the profile fetched without waiting.
+// Duties: the analytics user property "platform"; the API answer cache emptied, what the app
+// still holds of an earlier account forgotten (onboarding answers, the meetings manager, the
+// picture cache: a logout clears them too, but one that was cut short must not hand them to the
+// next account) and the pending recording data wiped (the wipe is told which account signed in,
+// since it keeps the data of the same account); then the profile fetched without waiting.
 
 #include "data/models/auth_models.h"
 #include "data/services/recording/recording_owner.h"
@@ -43,6 +45,8 @@ struct SignInServices {
     AppModel *store = nullptr;
     AppAnalytics *analytics = nullptr;
     AppCacheManager *cache = nullptr;
+    // Forgets the per-account data held in memory and in the picture cache; empty: nothing held.
+    std::function<void()> forgetEarlierAccount;
     // Empty: nothing to wipe.
     std::function<QCoro::Task<>(QString accountEmail)> clearAllPendingData;
     // Starts the profile fetch; not awaited, its outcome is not looked at.

@@ -50,6 +50,14 @@ struct AwaitLanguages {
 
 OnboardingOptionData::OnboardingOptionData() : onboardingPreferences(defaultPreferences()) {}
 
+void OnboardingOptionData::clearUserData()
+{
+    onboardingVoicePrompts.clear();
+    onboardingPreferences = defaultPreferences();
+    selectedOptions = SelectedOnboardingOptions();
+    currentLanguages.reset();
+}
+
 OnboardingOptionData &OnboardingOptionData::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<OnboardingOptionData>([] { return std::make_unique<OnboardingOptionData>(); });

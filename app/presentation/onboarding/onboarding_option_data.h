@@ -60,6 +60,9 @@ public:
 
     // Appends one answer.
     void addPreferenceSelection(Profile answer) { selectedOptions.profile.append(std::move(answer)); }
+    // Forgets what belongs to the signed-in user (the answers, the voice sentences, the saved
+    // meeting languages) for the next account; the service's language list stays.
+    void clearUserData();
 
     // The question of `step` (0 to 6); step 0 with its options rebuilt from the languages every
     // time. Throws std::out_of_range for another step.

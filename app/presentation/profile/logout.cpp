@@ -2,7 +2,6 @@
 
 #include "core/analytics/app_analytics.h"
 #include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/services/auth/provider_sign_in.h"
@@ -70,9 +69,11 @@ LogoutSteps LogoutSteps::of(engine::Engine &engine, AppRouter &router)
     s.providerSignOut = [&engine]() -> QCoro::Task<> { co_await googleAuthServiceOf(engine).signOut(); };
     s.clearLocalData = [&engine]() -> QCoro::Task<> { co_await LocalDataCleaner::clearAllLocalData(engine); };
     QPointer<AppRouter> routerRef(&router);
+    // The whole stack goes: the signed-out user's pages (the dashboard with its chat, today and
+    // search data among them) must not stay alive under the landing.
     s.toAuth = [routerRef] {
         if (routerRef)
-            navigateToAuthLandingScreen(*routerRef);
+            routerRef->go(QStringLiteral("/auth"));
     };
     return s;
 }

@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("navigator");
         QTest::addColumn<QStringList>("window");
-        QTest::addColumn<QString>("location");   // top of the router's stack afterwards
+        QTest::addColumn<QString>("location");   // the page shown afterwards, above the dashboard
         QTest::addColumn<QString>("pending");
         QTest::addColumn<QStringList>("effects"); // events, requests, opened links
         const QStringList focus{"show", "focus"};
@@ -348,7 +348,9 @@ private slots:
         QCOMPARE(rig.window->calls, window);
         QCOMPARE(seen, effects);
         if (navigator) {
-            QCOMPARE(rig.router().locations().last(), location);
+            // A page opened from the tray sits above the dashboard, so its back leads there.
+            const QStringList stack = location == "/" ? QStringList{"/"} : QStringList{"/", location};
+            QCOMPARE(rig.router().locations(), stack);
         }
         QCOMPARE(rig.globals().pendingDeepLinkPath.value_or(QString()), pending);
         QVERIFY(rig.uncaught.isEmpty());

@@ -622,6 +622,16 @@ private slots:
         QCOMPARE(int(router.stack().size()), below + 1);
         QCOMPARE(router.stack().last().arguments.value("sessionId").toString(), QString("s-2"));
         QCOMPARE(router.stack().at(below - 1).screen, QString("VoiceNoteScreen"));
+
+        // The recording's page already closed (ended from the tray, which shows the dashboard
+        // first): the transcript goes above the dashboard, which stays.
+        router.go("/");
+        router.replaceCurrentWithPage("VoiceNoteTranscriptScreen", {{"sessionId", "s-3"}});
+        QCOMPARE(router.locations().size(), 2);
+        QCOMPARE(router.stack().first().screen, QString("DashboardScreen"));
+        QCOMPARE(router.stack().last().screen, QString("VoiceNoteTranscriptScreen"));
+        QVERIFY(router.pop());
+        QCOMPARE(router.stack().last().screen, QString("DashboardScreen"));
     }
 
     // The view offscreen: the row follows the construction values, the switch box, the End

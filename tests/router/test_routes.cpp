@@ -1,8 +1,11 @@
 // The route table, the page stack and the navigation functions, with the observers the root
 // navigator gets.
 #include "core/analytics/app_analytics.h"
+#include "core/connectivity/connectivity.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
+#include "engine/engine.h"
+#include "presentation/today/today_page_model.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 
@@ -187,9 +190,12 @@ private slots:
         rig.router.go("/today");
         QCOMPARE(rig.router.locations(), QStringList{"/today"});
 
-        // The last page is never popped.
+        // Back from a last page that is not the root leads to the root; the root stays.
+        QVERIFY(rig.router.pop());
+        QCOMPARE(rig.router.locations(), QStringList{"/"});
+        QCOMPARE(rig.topScreen(), QStringLiteral("DashboardScreen"));
         QVERIFY(!rig.router.pop());
-        QCOMPARE(rig.router.locations(), QStringList{"/today"});
+        QCOMPARE(rig.router.locations(), QStringList{"/"});
     }
 
     void pushCompletesWithThePopValue()
@@ -209,6 +215,29 @@ private slots:
         rig.router.go("/today");
         QTRY_VERIFY(replaced.has_value());
         QVERIFY(replaced->isNull());
+    }
+
+    // Back from a page alone on the stack (a deep link, a page opened with go) is never a dead
+    // end: it leads to the root, which a signed-out user sees as the sign-in landing.
+    void backFromALonePage_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("alone");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("signed in, a meeting") << true << "/meetings/m1" << QStringList{"/"};
+        QTest::newRow("signed in, profile") << true << "/profile" << QStringList{"/"};
+        QTest::newRow("signed out, sign-in form") << false << "/login" << QStringList{"/auth"};
+    }
+    void backFromALonePage()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, alone);
+        QFETCH(QStringList, after);
+        Rig rig(signedIn ? std::optional<QString>("dana@demo.mirel.example") : std::nullopt);
+        rig.router.go(alone);
+        QCOMPARE(rig.router.locations(), QStringList{alone});
+        QVERIFY(rig.router.pop());
+        QTRY_COMPARE(rig.router.locations(), after);
     }
 
     void authLandingRefusesBack()
@@ -231,10 +260,24 @@ private slots:
         using F = std::function<void(AppRouter &)>;
         const QVariantMap none;
         QTest::newRow("dashboard") << F(navigateToDashboardScreen) << QStringList{"/"} << none;
-        QTest::newRow("profile") << F(navigateToProfileScreen) << QStringList{"/profile"} << none;
-        QTest::newRow("notifications") << F(navigateToNotificationsScreen) << QStringList{"/notifications"} << none;
+        QTest::newRow("profile") << F(navigateToProfileScreen) << QStringList{"/", "/profile"} << none;
+        QTest::newRow("notifications") << F(navigateToNotificationsScreen) << QStringList{"/", "/notifications"} << none;
         QTest::newRow("upcoming") << F(navigateToAllUpcomingMeetingsScreen)
-                                  << QStringList{"/all-upcoming-meetings?source=meetings"} << none;
+                                  << QStringList{"/", "/all-upcoming-meetings?source=meetings"} << none;
+        const auto today = [](std::function<void(TodayPagePorts &)> act) {
+            return F([act](AppRouter &r) {
+                engine::EntryTable entries;
+                engine::Engine engine{"main", "main", entries};
+                engine.objects().put<ConnectivityCheck>(std::make_unique<FakeConnectivity>());
+                TodayPagePorts ports = TodayPagePorts::of(engine, r);
+                act(ports);
+            });
+        };
+        QTest::newRow("today: show all upcoming")
+            << today([](TodayPagePorts &p) { p.showAllUpcoming(); }) << QStringList{"/", "/all-upcoming-meetings"} << none;
+        QTest::newRow("today: a meeting of the details")
+            << today([](TodayPagePorts &p) { p.openRoute("/meetings/m%201"); }) << QStringList{"/", "/meetings/m%201"}
+            << QVariantMap{{"meetingId", "m 1"}};
         QTest::newRow("api screen") << F([](AppRouter &r) { start(navigateToAPIScreen(r)); })
                                     << QStringList{"/", "/dev/network"} << none;
         QTest::newRow("preferences") << F([](AppRouter &r) { start(navigateToPreferenceSelectionScreen(r)); })

@@ -442,6 +442,24 @@ void DesktopTrayService::focusMainAndNavigate(const QString &path)
     }
 }
 
+void DesktopTrayService::focusMainAndOpenAboveDashboard(const QString &path)
+{
+    focusMainWindow();
+    if (!m_router)
+        return;
+    auto &globals = GlobalMembers::of(m_engine);
+    if (!globals.navigatorKey().hasContext()) {
+        globals.pendingDeepLinkPath = path;
+        return;
+    }
+    try {
+        m_router->go(QStringLiteral("/"));
+        m_router->pushLocation(path);
+    } catch (...) {
+        globals.pendingDeepLinkPath = path;
+    }
+}
+
 void DesktopTrayService::focusMainAndPushMeetingDetails(const CalendarMeetingPtr &meeting)
 {
     focusMainWindow();
@@ -482,11 +500,11 @@ void DesktopTrayService::handleActionKey(const QString &key)
         if (m_snapshot.next && m_snapshot.next->meetingLink && !m_snapshot.next->meetingLink->isEmpty())
             openLink(*m_snapshot.next->meetingLink);
     } else if (key == QLatin1String("open_all_meetings")) {
-        focusMainAndNavigate(QStringLiteral("/all-upcoming-meetings"));
+        focusMainAndOpenAboveDashboard(QStringLiteral("/all-upcoming-meetings"));
     } else if (key == QLatin1String("refresh_meetings")) {
         bus.fire(RefreshMeetingsEvent{});
     } else if (key == QLatin1String("open_settings")) {
-        focusMainAndNavigate(QStringLiteral("/profile"));
+        focusMainAndOpenAboveDashboard(QStringLiteral("/profile"));
     } else if (key == QLatin1String("quit")) {
         spawn(quit(), sinkOf(m_engine));
     }

@@ -101,6 +101,9 @@ private:
     const TrayMeeting *findMeetingById(const QString &id) const;
     void focusMainWindow();
     void focusMainAndNavigate(const QString &path);
+    // The dashboard shown, with the page of `path` pushed above it (so its back control leads
+    // back to the dashboard).
+    void focusMainAndOpenAboveDashboard(const QString &path);
     void focusMainAndPushMeetingDetails(const CalendarMeetingPtr &meeting);
     QCoro::Task<> quit();
 

@@ -464,8 +464,14 @@ bool AppRouter::pop(const QVariant &value)
         complete(sheet.id, value);
         return true;
     }
-    if (m_stack.size() < 2 || m_stack.last().refusesBack)
+    if (m_stack.isEmpty() || m_stack.last().refusesBack)
         return false;
+    if (m_stack.size() == 1) {
+        if (m_stack.first().location == kRootLocation)
+            return false;
+        go(kRootLocation);
+        return true;
+    }
     popTop(value);
     return true;
 }
@@ -519,7 +525,10 @@ void AppRouter::pushPlainPage(const QString &screen, const QVariantMap &argument
 
 void AppRouter::replaceCurrentWithPage(const QString &screen, const QVariantMap &arguments)
 {
-    if (m_sheet || m_stack.isEmpty()) {
+    // The root is never replaced: the page goes above it (the page that was to be replaced has
+    // already left, e.g. a recording ended from the tray after its page was closed).
+    const bool atRoot = m_stack.size() == 1 && m_stack.first().location == kRootLocation;
+    if (m_sheet || m_stack.isEmpty() || atRoot) {
         if (m_sheet)
             pop();
         pushPlainPage(screen, arguments);

@@ -102,8 +102,10 @@ public:
     // when it leaves the stack otherwise).
     QCoro::Task<QVariant> push(const QString &location);
     Q_INVOKABLE void pushLocation(const QString &location);
-    // pop: the sheet when one is open, else the top page, unless it refuses back navigation or
-    // is the last page. Answers whether something was popped.
+    // pop: the sheet when one is open, else the top page, unless it refuses back navigation.
+    // The last page is never popped: when it is not the root (a deep link, a page opened with
+    // go), back leads to the root instead, so that no back control is a dead end; the root
+    // itself answers false. Answers whether the stack changed.
     Q_INVOKABLE bool pop(const QVariant &value = {});
     // Replaces the top page with what `location` matches.
     Q_INVOKABLE void replaceTop(const QString &location);
@@ -111,7 +113,8 @@ public:
     QCoro::Task<QVariant> pushPage(const QString &screen, QVariantMap arguments = {}, std::any payload = {});
     Q_INVOKABLE void pushPlainPage(const QString &screen, const QVariantMap &arguments = {});
     // The current route replaced by a plain page: an open sheet closes (completing with null) and
-    // the page goes on top; without a sheet the page takes the top page's place.
+    // the page goes on top; without a sheet the page takes the top page's place, unless the top
+    // is the root, which stays under the page.
     void replaceCurrentWithPage(const QString &screen, const QVariantMap &arguments = {});
 
     struct SheetOptions {

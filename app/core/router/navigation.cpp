@@ -27,11 +27,12 @@ QString profilePath(const std::optional<QString> &section)
 }
 
 void navigateToDashboardScreen(AppRouter &router) { router.go(QStringLiteral("/")); }
-void navigateToProfileScreen(AppRouter &router) { router.go(QStringLiteral("/profile")); }
-void navigateToNotificationsScreen(AppRouter &router) { router.go(QStringLiteral("/notifications")); }
+// Pushed: the page a user opens them from stays under them, for their back control.
+void navigateToProfileScreen(AppRouter &router) { router.pushLocation(QStringLiteral("/profile")); }
+void navigateToNotificationsScreen(AppRouter &router) { router.pushLocation(QStringLiteral("/notifications")); }
 void navigateToAllUpcomingMeetingsScreen(AppRouter &router)
 {
-    router.go(QStringLiteral("/all-upcoming-meetings?source=meetings"));
+    router.pushLocation(QStringLiteral("/all-upcoming-meetings?source=meetings"));
 }
 
 QCoro::Task<QVariant> navigateToAPIScreen(AppRouter &router) { return router.push(QStringLiteral("/dev/network")); }

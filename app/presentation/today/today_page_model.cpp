@@ -81,7 +81,7 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
     };
     p.showAllUpcoming = [routerRef] {
         if (routerRef)
-            routerRef->go(QStringLiteral("/all-upcoming-meetings"));
+            routerRef->pushLocation(QStringLiteral("/all-upcoming-meetings"));
     };
     p.showJoinSheet = [e](CalendarMeetingPtr meeting) { return showJoinUpcomingDialog(*e, std::move(meeting)); };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
@@ -89,9 +89,9 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
             spawn(routerRef->pushPage(QString::fromLatin1(kChatPage), arguments), sink);
     };
     p.newThreadId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-    p.go = [routerRef](const QString &path) {
+    p.openRoute = [routerRef](const QString &path) {
         if (routerRef)
-            routerRef->go(path);
+            routerRef->pushLocation(path);
     };
     p.captureTile = [e, routerRef, sink](int tile) {
         if (!routerRef)
@@ -347,8 +347,8 @@ void TodayPageModel::itemDetailsMarkDone()
 
 void TodayPageModel::openDetailsMeeting(const QString &meetingId)
 {
-    if (m_ports.go && !meetingId.isEmpty())
-        m_ports.go(QStringLiteral("/meetings/") + QString::fromUtf8(QUrl::toPercentEncoding(meetingId)));
+    if (m_ports.openRoute && !meetingId.isEmpty())
+        m_ports.openRoute(QStringLiteral("/meetings/") + QString::fromUtf8(QUrl::toPercentEncoding(meetingId)));
 }
 
 void TodayPageModel::openMomentum()

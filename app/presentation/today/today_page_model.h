@@ -34,7 +34,7 @@ struct TodayPagePorts {
     std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showJoinSheet;
     std::function<void(const QVariantMap &arguments)> openChat;
     std::function<QString()> newThreadId;
-    std::function<void(const QString &path)> go;   // plain routes (a meeting from the details)
+    std::function<void(const QString &path)> openRoute; // pushes a route (a meeting from the details)
     std::function<void(int tile)> captureTile;     // tiles 2..4 of the first-use page
     std::function<bool()> isOffline;
     std::function<void()> showOfflineSnack;

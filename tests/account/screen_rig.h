@@ -68,7 +68,7 @@ struct ScreenRig : AccountRig {
         };
         p.showError = [this](const QString &m) { errors << m; };
         p.showInfo = [this](const QString &m) { infos << m; };
-        p.destination = [this]() -> QCoro::Task<QString> { co_return destination; };
+        p.destination = [this]() -> QCoro::Task<QString> { co_return QString(destination); }; // a copy, not a move
         p.navigate = [this](const QString &route, bool push) { navigations << (push ? "push " : "go ") + route; };
         p.replaceTop = [this](const QString &route) { navigations << "replace " + route; };
         p.openWebPage = [this](const QString &a, const QString &t) { webPages << t + " " + a; };

@@ -520,6 +520,15 @@ private slots:
         QTRY_COMPARE(rig.navigations, navigations);
         QCOMPARE(rig.handedTokens, handed);
         QVERIFY(rig.errors.isEmpty());
+
+        // Back on this page (the page it opened was left): another check leads on again, with
+        // the token of that check.
+        if (forgot) {
+            screen.verify();
+            QTRY_COMPARE(rig.navigations.size(), 2);
+            QCOMPARE(rig.navigations.last(), QString(navigations.first()).replace("handle-1", "handle-2"));
+            QCOMPARE(rig.handedTokens, handed + handed);
+        }
     }
 
     // The resend line is inert for 30 s, then asks once and waits 30 s again, whatever the

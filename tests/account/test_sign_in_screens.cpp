@@ -128,6 +128,20 @@ private slots:
         QCOMPARE(landing.cubit().state().status, script == "result" ? LoginStatus::success : LoginStatus::initial);
     }
 
+    // Back on the landing after leaving it (back from the first onboarding step), a second
+    // sign-in leads on again.
+    void everySuccessLeadsOn()
+    {
+        SignInRig rig;
+        rig.destination = "/onboarding/preferences";
+        rig.google.flow.result = GoogleAccount{kDemo, "g-access"};
+        AuthLandingModel landing(rig.cubit(), rig.ports(), "https://site.example/privacy");
+        landing.continueWithGoogle();
+        QTRY_COMPARE(rig.navigations, QStringList{"push /onboarding/preferences"});
+        landing.continueWithGoogle();
+        QTRY_COMPARE(rig.navigations, (QStringList{"push /onboarding/preferences", "push /onboarding/preferences"}));
+    }
+
     // The landing's other taps and its view event; leaving it with the dialog up closes the
     // dialog and ends the flow.
     void landingLinksAndLeaving()

@@ -414,6 +414,8 @@ void TestPendingFinisher::oneRunAtATime()
     QTRY_VERIFY(first->has_value() && second->has_value());
     QCOMPARE((*second)->finished, QStringList{kSid});
     QCOMPARE((*first)->finished, QStringList{kSid});
+    // Handing the outcome to the one who joined leaves it in place.
+    QCOMPARE(b.finisher->lastOutcome().finished, QStringList{kSid});
     QCOMPARE(int(b.socket().session(kSid)->connections.size()), 1);
     QCOMPARE(int(b.socket().session(kSid)->ends.size()), 1);
     QVERIFY(b.socket().audio(kSid) == audio);

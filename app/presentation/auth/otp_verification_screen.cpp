@@ -135,8 +135,12 @@ void OtpVerificationScreenModel::react()
         if (m_ports.showInfo)
             m_ports.showInfo(kResent);
         break;
-    case OtpVerificationStatus::initial:
     case OtpVerificationStatus::loading:
+        // A new check (the user came back from the page the last one opened): its success
+        // leads on again.
+        m_leaving = false;
+        break;
+    case OtpVerificationStatus::initial:
     case OtpVerificationStatus::resending:
         break;
     }

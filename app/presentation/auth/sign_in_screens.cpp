@@ -176,9 +176,16 @@ void SignInScreenModel::react()
         closeDialog();
     }
 
+    // A new attempt (the user came back to this page after leaving it): its success leads on
+    // again.
+    // The status stays "success" while a new attempt runs, so a success only counts without one.
+    const bool attempting = state.isEmailLoading || state.isProviderLoading();
+    if (attempting)
+        m_leaving = false;
+
     switch (state.status) {
     case LoginStatus::success:
-        if (!m_leaving) {
+        if (!m_leaving && !attempting) {
             m_leaving = true;
             spawn(goToDestination(), {});
         }

@@ -222,7 +222,8 @@ QCoro::Task<PendingSessionFinisher::Outcome> PendingSessionFinisher::run()
     if (m_running) {
         note(QStringLiteral("A pass is already running; waiting for it"));
         co_await qCoro(this, &PendingSessionFinisher::runEnded);
-        co_return m_last;
+        // A copy: co_return of a member would move it out (see "Coroutines" in the architecture).
+        co_return Outcome(m_last);
     }
     m_running = true;
     Outcome outcome;

@@ -94,7 +94,7 @@ void SyncCalendarCubit::onClose()
     }
 }
 
-void SyncCalendarCubit::event(const char *name) const
+void SyncCalendarCubit::logEvent(const char *name) const
 {
     if (m_services.logEvent)
         m_services.logEvent(QString::fromLatin1(name));
@@ -256,7 +256,7 @@ QCoro::Task<bool> SyncCalendarCubit::sendLink(Json envelope)
         fail(messageFromException(failure->exception), true);
         co_return false;
     }
-    event(analytics_events::kSyncCalendarConnected.data());
+    logEvent(analytics_events::kSyncCalendarConnected.data());
     co_await loadLinkedAccounts();
     if (!ticket.isOpen())
         co_return false;
@@ -295,7 +295,7 @@ QCoro::Task<bool> SyncCalendarCubit::unlink(QString accountId, QString provider)
         emitState(state().copyWith(failed));
         co_return false;
     }
-    event(analytics_events::kSyncCalendarDisconnected.data());
+    logEvent(analytics_events::kSyncCalendarDisconnected.data());
     co_await loadLinkedAccounts();
     if (!ticket.isOpen())
         co_return false;

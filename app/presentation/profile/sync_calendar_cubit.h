@@ -111,7 +111,7 @@ private:
     QCoro::Task<bool> sendLink(Json envelope);
     QCoro::Task<bool> unlink(QString accountId, QString provider);
     void fail(const QString &message, bool endLinking);
-    void event(const char *name) const;
+    void logEvent(const char *name) const;
 
     Services m_services;
 };

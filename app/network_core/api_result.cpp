@@ -61,8 +61,10 @@ ApiException mapDioException(const HttpError &error)
         return UnknownException::requestCancelled();
     case HttpErrorKind::badCertificate:
     case HttpErrorKind::unknown:
-        return UnknownException(error.message && !error.message->isEmpty() ? *error.message
-                                                                           : QStringLiteral("Unknown error occurred"));
+        if (error.message && !error.message->isEmpty())
+            return UnknownException(*error.message);
+        return ApiException(ApiException::Kind::unknown, QStringLiteral("Unknown error occurred"), std::nullopt,
+                            std::nullopt, true);
     case HttpErrorKind::badResponse:
         break;
     }
@@ -79,14 +81,19 @@ ApiException mapDioException(const HttpError &error)
         if (it != data->end() && !it->is_null())
             message = wire::jsonTextForm(*it);
     }
-    auto pick = [&](const char *fallback) { return message.value_or(QString::fromLatin1(fallback)); };
+    // Without a message of the service's own, the client's text for the status, marked generic.
+    auto make = [&](ApiException::Kind kind, const char *fallback) {
+        if (message)
+            return ApiException(kind, *message, status, data);
+        return ApiException(kind, QString::fromLatin1(fallback), status, data, true);
+    };
     if (status && (*status == 401 || *status == 403))
-        return UnauthorisedException(pick("Unauthorized access"), status, data);
+        return make(ApiException::Kind::unauthorised, "Unauthorized access");
     if (status && *status >= 400 && *status <= 499)
-        return BadRequestException(pick("Bad request"), status, data);
+        return make(ApiException::Kind::badRequest, "Bad request");
     if (status && *status >= 500)
-        return ServerException(pick("Server error occurred"), status, data);
-    return UnknownException(pick("Unknown error occurred"), status, data);
+        return make(ApiException::Kind::server, "Server error occurred");
+    return make(ApiException::Kind::unknown, "Unknown error occurred");
 }
 
 } // namespace mirel

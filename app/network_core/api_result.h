@@ -18,16 +18,29 @@ using Json = nlohmann::ordered_json;
 
 // A failed call: the message shown to users, the status (absent when no answer arrived) and the
 // decoded error body (absent when no answer arrived). Its text form is its message.
+//
+// The message is generic when the service's answer carried no text of its own and the client put
+// its text for the status in its place ("Unauthorized access", "Bad request", ...). A screen that
+// has its own text for the case shows messageOr(thatText): the service's text when it gave one,
+// else the screen's.
 class ApiException {
 public:
     enum class Kind { badRequest, unauthorised, server, network, unknown };
 
     ApiException(Kind kind, QString message, std::optional<int> statusCode = std::nullopt,
-                 std::optional<Json> data = std::nullopt)
-        : m_kind(kind), m_message(std::move(message)), m_statusCode(statusCode), m_data(std::move(data)) {}
+                 std::optional<Json> data = std::nullopt, bool genericMessage = false)
+        : m_kind(kind), m_message(std::move(message)), m_statusCode(statusCode), m_data(std::move(data)),
+          m_genericMessage(genericMessage) {}
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
+    // The message is the client's text for the status, not the service's.
+    bool hasGenericMessage() const { return m_genericMessage; }
+    // The message, or `screenText` when the message is empty or generic.
+    QString messageOr(const QString &screenText) const
+    {
+        return m_message.isEmpty() || m_genericMessage ? screenText : m_message;
+    }
     std::optional<int> statusCode() const { return m_statusCode; }
     const std::optional<Json> &data() const { return m_data; }
     QString toString() const { return m_message; }
@@ -41,6 +54,7 @@ private:
     QString m_message;
     std::optional<int> m_statusCode;
     std::optional<Json> m_data;
+    bool m_genericMessage = false;
 };
 
 // The five kinds. They add nothing to ApiException, so copying one as an ApiException loses nothing.

@@ -154,30 +154,57 @@ private slots:
         QVERIFY(!rig.model->getAppToken());
     }
 
-    // Error bodies the service sends, through the client, reach the screen as the server's text.
+    // Refusals as the service sends them, through the client, in each flow: the service's own
+    // text when the answer carries one, else the sign-in's text for the case, never the client's
+    // generic text for the status.
     void serverErrorBodies_data()
     {
+        QTest::addColumn<QString>("flow"); // "email", "google", "microsoft"
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("key"); // "list": a detail list
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("detail") << 401 << "detail" << "Wrong credentials";
-        QTest::newRow("message") << 400 << "message" << "Wrong credentials";
-        QTest::newRow("error") << 500 << "error" << "Wrong credentials";
-        QTest::newRow("detail list") << 422 << "list" << "Wrong credentials";
+        QTest::newRow("detail") << "email" << 401 << QByteArray(R"({"detail":"Wrong credentials"})") << "Wrong credentials";
+        QTest::newRow("message") << "email" << 400 << QByteArray(R"({"message":"Wrong credentials"})") << "Wrong credentials";
+        QTest::newRow("error") << "email" << 500 << QByteArray(R"({"error":"Wrong credentials"})") << "Wrong credentials";
+        QTest::newRow("detail list") << "email" << 422
+                                     << QByteArray(R"({"detail":[{"loc":["body","email"],"msg":"Wrong credentials"}]})")
+                                     << "Wrong credentials";
+        QTest::newRow("401 without a body") << "email" << 401 << QByteArray() << "Invalid email or password.";
+        QTest::newRow("403 without a message") << "email" << 403 << QByteArray("{}") << "Invalid email or password.";
+        QTest::newRow("400 without a body") << "email" << 400 << QByteArray() << "Missing required fields.";
+        QTest::newRow("422 with an empty detail") << "email" << 422 << QByteArray(R"({"detail":""})") << "Missing required fields.";
+        QTest::newRow("500 without a body") << "email" << 500 << QByteArray() << "Sign in failed. Please try again.";
+        QTest::newRow("google, detail") << "google" << 401 << QByteArray(R"({"detail":"Account disabled"})") << "Account disabled";
+        QTest::newRow("google, 401 without a body") << "google" << 401 << QByteArray() << "Invalid email or password.";
+        QTest::newRow("google, 503 without a body") << "google" << 503 << QByteArray() << "Sign in failed. Please try again.";
+        QTest::newRow("microsoft, message") << "microsoft" << 400 << QByteArray(R"({"message":"Code already used"})") << "Code already used";
+        QTest::newRow("microsoft, 400 without a body") << "microsoft" << 400 << QByteArray() << "Missing required fields.";
+        QTest::newRow("microsoft, 502 without a message") << "microsoft" << 502 << QByteArray("{}") << "Sign in failed. Please try again.";
     }
     void serverErrorBodies()
     {
+        QFETCH(QString, flow);
         QFETCH(int, status);
-        QFETCH(QString, key);
+        QFETCH(QByteArray, body);
         QFETCH(QString, shown);
         CubitRig rig;
-        rig.service.on("POST", "/authentication/login",
-                       key == "list" ? fake::detailListBody(status, "Wrong credentials")
-                                     : fake::errorBody(status, key.toLatin1().constData(), "Wrong credentials"));
-        rig.cubit->signInWithEmail(kDemo, kPassword);
+        rig.service.on("POST", "/authentication/login", fake::Answer::failure(status, body));
+        if (flow == "google") {
+            rig.google.flow.result = GoogleAccount{kDemo, "g-access"};
+            rig.cubit->signInWithGoogle();
+        } else if (flow == "microsoft") {
+            rig.microsoft.flow.result = MicrosoftAuthResult{"ms-code", QString(86, 'V')};
+            rig.cubit->signInWithMicrosoft();
+        } else {
+            rig.cubit->signInWithEmail(kDemo, kPassword);
+        }
         rig.settle();
+        QCOMPARE(rig.requestsTo("/authentication/login").size(), 1);
+        QCOMPARE(rig.cubit->state().status, LoginStatus::failure);
         QCOMPARE(rig.cubit->state().errorText(), shown);
-        QVERIFY(!rig.cubit->state().isEmailLoading);
+        QCOMPARE(rig.eventNames().last(), QString("login_failure") + QString::fromStdString(
+                                              Json{{"method", flow.toStdString()}, {"error_message", shown.toStdString()}}.dump()));
+        QVERIFY(!rig.model->getAppToken());
     }
 
     // A sign-in stores the token (keeping the stored bot name) and then the user, runs the duties

@@ -89,6 +89,12 @@ fake::Answer scripted(const QString &script)
 {
     if (script == "refused with text")
         return fake::errorBody(404, "detail", QStringLiteral("No account uses this address"));
+    if (script == "401 without a body")
+        return fake::Answer::failure(401, QByteArray());
+    if (script == "400 without a message")
+        return fake::Answer::failure(400, "{}");
+    if (script == "500 without a body")
+        return fake::Answer::failure(500, QByteArray());
     return fake::errorBody(500, "message", QString()); // "refused without text"
 }
 
@@ -113,6 +119,13 @@ private slots:
             << kDemo << "refused with text" << int(Status::failure) << "No account uses this address";
         QTest::newRow("refused without text")
             << kDemo << "refused without text" << int(Status::failure) << "Sign in failed. Please try again.";
+        // Without a text of the service's own, the screen's text, not the client's for the status.
+        QTest::newRow("401 without a body")
+            << kDemo << "401 without a body" << int(Status::failure) << "Sign in failed. Please try again.";
+        QTest::newRow("400 without a message")
+            << kDemo << "400 without a message" << int(Status::failure) << "Sign in failed. Please try again.";
+        QTest::newRow("500 without a body")
+            << kDemo << "500 without a body" << int(Status::failure) << "Sign in failed. Please try again.";
     }
     void forgotCubit()
     {
@@ -153,6 +166,12 @@ private slots:
             << "" << kStrong << "" << int(Status::failure) << "Invalid or expired reset token";
         QTest::newRow("refused without text") << fake::kDemoResetToken << kStrong << "refused without text"
                                               << int(Status::failure) << "Password reset failed. Please try again.";
+        QTest::newRow("401 without a body") << fake::kDemoResetToken << kStrong << "401 without a body"
+                                            << int(Status::failure) << "Password reset failed. Please try again.";
+        QTest::newRow("400 without a message") << fake::kDemoResetToken << kStrong << "400 without a message"
+                                               << int(Status::failure) << "Password reset failed. Please try again.";
+        QTest::newRow("500 without a body") << fake::kDemoResetToken << kStrong << "500 without a body"
+                                            << int(Status::failure) << "Password reset failed. Please try again.";
     }
     void resetCubit()
     {

@@ -173,6 +173,42 @@ private slots:
         QCOMPARE(QString::fromStdString(body["otp"].get<std::string>()), QString::fromLatin1(fake::kDemoOtp));
     }
 
+    // A refused deletion request, resend or code: the service's own text when the answer carries
+    // one, else the deletion's text, never the client's generic text for the status.
+    void deletionRefusalTexts_data()
+    {
+        QTest::addColumn<QString>("step"); // "request", "resend", "verify"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        const QString fallback = QStringLiteral("Verification failed. Please try again.");
+        QTest::newRow("request, detail") << "request" << 409 << QByteArray(R"({"detail":"Deletion already scheduled"})")
+                                         << "Deletion already scheduled";
+        QTest::newRow("request, 500 without a body") << "request" << 500 << QByteArray() << fallback;
+        QTest::newRow("resend, 429 without a message") << "resend" << 429 << QByteArray("{}") << fallback;
+        QTest::newRow("verify, 400 without a body") << "verify" << 400 << QByteArray() << fallback;
+        QTest::newRow("verify, 403 with an empty detail") << "verify" << 403 << QByteArray(R"({"detail":""})") << fallback;
+        QTest::newRow("verify, message") << "verify" << 400 << QByteArray(R"({"message":"Code expired"})") << "Code expired";
+    }
+    void deletionRefusalTexts()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        ProfileRig rig;
+        const char *path = step == "verify" ? "/authentication/verify-deletion" : "/authentication/request-deletion";
+        rig.service.on("POST", QString::fromLatin1(path), fake::Answer::failure(status, body));
+        DeleteAccountCubit cubit(*rig.repository, nullptr, rig.sink());
+        if (step == "verify")
+            await(cubit.verify(QString::fromLatin1(fake::kDemoOtp)));
+        else
+            await(cubit.request(step == "resend"));
+        QCOMPARE(rig.requestsTo(path).size(), 1);
+        QCOMPARE(cubit.state().status, DeleteAccountStatus::failure);
+        QCOMPARE(cubit.state().errorText(), shown);
+    }
+
     void resendWaitsThirtySecondsShowingZeroOnce()
     {
         ProfileRig rig;

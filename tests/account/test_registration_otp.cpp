@@ -416,6 +416,68 @@ private slots:
         }
     }
 
+    // Refusals as the service sends them, for registration and both code requests of each
+    // purpose: the service's own text when the answer carries one, else the screen's text for the
+    // case, never the client's generic text for the status.
+    void serviceRefusalTexts_data()
+    {
+        QTest::addColumn<QString>("flow"); // "register", "verify", "verify reset", "resend", "resend reset"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        const QString taken = RegistrationCubit::kAlreadyRegistered, failed = RegistrationCubit::kRegistrationFailed;
+        const QString unverified = OtpVerificationCubit::kVerificationFailed;
+        QTest::newRow("register, detail") << "register" << 400 << QByteArray(R"({"detail":"Use a work address"})") << "Use a work address";
+        QTest::newRow("register, 400 without a body") << "register" << 400 << QByteArray() << taken;
+        QTest::newRow("register, 409 without a message") << "register" << 409 << QByteArray("{}") << taken;
+        QTest::newRow("register, 401 without a body") << "register" << 401 << QByteArray() << failed;
+        QTest::newRow("register, 500 without a body") << "register" << 500 << QByteArray() << failed;
+        QTest::newRow("verify, detail") << "verify" << 400 << QByteArray(R"({"detail":"Code expired"})") << "Code expired";
+        QTest::newRow("verify, 400 without a body") << "verify" << 400 << QByteArray() << unverified;
+        QTest::newRow("verify reset, 401 without a body") << "verify reset" << 401 << QByteArray() << unverified;
+        QTest::newRow("verify reset, 500 with an empty detail") << "verify reset" << 500 << QByteArray(R"({"detail":""})") << unverified;
+        QTest::newRow("resend, message") << "resend" << 429 << QByteArray(R"({"message":"Wait a minute"})") << "Wait a minute";
+        QTest::newRow("resend, 429 without a body") << "resend" << 429 << QByteArray() << unverified;
+        QTest::newRow("resend reset, 502 without a message") << "resend reset" << 502 << QByteArray("{}") << unverified;
+    }
+    void serviceRefusalTexts()
+    {
+        QFETCH(QString, flow);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        FlowRig rig;
+        const QHash<QString, QString> paths{{"register", "/authentication/register"},
+                                            {"verify", "/authentication/verify-otp"},
+                                            {"verify reset", "/authentication/verify-forgot-password-otp"},
+                                            {"resend", "/authentication/resend-otp"},
+                                            {"resend reset", "/authentication/forgot-password"}};
+        const QString path = paths.value(flow);
+        rig.service.on("POST", path, fake::Answer::failure(status, body));
+        QString text;
+        if (flow == "register") {
+            auto cubit = rig.registration();
+            cubit->registerWithEmail("Ana", "Ng", kPending, kStrong);
+            settle(*cubit);
+            QCOMPARE(cubit->state().status, RegistrationStatus::failure);
+            text = cubit->state().errorText();
+            QCOMPARE(rig.eventLines().last(),
+                     line("registration_failure", {{"method", "email"}, {"error_message", shown.toStdString()}}));
+        } else {
+            const bool reset = flow.endsWith("reset");
+            auto cubit = rig.otp(reset ? kDemo : kPending, reset ? OtpPurpose::forgotPassword : OtpPurpose::registration);
+            if (flow.startsWith("verify"))
+                cubit->verifyOtp(kCode);
+            else
+                cubit->resendOtp();
+            QTRY_COMPARE(cubit->state().status, OtpVerificationStatus::failure);
+            text = cubit->state().errorText();
+        }
+        QCOMPARE(rig.service.requestsTo(path).size(), 1);
+        QCOMPARE(text, shown);
+        QVERIFY(!rig.model->isLoggedIn());
+    }
+
     // A new code: the registration's resend, or a new forgotten-password request.
     void resend_data()
     {

@@ -189,7 +189,11 @@ private slots:
         QTest::newRow("google refused by the service") << "google" << "refused" << "Calendar access was not granted" << 1;
         QTest::newRow("outlook refused by the service")
             << "microsoft" << "refused" << "Calendar access was not granted" << 1;
-        QTest::newRow("service error without a message") << "google" << "bare 500" << "Server error occurred" << 1;
+        // Without a text of the service's own: the page's text for the case, not the client's.
+        QTest::newRow("service error without a message")
+            << "google" << "bare 500" << "Something went wrong. Please try again." << 1;
+        QTest::newRow("outlook, 400 without a body") << "microsoft" << "bare 400" << "Invalid request" << 1;
+        QTest::newRow("google, 403 without a body") << "google" << "bare 403" << "Authentication required" << 1;
     }
     void linkFailures()
     {
@@ -210,6 +214,10 @@ private slots:
                            fake::Answer::failure(400, R"({"detail":"Calendar access was not granted"})"));
         } else if (scenario == "bare 500") {
             rig.service.on("POST", "/authentication/link-account", fake::Answer::failure(500, R"({"detail":""})"));
+        } else if (scenario == "bare 400") {
+            rig.service.on("POST", "/authentication/link-account", fake::Answer::failure(400, QByteArray()));
+        } else if (scenario == "bare 403") {
+            rig.service.on("POST", "/authentication/link-account", fake::Answer::failure(403, QByteArray()));
         }
         auto cubit = rig.cubit();
         await(cubit->loadLinkedAccounts());
@@ -224,6 +232,38 @@ private slots:
         QCOMPARE(s.accounts.google, before.google);
         QCOMPARE(s.accounts.microsoft, before.microsoft);
         QCOMPARE(rig.requestsTo("/authentication/link-account").size(), linkRequests);
+        QVERIFY(rig.calendarEvents.isEmpty());
+    }
+
+    // A refused disconnect: the service's own text when the answer carries one, else the page's
+    // text for the case; the account stays listed and no tile stays busy.
+    void unlinkRefusalTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("detail") << 404 << QByteArray(R"({"detail":"Account not linked"})") << "Account not linked";
+        QTest::newRow("400 without a body") << 400 << QByteArray() << "Invalid request";
+        QTest::newRow("403 without a message") << 403 << QByteArray("{}") << "Authentication required";
+        QTest::newRow("500 without a body") << 500 << QByteArray() << "Something went wrong. Please try again.";
+    }
+    void unlinkRefusalTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        CalendarRig rig;
+        rig.service.on("DELETE", "/authentication/accounts/google", fake::Answer::failure(status, body));
+        auto cubit = rig.cubit();
+        await(cubit->loadLinkedAccounts());
+        QCOMPARE(cubit->state().accounts.google.size(), 1);
+        const QString id = cubit->state().accounts.google[0].id;
+
+        QVERIFY(!await(cubit->unlinkGoogleCalendar(id)));
+        QCOMPARE(rig.requestsTo("/authentication/accounts/google").size(), 1);
+        QCOMPARE(cubit->state().errorText(), message);
+        QVERIFY(!cubit->state().unlinkingAccountId);
+        QCOMPARE(cubit->state().accounts.google.size(), 1);
         QVERIFY(rig.calendarEvents.isEmpty());
     }
 

@@ -67,7 +67,7 @@ struct Rig {
     }
 };
 
-Json parse(const char *text) { return Json::parse(text); }
+const QString kScreenText = QStringLiteral("The screen's own text");
 
 } // namespace
 
@@ -82,29 +82,32 @@ private slots:
         QTest::addColumn<QString>("clientMessage");
         QTest::addColumn<QString>("exceptionKind");
         QTest::addColumn<QString>("message");
+        // What a screen with its own text for the case shows: the service's text, or its own when
+        // the message is only the client's text for the status.
+        QTest::addColumn<QString>("shown");
 
         const int bad = int(HttpErrorKind::badResponse);
-        QTest::newRow("connect time-out") << int(HttpErrorKind::connectionTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection";
-        QTest::newRow("send time-out") << int(HttpErrorKind::sendTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection";
-        QTest::newRow("receive time-out") << int(HttpErrorKind::receiveTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection";
-        QTest::newRow("connection error") << int(HttpErrorKind::connectionError) << 0 << QByteArray() << "refused" << "NetworkException" << "No internet connection";
-        QTest::newRow("cancelled") << int(HttpErrorKind::cancel) << 0 << QByteArray() << "x" << "UnknownException" << "Request cancelled";
-        QTest::newRow("bad certificate keeps the client's text") << int(HttpErrorKind::badCertificate) << 0 << QByteArray() << "certificate expired" << "UnknownException" << "certificate expired";
-        QTest::newRow("unknown without text") << int(HttpErrorKind::unknown) << 0 << QByteArray() << "" << "UnknownException" << "Unknown error occurred";
-        QTest::newRow("422 detail msg") << bad << 422 << QByteArray(R"({"detail":[{"loc":["body"],"msg":"field required"}]})") << "" << "BadRequestException" << "field required";
-        QTest::newRow("500 without message") << bad << 500 << QByteArray(R"({"trace":1})") << "" << "ServerException" << "Server error occurred";
-        QTest::newRow("503 text body") << bad << 503 << QByteArray(R"("Service down")") << "" << "ServerException" << "Service down";
-        QTest::newRow("502 blank text") << bad << 502 << QByteArray(R"("  ")") << "" << "ServerException" << "Server error occurred";
-        QTest::newRow("403 fallback") << bad << 403 << QByteArray(R"({})") << "" << "UnauthorisedException" << "Unauthorized access";
-        QTest::newRow("403 with message") << bad << 403 << QByteArray(R"({"message":"Plan expired"})") << "" << "UnauthorisedException" << "Plan expired";
-        QTest::newRow("401 detail") << bad << 401 << QByteArray(R"({"detail":"Not authenticated"})") << "" << "UnauthorisedException" << "Not authenticated";
-        QTest::newRow("404 error key") << bad << 404 << QByteArray(R"({"error":"No such meeting"})") << "" << "BadRequestException" << "No such meeting";
-        QTest::newRow("numeric message") << bad << 400 << QByteArray(R"({"message":42})") << "" << "BadRequestException" << "42";
-        QTest::newRow("blank message beats fallback") << bad << 400 << QByteArray(R"({"message":"  "})") << "" << "BadRequestException" << "  ";
-        QTest::newRow("null message, detail used") << bad << 409 << QByteArray(R"({"message":null,"detail":"Exists"})") << "" << "BadRequestException" << "Exists";
-        QTest::newRow("object message as text") << bad << 400 << QByteArray(R"({"message":{"a":1},"detail":"unused"})") << "" << "BadRequestException" << "{a: 1}";
-        QTest::newRow("array body") << bad << 400 << QByteArray(R"([1,2])") << "" << "BadRequestException" << "Bad request";
-        QTest::newRow("status below 400") << bad << 304 << QByteArray(R"({})") << "" << "UnknownException" << "Unknown error occurred";
+        QTest::newRow("connect time-out") << int(HttpErrorKind::connectionTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection" << "No internet connection";
+        QTest::newRow("send time-out") << int(HttpErrorKind::sendTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection" << "No internet connection";
+        QTest::newRow("receive time-out") << int(HttpErrorKind::receiveTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection" << "No internet connection";
+        QTest::newRow("connection error") << int(HttpErrorKind::connectionError) << 0 << QByteArray() << "refused" << "NetworkException" << "No internet connection" << "No internet connection";
+        QTest::newRow("cancelled") << int(HttpErrorKind::cancel) << 0 << QByteArray() << "x" << "UnknownException" << "Request cancelled" << "Request cancelled";
+        QTest::newRow("bad certificate keeps the client's text") << int(HttpErrorKind::badCertificate) << 0 << QByteArray() << "certificate expired" << "UnknownException" << "certificate expired" << "certificate expired";
+        QTest::newRow("unknown without text") << int(HttpErrorKind::unknown) << 0 << QByteArray() << "" << "UnknownException" << "Unknown error occurred" << kScreenText;
+        QTest::newRow("422 detail msg") << bad << 422 << QByteArray(R"({"detail":[{"loc":["body"],"msg":"field required"}]})") << "" << "BadRequestException" << "field required" << "field required";
+        QTest::newRow("500 without message") << bad << 500 << QByteArray(R"({"trace":1})") << "" << "ServerException" << "Server error occurred" << kScreenText;
+        QTest::newRow("503 text body") << bad << 503 << QByteArray(R"("Service down")") << "" << "ServerException" << "Service down" << "Service down";
+        QTest::newRow("502 blank text") << bad << 502 << QByteArray(R"("  ")") << "" << "ServerException" << "Server error occurred" << kScreenText;
+        QTest::newRow("403 fallback") << bad << 403 << QByteArray(R"({})") << "" << "UnauthorisedException" << "Unauthorized access" << kScreenText;
+        QTest::newRow("403 with message") << bad << 403 << QByteArray(R"({"message":"Plan expired"})") << "" << "UnauthorisedException" << "Plan expired" << "Plan expired";
+        QTest::newRow("401 detail") << bad << 401 << QByteArray(R"({"detail":"Not authenticated"})") << "" << "UnauthorisedException" << "Not authenticated" << "Not authenticated";
+        QTest::newRow("404 error key") << bad << 404 << QByteArray(R"({"error":"No such meeting"})") << "" << "BadRequestException" << "No such meeting" << "No such meeting";
+        QTest::newRow("numeric message") << bad << 400 << QByteArray(R"({"message":42})") << "" << "BadRequestException" << "42" << "42";
+        QTest::newRow("blank message beats fallback") << bad << 400 << QByteArray(R"({"message":"  "})") << "" << "BadRequestException" << "  " << "  ";
+        QTest::newRow("null message, detail used") << bad << 409 << QByteArray(R"({"message":null,"detail":"Exists"})") << "" << "BadRequestException" << "Exists" << "Exists";
+        QTest::newRow("object message as text") << bad << 400 << QByteArray(R"({"message":{"a":1},"detail":"unused"})") << "" << "BadRequestException" << "{a: 1}" << "{a: 1}";
+        QTest::newRow("array body") << bad << 400 << QByteArray(R"([1,2])") << "" << "BadRequestException" << "Bad request" << kScreenText;
+        QTest::newRow("status below 400") << bad << 304 << QByteArray(R"({})") << "" << "UnknownException" << "Unknown error occurred" << kScreenText;
     }
     void mapDioExceptionTable()
     {
@@ -114,6 +117,7 @@ private slots:
         QFETCH(QString, clientMessage);
         QFETCH(QString, exceptionKind);
         QFETCH(QString, message);
+        QFETCH(QString, shown);
         HttpError error;
         error.kind = HttpErrorKind(errorKind);
         error.message = clientMessage;
@@ -127,6 +131,7 @@ private slots:
         QCOMPARE(QString::fromLatin1(e.kindName()), exceptionKind);
         QCOMPARE(e.message(), message);
         QCOMPARE(e.toString(), message);
+        QCOMPARE(e.messageOr(kScreenText), shown);
         if (status && error.kind == HttpErrorKind::badResponse) {
             QCOMPARE(e.statusCode(), std::optional<int>(status));
             QVERIFY(e.data() == std::optional<Json>(Json::parse(body.toStdString())));

@@ -93,12 +93,10 @@ LoginState LoginCubit::withFlag(const LoginState &state, Flow flow, bool on, Log
 
 QString LoginCubit::failureText(const ApiException &exception)
 {
-    if (!exception.message().isEmpty())
-        return exception.message();
     switch (exception.kind()) {
-    case ApiException::Kind::unauthorised: return kInvalidCredentials;
-    case ApiException::Kind::badRequest: return kMissingFields;
-    default: return kSignInFailed;
+    case ApiException::Kind::unauthorised: return exception.messageOr(kInvalidCredentials);
+    case ApiException::Kind::badRequest: return exception.messageOr(kMissingFields);
+    default: return exception.messageOr(kSignInFailed);
     }
 }
 

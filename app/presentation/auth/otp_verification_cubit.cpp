@@ -54,7 +54,7 @@ std::unique_ptr<OtpVerificationCubit> OtpVerificationCubit::create(engine::Engin
 
 QString OtpVerificationCubit::failureText(const ApiException &exception)
 {
-    return exception.message().isEmpty() ? kVerificationFailed : exception.message();
+    return exception.messageOr(kVerificationFailed);
 }
 
 void OtpVerificationCubit::fail(const QString &text)

@@ -79,7 +79,8 @@ public:
     // After a failure has been shown: back to `initial` (which clears the message).
     Q_INVOKABLE void clearError();
 
-    // The user text of a refused request: the exception's message, or the fixed text.
+    // The user text of a refused request: the service's message when it gave one, else the fixed
+    // text.
     static QString failureText(const ApiException &exception);
 
 private:

@@ -9,11 +9,6 @@ namespace mirel {
 
 using Status = PasswordRequestState::Status;
 
-QString passwordRequestFailureText(const ApiException &exception, const QString &fallback)
-{
-    return exception.message().isEmpty() ? fallback : exception.message();
-}
-
 // --- the reset code -----------------------------------------------------------------------------
 
 ForgotPasswordCubit::ForgotPasswordCubit(AuthRepository &repository, ErrorSink errorSink, QObject *parent)
@@ -40,7 +35,7 @@ QCoro::Task<> ForgotPasswordCubit::run(QString email)
         co_return;
     if (const Failure *failure = answer.failure()) {
         emitState(state().copyWith(Status::failure,
-                                   passwordRequestFailureText(failure->exception, LoginCubit::kSignInFailed)));
+                                   failure->exception.messageOr(LoginCubit::kSignInFailed)));
         co_return;
     }
     emitState(state().copyWith(Status::success));
@@ -80,7 +75,7 @@ QCoro::Task<> ResetPasswordCubit::run(QString newPassword)
     if (!ticket.isCurrent())
         co_return;
     if (const Failure *failure = answer.failure()) {
-        emitState(state().copyWith(Status::failure, passwordRequestFailureText(failure->exception, kFailed)));
+        emitState(state().copyWith(Status::failure, failure->exception.messageOr(kFailed)));
         co_return;
     }
     emitState(state().copyWith(Status::success));

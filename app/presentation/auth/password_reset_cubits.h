@@ -89,8 +89,4 @@ private:
     QString m_resetToken;
 };
 
-// The user text of a failed password request: the exception's message, or `fallback` when it has
-// none.
-QString passwordRequestFailureText(const ApiException &exception, const QString &fallback);
-
 } // namespace mirel

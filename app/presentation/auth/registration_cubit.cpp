@@ -42,11 +42,8 @@ std::unique_ptr<RegistrationCubit> RegistrationCubit::create(engine::Engine &eng
 
 QString RegistrationCubit::failureText(const ApiException &exception)
 {
-    if (!exception.message().isEmpty())
-        return exception.message();
-    if (exception.kind() == ApiException::Kind::badRequest)
-        return kAlreadyRegistered;
-    return kRegistrationFailed;
+    return exception.messageOr(exception.kind() == ApiException::Kind::badRequest ? kAlreadyRegistered
+                                                                                  : kRegistrationFailed);
 }
 
 void RegistrationCubit::registerWithEmail(const QString &firstName, const QString &lastName, const QString &email,

@@ -78,8 +78,8 @@ public:
     // After a failure has been shown: back to `initial` (which clears the message).
     Q_INVOKABLE void clearError();
 
-    // The user text of a refused registration: the exception's message when it is not empty,
-    // else a fixed text by kind.
+    // The user text of a refused registration: the service's message when it gave one, else a
+    // fixed text by kind.
     static QString failureText(const ApiException &exception);
 
 private:

@@ -20,11 +20,7 @@ namespace mirel {
 namespace {
 Q_LOGGING_CATEGORY(lcDeleteAccount, "mirel.delete_account")
 
-QString failureText(const ApiException &e, const char *fallback)
-{
-    const QString m = e.message();
-    return m.isEmpty() ? QString::fromUtf8(fallback) : m;
-}
+const QString kVerificationFailed = QStringLiteral("Verification failed. Please try again.");
 } // namespace
 
 // ---- change password -----------------------------------------------------------------------
@@ -134,7 +130,7 @@ QCoro::Task<> DeleteAccountCubit::request(bool resend)
         co_return;
     if (const Failure *f = result.failure()) {
         emitState(state().copyWith(DeleteAccountStatus::failure,
-                                   failureText(f->exception, "Verification failed. Please try again.")));
+                                   f->exception.messageOr(kVerificationFailed)));
         co_return;
     }
     std::optional<QString> email;
@@ -161,7 +157,7 @@ QCoro::Task<> DeleteAccountCubit::verify(QString code)
         co_return;
     if (const Failure *f = result.failure()) {
         emitState(state().copyWith(DeleteAccountStatus::failure,
-                                   failureText(f->exception, "Verification failed. Please try again.")));
+                                   f->exception.messageOr(kVerificationFailed)));
         co_return;
     }
     if (m_logEvent)

@@ -111,12 +111,10 @@ void SyncCalendarCubit::fail(const QString &message, bool endLinking)
 
 QString SyncCalendarCubit::messageFromException(const ApiException &exception)
 {
-    if (!exception.message().isEmpty())
-        return exception.message();
     switch (exception.kind()) {
-    case ApiException::Kind::badRequest: return QStringLiteral("Invalid request");
-    case ApiException::Kind::unauthorised: return QStringLiteral("Authentication required");
-    default: return QStringLiteral("Something went wrong. Please try again.");
+    case ApiException::Kind::badRequest: return exception.messageOr(QStringLiteral("Invalid request"));
+    case ApiException::Kind::unauthorised: return exception.messageOr(QStringLiteral("Authentication required"));
+    default: return exception.messageOr(QStringLiteral("Something went wrong. Please try again."));
     }
 }
 

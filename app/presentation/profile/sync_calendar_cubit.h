@@ -95,9 +95,9 @@ public:
     QCoro::Task<bool> unlinkGoogleCalendar(QString accountId);
     QCoro::Task<bool> unlinkMicrosoftCalendar(QString accountId);
 
-    // The user text of a failure: the exception's message when it is not empty, else "Invalid
-    // request" (bad request), "Authentication required" (unauthorised) or "Something went wrong.
-    // Please try again.".
+    // The user text of a failure: the service's message when it gave one, else "Invalid request"
+    // (bad request), "Authentication required" (unauthorised) or "Something went wrong. Please
+    // try again.".
     static QString messageFromException(const ApiException &exception);
     // Anything else that was thrown (a failed provider flow) gets the last of these texts.
     static QString messageFromException(std::exception_ptr error);

@@ -278,6 +278,11 @@ private slots:
         QTest::newRow("today: a meeting of the details")
             << today([](TodayPagePorts &p) { p.openRoute("/meetings/m%201"); }) << QStringList{"/", "/meetings/m%201"}
             << QVariantMap{{"meetingId", "m 1"}};
+        QTest::newRow("today: item details")
+            << today([](TodayPagePorts &p) { start(p.openItemDetails("i 1")); })
+            << QStringList{"/", "<TodayItemDetailsScreen>"} << QVariantMap{{"itemUuid", "i 1"}};
+        QTest::newRow("today: momentum details")
+            << today([](TodayPagePorts &p) { p.openMomentumDetails(); }) << QStringList{"/", "<MomentumDetailsScreen>"} << none;
         QTest::newRow("api screen") << F([](AppRouter &r) { start(navigateToAPIScreen(r)); })
                                     << QStringList{"/", "/dev/network"} << none;
         QTest::newRow("preferences") << F([](AppRouter &r) { start(navigateToPreferenceSelectionScreen(r)); })

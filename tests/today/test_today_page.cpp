@@ -3,6 +3,7 @@
 // nothing), Prep's chat arguments, the analytics of each showing; the page offscreen.
 #include "../api/api_rig.h"
 #include "data/events/app_events.h"
+#include "engine/async.h"
 #include "presentation/today/today_page_model.h"
 #include "support/kit_harness.h"
 
@@ -44,6 +45,7 @@ struct Rig {
     std::unique_ptr<QPromise<void>> sheet;
     bool saved = false;
     std::unique_ptr<TodayPageModel> model;
+    std::function<QCoro::Task<QVariant>(const QString &uuid)> openDetails;
 
     Rig() { api.service.clearAnswers(); }
     void serve(int yourNext, int watch, bool ongoing = false)
@@ -74,6 +76,7 @@ struct Rig {
             return sheetClosed(sheet->future(), saved);
         };
         p.now = [this] { return api.clock.now(); };
+        p.openItemDetails = [this](const QString &uuid) { return openDetails(uuid); };
         TodayViewModelDeps deps{api.api(), [] { return true; }, [] { return false; }, [] { return std::nullopt; }};
         model = std::make_unique<TodayPageModel>(deps, p, api.clock, lifecycle, &bus);
     }
@@ -248,10 +251,6 @@ private slots:
     {
         Rig r;
         r.serve(4, 2);
-        r.api.service.on("GET", "/insights/momentum-details",
-                         Answer::json(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing**"})"));
-        r.api.service.on("GET", "/insights/today-dashboard/details",
-                         Answer::json(R"({"type":"red_flag","title":"n 0","meetings":[{"id":"m1","title":"Weekly"}]})"));
         r.start();
         KitEngine kit(QStringLiteral("today"), QSize(420, 900));
         QQuickItem *loader = kit.create(
@@ -269,19 +268,101 @@ private slots:
         if (!grab.isEmpty())
             kit.view()->grabWindow().save(grab + "/today.png");
 
-        r.model->openItem("n-0");
-        QTRY_COMPARE(kit.find("itemDetailsMentioned")->property("text").toString(), QStringLiteral("Mentioned in 1 meeting recently."));
-        if (!grab.isEmpty())
-            kit.view()->grabWindow().save(grab + "/today_item.png");
-        r.model->closeItem();
-        r.model->openMomentum();
-        QTRY_COMPARE(kit.find("momentumHeadline")->property("text").toString(), QStringLiteral("+12% momentum"));
-        QCOMPARE(kit.find("momentumSummary")->property("text").toString(), QStringLiteral("Mar 3 \u2013 Mar 9 \u00B7 4 meetings"));
-        if (!grab.isEmpty())
-            kit.view()->grabWindow().save(grab + "/today_momentum.png");
-        r.model->closeMomentum();
         QTest::qWait(50);
         QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The details pages close first; what they were closed with then runs the same confirmation
+    // as the swipe row, over the Today page (and nothing for a plain back).
+    void itemDetailsCloseThenConfirm_data()
+    {
+        QTest::addColumn<QVariant>("closedWith");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("delete") << QVariant("delete") << QStringList{"details n-0", "confirm delete"};
+        QTest::newRow("mark as done") << QVariant("done") << QStringList{"details n-0", "confirm done"};
+        QTest::newRow("back") << QVariant() << QStringList{"details n-0"};
+    }
+    void itemDetailsCloseThenConfirm()
+    {
+        QFETCH(QVariant, closedWith);
+        QFETCH(QStringList, calls);
+        Rig r;
+        r.serve(4, 2);
+        r.yes = false;
+        r.start();
+        QVERIFY(r.loaded());
+        auto page = std::make_shared<QPromise<QVariant>>();
+        r.openDetails = [&r, page](const QString &uuid) -> QCoro::Task<QVariant> {
+            r.calls << "details " + uuid;
+            page->start();
+            co_return co_await page->future();
+        };
+        r.calls.clear();
+        r.model->openItem("n-0");
+        QCOMPARE(r.calls, QStringList{"details n-0"});
+        page->addResult(closedWith);
+        page->finish();
+        QTRY_COMPARE(r.calls, calls);
+        QTest::qWait(20);
+        QCOMPARE(r.calls, calls);
+    }
+
+    // The pages themselves, clicked: back, delete and "Mark as done" close the item page with
+    // nothing, "delete" and "done"; a meeting row opens its insights page; the momentum page loads.
+    void detailsPagesOffscreen()
+    {
+        Rig r;
+        r.api.service.on("GET", "/insights/momentum-details",
+                         Answer::json(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing**"})"));
+        r.api.service.on("GET", "/insights/today-dashboard/details",
+                         Answer::json(R"({"type":"red_flag","title":"n 0","meetings":[{"id":"m 1","title":"Weekly"}]})"));
+        QVariantList closed;
+        QStringList routes;
+        TodayDetailsPage::Ports ports;
+        ports.close = [&closed](const QVariant &v) { closed << v; };
+        ports.openRoute = [&routes](const QString &path) { routes << path; };
+        auto item = std::make_unique<TodayItemDetailsViewModel>(r.api.api());
+        spawn(item->loadDetails("n-0"), {});
+        TodayDetailsPage itemPage(std::move(item), ports);
+        const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR");
+        {
+            KitEngine kit(QStringLiteral("todayItem"), QSize(480, 900));
+            QQuickItem *loader = kit.create(
+                "Loader { anchors.fill: parent; property QtObject vm\n"
+                "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayItemDetailsPage.qml', {viewModel: vm}) }",
+                {{"vm", QVariant::fromValue<QObject *>(&itemPage)}});
+            QVERIFY(loader);
+            QTRY_COMPARE(kit.find("itemDetailsMentioned")->property("text").toString(),
+                         QStringLiteral("Mentioned in 1 meeting recently."));
+            QCOMPARE(kit.find("itemDetailsTitle")->property("text").toString(), QStringLiteral("n 0"));
+            if (!grab.isEmpty())
+                kit.view()->grabWindow().save(grab + "/today_item.png");
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("itemDetailsMarkDone")));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("itemDetailsDelete")));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, QPoint(20, 28)); // the back arrow
+            QCOMPARE(closed, (QVariantList{QVariant("done"), QVariant("delete"), QVariant()}));
+            QQuickItem *row = kit.find("itemDetailsMeetings");
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() - 24)).toPoint());
+            QCOMPARE(routes, QStringList{"/meetings/m%201"});
+            QCOMPARE(kit.warnings(), QString());
+        }
+        closed.clear();
+        TodayDetailsPage momentumPage(std::make_unique<MomentumDetailsViewModel>(r.api.api()), ports);
+        {
+            KitEngine kit(QStringLiteral("todayMomentum"), QSize(480, 900));
+            QQuickItem *loader = kit.create(
+                "Loader { anchors.fill: parent; property QtObject vm\n"
+                "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/MomentumDetailsPage.qml', {viewModel: vm}) }",
+                {{"vm", QVariant::fromValue<QObject *>(&momentumPage)}});
+            QVERIFY(loader);
+            QTRY_COMPARE(kit.find("momentumHeadline")->property("text").toString(), QStringLiteral("+12% momentum"));
+            QCOMPARE(kit.find("momentumSummary")->property("text").toString(), QStringLiteral("Mar 3 \u2013 Mar 9 \u00B7 4 meetings"));
+            if (!grab.isEmpty())
+                kit.view()->grabWindow().save(grab + "/today_momentum.png");
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, QPoint(20, 28));
+            QCOMPARE(closed, QVariantList{QVariant()});
+            QCOMPARE(kit.warnings(), QString());
+        }
     }
 };
 

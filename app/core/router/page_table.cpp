@@ -38,6 +38,7 @@
 #include "presentation/meetings/transcript/transcript_screen.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/spaces_screen.h"
+#include "presentation/today/today_details.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -369,6 +370,20 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
         m_entries.insert(QStringLiteral("NotificationScreen"),
                          Entry{page("notifications/NotificationsPage.qml"),
                                [this, engine](const Page &p) { return NotificationsModel::create(*engine, m_router, p); },
+                               {}});
+    }
+    // The Today tab's details pages, pushed above the dashboard.
+    if (engine) {
+        m_entries.insert(QString::fromLatin1(TodayDetailsPage::kItemScreen),
+                         Entry{page("today/TodayItemDetailsPage.qml"),
+                               [this, engine](const Page &p) {
+                                   return TodayDetailsPage::createItem(*engine, m_router,
+                                                                       p.arguments.value(QStringLiteral("itemUuid")).toString());
+                               },
+                               {}});
+        m_entries.insert(QString::fromLatin1(TodayDetailsPage::kMomentumScreen),
+                         Entry{page("today/MomentumDetailsPage.qml"),
+                               [this, engine](const Page &) { return TodayDetailsPage::createMomentum(*engine, m_router); },
                                {}});
     }
     // --- end dashboard-today

@@ -1,10 +1,14 @@
 #include "presentation/today/today_details.h"
 
+#include "core/router/app_router.h"
 #include "data/datasource/remote/account_api.h"
 #include "engine/async.h"
+#include "engine/engine.h"
 #include "presentation/today/today_rules.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QUrl>
 
 namespace mirel {
 
@@ -147,6 +151,89 @@ QVariantMap MomentumDetailsViewModel::content() const
             {QStringLiteral("evidence"), d.momentumBar ? d.momentumBar->evidence.value_or(QString()) : QString()},
             {QStringLiteral("focus"), d.keyFocusArea.value_or(QString())},
             {QStringLiteral("topics"), d.keyTopicsDiscussed.value_or(QString())}};
+}
+
+// ---- the pages ----
+
+TodayDetailsPage::TodayDetailsPage(std::unique_ptr<TodayItemDetailsViewModel> item, Ports ports, QObject *parent)
+    : QObject(parent)
+    , m_item(std::move(item))
+    , m_ports(std::move(ports))
+{
+}
+
+TodayDetailsPage::TodayDetailsPage(std::unique_ptr<MomentumDetailsViewModel> momentum, Ports ports, QObject *parent)
+    : QObject(parent)
+    , m_momentum(std::move(momentum))
+    , m_ports(std::move(ports))
+{
+}
+
+TodayDetailsPage::~TodayDetailsPage()
+{
+    if (m_momentum)
+        m_momentum->dispose();
+}
+
+namespace {
+TodayDetailsPage::Ports pagePorts(AppRouter &router)
+{
+    QPointer<AppRouter> routerRef(&router);
+    TodayDetailsPage::Ports ports;
+    ports.close = [routerRef](const QVariant &result) {
+        if (routerRef)
+            routerRef->pop(result);
+    };
+    ports.openRoute = [routerRef](const QString &path) {
+        if (routerRef)
+            routerRef->pushLocation(path);
+    };
+    return ports;
+}
+} // namespace
+
+TodayDetailsPage *TodayDetailsPage::createItem(engine::Engine &engine, AppRouter &router, const QString &itemUuid)
+{
+    const ApiContext api = apiContextOf(engine);
+    auto item = std::make_unique<TodayItemDetailsViewModel>(api);
+    spawn(item->loadDetails(itemUuid), api.uncaught);
+    return new TodayDetailsPage(std::move(item), pagePorts(router));
+}
+
+TodayDetailsPage *TodayDetailsPage::createMomentum(engine::Engine &engine, AppRouter &router)
+{
+    return new TodayDetailsPage(std::make_unique<MomentumDetailsViewModel>(apiContextOf(engine)), pagePorts(router));
+}
+
+QObject *TodayDetailsPage::details() const
+{
+    if (m_item)
+        return m_item.get();
+    return m_momentum.get();
+}
+
+void TodayDetailsPage::back()
+{
+    if (m_ports.close)
+        m_ports.close(QVariant());
+}
+
+void TodayDetailsPage::deleteItem()
+{
+    if (m_item && m_ports.close)
+        m_ports.close(QStringLiteral("delete"));
+}
+
+void TodayDetailsPage::markDone()
+{
+    if (m_item && m_ports.close)
+        m_ports.close(QStringLiteral("done"));
+}
+
+void TodayDetailsPage::openMeeting(const QString &meetingId)
+{
+    if (m_ports.openRoute && !meetingId.isEmpty())
+        m_ports.openRoute(QStringLiteral("/meetings/") + QString::fromUtf8(QUrl::toPercentEncoding(meetingId)));
 }
 
 } // namespace mirel

@@ -1,7 +1,7 @@
 #pragma once
 // The two detail pages of the Today tab: one item (why it was raised, where it was mentioned)
 // and the week's momentum. Each view model loads when asked and exposes ready-made texts to its
-// QML layer.
+// QML layer; `TodayDetailsPage` is the full page pushed above the dashboard that holds one.
 
 #include "data/datasource/remote/api_support.h"
 #include "data/models/today_models.h"
@@ -9,10 +9,17 @@
 #include <QObject>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mirel {
+
+namespace engine {
+class Engine;
+}
+class AppRouter;
 
 class TodayItemDetailsViewModel : public QObject {
     Q_OBJECT
@@ -82,6 +89,41 @@ private:
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
     std::optional<MomentumDetailsResponse> m_data;
+};
+
+// A details page pushed above the dashboard, holding the item's or the momentum's view model.
+// Back pops it; the item page's delete and "Mark as done" pop it with "delete" or "done", which
+// the Today page acts on (its confirmation) once the page has gone.
+class TodayDetailsPage : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *details READ details CONSTANT)
+public:
+    static constexpr const char *kItemScreen = "TodayItemDetailsScreen";
+    static constexpr const char *kMomentumScreen = "MomentumDetailsScreen";
+
+    struct Ports {
+        std::function<void(const QVariant &result)> close; // pops the page with `result`
+        std::function<void(const QString &path)> openRoute;
+    };
+    TodayDetailsPage(std::unique_ptr<TodayItemDetailsViewModel> item, Ports ports, QObject *parent = nullptr);
+    TodayDetailsPage(std::unique_ptr<MomentumDetailsViewModel> momentum, Ports ports, QObject *parent = nullptr);
+    ~TodayDetailsPage() override;
+    // The item page for `itemUuid` (loading at once) and the momentum page, over the engine's
+    // API and router.
+    static TodayDetailsPage *createItem(engine::Engine &engine, AppRouter &router, const QString &itemUuid);
+    static TodayDetailsPage *createMomentum(engine::Engine &engine, AppRouter &router);
+
+    QObject *details() const;
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void deleteItem();
+    Q_INVOKABLE void markDone();
+    // A meeting of the item's list: its insights page, pushed.
+    Q_INVOKABLE void openMeeting(const QString &meetingId);
+
+private:
+    std::unique_ptr<TodayItemDetailsViewModel> m_item;
+    std::unique_ptr<MomentumDetailsViewModel> m_momentum;
+    Ports m_ports;
 };
 
 // The confidence and type looks of an item as QML reads them.

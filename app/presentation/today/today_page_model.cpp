@@ -53,6 +53,15 @@ QCoro::Task<bool> ask(engine::Engine *engine, ConfirmationIcon icon, QString tit
 
 bool hasId(const CalendarMeetingPtr &m) { return m && !m->id.value_or(QString()).trimmed().isEmpty(); }
 
+// What the page pushed on `router` was closed with (null when the router is gone).
+QCoro::Task<QVariant> pushAndAwait(QPointer<AppRouter> router, QString screen, QVariantMap arguments)
+{
+    if (!router)
+        co_return QVariant();
+    QCoro::Task<QVariant> closed = router->pushPage(screen, std::move(arguments));
+    co_return co_await std::move(closed);
+}
+
 } // namespace
 
 TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
@@ -92,6 +101,14 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
     p.openRoute = [routerRef](const QString &path) {
         if (routerRef)
             routerRef->pushLocation(path);
+    };
+    p.openItemDetails = [routerRef](const QString &itemUuid) {
+        return pushAndAwait(routerRef, QString::fromLatin1(TodayDetailsPage::kItemScreen),
+                            QVariantMap{{QStringLiteral("itemUuid"), itemUuid}});
+    };
+    p.openMomentumDetails = [routerRef, sink] {
+        if (routerRef)
+            spawn(routerRef->pushPage(QString::fromLatin1(TodayDetailsPage::kMomentumScreen)), sink);
     };
     p.captureTile = [e, routerRef, sink](int tile) {
         if (!routerRef)
@@ -141,8 +158,6 @@ TodayPageModel::~TodayPageModel()
     m_events.cancel();
     if (m_data)
         m_data->dispose();
-    if (m_momentumDetails)
-        m_momentumDetails->dispose();
 }
 
 TodayPageModel *TodayPageModel::create(engine::Engine &engine, AppRouter &router, const Page *)
@@ -317,53 +332,27 @@ double TodayPageModel::swipeReleased(double offset, double width) const
 
 void TodayPageModel::openItem(const QString &uuid)
 {
-    m_itemUuid = uuid;
-    m_itemDetails = std::make_unique<TodayItemDetailsViewModel>(m_api);
-    spawn(m_itemDetails->loadDetails(uuid), m_api.uncaught);
-    emit detailsChanged();
+    if (!uuid.isEmpty() && m_ports.openItemDetails)
+        spawn(runItemDetails(uuid), m_api.uncaught);
 }
 
-void TodayPageModel::closeItem()
+QCoro::Task<> TodayPageModel::runItemDetails(QString uuid)
 {
-    if (!m_itemDetails)
-        return;
-    m_itemDetails.release()->deleteLater();
-    emit detailsChanged();
-}
-
-void TodayPageModel::itemDetailsDelete()
-{
-    const QString uuid = m_itemUuid;
-    closeItem();
-    dismiss(uuid);
-}
-
-void TodayPageModel::itemDetailsMarkDone()
-{
-    const QString uuid = m_itemUuid;
-    closeItem();
-    markAsDone(uuid);
-}
-
-void TodayPageModel::openDetailsMeeting(const QString &meetingId)
-{
-    if (m_ports.openRoute && !meetingId.isEmpty())
-        m_ports.openRoute(QStringLiteral("/meetings/") + QString::fromUtf8(QUrl::toPercentEncoding(meetingId)));
+    auto alive = lifeGuard(this);
+    const QVariant closedWith = co_await m_ports.openItemDetails(uuid);
+    if (!alive)
+        co_return;
+    // The page has gone: the confirmation opens over this page.
+    if (closedWith == QStringLiteral("delete"))
+        dismiss(uuid);
+    else if (closedWith == QStringLiteral("done"))
+        markAsDone(uuid);
 }
 
 void TodayPageModel::openMomentum()
 {
-    m_momentumDetails = std::make_unique<MomentumDetailsViewModel>(m_api);
-    emit detailsChanged();
-}
-
-void TodayPageModel::closeMomentum()
-{
-    if (!m_momentumDetails)
-        return;
-    m_momentumDetails->dispose();
-    m_momentumDetails.release()->deleteLater();
-    emit detailsChanged();
+    if (m_ports.openMomentumDetails)
+        m_ports.openMomentumDetails();
 }
 
 void TodayPageModel::meetingTap(int index)

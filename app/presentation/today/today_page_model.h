@@ -34,7 +34,11 @@ struct TodayPagePorts {
     std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showJoinSheet;
     std::function<void(const QVariantMap &arguments)> openChat;
     std::function<QString()> newThreadId;
-    std::function<void(const QString &path)> openRoute; // pushes a route (a meeting from the details)
+    std::function<void(const QString &path)> openRoute; // pushes a route
+    // The item's details page, pushed; completes with what it was closed with ("delete", "done"
+    // or nothing).
+    std::function<QCoro::Task<QVariant>(const QString &itemUuid)> openItemDetails;
+    std::function<void()> openMomentumDetails;
     std::function<void(int tile)> captureTile;     // tiles 2..4 of the first-use page
     std::function<bool()> isOffline;
     std::function<void()> showOfflineSnack;
@@ -58,8 +62,6 @@ class TodayPageModel : public BaseState {
     // [{key, title, badge, toggleText, items [{uuid, key, type, title, description, category,
     // confidence, removing}]}], only the sections with items.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
-    Q_PROPERTY(QObject *itemDetails READ itemDetails NOTIFY detailsChanged)
-    Q_PROPERTY(QObject *momentumDetails READ momentumDetails NOTIFY detailsChanged)
 public:
     TodayPageModel(TodayViewModelDeps data, TodayPagePorts ports, Clock &clock, AppLifecycleSource &lifecycle,
                    EventBus *bus, QObject *parent = nullptr);
@@ -78,8 +80,6 @@ public:
     QVariantMap momentum() const;
     QVariantMap upNext() const;
     QVariantList sections() const;
-    QObject *itemDetails() const { return m_itemDetails.get(); }
-    QObject *momentumDetails() const { return m_momentumDetails.get(); }
     const QSet<QString> &removing() const { return m_removing; }
     // Meetings (by id) whose join-settings sheet was opened from this page. Kept here rather than
     // on the meeting record, which every reload replaces.
@@ -95,14 +95,10 @@ public:
     // The swipe row: the offset after a drag and where it comes to rest (SwipeRow's rules).
     Q_INVOKABLE double swipeDragged(double offset, double delta, double width) const;
     Q_INVOKABLE double swipeReleased(double offset, double width) const;
-    // Item details (its delete and mark-done close the layer first) and momentum details.
+    // The item's details page; its delete and "Mark as done" close it first, then run the same
+    // confirmations as the swipe row, over this page.
     Q_INVOKABLE void openItem(const QString &uuid);
-    Q_INVOKABLE void closeItem();
-    Q_INVOKABLE void itemDetailsDelete();
-    Q_INVOKABLE void itemDetailsMarkDone();
-    Q_INVOKABLE void openDetailsMeeting(const QString &meetingId);
     Q_INVOKABLE void openMomentum();
-    Q_INVOKABLE void closeMomentum();
     // Up next: a card by index in the shown list.
     Q_INVOKABLE void meetingTap(int index);
     Q_INVOKABLE void viewLiveNotes(int index);
@@ -119,7 +115,6 @@ public:
 
 signals:
     void changed();
-    void detailsChanged();
 
 protected:
     void onAppResumedFromBackground() override { reload(); }
@@ -128,6 +123,7 @@ private:
     void dataChanged();
     CalendarMeetingPtr shownMeeting(int index) const;
     QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
+    QCoro::Task<> runItemDetails(QString uuid);
 
     std::unique_ptr<TodayScreenViewModel> m_data;
     TodayPagePorts m_ports;
@@ -136,9 +132,6 @@ private:
     QSet<QString> m_expanded;
     QSet<QString> m_removing;
     QSet<QString> m_joinSheetOpened;
-    std::unique_ptr<TodayItemDetailsViewModel> m_itemDetails;
-    QString m_itemUuid;
-    std::unique_ptr<MomentumDetailsViewModel> m_momentumDetails;
     std::function<void()> m_startRecording;
     std::function<void(const QVariantMap &)> m_prep;
     Subscription m_events;

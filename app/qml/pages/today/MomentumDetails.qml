@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Mirel
 import "../../ui_kit"
 
-// The week's momentum in detail, over the Today page, from MomentumDetailsViewModel.
+// The week's momentum in detail (MomentumDetailsPage shows it as a page), from
+// MomentumDetailsViewModel.
 Rectangle {
     id: root
     property QtObject details: null

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Mirel
 import "../../ui_kit"
 
-// One today item in detail, over the Today page: the app bar (back, title, delete), the
+// One today item in detail (TodayItemDetailsPage shows it as a page): the app bar (back, title, delete), the
 // content of its view model (TodayItemDetailsViewModel) and "Mark as done".
 Rectangle {
     id: root

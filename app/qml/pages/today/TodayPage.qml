@@ -393,25 +393,4 @@ Rectangle {
             }
         }
     }
-
-    // ---- detail layers ----
-
-    TodayItemDetails {
-        objectName: "todayItemDetails"
-        anchors.fill: parent
-        visible: details !== null
-        details: root.viewModel ? root.viewModel.itemDetails : null
-        onCloseRequested: root.viewModel.closeItem()
-        onDeleteRequested: root.viewModel.itemDetailsDelete()
-        onMarkDoneRequested: root.viewModel.itemDetailsMarkDone()
-        onMeetingRequested: function (id) { root.viewModel.openDetailsMeeting(id) }
-    }
-
-    MomentumDetails {
-        objectName: "todayMomentumDetails"
-        anchors.fill: parent
-        visible: details !== null
-        details: root.viewModel ? root.viewModel.momentumDetails : null
-        onCloseRequested: root.viewModel.closeMomentum()
-    }
 }

@@ -278,7 +278,7 @@ private slots:
     }
 
     // More spaces than fit: the list stops at 0.4 of the window's height and scrolls, while
-    // both buttons stay inside the window.
+    // both buttons stay inside the window; choosing a card keeps the user's place.
     void longListScrolls()
     {
         KitEngine kit(QStringLiteral("addToSpaceLong"));
@@ -300,6 +300,21 @@ private slots:
             const QPointF bottom = button->mapToScene(QPointF(0, button->height()));
             QVERIFY2(bottom.y() <= kit.view()->height(), name);
         }
+
+        // Scrolled down, a card chosen: the list stays where it was, the card is the same item
+        // and it shows its choice.
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 7), Q_ARG(int, 1)); // at the top
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 300);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = kit.find(QStringLiteral("spaceCard-8"))) && card->isVisible());
+        const QRectF shown = list->mapRectFromItem(card, QRectF(0, 0, card->width(), card->height()));
+        QVERIFY(shown.top() >= 0 && shown.bottom() <= list->height());
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(card));
+        QTRY_VERIFY(manager.loadedSpaces[8]->isSelected);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QCOMPARE(kit.find(QStringLiteral("spaceCard-8")), card);
+        QTRY_COMPARE(card->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(QStringLiteral("#5B86F0")));
         QMetaObject::invokeMethod(kit.find(QStringLiteral("addToSpaceClose")), "clicked");
         QCOMPARE(await(std::move(task)), SpacePtr());
         QCOMPARE(kit.warnings(), QString());

@@ -18,6 +18,8 @@ AddToSpaceContent::AddToSpaceContent(const QList<SpacePtr> &spaces, AddToSpacePo
     : QObject(parent), m_spaces(spaces), m_ports(std::move(ports))
 {
     resetAllCheckedStates(m_spaces);
+    m_rows.setRows(this->spaces());
+    connect(this, &AddToSpaceContent::changed, this, [this] { m_rows.setRows(this->spaces()); });
 }
 
 SpacePtr AddToSpaceContent::getSelectedSpace(const QList<SpacePtr> &spaces)
@@ -46,6 +48,8 @@ QVariantList AddToSpaceContent::spaces() const
     rows.reserve(m_spaces.size());
     for (const SpacePtr &space : m_spaces) {
         QVariantMap row;
+        if (space && space->id)
+            row.insert(QStringLiteral("id"), *space->id);
         row.insert(QStringLiteral("name"), space && space->name ? *space->name : QStringLiteral("-"));
         row.insert(QStringLiteral("category"), space ? space->category.value_or(QString()).trimmed() : QString());
         row.insert(QStringLiteral("description"),

@@ -12,6 +12,7 @@
 #include "data/datasource/remote/api_support.h"
 #include "data/models/calendar_meeting_do.h"
 #include "data/models/spaces.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QList>
 #include <QObject>
@@ -57,6 +58,8 @@ class AddToSpaceContent : public QObject {
     // One map per space, in list order: name ("-" when absent), category and description
     // (trimmed; empty when blank), checked.
     Q_PROPERTY(QVariantList spaces READ spaces NOTIFY changed)
+    // The same rows as a list model the view keeps its place in (a tick changes two rows).
+    Q_PROPERTY(QObject *spaceRows READ spaceRows CONSTANT)
     Q_PROPERTY(bool showError READ showError NOTIFY changed)
 public:
     // `spaces` is the shared list; it must outlive the model. Clears every tick.
@@ -68,6 +71,7 @@ public:
     static void resetAllCheckedStates(const QList<SpacePtr> &spaces);
 
     QVariantList spaces() const;
+    QObject *spaceRows() { return &m_rows; }
     bool showError() const { return m_showError; }
 
     // Ticks the space at `index` alone and hides the error line; an index out of range is ignored.
@@ -82,6 +86,7 @@ signals:
 
 private:
     const QList<SpacePtr> &m_spaces;
+    RowListModel m_rows;
     AddToSpacePorts m_ports;
     bool m_showError = false;
 };

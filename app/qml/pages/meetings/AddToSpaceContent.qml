@@ -12,7 +12,7 @@ Item {
     property QtObject model: null
     property QtObject overlay: null
 
-    readonly property var rows: model ? model.spaces : []
+    readonly property QtObject rows: model ? model.spaceRows : null
     readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
     readonly property real windowHeight: Window.height > 0 ? Window.height : 0
 

@@ -321,6 +321,45 @@ private slots:
         }
         QCOMPARE(kit.warnings(), QString());
     }
+
+    // Scrolled to the end of page 1, the next page arrives under the user's place: the list
+    // does not jump back to the top and the cards on screen stay the same items.
+    void nextPageKeepsThePlace()
+    {
+        UpcomingRig r;
+        r.rig.service.on("GET", "/meetings/upcoming", Answer{200, pageBody(range(0, 19), 1, 2), "application/json", {}, false, 1});
+        r.rig.service.on("GET", "/meetings/upcoming", Answer::json(pageBody(range(20, 29), 2, 2)));
+        Recorded rec;
+        AllUpcomingMeetingsScreenModel model(
+            std::make_unique<AllUpcomingMeetingsCubit>(AllUpcomingMeetingsCubit::fetchOver(r.rig.api())), rec.ports());
+        KitEngine kit(QStringLiteral("upNextPaging"), QSize(420, 800));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/meetings/AllUpcomingMeetingsPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(&model)}});
+        QVERIFY(loader);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = kit.find("upNextList")) && list->isVisible() && list->property("count").toInt() > 20);
+        const int firstCount = list->property("count").toInt();
+        const qreal end = list->property("contentHeight").toReal() - list->height() + list->property("originY").toReal();
+        list->setProperty("contentY", end);
+        int shownIndex = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, shownIndex), Q_ARG(qreal, 20), Q_ARG(qreal, end + 40));
+        QVERIFY(shownIndex > 0);
+        QQuickItem *shown = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown), Q_ARG(int, shownIndex));
+        QVERIFY(shown);
+        QTRY_VERIFY(list->property("count").toInt() > firstCount); // page 2 arrived
+        QTest::qWait(50);
+        QCOMPARE(list->property("contentY").toReal(), end);
+        QQuickItem *still = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, shownIndex));
+        QCOMPARE(still, shown);
+        const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR");
+        if (!grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/all_upcoming_page2.png");
+        QCOMPARE(kit.warnings(), QString());
+    }
 };
 
 QTEST_MAIN(AllUpcomingTest)

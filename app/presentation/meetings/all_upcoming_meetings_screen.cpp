@@ -59,6 +59,8 @@ AllUpcomingMeetingsScreenModel::AllUpcomingMeetingsScreenModel(std::unique_ptr<A
     , m_ports(std::move(ports))
 {
     connect(m_cubit.get(), &StateHolderBase::stateChanged, this, &AllUpcomingMeetingsScreenModel::changed);
+    m_rows.setRows(rows());
+    connect(this, &AllUpcomingMeetingsScreenModel::changed, this, [this] { m_rows.setRows(rows()); });
 }
 
 AllUpcomingMeetingsScreenModel::~AllUpcomingMeetingsScreenModel() { m_cubit->close(); }
@@ -90,6 +92,11 @@ QVariantList AllUpcomingMeetingsScreenModel::rows() const
         QVariantMap row{{QStringLiteral("isHeader"), entry.isHeader},
                         {QStringLiteral("label"), entry.label},
                         {QStringLiteral("first"), out.isEmpty()}};
+        // The row's key in the list model: the day, or the meeting (its place when it has no id).
+        const QString meetingId = entry.meeting ? entry.meeting->id.value_or(QString()) : QString();
+        row.insert(QStringLiteral("key"), entry.isHeader ? QStringLiteral("day:") + entry.label
+                                          : meetingId.isEmpty() ? QStringLiteral("at:%1").arg(meetingIndex)
+                                                                : QStringLiteral("meeting:") + meetingId);
         if (!entry.isHeader) {
             row.insert(QStringLiteral("meetingIndex"), meetingIndex++);
             // Tap, frame, attend and prep only: no menu on these cards.

@@ -6,6 +6,7 @@
 
 #include "core/router/app_router.h"
 #include "presentation/meetings/all_upcoming_meetings_cubit.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -46,6 +47,8 @@ class AllUpcomingMeetingsScreenModel : public QObject {
     Q_PROPERTY(QString body READ body NOTIFY changed)
     // {isHeader, label, first (the first row), meetingIndex, card (the card's values)} per row.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model the view keeps its place in (a next page is appended).
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY changed)
 public:
     static inline const QString kEmptyText = QStringLiteral("All clear, let your mirels wander.");
@@ -58,6 +61,7 @@ public:
     AllUpcomingMeetingsCubit *cubit() const { return m_cubit.get(); }
     QString body() const;
     QVariantList rows() const;
+    QObject *rowModel() { return &m_rows; }
     bool isLoadingMore() const { return m_cubit->state().isLoadingMore; }
 
     // The list scrolled to within 200 of its end.
@@ -85,6 +89,7 @@ private:
 
     std::unique_ptr<AllUpcomingMeetingsCubit> m_cubit;
     AllUpcomingMeetingsPorts m_ports;
+    RowListModel m_rows;
 };
 
 } // namespace mirel

@@ -105,7 +105,7 @@ Rectangle {
             bottomMargin: 8
             clip: true
             boundsBehavior: Flickable.DragAndOvershootBounds
-            model: root.body === "list" ? root.viewModel.rows : []
+            model: root.body === "list" ? root.viewModel.rowModel : null
             ScrollBar.vertical: ScrollBar {}
 
             // Pull to refresh: let go past 64 above the top.

@@ -79,7 +79,14 @@ class RecorderStream : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Stops at once: what the source still holds is lost.
     virtual void stop() = 0;
+    // Stops once what the source had captured up to the call has been handed over. A source holds
+    // back audio for as long as its latency (a device's buffer: up to seconds), so the stream reads
+    // on for that long (a few seconds at most), emits the packets it still has during the call and
+    // keeps nothing captured after the call. Then as stop(). A backend that holds nothing back
+    // just stops.
+    virtual void drainAndStop() { stop(); }
 
 signals:
     // Raw PCM, an even number of bytes; an odd byte from the source is carried to the next packet.

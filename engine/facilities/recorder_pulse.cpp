@@ -2,12 +2,16 @@
 // libpulse threaded main loop. Packets are read on the library's thread and posted, as whole
 // samples, to the thread that opened the stream. The stream asks for no filters (the sound
 // server adds echo cancellation or noise suppression only when a stream wants it) and never
-// starts a sound server of its own.
+// starts a sound server of its own. drainAndStop() reads on until the stream has handed over what
+// the source captured up to the call (pulse_record_drain.h) before it lets the stream go.
 
+#include "engine/facilities/pulse_record_drain.h"
 #include "engine/facilities/recorder_facility.h"
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QList>
+#include <QPointer>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
 
@@ -141,6 +145,27 @@ public:
     {
         m_stopped = true;
         release();
+    }
+
+    void drainAndStop() override
+    {
+        if (m_stopped)
+            return;
+        if (m_loop) {
+            Lock lock(m_loop);
+            if (m_running && m_stream)
+                drainRecordStream(m_loop, m_stream, m_cursor);
+        }
+        release(); // the library's thread has ended: everything it read is in m_pending
+        const QList<QByteArray> packets = std::exchange(m_pending, {});
+        QPointer<PulseRecorderStream> self(this);
+        for (const QByteArray &pcm : packets) {
+            if (!self || m_stopped || m_failed) // a handler may stop the stream
+                break;
+            emit packet(pcm);
+        }
+        if (self)
+            stop();
     }
 
 private:
@@ -305,22 +330,41 @@ private:
             }
             if (size == 0)
                 break;
+            // Past the end a drain set (the moment of a stop) nothing is kept.
+            const size_t keep = self->m_cursor.take(size);
             if (data)
-                read.append(static_cast<const char *>(data), qsizetype(size));
+                read.append(static_cast<const char *>(data), qsizetype(keep));
             else // a hole: keep the time line with silence
-                read.append(qsizetype(size), '\0');
+                read.append(qsizetype(keep), '\0');
             pa_stream_drop(stream);
         }
         const QByteArray pcm = self->m_frames.push(read);
         if (pcm.isEmpty())
             return;
-        QMetaObject::invokeMethod(
-            self,
-            [self, pcm] {
-                if (!self->m_stopped && !self->m_failed)
-                    emit self->packet(pcm);
-            },
-            Qt::QueuedConnection);
+        self->m_pending.append(pcm);
+        if (self->m_deliveryPosted)
+            return;
+        self->m_deliveryPosted = true;
+        QMetaObject::invokeMethod(self, [self] { self->deliverPending(); }, Qt::QueuedConnection);
+    }
+
+    // Owner's thread: hands on the packets read so far.
+    void deliverPending()
+    {
+        if (m_stopped || m_failed || !m_loop)
+            return;
+        QList<QByteArray> packets;
+        {
+            Lock lock(m_loop);
+            packets.swap(m_pending);
+            m_deliveryPosted = false;
+        }
+        QPointer<PulseRecorderStream> self(this);
+        for (const QByteArray &pcm : packets) {
+            if (!self || m_stopped || m_failed)
+                return;
+            emit packet(pcm);
+        }
     }
 
     void postFailure(const QString &error)
@@ -348,6 +392,9 @@ private:
     bool m_running = false;
     bool m_failurePosted = false;
     WholeFrames m_frames;
+    RecordCursor m_cursor;
+    QList<QByteArray> m_pending; // read, not yet handed on (the owner takes them under the lock)
+    bool m_deliveryPosted = false;
     // Touched on the owner's thread only:
     bool m_stopped = false;
     bool m_failed = false;

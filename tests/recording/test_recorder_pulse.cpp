@@ -1,6 +1,7 @@
 // The recorder controller on a real sound server: a private PulseAudio daemon whose capture source
 // hears a null sink; a tone played into the sink while recording reaches the fake service in
-// acknowledged chunks, and the local WAV holds the same audio.
+// acknowledged chunks, and the local WAV holds the same audio. A source that holds back seconds of
+// audio loses none of it at a pause or a stop.
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/datasource/remote/voice_note_websocket_controller.h"
 #include "data/services/local_recording_archiver.h"
@@ -11,6 +12,7 @@
 #include "support/pulse_daemon.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -62,6 +64,7 @@ class TestRecorderPulse : public QObject {
 
 private slots:
     void toneReachesTheService();
+    void pauseAndStopKeepWhatTheSourceHolds();
 };
 
 void TestRecorderPulse::toneReachesTheService()
@@ -106,6 +109,56 @@ void TestRecorderPulse::toneReachesTheService()
     QFile wav(wavs.filePath(names[0]));
     QVERIFY(wav.open(QIODevice::ReadOnly));
     QCOMPARE(wav.readAll().mid(44), audio);
+    pulse.stop();
+}
+
+// The microphone hands its audio over in 2-s blocks. Each part of the recording lasts about 1 s,
+// half a block: a stream let go at once at the pause and at the stop would lose that half both
+// times. The service gets what was recorded, as long as the time recorded plus the one whole
+// block the source hands over as each part starts.
+void TestRecorderPulse::pauseAndStopKeepWhatTheSourceHolds()
+{
+    test::PrivatePulseDaemon pulse;
+    MIREL_START_PULSE_OR_SKIP(pulse);
+    QVERIFY(pulse.addBlockSource(QStringLiteral("blockmic"), 440));
+    pulse.applyToProcess();
+
+    test::RecordingRig rig;
+    rig.context.makeRecorder = [] { return engine::makePulseRecorderFacility(QStringLiteral("blockmic")); };
+    LocalRecordingArchiver archiver(rig.context);
+    Quiet calls;
+    VoiceNoteRecorderController recorder(calls, rig.context, archiver);
+    test::await(recorder.initializeRecorder());
+    QElapsedTimer part;
+    part.start();
+    QVERIFY2(recorder.isRecording(), qPrintable(calls.errors.join(u'\n')));
+    QTest::qWait(1000);
+    qint64 recordedMs = part.elapsed();
+    test::await(recorder.pauseRecording());
+    QTest::qWait(300);
+    test::await(recorder.resumeRecording());
+    part.restart();
+    QVERIFY2(recorder.isRecording() && !recorder.isPaused(), qPrintable(calls.errors.join(u'\n')));
+    QTest::qWait(1000);
+    recordedMs += part.elapsed();
+    bool done = false;
+    [](VoiceNoteRecorderController &r, bool &d) -> QCoro::Task<> {
+        co_await r.stopRecording(QStringLiteral("Blocks"));
+        d = true;
+    }(recorder, done);
+    for (int i = 0; i < 400 && !done; ++i) {
+        QTest::qWait(5);
+        rig.clock.advance(250ms);
+    }
+    QTRY_VERIFY(done);
+
+    const QByteArray audio = rig.service.uploadSocket().audio(*recorder.sessionId());
+    const double heardMs = audio.size() / 48.0; // 24 kHz mono, 16-bit
+    const double expectedMs = double(recordedMs + 2 * test::PrivatePulseDaemon::kBlockSourceMs);
+    QVERIFY2(std::abs(heardMs - expectedMs) < 400,
+             qPrintable(QStringLiteral("heard %1 ms, expected %2 ms").arg(heardMs).arg(expectedMs)));
+    const double hz = dominantFrequency(audio);
+    QVERIFY2(std::abs(hz - 440) < 20, qPrintable(QString::number(hz)));
     pulse.stop();
 }
 

@@ -238,6 +238,13 @@ bool PrivatePulseDaemon::playTone(double frequency, int ms, double amplitude) co
     return pacat.exitStatus() == QProcess::NormalExit && pacat.exitCode() == 0;
 }
 
+bool PrivatePulseDaemon::addBlockSource(const QString &name, int frequency) const
+{
+    return pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                  QStringLiteral("source_name=") + name, QStringLiteral("rate=") + QString::number(m_options.rate),
+                  QStringLiteral("frequency=") + QString::number(frequency)});
+}
+
 QList<PrivatePulseDaemon::SourceOutput> PrivatePulseDaemon::sourceOutputs() const
 {
     QList<SourceOutput> outputs;

@@ -73,6 +73,13 @@ public:
     bool pactl(const QStringList &arguments, QString *out = nullptr, int timeoutMs = 10000) const;
     // Plays a sine tone of `ms` milliseconds into the sink through pacat; returns once played.
     bool playTone(double frequency, int ms, double amplitude = 0.5) const;
+    // Loads a capture source `name` that holds back what it captures and hands it over in blocks
+    // of kBlockSourceMs, as a device with a large buffer does: module-sine-source, a sine tone at
+    // `frequency` in the server's rate, whose latency is fixed at one block whatever a recording
+    // asks for and which it reports as the audio it holds. Each time a recording starts on it
+    // while no other one runs, it hands over one whole block at once.
+    bool addBlockSource(const QString &name, int frequency) const;
+    static constexpr int kBlockSourceMs = 2000;
     // Every recording client the server lists (`pactl --format=json list source-outputs`).
     QList<SourceOutput> sourceOutputs() const;
     // Starts a recording client (pacat) that poses as another application: the binary comes from

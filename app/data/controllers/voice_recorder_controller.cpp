@@ -368,11 +368,19 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophoneOrPause(bool firstStar
     }
 }
 
-void VoiceNoteRecorderController::stopMicrophone()
+void VoiceNoteRecorderController::stopMicrophone(MicStop how)
 {
     if (!m_stream)
         return;
-    m_stream->stop();
+    if (how == MicStop::keepCaptured) {
+        // The source's last audio comes as packets during the call, after the pause or stop has
+        // begun: it still counts.
+        m_micDraining = true;
+        m_stream->drainAndStop();
+        m_micDraining = false;
+    } else {
+        m_stream->stop();
+    }
     m_stream->disconnect(this);
     // The stream may still be inside one of its own signals; let it go on the event loop.
     m_stream.release()->deleteLater();
@@ -380,7 +388,7 @@ void VoiceNoteRecorderController::stopMicrophone()
 
 void VoiceNoteRecorderController::onPacket(const QByteArray &pcm)
 {
-    if (!m_isRecording || m_isPaused || !m_pipeline)
+    if (!m_pipeline || (!m_micDraining && (!m_isRecording || m_isPaused)))
         return;
     m_pipeline->onPacket(pcm);
     if (m_audioTap && m_data.id)
@@ -614,7 +622,7 @@ QCoro::Task<> VoiceNoteRecorderController::pauseInternal(bool forQuit)
         m_screen->onRecorderPaused();
     const bool interrupted = m_pausedDueToInterruption;
     notify(m_context, [interrupted](LocalNotificationHandler &n) { return n.showRecordingNotification(true, interrupted); });
-    stopMicrophone();
+    stopMicrophone(MicStop::keepCaptured);
     if (m_pipeline && m_pipeline->ramBytes() > 0) {
         auto cut = m_pipeline->cutPartial();
         co_await std::move(cut);
@@ -753,7 +761,7 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
                  {QStringLiteral("endEventSent"), QStringLiteral("true")}});
     }
 
-    stopMicrophone();
+    stopMicrophone(MicStop::keepCaptured);
     removeNotification();
     stopTimers();
     m_isRecording = false;
@@ -929,7 +937,7 @@ QCoro::Task<> VoiceNoteRecorderController::cancelAndDispose()
                   Json{{"session_id", sid->toStdString()}, {"source", "live"},
                        {"elapsed_seconds", elapsedSeconds()}, {"reason", "user_cancelled"}});
     stopTimers();
-    stopMicrophone();
+    stopMicrophone(MicStop::discard);
     removeNotification();
     m_isRecording = false;
     m_isPaused = false;

@@ -200,7 +200,10 @@ private:
 
     QCoro::Task<> startMicrophone();
     QCoro::Task<> startMicrophoneOrPause(bool firstStart);
-    void stopMicrophone();
+    // Pause and stop keep what the source captured up to the call (it arrives during the call and
+    // counts as recorded); a cancel drops it.
+    enum class MicStop { keepCaptured, discard };
+    void stopMicrophone(MicStop how);
     void onPacket(const QByteArray &pcm);
     void startTimers();
     void stopTimers();
@@ -228,6 +231,7 @@ private:
     VoiceNoteData m_data;
     bool m_isRecording = false;
     bool m_isPaused = false;
+    bool m_micDraining = false; // inside stopMicrophone(keepCaptured): packets still count
     qint64 m_elapsedMs = 0;
     bool m_firstWarning = false, m_finalWarning = false, m_autoStop = false;
     bool m_pausedDueToInterruption = false;

@@ -2,6 +2,8 @@
 
 #include "host/audio_capture_error.h"
 
+#include "engine/facilities/pulse_record_drain.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
@@ -255,9 +257,10 @@ struct PulseConnection {
 };
 
 namespace {
-// Reads every fragment the stream holds and hands the data on (audio thread).
+// Reads every fragment the stream holds and hands the data on, counting it through `cursor`:
+// nothing past the end a drain set is handed on (audio thread).
 template <typename Handle>
-void readAll(pa_stream *stream, Handle &&handle)
+void readAll(pa_stream *stream, engine::RecordCursor &cursor, Handle &&handle)
 {
     while (pa_stream_readable_size(stream) > 0) {
         const void *data = nullptr;
@@ -266,8 +269,9 @@ void readAll(pa_stream *stream, Handle &&handle)
             return;
         if (bytes == 0)
             return;
-        if (data) // null with bytes: a hole, skipped
-            handle(data, bytes);
+        const size_t keep = cursor.take(bytes);
+        if (data && keep > 0) // null with bytes: a hole, skipped
+            handle(data, keep);
         pa_stream_drop(stream);
     }
 }
@@ -312,6 +316,7 @@ struct MicrophoneCapture::Shared {
     FrameHandler onFrames;
     pa_sample_spec spec{};
     pa_stream *stream = nullptr;   // lock held
+    engine::RecordCursor cursor;   // the stream's reading; lock held
     std::string source;            // the default source the stream was opened on; lock held
     std::function<void()> changed; // posts a configuration change to the main thread
 
@@ -350,11 +355,12 @@ void MicrophoneCapture::openStream()
     if (names.defaultSource.empty() || !m_connection->sourceExists(names.defaultSource))
         throw AudioCaptureError::deviceUnavailable(QStringLiteral("microphone"));
     Shared *shared = m_shared.get();
+    shared->cursor = {};
     pa_stream *stream = m_connection->record(
         "Mirel microphone", shared->spec, names.defaultSource.c_str(), kMicFrames * uint32_t(sizeof(float)),
         [](pa_stream *s, size_t, void *data) {
             auto *self = static_cast<Shared *>(data);
-            readAll(s, [self](const void *bytes, size_t size) {
+            readAll(s, self->cursor, [self](const void *bytes, size_t size) {
                 if (self->paused.load())
                     return;
                 const auto *first = static_cast<const float *>(bytes);
@@ -389,20 +395,35 @@ void MicrophoneCapture::closeStream()
     PulseConnection::dropStream(m_shared->stream);
 }
 
+// Reads on until the stream has handed over what the source captured up to now (a paused stream
+// had that at its pause). Lock held.
+void MicrophoneCapture::drainStream()
+{
+    if (m_shared->stream && !m_shared->paused.load())
+        engine::drainRecordStream(m_connection->loop, m_shared->stream, m_shared->cursor);
+}
+
 void MicrophoneCapture::stop()
 {
     if (!m_connection)
         return;
+    {
+        PaLock lock(m_connection->loop);
+        drainStream();
+    }
     closeStream();
     m_connection.reset(); // ends the audio thread
 }
 
 void MicrophoneCapture::pause()
 {
-    m_shared->paused.store(true);
-    if (!m_connection)
+    if (!m_connection) {
+        m_shared->paused.store(true);
         return;
+    }
     PaLock lock(m_connection->loop);
+    drainStream();
+    m_shared->paused.store(true);
     if (m_shared->stream)
         if (pa_operation *op = pa_stream_cork(m_shared->stream, 1, nullptr, nullptr))
             pa_operation_unref(op);
@@ -417,6 +438,7 @@ void MicrophoneCapture::resume()
     {
         PaLock lock(m_connection->loop);
         if (m_shared->stream && pa_stream_get_state(m_shared->stream) == PA_STREAM_READY) {
+            m_shared->cursor.reopen();
             struct Ask {
                 int success = 0;
                 pa_threaded_mainloop *loop;
@@ -477,6 +499,7 @@ struct SystemAudioTap::Shared {
     explicit Shared(double rate, FrameHandler onFrames) : input(rate, std::move(onFrames)) {}
     TapInputProcessor input;
     pa_stream *stream = nullptr; // lock held
+    engine::RecordCursor cursor; // the stream's reading; lock held
     std::string sink;            // the output whose monitor is recorded; lock held
     std::function<void()> sinkChanged;
 
@@ -527,12 +550,13 @@ void SystemAudioTap::openStream()
     const int sampleBytes = isFloat ? 4 : 2;
     m_shared->input.setFormat(TapFormat{double(spec.rate), int(spec.channels), isFloat, sampleBytes * int(spec.channels)});
     Shared *shared = m_shared.get();
+    shared->cursor = {};
     // About 20 ms per read.
     const uint32_t fragment = uint32_t(pa_usec_to_bytes(20000, &spec));
     shared->stream = m_connection->record("Mirel system audio", spec, sink.monitor.c_str(), fragment,
                                           [](pa_stream *s, size_t, void *data) {
                                               auto *self = static_cast<Shared *>(data);
-                                              readAll(s, [self](const void *bytes, size_t size) {
+                                              readAll(s, self->cursor, [self](const void *bytes, size_t size) {
                                                   self->input.handleInput(bytes, size);
                                               });
                                           },
@@ -561,17 +585,42 @@ void SystemAudioTap::followDefaultSink()
     }
 }
 
+// As MicrophoneCapture::drainStream. Lock held.
+void SystemAudioTap::drainStream()
+{
+    if (m_shared->stream && !m_shared->input.paused())
+        engine::drainRecordStream(m_connection->loop, m_shared->stream, m_shared->cursor);
+}
+
 void SystemAudioTap::stop()
 {
     if (!m_connection)
         return;
+    {
+        PaLock lock(m_connection->loop);
+        drainStream();
+    }
     closeStream();
     m_connection.reset();
 }
 
-void SystemAudioTap::pause() { m_shared->input.setPaused(true); }
+void SystemAudioTap::pause()
+{
+    if (m_connection) {
+        PaLock lock(m_connection->loop);
+        drainStream();
+    }
+    m_shared->input.setPaused(true); // what comes after the drain's end is not handed on anyway
+}
 
-void SystemAudioTap::resume() { m_shared->input.setPaused(false); }
+void SystemAudioTap::resume()
+{
+    if (m_connection) {
+        PaLock lock(m_connection->loop);
+        m_shared->cursor.reopen();
+    }
+    m_shared->input.setPaused(false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // PulseRouteWatcher

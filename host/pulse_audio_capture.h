@@ -1,7 +1,10 @@
 #pragma once
 // The capture sources over the sound server (PulseAudio, or PipeWire's PulseAudio interface). Each
 // source has its own connection on a libpulse threaded main loop, whose thread is its audio thread:
-// buffers are read there and handed to the frame handler at once.
+// buffers are read there and handed to the frame handler at once. Pause and stop (of either source)
+// first read on until the stream has handed over what its source captured up to that moment (a
+// source holds back as much as its latency, up to seconds) and hand on nothing captured after it
+// (engine/facilities/pulse_record_drain.h): they block for that long, a few seconds at most.
 //
 // MicrophoneCapture records the default source as Float32 mono at the session rate (the server
 // converts), about 1024 frames per read. Pausing drops buffers and corks the stream; resuming
@@ -52,6 +55,7 @@ public:
 private:
     void openStream();
     void closeStream();
+    void drainStream();
     void scheduleRestart();
 
     std::shared_ptr<Shared> m_shared;
@@ -78,6 +82,7 @@ public:
 private:
     void openStream(); // on the default output's monitor
     void closeStream();
+    void drainStream();
     void followDefaultSink();
 
     std::shared_ptr<Shared> m_shared;

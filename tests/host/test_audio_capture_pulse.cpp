@@ -1,7 +1,8 @@
 // The capture sources, the device watcher and the service against a private PulseAudio server:
 // the microphone records the default source, the system tap records the default output's
 // monitor in the output's own format, both follow a change of default device, the watcher reports
-// device changes and reconnects, and a run (started or failed) leaves no stream or connection.
+// device changes and reconnects, and a run (started or failed) leaves no stream or connection. A
+// microphone that holds back seconds of audio loses none of it at a pause or a stop.
 #include "capture_peer.h"
 #include "host/audio_capture_error.h"
 #include "host/audio_capture_service.h"
@@ -11,6 +12,7 @@
 #include "support/pulse_daemon.h"
 #include "tones.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,6 +202,40 @@ private slots:
         QTRY_VERIFY(system.size() > 0);
         microphone.stop();
         tap.stop();
+    }
+
+    // The microphone hands its audio over in 2-s blocks; each part of the recording lasts about
+    // 1 s, half a block, which a stream corked or let go at once would lose at the pause and at the
+    // stop. What is handed on is as long as the time recorded plus the one whole block the source
+    // hands over as each part starts.
+    void pauseAndStopKeepWhatTheSourceHolds()
+    {
+        test::PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        QVERIFY(pulse.addBlockSource(QStringLiteral("blockmic"), 440));
+        QVERIFY(pulse.pactl({"set-default-source", "blockmic"}));
+        pulse.applyToProcess();
+        Collected mic;
+        MicrophoneCapture microphone(24000, mic.handler());
+        microphone.start();
+        QElapsedTimer part;
+        part.start();
+        QTest::qWait(1000);
+        qint64 recordedMs = part.elapsed();
+        microphone.pause();
+        QTest::qWait(300);
+        microphone.resume();
+        part.restart();
+        QTest::qWait(1000);
+        recordedMs += part.elapsed();
+        microphone.stop();
+
+        const std::vector<float> heard = mic.take();
+        const double heardMs = heard.size() / 24.0;
+        const double expectedMs = double(recordedMs + 2 * test::PrivatePulseDaemon::kBlockSourceMs);
+        QVERIFY2(std::abs(heardMs - expectedMs) < 400,
+                 qPrintable(QStringLiteral("heard %1 ms, expected %2 ms").arg(heardMs).arg(expectedMs)));
+        QVERIFY(power(heard, 440, 24000) > 100 * power(heard, 1000, 24000));
     }
 
     void aMicrophoneThatCannotRestartIsLoggedAndComesBack()

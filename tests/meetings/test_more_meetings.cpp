@@ -894,6 +894,44 @@ private slots:
         QCOMPARE(rig.state().query, "x");
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
+
+    // Scrolled down a long list, the user selects: selection mode and each tick change rows in
+    // place, so the list stays where it was and the cards on screen stay the same items.
+    void selectingKeepsThePlace()
+    {
+        Rig rig;
+        QByteArray recent;
+        for (int i = 0; i < 30; ++i)
+            recent += (i ? "," : "") + QStringLiteral(R"({"id":"p%1","start_time":"2026-01-04T%2:00:00Z"})")
+                                           .arg(i).arg(20 - i % 20, 2, 10, QLatin1Char('0')).toUtf8();
+        rig.answerFullLoad(1, recent);
+        rig.start();
+        QVERIFY(rig.waitLoaded());
+        KitEngine kit(QStringLiteral("morePlace"), QSize(480, 700));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "MoreMeetingsScreen { width: 480; height: 700 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QQuickItem *list = kit.find("moreMeetingsList");
+        QTRY_VERIFY(list->property("count").toInt() > 30);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1));
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 500);
+        QQuickItem *shown = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown), Q_ARG(int, 21));
+        QVERIFY(shown);
+
+        rig.vm->setSelectionMode(true);
+        rig.vm->toggleSelection("p18");
+        rig.vm->toggleSelection("p19");
+        QTRY_COMPARE(rig.vm->selectedCount(), 2);
+        QTest::qWait(50);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QQuickItem *still = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, 21));
+        QCOMPARE(still, shown);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
 };
 
 QTEST_MAIN(MoreMeetingsTest)

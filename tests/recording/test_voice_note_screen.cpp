@@ -550,6 +550,46 @@ private slots:
         QVERIFY(!test::findItem(page, "pleaseSpeakText")->isVisible());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
+
+    // Following the end of a long caption list: a new caption, its text growing and then its
+    // translation change rows in place, so the list keeps following the end instead of jumping
+    // back to the top, and the earlier captions stay the same items.
+    void captionListKeepsFollowing()
+    {
+        ScreenRig s;
+        QStringList earlier;
+        for (int i = 0; i < 30; ++i)
+            earlier << QStringLiteral("c%1|Earlier caption %1, long enough to wrap onto a second line of the list|00:%2|-")
+                           .arg(i).arg(i, 2, 10, QLatin1Char('0'));
+        s.rig.stores.voiceNoteData().saveTranscripts(kSession, captions(earlier));
+        s.speech.setScript({{100, {interim("Hej"), final_("Hej.", "sv-SE")}}});
+        s.open();
+        test::KitEngine kit(QStringLiteral("voiceNoteFollow"), QSize(480, 900));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/recording\"\n"
+                                      "VoiceNoteScreenPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(s.model.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        s.switchOn();
+        QQuickItem *list = test::findItem(page, "captionList");
+        QTRY_COMPARE(list->property("count").toInt(), 30);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        const qreal end = list->property("contentY").toReal();
+        QVERIFY(end > 500);
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 28));
+        const QPointer<QQuickItem> shown(item);
+        QVERIFY(shown);
+
+        s.recorder.feed(pcm(100));
+        QTRY_VERIFY(s.texts().value(30).startsWith(QStringLiteral("Hej. | ")));
+        QTest::qWait(500); // the scroll to the new end
+        QVERIFY(list->property("contentY").toReal() > end);
+        QQuickItem *still = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, 28));
+        QVERIFY(shown);
+        QCOMPARE(still, shown.data());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
 };
 
 QTEST_MAIN(VoiceNoteScreenTest)

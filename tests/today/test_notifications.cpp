@@ -321,6 +321,23 @@ private slots:
         auto *list = kit.find("notificationsList");
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_COMPARE_WITH_TIMEOUT(r.model->notifications().size(), 16, 5000);
+
+        // Scrolled into the list, a notification is deleted: the list stays where it was and
+        // the rows on screen stay the same items.
+        r.api.service.on("DELETE", "/notifications/n-12", Answer::json("{}"));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 8), Q_ARG(int, 1));
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 100);
+        QQuickItem *shown = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown), Q_ARG(int, 9));
+        QVERIFY(shown);
+        r.model->swipeDelete(12);
+        QVERIFY(QTest::qWaitFor([&] { return r.model->notifications().size() == 15; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QQuickItem *still = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, 9));
+        QCOMPARE(still, shown);
         const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR");
         if (!grab.isEmpty()) {
             QTest::qWait(200);

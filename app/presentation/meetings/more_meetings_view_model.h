@@ -22,6 +22,7 @@
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "presentation/ui_kit/base_state.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -165,6 +166,9 @@ struct MoreMeetingsDeps {
 class MoreMeetingsViewModel : public BaseState {
     Q_OBJECT
     Q_PROPERTY(QVariantList rows READ rowMaps NOTIFY changed)
+    // The same rows as a list model the view keeps its place in: a page is appended, a tick in
+    // selection mode changes one row, a removed meeting is one removal.
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
@@ -185,6 +189,7 @@ public:
     const MoreMeetingsState &state() const { return m_state; }
     QList<MoreMeetingsRow> rows() const;
     QVariantList rowMaps() const;
+    QObject *rowModel() { return &m_rowModel; }
     HomeDataSyncService &sync() { return *m_sync; }
     bool syncing() const { return m_state.syncing; }
     bool selectionMode() const { return m_state.selectionMode; }
@@ -238,7 +243,11 @@ private:
     };
 
     bool shown() const { return m_started && !m_stopped; }
-    void redraw() { emit changed(); }
+    void redraw()
+    {
+        m_rowModel.setRows(rowMaps());
+        emit changed();
+    }
     void run(QCoro::Task<> task);
     void onPublished();
     QCoro::Task<> loadAllMeetings(quint64 load);
@@ -272,6 +281,13 @@ private:
     std::shared_ptr<int> m_running = std::make_shared<int>(0); // loads, months and pages in flight
     bool m_started = false;
     bool m_stopped = false;
+    // Cards by meeting, headers by their text, the other rows by kind.
+    RowListModel m_rowModel{[](const QVariantMap &row) {
+        const QString kind = row.value(QStringLiteral("kind")).toString();
+        if (kind == QLatin1String("card"))
+            return QStringLiteral("meeting:") + row.value(QStringLiteral("meetingId")).toString();
+        return kind + QLatin1Char(':') + row.value(QStringLiteral("text")).toString();
+    }};
 };
 
 } // namespace mirel

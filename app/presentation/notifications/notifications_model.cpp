@@ -99,6 +99,7 @@ NotificationsModel::NotificationsModel(AppLifecycleSource &lifecycle, std::share
     , m_ports(std::move(ports))
 {
     setKeepAlive(true);
+    connect(this, &NotificationsModel::changed, this, [this] { m_rows.setRows(rows()); });
     if (m_ports.logScreenView)
         m_ports.logScreenView(QStringLiteral("NotificationScreen"), QStringLiteral("Notifications"));
     if (bus) {

@@ -11,6 +11,7 @@
 #include "data/events/event_bus.h"
 #include "data/models/notification_models.h"
 #include "presentation/ui_kit/base_state.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -54,6 +55,8 @@ class NotificationsModel : public BaseState {
     // One map per notification: {id, title, body, time, header (the day label or ""),
     // headerSpace (8 above the first header, 16 above the others, 0 without a header)}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model the view keeps its place in (a delete removes one row).
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
 public:
     static inline const QString kEmptyText = QStringLiteral("Notifications are not found.");
 
@@ -71,6 +74,7 @@ public:
     int page() const { return m_data.page; }
     const QList<NotificationDo> &notifications() const { return m_data.notifications; }
     QVariantList rows() const;
+    QObject *rowModel() { return &m_rows; }
 
     // Pull to refresh: from page 1 again.
     Q_INVOKABLE void refresh();
@@ -104,6 +108,7 @@ private:
     bool m_loading = true;
     quint64 m_generation = 0; // a reset from page 1 drops the answers of earlier loads
     Subscription m_events;
+    RowListModel m_rows;
 };
 
 } // namespace mirel

@@ -158,6 +158,7 @@ VoiceNoteScreenModel::VoiceNoteScreenModel(std::unique_ptr<LiveScreenRecorder> r
             const QList<OpenAiTextModel> saved = m_deps.voiceNotes->getTranscripts(*session);
             if (!saved.isEmpty()) {
                 m_captions = saved;
+                m_captionRows.setRows(captionRows());
                 m_captionCount = int(saved.size());
                 m_pleaseSpeak = false;
                 VN_LOG(QStringLiteral("✅ Loaded %1 saved transcripts for session: %2").arg(saved.size()).arg(*session));
@@ -349,7 +350,8 @@ QVariantList VoiceNoteScreenModel::captionRows() const
 {
     QVariantList out;
     for (const OpenAiTextModel &c : m_captions)
-        out.append(QVariantMap{{QStringLiteral("text"), c.actualText},
+        out.append(QVariantMap{{QStringLiteral("id"), c.itemId},
+                               {QStringLiteral("text"), c.actualText},
                                {QStringLiteral("translation"), c.translation},
                                {QStringLiteral("time"), c.time}});
     return out;

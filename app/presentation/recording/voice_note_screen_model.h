@@ -18,6 +18,7 @@
 #include "data/models/recording_session.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -94,6 +95,9 @@ class VoiceNoteScreenModel : public QObject {
     Q_PROPERTY(bool showErrorNotice READ showErrorNotice NOTIFY changed)
     Q_PROPERTY(bool showErrorAfterCaptions READ showErrorAfterCaptions NOTIFY changed)
     Q_PROPERTY(QVariantList captions READ captionRows NOTIFY changed)
+    // The same captions as a list model the view keeps its place in (an interim or a
+    // translation changes one row; a new caption is one insert).
+    Q_PROPERTY(QObject *captionModel READ captionModel CONSTANT)
     Q_PROPERTY(QString voiceLanguage READ voiceLanguage NOTIFY changed)
     Q_PROPERTY(QString voiceLabel READ voiceLabel NOTIFY changed)
     Q_PROPERTY(QString transcriptionLanguage READ transcriptionLanguage NOTIFY changed)
@@ -174,6 +178,7 @@ public:
     bool showErrorAfterCaptions() const;
     const QList<OpenAiTextModel> &captions() const { return m_captions; }
     QVariantList captionRows() const;
+    QObject *captionModel() { return &m_captionRows; }
     QString voiceLanguage() const { return m_voiceLanguage; }
     QString voiceLabel() const;
     QString transcriptionLanguage() const { return m_transcriptionLanguage; }
@@ -202,13 +207,18 @@ private:
     QCoro::Task<> checkAndReconnect();
     QCoro::Task<> closeClientLogged(const char *failurePrefix);
     QCoro::Task<> pickLanguage(QPointer<QQuickItem> anchor, bool voice);
-    void redraw() { emit changed(); }
+    void redraw()
+    {
+        m_captionRows.setRows(captionRows());
+        emit changed();
+    }
 
     std::unique_ptr<LiveScreenRecorder> m_recorder;
     Deps m_deps;
     std::unique_ptr<OpenAIRealtimeClient> m_client;
     QList<OpenAiTextModel> m_captions;
     int m_captionCount = 0;
+    RowListModel m_captionRows;
     bool m_tokenFetching = false;
     bool m_connected = false;
     bool m_connectionError = false;

@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    readonly property var rows: viewModel ? viewModel.rows : []
+    readonly property QtObject rows: viewModel ? viewModel.rowModel : null
     readonly property bool selectionMode: viewModel ? viewModel.selectionMode : false
     color: "#FFFBF9F9"
 

@@ -77,7 +77,7 @@ Rectangle {
             bottomMargin: 16
             clip: true
             boundsBehavior: Flickable.DragAndOvershootBounds
-            model: root.viewModel ? root.viewModel.rows : []
+            model: root.viewModel ? root.viewModel.rowModel : null
             ScrollBar.vertical: ScrollBar {}
 
             property bool pulled: false

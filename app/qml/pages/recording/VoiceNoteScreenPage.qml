@@ -360,7 +360,7 @@ Rectangle {
                     Layout.fillHeight: true
                     clip: true
                     bottomMargin: 20
-                    model: root.vm ? root.vm.captions : []
+                    model: root.vm ? root.vm.captionModel : null
                     delegate: Column {
                         required property var modelData
                         width: captionList.width

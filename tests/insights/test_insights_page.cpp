@@ -211,6 +211,39 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // An extra section starts closed; a click on its header opens it on its text, a second click
+    // closes it again.
+    void extraSectionOpensOnAClick()
+    {
+        KitEngine kit(QStringLiteral("insightsExtra"), QSize(480, 600));
+        PageFixture f;
+        QQuickItem *view = openView(kit, *f.page);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QQuickItem *section = findItem(view, "expandableSection_0");
+        QVERIFY(section);
+        QCOMPARE(findItem(section, "expandableTitle")->property("text").toString(), QString("Talking points"));
+        QQuickItem *body = findItem(section, "expandableBody");
+        QVERIFY(!body->isVisible());
+
+        // Scrolled to the end, where the extra sections are.
+        QQuickItem *scroll = findItem(view, "insightsScroll");
+        kit.view()->grabWindow();
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        kit.view()->grabWindow();
+        QQuickItem *header = findItem(section, "expandableHeader");
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(header));
+        QTRY_VERIFY(body->isVisible() && body->height() > 16); // more than its bottom padding
+        QQuickItem *text = findItem(body, "markdownText");
+        QVERIFY(text);
+        QVERIFY2(text->property("text").toString().contains("the beta feedback"), qPrintable(text->property("text").toString()));
+
+        kit.view()->grabWindow();
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(header));
+        QTRY_VERIFY(!body->isVisible());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // The chat button: "Chat with this meeting" with the chat image, flush with the right edge
     // and 16 above the bottom; dragging the page down past 70 folds it to the image, dragging back
     // to the top unfolds it; a tap opens the meeting's chat; offline it is gone.

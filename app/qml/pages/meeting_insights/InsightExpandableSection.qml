@@ -5,21 +5,22 @@ import "../../ui_kit"
 // and below it, when there is content, a list body (typed items with owner and due pills) or a
 // Markdown body; it opens and closes over 200 ms.
 Column {
-    id: section
+    id: expandable
     property var section: ({})
     property QtObject markdown
     property bool expanded: false
-    readonly property bool hasContent: !!section.hasContent
+    readonly property bool hasContent: !!expandable.section.hasContent
 
     Item {
         objectName: "expandableHeader"
-        width: section.width
+        width: expandable.width
         height: header.implicitHeight + 32
         InterText {
             id: header
+            objectName: "expandableTitle"
             x: 16; y: 16
             width: parent.width - 64
-            text: section.section.title || "—"
+            text: expandable.section.title || "—"
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             fontSize: 16
@@ -33,31 +34,31 @@ Column {
             text: "\u2304"
             font.pixelSize: 20
             color: "#FF15272D"
-            rotation: section.expanded ? 180 : 0
+            rotation: expandable.expanded ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.InQuad } }
         }
-        TapHandler { onTapped: section.expanded = !section.expanded }
+        TapHandler { onTapped: expandable.expanded = !expandable.expanded }
     }
     Item {
         objectName: "expandableBody"
-        width: section.width
+        width: expandable.width
         clip: true
-        visible: section.hasContent && height > 0
-        height: section.expanded && section.hasContent ? body.implicitHeight + 16 : 0
+        visible: expandable.hasContent && height > 0
+        height: expandable.expanded && expandable.hasContent ? body.implicitHeight + 16 : 0
         Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
         Column {
             id: body
             x: 16
-            width: section.width - 32
+            width: expandable.width - 32
             Repeater {
-                model: section.section.isList ? (section.section.items || []) : []
+                model: expandable.section.isList ? (expandable.section.items || []) : []
                 delegate: Row {
                     required property var modelData
                     width: body.width
                     spacing: 12
                     topPadding: 6
                     bottomPadding: 6
-                    SvgIcon { name: section.section.icon || ""; size: 20; color: "#FF15272D"; y: 2 }
+                    SvgIcon { name: expandable.section.icon || ""; size: 20; color: "#FF15272D"; y: 2 }
                     Column {
                         width: body.width - 32
                         spacing: 8
@@ -80,11 +81,11 @@ Column {
                 }
             }
             MarkdownView {
-                visible: !section.section.isList
+                visible: !expandable.section.isList
                 width: body.width
-                markdown: section.markdown
+                markdown: expandable.markdown
                 inter: true
-                text: section.section.isList ? "" : (section.section.markdown || "—")
+                text: expandable.section.isList ? "" : (expandable.section.markdown || "—")
             }
         }
     }

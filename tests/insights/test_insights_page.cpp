@@ -1,5 +1,6 @@
 // The meeting insights page: its view model over the demo service and its QML offscreen (each
-// state drawn without QML warnings), service text that tries to be markup, the note dialog, the
+// state drawn without QML warnings), the menu's entries and the note dialog used by clicks, an
+// extra section opened by a click, service text that tries to be markup, the note dialog, the
 // optimistic delete, attach-then-refresh, rename and the sheets.
 #include "presentation/meeting_insights/meeting_insights_page.h"
 #include "presentation/chat/animated_chat_fab.h"
@@ -76,7 +77,10 @@ struct PageFixture {
         p.pushPage = [this](const QString &screen, const QVariantMap &args) {
             said << "push " + screen + " " + args.value("meetingId").toString();
         };
-        p.attachFile = [this](QString) { return answerNow(attachAnswer); };
+        p.attachFile = [this](QString meetingId) {
+            said << "attach " + meetingId;
+            return answerNow(attachAnswer);
+        };
         p.confirmDelete = [this] { return answerNow(confirmAnswer); };
         p.deleteMeeting = [this](QString id, std::function<void(bool)> done) {
             said << "delete " + id;
@@ -131,10 +135,10 @@ QString htmlOf(const QVariantList &sections)
     return out;
 }
 
-QQuickItem *openView(KitEngine &kit, MeetingInsightsPageModel &model)
+QQuickItem *openView(KitEngine &kit, MeetingInsightsPageModel &model, int height = 600)
 {
     return kit.create("import \"qrc:/Mirel/qml/pages/meeting_insights\"\n"
-                      "MeetingInsightsPage { width: 480; height: 600 }",
+                      "MeetingInsightsPage { width: 480; height: " + QByteArray::number(height) + " }",
                       {{"viewModel", QVariant::fromValue<QObject *>(&model)}});
 }
 
@@ -208,6 +212,108 @@ private slots:
         kit.view()->grabWindow();
         QVERIFY(findItem(view, "insightsError")->isVisible());
         QVERIFY(!findItem(view, "insightsErrorText")->property("text").toString().isEmpty());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Each entry of the menu, clicked: the menu closes and the entry's sheet, page, dialog or
+    // layout follows.
+    void menuEntriesAct_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("sheet");   // the sheet that follows, with its part that shows
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QString>("said");    // what the page asked outside
+        QTest::addColumn<QString>("content"); // the page's content after
+        QTest::newRow("new insights") << "Try new insights (beta)" << "" << "insightsGenerateCard" << "" << "card";
+        QTest::newRow("rename") << "Edit meeting name" << "rename" << "renameField" << "" << "insights";
+        QTest::newRow("speakers") << "Edit speaker names" << "" << "" << "push EditSpeakersScreen demo-meeting-1"
+                                  << "insights";
+        QTest::newRow("transcript") << "View transcript" << "" << "" << "push TranscriptScreen demo-meeting-1"
+                                    << "insights";
+        QTest::newRow("agenda") << "View agenda" << "agenda" << "sheetBodyText" << "" << "insights";
+        QTest::newRow("note") << "Add a note" << "note" << "noteField" << "" << "insights";
+        QTest::newRow("attach") << "Attach Files" << "" << "" << "attach demo-meeting-1" << "insights";
+        QTest::newRow("delete") << "Delete" << "" << "" << "delete demo-meeting-1" << "insights";
+    }
+    void menuEntriesAct()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, sheet);
+        QFETCH(QString, shows);
+        QFETCH(QString, said);
+        QFETCH(QString, content);
+        KitEngine kit(QStringLiteral("insightsMenu"), QSize(480, 900));
+        PageFixture f;
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QTRY_VERIFY(f.page->controller().meetingRecord());
+        const auto openMenu = [&] {
+            kit.view()->grabWindow();
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(findItem(view, "insightsMenu")));
+            kit.view()->grabWindow();
+        };
+        // A click on the sheet off its entries keeps it, one on the barrier above it closes it.
+        openMenu();
+        QCOMPARE(f.page->sheet(), QString("menu"));
+        QQuickItem *sheetBox = findItem(view, "insightsSheet");
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, sheetBox->mapToScene(QPointF(sheetBox->width() / 2, 8)).toPoint());
+        QCOMPARE(f.page->sheet(), QString("menu"));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, sheetBox->mapToScene(QPointF(sheetBox->width() / 2, -40)).toPoint());
+        QCOMPARE(f.page->sheet(), QString());
+        QTRY_VERIFY(!findItem(view, "menuEntry_" + entry));
+
+        openMenu();
+        QCOMPARE(f.page->sheet(), QString("menu"));
+        QQuickItem *row = findItem(view, "menuEntry_" + entry);
+        QVERIFY2(row, qPrintable(f.page->menuEntries().join(", ")));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(row));
+
+        QTRY_COMPARE(f.page->sheet(), sheet);
+        if (!said.isEmpty())
+            QTRY_VERIFY2(f.said.contains(said), qPrintable(f.said.join(", ")));
+        QTRY_COMPARE(f.page->contentName(), content);
+        kit.view()->grabWindow();
+        if (!shows.isEmpty())
+            QTRY_VERIFY(findItem(view, shows) && findItem(view, shows)->isVisible());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The note dialog reached from the menu and used by clicks: typed text, "Add note" sends it
+    // and closes the dialog; "Cancel" closes it without sending.
+    void noteDialogByClicks()
+    {
+        KitEngine kit(QStringLiteral("insightsNote"), QSize(480, 900));
+        PageFixture f;
+        f.noteAnswer = NoteData{};
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        const auto click = [&](const char *name) {
+            kit.view()->grabWindow();
+            QQuickItem *item = findItem(view, name);
+            QVERIFY2(item && item->isVisible(), name);
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        click("insightsMenu");
+        click("menuEntry_Add a note");
+        QTRY_COMPARE(f.page->sheet(), QString("note"));
+        click("noteCancel");
+        QTRY_COMPARE(f.page->sheet(), QString());
+        QTRY_VERIFY(!findItem(view, "menuEntry_Add a note"));
+
+        click("insightsMenu");
+        click("menuEntry_Add a note");
+        QTRY_COMPARE(f.page->sheet(), QString("note"));
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+        click("noteField");
+        for (const char c : QByteArray("Ship it"))
+            QTest::keyClick(kit.view(), c);
+        click("noteSubmit");
+        QTRY_COMPARE(f.noteCalls, QStringList{"create demo-meeting-1 | Ship it | Ship it"});
+        f.rig.clock.advance(1ms); // the service's answer
+        QTRY_COMPARE(f.page->sheet(), QString());
+        QTRY_VERIFY(f.said.contains("Note added"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -6,16 +6,23 @@ import "../../ui_kit"
 // the evidence dialog, the agenda and participants sheets, the note dialog and the two editors.
 // Every decision is the model's; this layer lays them out and reports taps and text.
 Item {
-    id: layer
+    id: sheetLayer
     property QtObject vm
     readonly property string sheet: vm ? vm.sheet : ""
     readonly property var sheetData: vm ? vm.sheetData : ({})
     visible: sheet.length > 0
 
+    // Every control of the layer is a mouse area: the one under the pointer takes the press, so a
+    // click acts once, on what it hit. The barrier: a click on it closes the sheet.
     Rectangle {
         anchors.fill: parent
         color: "#66000000"
-        TapHandler { onTapped: if (layer.vm && !layer.vm.renameSaving) layer.vm.closeSheet() }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onClicked: if (sheetLayer.vm && !sheetLayer.vm.renameSaving) sheetLayer.vm.closeSheet()
+            onWheel: (wheel) => { wheel.accepted = true }
+        }
     }
 
     component SheetText: InterText {
@@ -34,7 +41,7 @@ Item {
         color: active ? "#FF15272D" : "#FFAEB0B7"
         InterText { anchors.centerIn: parent; visible: !parent.busy; text: parent.label; fontSize: 16; fontWeight: 500; color: "#FFFFFFFF" }
         KitSpinner { anchors.centerIn: parent; visible: parent.busy }
-        TapHandler { enabled: parent.active && !parent.busy; onTapped: parent.clicked() }
+        MouseArea { anchors.fill: parent; enabled: parent.active && !parent.busy; onClicked: parent.clicked() }
     }
 
     Rectangle {
@@ -43,10 +50,11 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: Math.min(content.implicitHeight + 40, layer.height * 0.85)
+        height: Math.min(content.implicitHeight + 40, sheetLayer.height * 0.85)
         radius: 16
-        color: layer.sheet === "participants" ? "#FFFBF9F9" : "#FFFFFFFF"
-        TapHandler {} // keeps taps inside the sheet
+        color: sheetLayer.sheet === "participants" ? "#FFFBF9F9" : "#FFFFFFFF"
+        // Takes the presses that no control of the sheet took, so they never reach the barrier.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
         Flickable {
             anchors.fill: parent
@@ -63,7 +71,7 @@ Item {
 
                 // Menu
                 Repeater {
-                    model: layer.sheet === "menu" && layer.vm ? layer.vm.menuEntries : []
+                    model: sheetLayer.sheet === "menu" && sheetLayer.vm ? sheetLayer.vm.menuEntries : []
                     delegate: Item {
                         required property string modelData
                         objectName: "menuEntry_" + modelData
@@ -71,13 +79,13 @@ Item {
                         height: 44
                         InterText { anchors.verticalCenter: parent.verticalCenter; text: modelData; fontSize: 16; color: "#FF15272D" }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFEEEDED" }
-                        TapHandler { onTapped: layer.vm.menuAction(modelData) }
+                        MouseArea { anchors.fill: parent; onClicked: sheetLayer.vm.menuAction(modelData) }
                     }
                 }
 
                 // Rename
                 Column {
-                    visible: layer.sheet === "rename"
+                    visible: sheetLayer.sheet === "rename"
                     width: content.width
                     spacing: 16
                     InterText { text: "Edit meeting name"; fontSize: 22; fontWeight: 500; color: "#FF15272D" }
@@ -86,52 +94,52 @@ Item {
                         objectName: "renameField"
                         width: parent.width
                         placeholderText: "Meeting name"
-                        text: layer.sheet === "rename" ? (layer.sheetData.name || "") : ""
-                        onAccepted: layer.vm.saveRename(text)
+                        text: sheetLayer.sheet === "rename" ? (sheetLayer.sheetData.name || "") : ""
+                        onAccepted: sheetLayer.vm.saveRename(text)
                     }
                     DarkButton {
                         objectName: "renameSave"
                         width: parent.width
                         label: "Save"
-                        busy: !!layer.vm && layer.vm.renameSaving
-                        onClicked: layer.vm.saveRename(renameField.text)
+                        busy: !!sheetLayer.vm && sheetLayer.vm.renameSaving
+                        onClicked: sheetLayer.vm.saveRename(renameField.text)
                     }
                 }
 
                 // Evidence and agenda: a title and plain text.
                 InterText {
-                    visible: layer.sheet === "evidence" || layer.sheet === "agenda"
-                    text: layer.sheet === "agenda" ? "Agenda" : "Evidence"
+                    visible: sheetLayer.sheet === "evidence" || sheetLayer.sheet === "agenda"
+                    text: sheetLayer.sheet === "agenda" ? "Agenda" : "Evidence"
                     fontSize: 18
                     fontWeight: 600
                     color: "#FF15272D"
                 }
                 SheetText {
                     objectName: "sheetBodyText"
-                    visible: layer.sheet === "evidence" || layer.sheet === "agenda"
+                    visible: sheetLayer.sheet === "evidence" || sheetLayer.sheet === "agenda"
                     width: content.width
-                    text: layer.sheet === "evidence" || layer.sheet === "agenda" ? (layer.sheetData.text || "") : ""
+                    text: sheetLayer.sheet === "evidence" || sheetLayer.sheet === "agenda" ? (sheetLayer.sheetData.text || "") : ""
                 }
 
                 // Participants
                 Item {
-                    visible: layer.sheet === "participants"
+                    visible: sheetLayer.sheet === "participants"
                     width: content.width
                     height: 32
                     InterText { text: "Participants"; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
                     InterText {
                         anchors.right: parent.right
                         text: "\u2715"; fontSize: 18; color: "#FF7E818B"
-                        TapHandler { onTapped: layer.vm.closeSheet() }
+                        MouseArea { anchors.fill: parent; onClicked: sheetLayer.vm.closeSheet() }
                     }
                 }
                 ListView {
                     objectName: "participantsList"
-                    visible: layer.sheet === "participants"
+                    visible: sheetLayer.sheet === "participants"
                     width: content.width
-                    height: visible ? Math.min(contentHeight, layer.height * 0.6) : 0
+                    height: visible ? Math.min(contentHeight, sheetLayer.height * 0.6) : 0
                     clip: true
-                    model: layer.sheet === "participants" ? (layer.sheetData.names || []) : []
+                    model: sheetLayer.sheet === "participants" ? (sheetLayer.sheetData.names || []) : []
                     delegate: Item {
                         required property string modelData
                         width: ListView.view.width
@@ -151,7 +159,7 @@ Item {
 
                 // Note dialog
                 Column {
-                    readonly property QtObject note: layer.sheet === "note" && layer.vm ? layer.vm.noteDialog : null
+                    readonly property QtObject note: sheetLayer.sheet === "note" && sheetLayer.vm ? sheetLayer.vm.noteDialog : null
                     id: noteColumn
                     visible: !!note
                     width: content.width
@@ -183,16 +191,17 @@ Item {
                         onClicked: noteColumn.note.submit()
                     }
                     Rectangle {
+                        objectName: "noteCancel"
                         width: parent.width; height: 48; radius: 28
                         border.color: "#FFEEEDED"
                         InterText { anchors.centerIn: parent; text: "Cancel"; fontSize: 16; color: "#FF666870" }
-                        TapHandler { enabled: !!noteColumn.note && !noteColumn.note.submitting; onTapped: noteColumn.note.cancel() }
+                        MouseArea { anchors.fill: parent; enabled: !!noteColumn.note && !noteColumn.note.submitting; onClicked: noteColumn.note.cancel() }
                     }
                 }
 
                 // Narrative editor
                 Column {
-                    visible: layer.sheet === "narrative"
+                    visible: sheetLayer.sheet === "narrative"
                     width: content.width
                     spacing: 16
                     InterText { text: "Edit Meeting Narrative"; fontSize: 24; color: "#FF15272D" }
@@ -203,26 +212,26 @@ Item {
                         height: 240
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
-                        text: layer.sheet === "narrative" ? (layer.sheetData.text || "") : ""
+                        text: sheetLayer.sheet === "narrative" ? (sheetLayer.sheetData.text || "") : ""
                         background: Rectangle { radius: 8; color: "#FFFBF9F9"; border.color: "#FFE8E2E2" }
                     }
-                    DarkButton { width: parent.width; label: "Save"; onClicked: layer.vm.saveNarrative(narrativeField.text) }
+                    DarkButton { width: parent.width; label: "Save"; onClicked: sheetLayer.vm.saveNarrative(narrativeField.text) }
                 }
 
                 // List-section editor
                 Column {
                     id: listEditor
                     property var entries: []
-                    visible: layer.sheet === "listEditor"
+                    visible: sheetLayer.sheet === "listEditor"
                     width: content.width
                     spacing: 16
                     Connections {
-                        target: layer
+                        target: sheetLayer
                         function onSheetChanged() {
-                            listEditor.entries = layer.sheet === "listEditor" ? (layer.sheetData.entries || []).slice() : []
+                            listEditor.entries = sheetLayer.sheet === "listEditor" ? (sheetLayer.sheetData.entries || []).slice() : []
                         }
                     }
-                    InterText { text: layer.sheetData.title || ""; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
+                    InterText { text: sheetLayer.sheetData.title || ""; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
                     Repeater {
                         model: listEditor.entries.length
                         delegate: Row {
@@ -239,20 +248,21 @@ Item {
                             }
                             InterText {
                                 text: "\u2715"; fontSize: 18; color: "#FFD64545"
-                                TapHandler {
-                                    onTapped: { const e = listEditor.entries.slice(); e.splice(index, 1); listEditor.entries = e }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: { const e = listEditor.entries.slice(); e.splice(index, 1); listEditor.entries = e }
                                 }
                             }
                         }
                     }
                     InterText {
                         text: "+ Add item"; fontSize: 14; color: "#FF6F5BF0"
-                        TapHandler { onTapped: listEditor.entries = listEditor.entries.concat([{text: "", owner: "", due: ""}]) }
+                        MouseArea { anchors.fill: parent; onClicked: listEditor.entries = listEditor.entries.concat([{text: "", owner: "", due: ""}]) }
                     }
                     DarkButton {
                         width: parent.width
                         label: "Save"
-                        onClicked: layer.vm.saveListSection(layer.sheetData.sectionIndex, listEditor.entries)
+                        onClicked: sheetLayer.vm.saveListSection(sheetLayer.sheetData.sectionIndex, listEditor.entries)
                     }
                 }
             }

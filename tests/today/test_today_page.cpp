@@ -1,9 +1,11 @@
 // The Today page model over the fake service: the state it shows, sections cut at three with
 // "View more", the confirm-and-remove sequence in clock time (and a cancel that changes
-// nothing), Prep's chat arguments, the analytics of each showing; the page offscreen.
+// nothing), Prep's chat arguments, the analytics of each showing; the page offscreen, and the
+// up-next card's "Frame" clicked through to the frame dialog.
 #include "../api/api_rig.h"
 #include "data/events/app_events.h"
 #include "engine/async.h"
+#include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/today/today_page_model.h"
 #include "support/kit_harness.h"
 
@@ -44,6 +46,7 @@ struct Rig {
     QStringList sheets; // the meeting ids a join sheet opened for
     std::unique_ptr<QPromise<void>> sheet;
     bool saved = false;
+    std::function<QCoro::Task<bool>(CalendarMeetingPtr)> frameDialog;
     std::unique_ptr<TodayPageModel> model;
     std::function<QCoro::Task<QVariant>(const QString &uuid)> openDetails;
 
@@ -75,6 +78,7 @@ struct Rig {
             sheet->start();
             return sheetClosed(sheet->future(), saved);
         };
+        p.showFrameDialog = frameDialog;
         p.now = [this] { return api.clock.now(); };
         p.openItemDetails = [this](const QString &uuid) { return openDetails(uuid); };
         TodayViewModelDeps deps{api.api(), [] { return true; }, [] { return false; }, [] { return std::nullopt; }};
@@ -245,6 +249,63 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(r.api.service.requests().size(), before);
         QVERIFY(r.api.uncaught.isEmpty());
+    }
+
+    // "Frame" on the up-next card opens the frame dialog for that meeting; a saved framing is
+    // sent and reloads the page, a skipped one sends and reloads nothing.
+    void frameFromTheUpNextCard_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved") << true;
+        QTest::newRow("skipped") << false;
+    }
+    void frameFromTheUpNextCard()
+    {
+        QFETCH(bool, save);
+        Rig r;
+        r.serve(4, 0);
+        r.api.service.on("POST", "/meetings/up/framing", Answer::json(R"({"message":"Framing saved"})"));
+        KitEngine kit(QStringLiteral("todayFrame"), QSize(420, 900));
+        r.frameDialog = [&](CalendarMeetingPtr meeting) {
+            return showFrameThisMeetingDialog(kit.engine(), r.api.api(), std::move(meeting));
+        };
+        r.start();
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
+        QVERIFY(loader);
+        QVERIFY(r.loaded());
+        const auto click = [&](const QString &name) {
+            kit.view()->grabWindow();
+            QQuickItem *item = kit.find(name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        QTRY_VERIFY(kit.find("frameLink") && kit.find("frameLink")->isVisible());
+        QCOMPARE(kit.find("frameLink")->property("text").toString(), QStringLiteral("Frame"));
+        const auto loads = [&] { return r.api.service.requestsTo("/insights/today-dashboard").size(); };
+        const qsizetype before = loads();
+
+        click("frameLink");
+        QVERIFY(settledFrame(kit, QStringLiteral("bottomSheetFrame")));
+        QVERIFY(kit.find("frameThisMeetingDialog"));
+        if (save) {
+            click("frameChip0_Make a decision");
+            click("frameSave");
+            QTRY_COMPARE(r.api.service.requestsTo("POST", "/meetings/up/framing").size(), 1);
+            const Json sent = Json::parse(r.api.service.requestsTo("POST", "/meetings/up/framing").value(0).body.toStdString());
+            QCOMPARE(QString::fromStdString(sent["framing"]["primary_purpose"].dump()), QStringLiteral(R"(["Make a decision"])"));
+            QTRY_COMPARE(loads(), before + 1);
+        } else {
+            click("frameSkip");
+            QTRY_VERIFY(!kit.find("frameThisMeetingDialog"));
+            QTest::qWait(100);
+            QCOMPARE(loads(), before);
+            QVERIFY(r.api.service.requestsTo("POST", "/meetings/up/framing").isEmpty());
+        }
+        QTRY_VERIFY(!kit.find("frameThisMeetingDialog"));
+        QCOMPARE(kit.warnings(), QString());
     }
 
     void pageLoadsOffscreen()

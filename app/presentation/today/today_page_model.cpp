@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "presentation/chat/chat_session.h"
 #include "presentation/meetings/add_to_mirel.h"
+#include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "presentation/recording/audio_upload.h"
@@ -93,6 +94,7 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
             routerRef->pushLocation(QStringLiteral("/all-upcoming-meetings"));
     };
     p.showJoinSheet = [e](CalendarMeetingPtr meeting) { return showJoinUpcomingDialog(*e, std::move(meeting)); };
+    p.showFrameDialog = [e](CalendarMeetingPtr meeting) { return showFrameThisMeetingDialog(*e, std::move(meeting)); };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
         if (routerRef)
             spawn(routerRef->pushPage(QString::fromLatin1(kChatPage), arguments), sink);
@@ -365,6 +367,21 @@ void TodayPageModel::viewLiveNotes(int index)
 {
     if (CalendarMeetingPtr m = shownMeeting(index); hasId(m) && m_ports.openLiveNotes)
         m_ports.openLiveNotes(m);
+}
+
+void TodayPageModel::frame(int index)
+{
+    if (CalendarMeetingPtr m = shownMeeting(index); hasId(m) && m_ports.showFrameDialog)
+        spawn(runFrameDialog(std::move(m)), m_api.uncaught);
+}
+
+QCoro::Task<> TodayPageModel::runFrameDialog(CalendarMeetingPtr meeting)
+{
+    auto alive = lifeGuard(this);
+    auto dialog = m_ports.showFrameDialog(std::move(meeting));
+    const bool saved = co_await std::move(dialog);
+    if (alive && saved)
+        reload();
 }
 
 QVariantMap TodayPageModel::prepArguments(const CalendarMeetingDo &meeting, const QString &threadId)

@@ -32,6 +32,8 @@ struct TodayPagePorts {
     std::function<void()> showAllUpcoming;
     // The join-settings sheet of a meeting (its bot); ends when the sheet closes, saved or not.
     std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showJoinSheet;
+    // The "Frame this meeting" dialog; true when a framing was saved.
+    std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showFrameDialog;
     std::function<void(const QVariantMap &arguments)> openChat;
     std::function<QString()> newThreadId;
     std::function<void(const QString &path)> openRoute; // pushes a route
@@ -102,6 +104,8 @@ public:
     // Up next: a card by index in the shown list.
     Q_INVOKABLE void meetingTap(int index);
     Q_INVOKABLE void viewLiveNotes(int index);
+    // "Frame" / "Reframe": the frame dialog for the meeting; a saved framing reloads the page.
+    Q_INVOKABLE void frame(int index);
     Q_INVOKABLE void prep(int index);
     // "Attend with Mirel": marks the meeting's sheet flag, opens its join-settings sheet and
     // reloads once the sheet has closed, however it closed.
@@ -124,6 +128,7 @@ private:
     CalendarMeetingPtr shownMeeting(int index) const;
     QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
     QCoro::Task<> runItemDetails(QString uuid);
+    QCoro::Task<> runFrameDialog(CalendarMeetingPtr meeting);
 
     std::unique_ptr<TodayScreenViewModel> m_data;
     TodayPagePorts m_ports;

@@ -185,6 +185,7 @@ Rectangle {
                 width: upNextBlock.width
                 card: modelData
                 onTapped: root.viewModel.meetingTap(index)
+                onFrameClicked: root.viewModel.frame(index)
                 onLiveNotesClicked: root.viewModel.viewLiveNotes(index)
                 onPrepClicked: root.viewModel.prep(index)
                 onAttendClicked: root.viewModel.attendWithMirel(index)

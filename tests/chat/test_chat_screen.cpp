@@ -1,5 +1,6 @@
 // The chat page offscreen against the fake service: a question typed out with its follow-ups, a
-// second answer stopped mid-typing, and the history drawer opening and deleting a conversation.
+// second answer stopped mid-typing, and the history drawer opening and deleting a conversation
+// (by clicks, with the confirmation sheet above the drawer).
 #include "chat_rig.h"
 
 #include "presentation/chat/chat_screen_controller.h"
@@ -17,6 +18,7 @@ struct ScreenRig : ChatBackend {
     QStringList snackbars;
     QStringList copied;
     bool confirm = true;
+    bool askForReal = false; // the deletion asks on the engine's confirmation sheet
     std::unique_ptr<ChatScreenController> vm;
     QQuickItem *page = nullptr;
 
@@ -27,7 +29,8 @@ struct ScreenRig : ChatBackend {
         ports.copy = [this](const QString &t) { copied << t; };
         vm = std::make_unique<ChatScreenController>(
             ChatScreenArgs::fromVariant(arguments), *repository, ChatHistoryService::of(*repository, api()), analytics,
-            network, clock, &meetings, ports, [this]() -> QCoro::Task<bool> { co_return confirm; });
+            network, clock, &meetings, ports,
+            askForReal ? chatDeleteConfirmation(kit.engine()) : [this]() -> QCoro::Task<bool> { co_return confirm; });
         vm->setMarkdown(&markdown::MarkdownModel::of(kit.engine()));
         page = kit.create("Loader { anchors.fill: parent; property var vmodel\n"
                           "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/MirelChatPage.qml', {viewModel: vmodel}) }",
@@ -192,6 +195,71 @@ private slots:
         QCOMPARE(rig.kit.warnings(), QString());
     }
 
+    // The history drawer used by clicks: the menu opens it; a row's delete control asks on the
+    // confirmation sheet, which shows above the drawer: "Cancel" keeps the conversation, "Yes"
+    // deletes it and the list shows what is left, the drawer still open. A click beside the
+    // drawer closes it, and so does Escape.
+    void drawerDeletesByClicks()
+    {
+        ScreenRig rig;
+        rig.askForReal = true;
+        Answer both = Answer::json(
+            "{\"chats\":[{\"thread_id\":\"t1\",\"title\":\"Pricing\",\"updated_at\":\"2026-01-05T08:00:00Z\","
+            "\"created_at\":\"2026-01-05T08:00:00Z\",\"source\":\"mirel\",\"source_title\":\"\"},"
+            "{\"thread_id\":\"t2\",\"title\":\"Hiring\",\"updated_at\":\"2026-01-05T07:00:00Z\","
+            "\"created_at\":\"2026-01-05T07:00:00Z\",\"source\":\"mirel\",\"source_title\":\"\"}]}");
+        both.times = 1;
+        rig.service.on("GET", "/chat/", both);
+        rig.service.on("GET", "/chat/",
+                       Answer::json("{\"chats\":[{\"thread_id\":\"t1\",\"title\":\"Pricing\",\"updated_at\":"
+                                    "\"2026-01-05T08:00:00Z\",\"created_at\":\"2026-01-05T08:00:00Z\",\"source\":"
+                                    "\"mirel\",\"source_title\":\"\"}]}"));
+        rig.service.on("DELETE", "/chat/t2", Answer::json("{\"message\":\"deleted\"}"));
+        rig.open({{"chatType", "mirel"}});
+        rig.kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.kit.view()));
+        const auto click = [&](QQuickItem *item) {
+            rig.kit.view()->grabWindow();
+            QVERIFY(item && item->isVisible());
+            QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        const auto deleteControlOf = [&](const QString &title) -> QQuickItem * {
+            for (QQuickItem *row : rig.all("chatHistoryRow"))
+                if (findItem(row, "chatHistoryTitle")->property("text").toString() == title)
+                    return findItem(row, "chatHistoryDelete");
+            return nullptr;
+        };
+        QQuickItem *drawer = rig.kit.find("chatHistoryDrawer");
+        QVERIFY(drawer && !drawer->isVisible());
+
+        click(rig.kit.find("chatMenuButton"));
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 2);
+        click(deleteControlOf("Hiring"));
+        QVERIFY(settledFrame(rig.kit, QStringLiteral("bottomSheetFrame")));
+        QCOMPARE(rig.kit.find("confirmationTitle")->property("text").toString(), QString("Delete Item"));
+        click(rig.kit.find("confirmationSecondary"));
+        QTRY_VERIFY(!rig.kit.find("bottomSheetFrame"));
+        QCOMPARE(rig.all("chatHistoryRow").size(), 2);
+
+        click(deleteControlOf("Hiring"));
+        QVERIFY(settledFrame(rig.kit, QStringLiteral("bottomSheetFrame")));
+        click(rig.kit.find("confirmationConfirm"));
+        QTRY_COMPARE(rig.service.requestsTo("DELETE", "/chat/t2").size(), 1);
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
+        QVERIFY(drawer->isVisible());
+
+        // Beside the drawer: its closing.
+        rig.kit.view()->grabWindow();
+        QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, QPoint(rig.kit.view()->width() - 6, 400));
+        QTRY_VERIFY(!drawer->isVisible());
+        click(rig.kit.find("chatMenuButton"));
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
+        QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->isVisible());
+        QCOMPARE(rig.service.requestsTo("DELETE", "/chat/t2").size(), 1);
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
     void drawerLoadsOpensAndDeletesAThread()
     {
         ScreenRig rig;
@@ -211,9 +279,6 @@ private slots:
         rig.open({{"chatType", "mirel"}});
         rig.vm->openHistory();
         QTRY_COMPARE(rig.vm->historyModel()->rows().size(), 4);
-        QObject *drawer = rig.pageRoot()->findChild<QObject *>("chatStartDrawer");
-        QVERIFY(drawer);
-        QMetaObject::invokeMethod(drawer, "open");
         QTRY_COMPARE(rig.all("chatHistoryRow").size(), 2);
         QStringList headers;
         for (QQuickItem *h : rig.all("chatHistoryHeader"))

@@ -71,7 +71,7 @@ ChatScreenController::ChatScreenController(ChatScreenArgs args, ChatScreenReposi
             scrollToBottom(false);
     });
     connect(m_history, &ChatSearchModel::chatSelected, this, [this](const QString &threadId, const QString &source) {
-        emit closeDrawers();
+        closeHistory();
         m_bloc->add(ChatThreadLoadRequested{threadId, chatTypeFromSource(source)});
     });
     m_prompts->setChatType(m_args.chatType);
@@ -226,6 +226,10 @@ void ChatScreenController::pointerDown()
 
 void ChatScreenController::openHistory()
 {
+    if (!m_historyOpen) {
+        m_historyOpen = true;
+        emit historyOpenChanged();
+    }
     const MirelChatState &s = state();
     if (s.chatType == ChatType::mirel) {
         m_history->open(std::nullopt, std::nullopt);
@@ -234,9 +238,17 @@ void ChatScreenController::openHistory()
     m_history->open(s.chatType, s.chatType == ChatType::meeting ? s.meetingId : s.spaceId);
 }
 
+void ChatScreenController::closeHistory()
+{
+    if (!m_historyOpen)
+        return;
+    m_historyOpen = false;
+    emit historyOpenChanged();
+}
+
 void ChatScreenController::newChat()
 {
-    emit closeDrawers();
+    closeHistory();
     m_bloc->add(ChatNewConversationStarted{});
 }
 
@@ -259,6 +271,19 @@ void ChatScreenController::back()
 }
 
 // ---- the page in an engine ----
+
+ChatSearchModel::Confirm chatDeleteConfirmation(engine::Engine &engine)
+{
+    engine::Engine *enginePtr = &engine;
+    return [enginePtr]() -> QCoro::Task<bool> {
+        ConfirmationIcon icon{QStringLiteral("ic_delete"), QSizeF(36, 40), Qt::transparent};
+        auto ask = showConfirmationOverlay(*enginePtr, icon, QStringLiteral("Yes"), QStringLiteral("Delete Item"),
+                                           QStringLiteral("Are you sure you want to delete?"), std::nullopt,
+                                           QStringLiteral("Cancel"));
+        const std::optional<bool> answer = co_await std::move(ask);
+        co_return answer.value_or(false);
+    };
+}
 
 namespace {
 
@@ -296,18 +321,10 @@ ChatScreenController *ChatScreenController::create(engine::Engine &engine, AppRo
     };
     AppRouter *routerPtr = &router;
     ports.back = [routerPtr] { routerPtr->pop(); };
-    auto confirm = [enginePtr]() -> QCoro::Task<bool> {
-        ConfirmationIcon icon{QStringLiteral("ic_delete"), QSizeF(36, 40), Qt::transparent};
-        auto ask = showConfirmationOverlay(*enginePtr, icon, QStringLiteral("Yes"), QStringLiteral("Delete Item"),
-                                           QStringLiteral("Are you sure you want to delete?"), std::nullopt,
-                                           QStringLiteral("Cancel"));
-        const std::optional<bool> answer = co_await std::move(ask);
-        co_return answer.value_or(false);
-    };
     auto *screen = new ChatScreenController(ChatScreenArgs::fromVariant(arguments), *owned->repository,
                                             ChatHistoryService::of(*owned->repository, api), AppAnalytics::of(engine),
                                             *owned->network, clock, &MeetingsManager::of(engine), std::move(ports),
-                                            std::move(confirm), uncaughtErrorSink(engine));
+                                            chatDeleteConfirmation(engine), uncaughtErrorSink(engine));
     screen->setMarkdown(&markdown::MarkdownModel::of(engine));
     // Destroyed after the controller's children (the bloc, the models) are gone.
     auto *keeper = new QObject;

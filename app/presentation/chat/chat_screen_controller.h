@@ -57,6 +57,7 @@ class ChatScreenController final : public QObject {
     Q_PROPERTY(bool leadingIsMenu READ leadingIsMenu CONSTANT)
     Q_PROPERTY(bool hasStartDrawer READ hasStartDrawer NOTIFY stateChanged)
     Q_PROPERTY(bool hasEndDrawer READ hasEndDrawer NOTIFY stateChanged)
+    Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyOpenChanged)
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY stateChanged)
     Q_PROPERTY(bool showLogo READ showLogo NOTIFY stateChanged)
     Q_PROPERTY(bool thinking READ thinking NOTIFY stateChanged)
@@ -94,6 +95,8 @@ public:
     bool leadingIsMenu() const;
     bool hasStartDrawer() const;
     bool hasEndDrawer() const;
+    // The history drawer is open (the page draws it from the start or the end edge).
+    bool historyOpen() const { return m_historyOpen; }
     bool isOffline() const { return state().isOffline; }
     bool showLogo() const { return state().messages.isEmpty() && state().status != ChatStatus::loadingThread; }
     bool thinking() const { return state().isThinking(); }
@@ -124,7 +127,10 @@ public:
     Q_INVOKABLE void tapActionable(const QString &item);
     // A pointer went down on the list: stop following the end.
     Q_INVOKABLE void pointerDown();
+    // Opens the history drawer with a fresh list; closing it (a click beside it, Escape, a chosen
+    // conversation, a new chat) keeps what it loaded until the next opening.
     Q_INVOKABLE void openHistory();
+    Q_INVOKABLE void closeHistory();
     Q_INVOKABLE void newChat();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void copy(const QString &messageId);
@@ -135,7 +141,7 @@ signals:
     void inputChanged();
     void followChanged();
     void scrollToEnd();   // jump to the list's end now
-    void closeDrawers();
+    void historyOpenChanged();
 
 private:
     void onState();
@@ -153,6 +159,7 @@ private:
     ChatSearchModel *m_history = nullptr;
     QObject *m_markdown = nullptr;
     bool m_hasText = false;
+    bool m_historyOpen = false;
     bool m_followBottom = true;
     std::unique_ptr<ClockTimer> m_scrollTimer;
     // What the state listener compares.
@@ -164,5 +171,9 @@ private:
 
     friend struct ChatScreenOwnership;
 };
+
+// The deletion question of the history ("Delete Item", "Are you sure you want to delete?") as a
+// confirmation sheet on the engine's overlays: true only for "Yes".
+ChatSearchModel::Confirm chatDeleteConfirmation(engine::Engine &engine);
 
 } // namespace mirel

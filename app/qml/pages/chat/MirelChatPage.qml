@@ -3,10 +3,11 @@ import QtQuick.Controls.Basic
 import Mirel
 import "../../ui_kit"
 
-// The AI chat (ChatScreenController): the app bar, the history drawer (global assistant) or end
-// drawer (meeting and space chats), the conversation with typed answers, the loading line and the
-// follow-up cards, the prompts strip and the input pill. Every decision is in the controller; the
-// page draws it and reports taps, typing and the pointer going down on the list.
+// The AI chat (ChatScreenController): the app bar, the history drawer (from the start edge for the
+// global assistant, from the end edge for meeting and space chats), the conversation with typed
+// answers, the loading line and the follow-up cards, the prompts strip and the input pill. Every
+// decision is in the controller; the page draws it and reports taps, typing and the pointer going
+// down on the list.
 Rectangle {
     id: root
     objectName: "mirelChatPage"
@@ -27,7 +28,6 @@ Rectangle {
     Connections {
         target: root.vm
         function onScrollToEnd() { list.positionViewAtEnd() }
-        function onCloseDrawers() { startDrawer.close(); endDrawer.close() }
     }
 
     Rectangle {
@@ -59,7 +59,7 @@ Rectangle {
                 anchors.fill: parent
                 enabled: root.vm && root.vm.leadingIsMenu
                 cursorShape: Qt.PointingHandCursor
-                onClicked: { root.vm.openHistory(); startDrawer.open() }
+                onClicked: root.vm.openHistory()
             }
         }
         InterText {
@@ -84,7 +84,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: { root.vm.openHistory(); endDrawer.open() }
+                onClicked: root.vm.openHistory()
             }
         }
     }
@@ -302,26 +302,14 @@ Rectangle {
             field.text = ""
     }
 
-    Drawer {
-        id: startDrawer
-        objectName: "chatStartDrawer"
-        edge: Qt.LeftEdge
-        width: root.width * 0.95
-        height: root.height
-        interactive: root.vm && root.vm.hasStartDrawer
-        ChatHistoryPanel {
-            anchors.fill: parent
-            history: root.vm ? root.vm.history : null
-            onNewChat: root.vm.newChat()
-        }
-    }
-    Drawer {
-        id: endDrawer
-        objectName: "chatEndDrawer"
-        edge: Qt.RightEdge
-        width: root.width * 0.95
-        height: root.height
-        interactive: root.vm && root.vm.hasEndDrawer
+    // The history: from the start edge for the global assistant, from the end edge for meeting
+    // and space chats.
+    ChatHistoryDrawer {
+        anchors.fill: parent
+        z: 1
+        open: !!root.vm && root.vm.historyOpen
+        fromStart: !!root.vm && root.vm.hasStartDrawer
+        onCloseRequested: if (root.vm) root.vm.closeHistory()
         ChatHistoryPanel {
             anchors.fill: parent
             history: root.vm ? root.vm.history : null

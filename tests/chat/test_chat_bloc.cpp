@@ -206,29 +206,40 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("meetingId");
         QTest::addColumn<QString>("spaceId");
+        QTest::addColumn<bool>("selection"); // a meeting and a space are selected
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("meeting") << int(ChatType::meeting) << "m1" << "" << "/chat/message/stream"
+        QTest::newRow("meeting") << int(ChatType::meeting) << "m1" << "" << true << "/chat/message/stream"
                                  << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"meeting_id\":\"m1\"}");
-        QTest::newRow("meeting from the selection") << int(ChatType::meeting) << "" << "" << "/chat/message/stream"
+        QTest::newRow("meeting from the selection") << int(ChatType::meeting) << "" << "" << true << "/chat/message/stream"
                                                     << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"meeting_id\":\"sel-m\"}");
-        QTest::newRow("space from the selection") << int(ChatType::space) << "" << "" << "/chat/message-space/stream"
+        QTest::newRow("space from the selection") << int(ChatType::space) << "" << "" << true << "/chat/message-space/stream"
                                                   << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"space_id\":\"sel-s\"}");
-        QTest::newRow("global carries neither") << int(ChatType::mirel) << "m1" << "s1" << "/chat/message-global/stream"
+        QTest::newRow("global carries neither") << int(ChatType::mirel) << "m1" << "s1" << true << "/chat/message-global/stream"
                                                 << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
+        // Never a meeting (space) question without its meeting (space): the assistant's instead.
+        QTest::newRow("meeting without one asks the assistant") << int(ChatType::meeting) << "" << "" << false
+                                                                << "/chat/message-global/stream"
+                                                                << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
+        QTest::newRow("space without one asks the assistant") << int(ChatType::space) << "" << "" << false
+                                                              << "/chat/message-global/stream"
+                                                              << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
     }
     void requestCarriesTheChatContext()
     {
         QFETCH(int, type);
         QFETCH(QString, meetingId);
         QFETCH(QString, spaceId);
+        QFETCH(bool, selection);
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         BlocRig rig;
-        rig.meetings.currentMeeting = std::make_shared<CalendarMeetingDo>();
-        rig.meetings.currentMeeting->id = QStringLiteral("sel-m");
-        rig.meetings.currentSpace = std::make_shared<Space>();
-        rig.meetings.currentSpace->id = QStringLiteral("sel-s");
+        if (selection) {
+            rig.meetings.currentMeeting = std::make_shared<CalendarMeetingDo>();
+            rig.meetings.currentMeeting->id = QStringLiteral("sel-m");
+            rig.meetings.currentSpace = std::make_shared<Space>();
+            rig.meetings.currentSpace->id = QStringLiteral("sel-s");
+        }
         rig.init(ChatType(type), meetingId.isEmpty() ? std::nullopt : std::optional(meetingId),
                  spaceId.isEmpty() ? std::nullopt : std::optional(spaceId));
         rig.script(path, pieces({"\n"}));

@@ -260,6 +260,126 @@ private slots:
         QCOMPARE(rig.kit.warnings(), QString());
     }
 
+    // A stored conversation opened from the history by clicks, a question asked in it, the
+    // history opened and closed again (a click beside it, Escape, "new chat"), then a question in
+    // the new conversation. The assistant shows a meeting's or a space's conversation under its
+    // source's title and asks its questions as the assistant's, in that conversation (the meeting
+    // is not known, and the selected one is another); its new chat is the assistant's again. A
+    // meeting's chat keeps its meeting in its own conversations.
+    void storedConversationsKeepTheirContext_data()
+    {
+        QTest::addColumn<QVariantMap>("opened");
+        QTest::addColumn<QString>("chosen");       // the row clicked in the history
+        QTest::addColumn<QString>("title");        // the title over it
+        QTest::addColumn<QString>("path");         // where its question goes
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("newTitle");     // after "new chat"
+        QTest::addColumn<QString>("newPath");
+        QTest::addColumn<QString>("newMeetingId"); // "" for none
+        QTest::newRow("assistant, a meeting's conversation")
+            << QVariantMap{{"chatType", "mirel"}} << "Pricing" << "Chat with Voice note: pricing ideas"
+            << "/chat/message-global/stream" << QByteArray("{\"thread_id\":\"t-m\",\"query\":\"Next?\"}")
+            << "Ask your CoS" << "/chat/message-global/stream" << "";
+        QTest::newRow("assistant, a space's conversation")
+            << QVariantMap{{"chatType", "mirel"}} << "Roadmap" << "Chat with Launch space"
+            << "/chat/message-global/stream" << QByteArray("{\"thread_id\":\"t-s\",\"query\":\"Next?\"}")
+            << "Ask your CoS" << "/chat/message-global/stream" << "";
+        QTest::newRow("a meeting's chat, its own conversation")
+            << QVariantMap{{"chatType", "meeting"}, {"meetingId", "m1"}, {"title", "Weekly"}} << "Pricing"
+            << "Chat with Weekly" << "/chat/message/stream"
+            << QByteArray("{\"thread_id\":\"t-m\",\"query\":\"Next?\",\"meeting_id\":\"m1\"}") << "Chat with Weekly"
+            << "/chat/message/stream" << "m1";
+    }
+    void storedConversationsKeepTheirContext()
+    {
+        QFETCH(QVariantMap, opened);
+        QFETCH(QString, chosen);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, newTitle);
+        QFETCH(QString, newPath);
+        QFETCH(QString, newMeetingId);
+        ScreenRig rig;
+        rig.meetings.currentMeeting = std::make_shared<CalendarMeetingDo>();
+        rig.meetings.currentMeeting->id = QStringLiteral("sel-m");
+        const auto chat = [](const char *id, const char *title, const char *source, const char *sourceTitle) {
+            return QStringLiteral(R"({"thread_id":"%1","title":"%2","updated_at":"2026-01-05T08:00:00Z",)"
+                                  R"("created_at":"2026-01-05T08:00:00Z","source":"%3","source_title":"%4"})")
+                .arg(id, title, source, sourceTitle);
+        };
+        const QString chats = QStringList{chat("t-m", "Pricing", "meeting", "Voice note: pricing ideas"),
+                                          chat("t-s", "Roadmap", "space", "Launch space"), chat("t-g", "Hiring", "mirel", "")}
+                                  .join(',');
+        rig.service.on("GET", "/chat/", Answer::json("{\"chats\":[" + chats.toUtf8() + "]}"));
+        for (const char *id : {"t-m", "t-s", "t-g"})
+            rig.service.on("GET", QStringLiteral("/chat/threads/") + id,
+                           Answer::json(R"({"messages":[{"role":"user","message":"Price?"},{"role":"assistant","message":"Ten."}]})"));
+        for (const char *stream : {"/chat/message/stream", "/chat/message-space/stream", "/chat/message-global/stream"})
+            rig.script(stream, pieces({line("answer", "Noted.")}));
+        rig.open(opened);
+        rig.kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.kit.view()));
+        const bool fromStart = opened.value("chatType") == "mirel";
+        QQuickItem *drawer = rig.kit.find("chatHistoryDrawer");
+        const auto click = [&](QQuickItem *item) {
+            rig.kit.view()->grabWindow();
+            QVERIFY(item && item->isVisible());
+            QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        const auto openHistory = [&] {
+            click(rig.kit.find(fromStart ? "chatMenuButton" : "chatEndDrawerButton"));
+            QTRY_COMPARE(rig.all("chatHistoryRow").size(), 3);
+        };
+        const auto ask = [&](const QString &question) {
+            click(rig.kit.find("chatInput"));
+            for (const QChar c : question)
+                QTest::keyClick(rig.kit.view(), c.toLatin1());
+            QTest::keyClick(rig.kit.view(), Qt::Key_Return);
+        };
+        const auto answered = [&] {
+            QTRY_VERIFY(!rig.vm->bloc().isListening() && rig.vm->state().status == ChatStatus::streaming);
+            rig.type(3000);
+            QTRY_COMPARE(rig.vm->state().status, ChatStatus::idle);
+        };
+
+        openHistory();
+        for (QQuickItem *row : rig.all("chatHistoryRow"))
+            if (findItem(row, "chatHistoryTitle")->property("text").toString() == chosen)
+                click(findItem(row, "chatHistoryTitle"));
+        QTRY_VERIFY(!drawer->isVisible());
+        QTRY_COMPARE(rig.vm->state().messages.size(), 2);
+        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), title);
+        ask("Next?");
+        QTRY_COMPARE(rig.service.requestsTo("POST", path).size(), 1);
+        QCOMPARE(rig.service.requestsTo("POST", path).value(0).body, body);
+        answered();
+
+        // The history closes by a click beside it, by Escape and by "new chat".
+        openHistory();
+        rig.kit.view()->grabWindow();
+        QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {},
+                          QPoint(fromStart ? rig.kit.view()->width() - 6 : 6, 400));
+        QTRY_VERIFY(!drawer->isVisible());
+        openHistory();
+        QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->isVisible());
+        openHistory();
+        click(rig.kit.find("chatNewChat"));
+        QTRY_VERIFY(!drawer->isVisible());
+
+        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), newTitle);
+        ask("Again?");
+        QTRY_COMPARE(rig.service.requestsTo("POST", newPath).size(), newPath == path ? 2 : 1);
+        const Json sent = Json::parse(rig.service.requestsTo("POST", newPath).last().body.toStdString());
+        QCOMPARE(QString::fromStdString(sent.value("query", "")), QString("Again?"));
+        QVERIFY(sent.value("thread_id", "") != "t-m" && sent.value("thread_id", "") != "t-s");
+        QCOMPARE(QString::fromStdString(sent.value("meeting_id", "")), newMeetingId);
+        QVERIFY(!sent.contains("space_id"));
+        answered();
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
     void drawerLoadsOpensAndDeletesAThread()
     {
         ScreenRig rig;
@@ -296,7 +416,7 @@ private slots:
         QCOMPARE(rig.vm->state().currentThreadId, QString("t1"));
         rig.type(1000);
         QTRY_COMPARE(rig.answers(), QStringList{"Ten."});
-        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), QString("Chat with "));
+        QCOMPARE(rig.kit.find("chatTitle")->property("text").toString(), QString("Chat with Roadmap"));
         QCOMPARE(rig.kit.warnings(), QString());
     }
 };

@@ -204,7 +204,7 @@ const Chat *ChatSearchModel::findChat(const QString &threadId) const
 void ChatSearchModel::choose(const QString &threadId)
 {
     const Chat *chat = findChat(threadId);
-    emit chatSelected(threadId, chat ? chat->source : QString());
+    emit chatSelected(threadId, chat ? chat->source : QString(), chat ? chat->sourceTitle : QString());
 }
 
 void ChatSearchModel::remove(const QString &threadId)

@@ -101,14 +101,14 @@ public:
     Q_INVOKABLE void setSearchText(const QString &text);
     Q_INVOKABLE void submit();
     Q_INVOKABLE void cancel();
-    // A row was chosen: chatSelected with its thread and source.
+    // A row was chosen: chatSelected with its thread, source and source title.
     Q_INVOKABLE void choose(const QString &threadId);
     // A row's delete control: confirm, delete, then refresh what is shown.
     Q_INVOKABLE void remove(const QString &threadId);
 
 signals:
     void changed();
-    void chatSelected(const QString &threadId, const QString &source);
+    void chatSelected(const QString &threadId, const QString &source, const QString &sourceTitle);
 
 private:
     QCoro::Task<> load();

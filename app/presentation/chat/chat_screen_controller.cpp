@@ -70,10 +70,11 @@ ChatScreenController::ChatScreenController(ChatScreenArgs args, ChatScreenReposi
         if (m_followBottom)
             scrollToBottom(false);
     });
-    connect(m_history, &ChatSearchModel::chatSelected, this, [this](const QString &threadId, const QString &source) {
-        closeHistory();
-        m_bloc->add(ChatThreadLoadRequested{threadId, chatTypeFromSource(source)});
-    });
+    connect(m_history, &ChatSearchModel::chatSelected, this,
+            [this](const QString &threadId, const QString &source, const QString &sourceTitle) {
+                closeHistory();
+                m_bloc->add(ChatThreadLoadRequested{threadId, chatTypeFromSource(source), sourceTitle});
+            });
     m_prompts->setChatType(m_args.chatType);
     m_bloc->add(ChatInitialized{m_args.chatType, m_args.threadId, m_args.meetingId, m_args.spaceId, m_args.title,
                                 m_args.initialQuery, m_args.displayQuery});
@@ -102,14 +103,16 @@ bool ChatScreenController::leadingIsMenu() const
     return m_args.chatType == ChatType::mirel && !m_args.initialQuery;
 }
 
+// The history belongs to what the chat was opened for: it stays when a stored conversation of
+// another kind is shown.
 bool ChatScreenController::hasStartDrawer() const
 {
-    return state().chatType == ChatType::mirel && !m_args.initialQuery;
+    return m_args.chatType == ChatType::mirel && !m_args.initialQuery;
 }
 
 bool ChatScreenController::hasEndDrawer() const
 {
-    return state().chatType != ChatType::mirel;
+    return m_args.chatType != ChatType::mirel;
 }
 
 QString ChatScreenController::inputHint() const
@@ -230,12 +233,11 @@ void ChatScreenController::openHistory()
         m_historyOpen = true;
         emit historyOpenChanged();
     }
-    const MirelChatState &s = state();
-    if (s.chatType == ChatType::mirel) {
+    if (m_args.chatType == ChatType::mirel) {
         m_history->open(std::nullopt, std::nullopt);
         return;
     }
-    m_history->open(s.chatType, s.chatType == ChatType::meeting ? s.meetingId : s.spaceId);
+    m_history->open(m_args.chatType, m_args.chatType == ChatType::meeting ? m_args.meetingId : m_args.spaceId);
 }
 
 void ChatScreenController::closeHistory()

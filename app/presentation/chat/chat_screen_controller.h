@@ -55,8 +55,8 @@ class ChatScreenController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(bool leadingIsMenu READ leadingIsMenu CONSTANT)
-    Q_PROPERTY(bool hasStartDrawer READ hasStartDrawer NOTIFY stateChanged)
-    Q_PROPERTY(bool hasEndDrawer READ hasEndDrawer NOTIFY stateChanged)
+    Q_PROPERTY(bool hasStartDrawer READ hasStartDrawer CONSTANT)
+    Q_PROPERTY(bool hasEndDrawer READ hasEndDrawer CONSTANT)
     Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyOpenChanged)
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY stateChanged)
     Q_PROPERTY(bool showLogo READ showLogo NOTIFY stateChanged)

@@ -128,6 +128,7 @@ void MirelChatBloc::log(const char *name, Json parameters)
 QCoro::Task<> MirelChatBloc::onInitialized(ChatInitialized e)
 {
     auto ticket = currentRequest();
+    m_opened = Context{e.chatType, e.meetingId, e.spaceId, e.title};
     apply({.status = ChatStatus::idle, .messages = QList<ChatMessagePtr>(), .currentThreadId = e.threadId,
            .chatType = e.chatType, .meetingId = e.meetingId, .spaceId = e.spaceId, .title = e.title,
            .showPrompts = !e.initialQuery.has_value()});
@@ -146,22 +147,33 @@ QCoro::Task<> MirelChatBloc::onInitialized(ChatInitialized e)
     }
 }
 
-ChatMeetingRequestModel MirelChatBloc::requestFor(const QString &message) const
+MirelChatBloc::Outgoing MirelChatBloc::outgoingFor(const QString &message) const
 {
     const MirelChatState &s = state();
-    ChatMeetingRequestModel request;
-    request.threadId = s.currentThreadId;
-    request.query = message;
+    Outgoing out;
+    out.request.threadId = s.currentThreadId;
+    out.request.query = message;
+    // The selected meeting or space stands in only in what the chat was opened for, never in a
+    // conversation about another one.
+    const bool opened = s.chatType == m_opened.chatType;
     if (s.chatType == ChatType::meeting) {
-        request.meetingId = s.meetingId;
-        if (!request.meetingId && m_meetings && m_meetings->currentMeeting)
-            request.meetingId = m_meetings->currentMeeting->id;
+        std::optional<QString> id = s.meetingId;
+        if (!id && opened && m_meetings && m_meetings->currentMeeting)
+            id = m_meetings->currentMeeting->id;
+        if (id && !id->isEmpty()) {
+            out.request.meetingId = id;
+            out.streamType = ChatType::meeting;
+        }
     } else if (s.chatType == ChatType::space) {
-        request.spaceId = s.spaceId;
-        if (!request.spaceId && m_meetings && m_meetings->currentSpace)
-            request.spaceId = m_meetings->currentSpace->id;
+        std::optional<QString> id = s.spaceId;
+        if (!id && opened && m_meetings && m_meetings->currentSpace)
+            id = m_meetings->currentSpace->id;
+        if (id && !id->isEmpty()) {
+            out.request.spaceId = id;
+            out.streamType = ChatType::space;
+        }
     }
-    return request;
+    return out;
 }
 
 QCoro::Task<> MirelChatBloc::onMessageSent(ChatMessageSent e)
@@ -199,9 +211,9 @@ QCoro::Task<> MirelChatBloc::onMessageSent(ChatMessageSent e)
         || state().currentThreadId != threadId)
         co_return;
 
-    const ChatMeetingRequestModel request = requestFor(e.message);
+    const Outgoing outgoing = outgoingFor(e.message);
     cancelStream();
-    m_stream = m_repository.connectToChat(request, state().chatType);
+    m_stream = m_repository.connectToChat(outgoing.request, outgoing.streamType);
     m_streamConnection = connect(m_stream.get(), &SseStream::received, this,
                                  [this](const SseEvent &event) { add(SseEventReceived{event}); });
 }
@@ -328,8 +340,19 @@ QCoro::Task<> MirelChatBloc::onThreadLoad(ChatThreadLoadRequested e)
     ++m_conversation;
     cancelStream();
     m_repository.disconnectChat();
-    apply({.status = ChatStatus::loadingThread, .messages = QList<ChatMessagePtr>(), .currentThreadId = e.threadId,
-           .chatType = e.chatType, .actionableItems = QStringList(), .clearStreamingMessageId = true});
+    MirelChatStateChange loading{.status = ChatStatus::loadingThread, .messages = QList<ChatMessagePtr>(),
+                                 .currentThreadId = e.threadId, .chatType = e.chatType,
+                                 .actionableItems = QStringList(), .clearStreamingMessageId = true};
+    if (e.chatType == m_opened.chatType) {
+        loading.meetingId = m_opened.meetingId;
+        loading.spaceId = m_opened.spaceId;
+        loading.title = m_opened.title;
+    } else {
+        loading.meetingId = std::optional<QString>();
+        loading.spaceId = std::optional<QString>();
+        loading.title = e.sourceTitle.isEmpty() ? std::nullopt : std::optional<QString>(e.sourceTitle);
+    }
+    apply(std::move(loading));
     auto ticket = beginRequest(1);
     auto alive = lifeGuard(this);
     auto fetch = m_repository.getChatThread(e.threadId);
@@ -359,7 +382,9 @@ void MirelChatBloc::onNewConversation()
     m_repository.disconnectChat();
     beginRequest(1);
     apply({.status = ChatStatus::idle, .messages = QList<ChatMessagePtr>(), .currentThreadId = generateUuidV4(),
-           .showPrompts = true, .actionableItems = QStringList(), .clearStreamingMessageId = true});
+           .chatType = m_opened.chatType, .meetingId = m_opened.meetingId, .spaceId = m_opened.spaceId,
+           .title = m_opened.title, .showPrompts = true, .actionableItems = QStringList(),
+           .clearStreamingMessageId = true});
 }
 
 } // namespace mirel

@@ -5,6 +5,11 @@
 // request; the answer's pieces are folded into one assistant message that the screen types out
 // (AnswerTypewriter), and the answer counts as finished once it is both received and fully shown.
 //
+// A stored conversation of another kind (a meeting's, opened from the assistant's history) is
+// shown as that kind under its source's title; its meeting or space is not known here, so its
+// questions go to the global assistant, in that conversation. A new conversation goes back to
+// what the chat was opened for.
+//
 //   MirelChatBloc bloc(repository, analytics, network, clock, &meetingsManager);
 //   bloc.add(ChatInitialized{ChatType::mirel, generateUuidV4(), {}, {}, {}, {}, {}});
 //   bloc.add(ChatMessageSent{"What did we decide?", {}});
@@ -100,10 +105,14 @@ struct ChatMessageSent {
     std::optional<QString> displayMessage;
 };
 struct ChatGenerationStopped {};
+// A stored conversation to continue. One of another kind than the chat was opened for is about a
+// meeting or space this chat does not know: it is shown under `sourceTitle` (when not empty).
 struct ChatThreadLoadRequested {
     QString threadId;
     ChatType chatType = ChatType::mirel;
+    QString sourceTitle;
 };
+// A new conversation in what the chat was opened for.
 struct ChatNewConversationStarted {};
 struct ChatNetworkStatusChanged {
     bool isOffline = false;
@@ -160,13 +169,26 @@ private:
     void cancelStream();
     QString nextMessageId();
     void log(const char *name, Json parameters = Json::object());
-    ChatMeetingRequestModel requestFor(const QString &message) const;
+    // A question and the stream it goes to: a meeting (space) question only with a meeting
+    // (space) to ask about, else the global assistant's.
+    struct Outgoing {
+        ChatMeetingRequestModel request;
+        ChatType streamType = ChatType::mirel;
+    };
+    Outgoing outgoingFor(const QString &message) const;
 
     ChatScreenRepository &m_repository;
     AppAnalytics &m_analytics;
     NetworkObserver &m_network;
     Clock &m_clock;
     MeetingsManager *m_meetings;
+    // What the chat was opened for (ChatInitialized): a new conversation goes back to it.
+    struct Context {
+        ChatType chatType = ChatType::mirel;
+        std::optional<QString> meetingId;
+        std::optional<QString> spaceId;
+        std::optional<QString> title;
+    } m_opened;
     std::shared_ptr<SseStream> m_stream;
     bool m_awaitingStream = false; // a question is sent and its stream not connected yet
     QMetaObject::Connection m_streamConnection;

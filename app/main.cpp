@@ -11,6 +11,7 @@
 #include "core/startup/bootstrap.h"
 #include "core/uncaught_errors.h"
 #include "engine/async.h"
+#include "network_core/network_log.h"
 #include "presentation/root/my_app_state.h"
 #include "presentation/root/app_settings_model.h"
 #include "presentation/ui_kit/uikit_scope.h"
@@ -59,7 +60,10 @@ void runMirelZoned(engine::Engine &engine, std::function<QCoro::Task<>()> body)
 void setupCrashlytics(engine::Engine &engine)
 {
     QPointer<engine::Engine> weak(&engine);
-    engine.setFrameworkErrorHook([weak](const QQmlError &error) {
+    engine.setFrameworkErrorHook([weak, name = engine.name()](const QQmlError &error) {
+        // Printed as before crash reporting took over (a view error must not go unseen by a
+        // developer), then recorded.
+        qWarning().noquote() << "[Mirel] QML error in engine" << name << ":" << redactedText(error.toString());
         if (!weak)
             return;
         if (auto *reporter = weak->objects().find<CrashReporter>())

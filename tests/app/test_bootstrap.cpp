@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include <QQmlComponent>
 #include <QtTest>
 
 using namespace mirel;
@@ -194,6 +195,16 @@ private slots:
         call();
         QTRY_COMPARE(replies.size(), 2);
         QTRY_COMPARE(rig.reportTexts(), QStringList{"platform: handler broke, access_token=<redacted>"});
+
+        // A view error after crash reporting took over: recorded, and still printed.
+        QQmlComponent broken(rig.engine.qmlEngine());
+        broken.setData("import QtQuick\nItem { Component.onCompleted: undefined.menuAction() }", QUrl("qrc:/Broken.qml"));
+        std::unique_ptr<QObject> item(broken.create());
+        QVERIFY(item);
+        QTRY_COMPARE(rig.reportTexts().size(), 2);
+        QVERIFY(rig.reportTexts().last().startsWith("framework: "));
+        QVERIFY(rig.reportTexts().last().contains("TypeError"));
+        QVERIFY2(log.all().contains("QML error in engine main") && log.all().contains("TypeError"), qPrintable(log.all()));
     }
 
     void secretsLeaveReportText_data()

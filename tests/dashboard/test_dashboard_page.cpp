@@ -1,6 +1,7 @@
 // The real main window, offscreen, signed in against the fake service with its demo data: the
 // dashboard's first build, its bar and analytics, the record item while a recording is paused,
-// a deep link left at start-up, the start-up requests, and the capture options sheet.
+// a deep link left at start-up, the start-up requests, the capture options sheet, and "Capture
+// live audio" on a sound server without a microphone.
 #include "core/analytics/app_analytics.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
@@ -13,6 +14,7 @@
 #include "presentation/dashboard/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
 #include "support/manual_clock.h"
+#include "support/pulse_daemon.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
 #include "support/signed_in_env.h"
@@ -67,6 +69,17 @@ struct Shell {
         return nullptr;
     }
     QQuickItem *item(const char *name) const { return find(page(), QString::fromLatin1(name)); }
+    // How many visible items of the window show `text`.
+    static int shownTexts(QQuickItem *from, const QString &text)
+    {
+        if (!from || !from->isVisible())
+            return 0;
+        int n = from->property("text").toString() == text ? 1 : 0;
+        for (QQuickItem *child : from->childItems())
+            n += shownTexts(child, text);
+        return n;
+    }
+    int shownTexts(const QString &text) const { return shownTexts(page()->window()->contentItem(), text); }
     QQuickItem *recordItem(const char *name) const { return find(item("barItem_record"), QString::fromLatin1(name)); }
     DashboardController *dashboard() const
     {
@@ -233,6 +246,34 @@ private slots:
         QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         // The next window starts without a stored session.
         RecordingStores::of(*s.main).sessionMetadata().clearAll();
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
+    }
+
+    // "Capture live audio" where the sound server has no capture source: the sheet closes, the
+    // recorder is refused once, the recording page goes and one microphone dialog explains it.
+    void captureLiveAudioWithoutMicrophone()
+    {
+        test::PrivatePulseDaemon::Options options;
+        options.sourceName.clear();   // only the output's monitor, which is no microphone
+        test::PrivatePulseDaemon pulse(options);
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        pulse.applyToProcess();
+        qunsetenv("MIREL_RECORDER_INPUT");
+        Shell s;
+        QTRY_VERIFY(s.dashboard());
+        s.click("barItem_record");
+        QTRY_VERIFY(s.item("captureOption_0")->isVisible());
+        s.click("captureOption_0");
+        QVERIFY(!s.dashboard()->captureSheetOpen());
+        const QString title = QStringLiteral("Microphone access required");
+        QTRY_COMPARE(s.shownTexts(title), 1);
+        // The recording page has gone and nothing asks again after it.
+        QTRY_COMPARE(s.router().stack().size(), 1);
+        QTRY_VERIFY(s.settled());
+        QTest::qWait(300);
+        QCOMPARE(s.shownTexts(title), 1);
+        QVERIFY(!DashboardRecordingGlue::of(*s.main).controller());
+        QCOMPARE(s.analytics().events("voice_recording_init_success").size(), 0);
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
     }
 

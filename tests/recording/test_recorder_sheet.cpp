@@ -45,6 +45,25 @@ struct FakeController final : RecorderController {
     qint64 elapsed = 0;
     bool stopFails = false;
     IVoiceNoteScreenListener *screen = nullptr;
+    // Without a microphone the start reports the refusal to `listener`, as the recorder does once
+    // its permission question is answered. With `askPermission` the start waits until the test
+    // calls answerPermission(), which resumes it at once.
+    bool microphone = true;
+    IVoiceNoteCallback *listener = nullptr;
+    bool askPermission = false;
+    std::coroutine_handle<> permissionQuestion;
+
+    struct PermissionAsked {
+        FakeController *self;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { self->permissionQuestion = h; }
+        void await_resume() const noexcept {}
+    };
+    void answerPermission()
+    {
+        if (auto h = std::exchange(permissionQuestion, {}))
+            h.resume();
+    }
 
     explicit FakeController(QStringList *c) : calls(c) {}
 
@@ -62,6 +81,13 @@ struct FakeController final : RecorderController {
     QCoro::Task<> initializeRecorder() override
     {
         *calls << "init";
+        if (std::exchange(askPermission, false))
+            co_await PermissionAsked{this};
+        if (!microphone) {
+            if (listener)
+                listener->onMicrophonePermissionDenied();
+            co_return;
+        }
         recording = true;
         if (!sid)
             sid = QStringLiteral("s-new");
@@ -592,6 +618,54 @@ private slots:
         QCOMPARE(rig.transcripts[0].sid, QString("s-new"));
         QTRY_VERIFY(!rig.recordingSlots.isRecorderSheetVisible);
         QTRY_VERIFY(!glue->controller());
+        sheet.reset();
+        glue->detach();
+        QVERIFY2(rig.uncaught.isEmpty(), qPrintable(rig.uncaught.join("; ")));
+    }
+
+    // No microphone: the refusal comes while the recording page is being made; the glue lets go
+    // of the controller and closes the page, whose sheet (still there while its page leaves) then
+    // starts nothing, so the user sees one microphone dialog.
+    void refusedMicrophoneIsNotAskedAgain()
+    {
+        SheetRig rig;
+        DashboardRecordingGlue::Deps gd;
+        gd.recordingSlots = &rig.recordingSlots;
+        gd.coordinator = &rig.coordinator;
+        gd.clock = &rig.rec.clock;
+        gd.makeController = [&](IVoiceNoteCallback &listener) {
+            rig.controller = std::make_shared<FakeController>(&rig.calls);
+            rig.controller->microphone = false;
+            rig.controller->listener = &listener;
+            rig.controller->askPermission = true;
+            return std::shared_ptr<RecorderController>(rig.controller);
+        };
+        gd.sink = [&rig](std::exception_ptr e) { rig.uncaught << describeError(e); };
+        auto glue = DashboardRecordingGlue::create(gd);
+        std::unique_ptr<Sheet> sheet;
+        Gate routeClosed;
+        int dialogs = 0;
+        DashboardRecordingGlue::Screen screen;
+        screen.pushRecordingScreen = [&]() -> QCoro::Task<> {
+            auto deps = rig.deps();
+            deps.currentController = [g = glue.get()] { return g->currentController(); };
+            sheet = std::make_unique<Sheet>(Sheet::Construction{false, false, true, {}}, deps);
+            return waitFor(&routeClosed);
+        };
+        screen.popRecordingScreen = [&] { emit routeClosed.opened(); };
+        screen.showMicrophoneDialog = [&] { ++dialogs; };
+        glue->attach(screen);
+
+        spawn(glue->startLiveRecording(std::nullopt), gd.sink);
+        QVERIFY(sheet);
+        QCOMPARE(rig.calls, QStringList{"init"});
+        rig.controller->answerPermission();   // refused, before the page's first frame
+        QVERIFY(!glue->controller());
+        QVERIFY(!rig.recordingSlots.isRecorderSheetVisible);
+        rig.settle();
+        rig.settle();
+        QCOMPARE(rig.calls, QStringList{"init"});
+        QCOMPARE(dialogs, 1);
         sheet.reset();
         glue->detach();
         QVERIFY2(rig.uncaught.isEmpty(), qPrintable(rig.uncaught.join("; ")));

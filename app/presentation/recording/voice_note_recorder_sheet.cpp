@@ -318,8 +318,11 @@ void VoiceNoteRecorderSheetModel::afterFirstFrame()
 {
     if (m_disposed)
         return;
-    // A sheet already ending (its End tapped before the first frame) starts nothing.
-    if (m_controller && !m_endStarted && !m_controller->isRecording() && !m_controller->isPaused())
+    // A sheet already ending (its End tapped before the first frame) starts nothing, and neither
+    // does one whose controller its owner let go of meanwhile: a refused microphone clears the slot
+    // and closes this sheet's page, and the refusal has been shown once already.
+    const bool stillCurrent = !m_deps.currentController || m_deps.currentController() == m_controller;
+    if (m_controller && stillCurrent && !m_endStarted && !m_controller->isRecording() && !m_controller->isPaused())
         spawn(held(m_controller, m_controller->initializeRecorder()), m_deps.sink);
     if (m_endAfterFirstFrame) {
         m_endAfterFirstFrame = false;

@@ -11,7 +11,8 @@
 //   - the coordinator's recorder sheet: pause, resume and end requests from the tray, the pill
 //     and meeting detection land here.
 //
-// Creation: attach to the controller; after the first frame, start an idle controller; register
+// Creation: attach to the controller; after the first frame, start an idle controller that is
+// still the current one (not one let go of meanwhile, as after a refused microphone); register
 // with the coordinator; load the stored notes; take the coordinator's pending end when it is bound
 // to this controller's session and, after the first frame (after the start), end.
 //
@@ -77,7 +78,8 @@ public:
 
     struct Deps {
         RecordingCoordinator *coordinator = nullptr;
-        // The application's current recorder controller, read once at creation; may be null.
+        // The application's current recorder controller, taken once at creation (and asked again
+        // after the first frame: only a controller still current is started); may be null.
         std::function<std::shared_ptr<RecorderController>()> currentController;
         // Lets go of the given controller through its owner, when it is still the current one.
         std::function<void(RecorderController *)> releaseController;

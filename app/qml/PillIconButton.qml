@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 
-// A 36-point circle of `background`, white at 10% over it on hover; the tooltip after 500 ms.
+// A 36-point circle of `background`, white at 10% over it on hover. Its tooltip (`tip`) is drawn
+// by the pill beside the buttons once `hovered` has lasted long enough.
 Rectangle {
     id: button
     property string tip
+    readonly property bool hovered: hover.hovered
     default property alias content: holder.data
     signal activated()
 
@@ -26,7 +27,4 @@ Rectangle {
         anchors.fill: parent
         onClicked: button.activated()
     }
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 500
-    ToolTip.text: button.tip
 }

@@ -3,7 +3,8 @@ import "ui_kit"
 import Mirel
 
 // The recording pill: brand glyph with its status dot, elapsed time, title, and the open,
-// pause/resume and stop buttons. Texts and time come from the model (RecordingPillModel).
+// pause/resume and stop buttons, each with its tooltip. Texts, time and which tooltip shows come
+// from the model (RecordingPillModel).
 UIKitScope {
     id: root
     required property QtObject model
@@ -117,8 +118,10 @@ UIKitScope {
             }
             Item { width: 10; height: 1 }
             PillIconButton {
+                id: openButton
                 objectName: "openButton"
                 anchors.verticalCenter: parent.verticalCenter
+                onHoveredChanged: root.model && root.model.hoverButton(objectName, hovered)
                 color: "#1FFFFFFF"
                 tip: "Open Mirel"
                 onActivated: root.model && root.model.sendAction("open_mirel")
@@ -126,8 +129,10 @@ UIKitScope {
             }
             Item { width: 6; height: 1 }
             PillIconButton {
+                id: pauseButton
                 objectName: "pauseButton"
                 anchors.verticalCenter: parent.verticalCenter
+                onHoveredChanged: root.model && root.model.hoverButton(objectName, hovered)
                 color: "#1FFFFFFF"
                 tip: (root.model ? root.model.paused : false) ? "Resume recording" : "Pause recording"
                 onActivated: root.model && root.model.sendAction((root.model ? root.model.paused : false) ? "resume_recording" : "pause_recording")
@@ -141,12 +146,44 @@ UIKitScope {
             }
             Item { width: 6; height: 1 }
             PillIconButton {
+                id: stopButton
                 objectName: "stopButton"
                 anchors.verticalCenter: parent.verticalCenter
+                onHoveredChanged: root.model && root.model.hoverButton(objectName, hovered)
                 color: "#E53935"
                 tip: "Stop recording"
                 onActivated: root.model && root.model.sendAction("stop_recording")
                 Rectangle { anchors.centerIn: parent; width: 10; height: 10; radius: 2; color: "#FFFFFF" }
+            }
+        }
+
+        // The tooltip of the hovered button, to the left of the buttons: the pill is its own
+        // small window, so a tooltip above a button would cover the button itself. It takes no
+        // input.
+        Rectangle {
+            id: tooltip
+            objectName: "pillTooltip"
+            readonly property string shownFor: root.model ? root.model.tooltipButton : ""
+            readonly property Item button: shownFor === "openButton" ? openButton
+                                           : shownFor === "pauseButton" ? pauseButton
+                                           : shownFor === "stopButton" ? stopButton : null
+            visible: button !== null
+            x: bar.x + openButton.x - 8 - width
+            anchors.verticalCenter: parent.verticalCenter
+            width: tipText.implicitWidth + 16
+            height: tipText.implicitHeight + 8
+            radius: 6
+            color: UIKitScope.theme ? UIKitScope.theme.colors.surface : "#FFFFFF"
+            border.width: 1
+            border.color: UIKitScope.theme ? UIKitScope.theme.colors.border : "#EEEDED"
+            Text {
+                id: tipText
+                anchors.centerIn: parent
+                text: tooltip.button ? tooltip.button.tip : ""
+                textFormat: Text.PlainText
+                font.family: "Inter"
+                font.pixelSize: 12
+                color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
             }
         }
     }

@@ -102,6 +102,8 @@ struct PanelRig {
                 out << c;
         return out;
     }
+    // The first visible item of the window whose text is `label` (popups included).
+    QQuickItem *shownText(const QString &label) const { return findText(view()->contentItem(), label); }
     // The first visible item whose text is `label`.
     QQuickItem *withText(const QString &label) const { return findText(qobject_cast<QQuickItem *>(engine->rootObject()), label); }
     // Walks the visual tree (items a Repeater made have no QObject parent).
@@ -383,6 +385,62 @@ private slots:
         rig.click(rig.item("dragArea"));
         QCOMPARE(rig.sent("startDrag").size(), 1);
         QVERIFY(rig.sent("action").isEmpty());
+        QVERIFY(rig.engine->qmlWarnings().isEmpty());
+    }
+
+    // A button's tooltip shows after half a second of hover, beside the buttons rather than over
+    // them, and takes no clicks: a click on the upper part of the hovered button still acts.
+    void pillTooltips_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("open") << "openButton" << "Open Mirel" << "open_mirel";
+        QTest::newRow("pause") << "pauseButton" << "Pause recording" << "pause_recording";
+        QTest::newRow("stop") << "stopButton" << "Stop recording" << "stop_recording";
+    }
+    void pillTooltips()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        QFETCH(QString, key);
+        PanelRig rig("recordingPillMain", runRecordingPillApp, "mirel/recording_pill", {440, 64});
+        rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", false},
+                                 {"recordingStartedAtMs", ms(localAt(5, 9))}, {"meetingTitle", "Standup"}});
+        QQuickItem *target = rig.item(button);
+        QVERIFY(target);
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseMove(rig.view(), centre);
+        rig.clock->advance(std::chrono::milliseconds(499));
+        QTest::qWait(50);
+        QVERIFY(!rig.shownText(tip));
+        rig.clock->advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(rig.shownText(tip));
+
+        // Nothing of the tooltip lies over a button.
+        QQuickItem *shown = rig.shownText(tip);
+        while (shown->parentItem() && shown->parentItem() != rig.view()->contentItem()
+               && shown->parentItem()->objectName() != QLatin1String("pillTooltip"))
+            shown = shown->parentItem();
+        const QRectF tipRect = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        for (const char *name : {"openButton", "pauseButton", "stopButton"}) {
+            QQuickItem *b = rig.item(QString::fromLatin1(name));
+            QVERIFY2(!tipRect.intersects(b->mapRectToScene(QRectF(0, 0, b->width(), b->height()))), name);
+        }
+
+        // A click on the upper part of the button, where a tooltip above it would sit.
+        const QPoint upper = target->mapToScene(QPointF(target->width() / 2, target->height() * 0.2)).toPoint();
+        QTest::mouseMove(rig.view(), upper);
+        QTest::mouseClick(rig.view(), Qt::LeftButton, {}, upper);
+        QTest::qWait(30);
+        QStringList keys;
+        for (const auto &c : rig.sent("action"))
+            keys << c.arguments.toMap().value("key").toString();
+        QCOMPARE(keys, QStringList{key});
+
+        // Leaving the button takes the tooltip away.
+        QTest::mouseMove(rig.view(), rig.item("dragArea")->mapToScene(QPointF(4, 4)).toPoint());
+        QTRY_VERIFY(!rig.shownText(tip));
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 

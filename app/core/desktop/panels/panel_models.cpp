@@ -377,6 +377,33 @@ void RecordingPillModel::startDrag()
     m_bridge->send(QStringLiteral("startDrag"));
 }
 
+void RecordingPillModel::hoverButton(const QString &button, bool hovered)
+{
+    if (hovered) {
+        if (button == m_hoveredButton)
+            return;
+        m_hoveredButton = button;
+        setTooltipButton(QString());
+        m_tooltipDelay = engine::clockOf(m_engine).schedule(kTooltipDelay, false,
+                                                            [this] { setTooltipButton(m_hoveredButton); });
+        return;
+    }
+    // Leaving a button after the next one was entered changes nothing.
+    if (button != m_hoveredButton)
+        return;
+    m_hoveredButton.clear();
+    m_tooltipDelay.reset();
+    setTooltipButton(QString());
+}
+
+void RecordingPillModel::setTooltipButton(const QString &button)
+{
+    if (m_tooltipButton == button)
+        return;
+    m_tooltipButton = button;
+    emit tooltipChanged();
+}
+
 // --- meeting-detected panel
 
 std::optional<MeetingDetectedSnapshot> MeetingDetectedSnapshot::fromMap(const QVariantMap &map)

@@ -8,7 +8,8 @@
 //   recording pill   mirel/recording_pill   RecordingPillModel
 //   meeting panel    mirel/meeting_popup    MeetingDetectedModel
 //
-// The popover and the pill count elapsed time themselves once a second on the engine's clock.
+// The popover and the pill count elapsed time themselves once a second on the engine's clock; the
+// pill's button tooltips wait for their hover delay on the same clock.
 
 #include "engine/method_channel.h"
 
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QVariantMap>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -152,7 +154,11 @@ class RecordingPillModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool paused READ paused NOTIFY changed)
+    // The button whose tooltip shows ("" for none): the hovered one, once hovered for 500 ms.
+    Q_PROPERTY(QString tooltipButton READ tooltipButton NOTIFY tooltipChanged)
 public:
+    static constexpr std::chrono::milliseconds kTooltipDelay{500};
+
     explicit RecordingPillModel(engine::Engine &engine, QObject *parent = nullptr);
     ~RecordingPillModel() override;
 
@@ -167,16 +173,25 @@ public:
     Q_INVOKABLE void sendAction(const QString &key);
     // The host moves the panel with the pointer.
     Q_INVOKABLE void startDrag();
+    // The view tells when the pointer enters (true) or leaves (false) a button, by its name.
+    Q_INVOKABLE void hoverButton(const QString &button, bool hovered);
+    QString tooltipButton() const { return m_tooltipButton; }
 
 signals:
     void changed();
     void timeChanged();
+    void tooltipChanged();
 
 private:
+    void setTooltipButton(const QString &button);
+
     engine::Engine &m_engine;
     RecordingPillSnapshot m_snapshot;
     std::unique_ptr<PanelBridge> m_bridge;
     std::unique_ptr<ClockTimer> m_tick;
+    QString m_hoveredButton;
+    QString m_tooltipButton;
+    std::unique_ptr<ClockTimer> m_tooltipDelay;
 };
 
 // --- meeting-detected panel

@@ -1,10 +1,12 @@
 // Editing the live meeting's agenda over the fake service: items from either form are added to
 // the held agenda and sent whole, a refused edit puts the previous item back, the form's checks,
-// owner gating, and the agenda tab with its forms offscreen.
+// owner gating, the agenda tab with its forms offscreen, and typing into the AI form opened from
+// the live page.
 #include "core/meetings_manager.h"
 #include "presentation/meetings/live/agenda_editing.h"
 #include "presentation/meetings/live/live_screens.h"
 #include "presentation/ui_kit/feedback/activity_indicator.h"
+#include "presentation/ui_kit/overlay_host.h"
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"
 
@@ -120,6 +122,20 @@ struct AgendaRig {
         return t;
     }
 };
+
+// Waits until `item` keeps its place in the window for 100 ms (what is above it laid out).
+bool staysPut(QQuickItem *item)
+{
+    QPointF last = item->mapToScene(QPointF());
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(100);
+        const QPointF now = item->mapToScene(QPointF());
+        if (now == last)
+            return true;
+        last = now;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -385,6 +401,51 @@ private slots:
         QCOMPARE(ActivityIndicator::of(kit.engine()).level(), 1);
         ports.hideLoading();
         QCOMPARE(ActivityIndicator::of(kit.engine()).level(), 0);
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // "Regenerate with AI" on the live page opens the AI form in the engine's sheet with its field
+    // taking the keys: the typed text (spaces included) lands in the field, not in the page under
+    // the sheet, one sheet stays open, and the send arrow asks the service with that text.
+    void aiFormTakesTheTyping()
+    {
+        AgendaRig r;
+        r.rig.service.on("POST", kPath + "/generate-agenda",
+                         fake::Answer::json(R"({"agenda":[{"title":"Kick-off","time":5}]})"));
+        test::KitEngine kit(QStringLiteral("agendaAiTyping"), QSize(480, 900));
+        LiveScreenModel::Deps deps;
+        EventBus bus;
+        deps.bus = &bus;
+        deps.api = r.api();
+        deps.meetings = &r.meetings;
+        deps.agenda = appAgendaPorts(kit.engine());
+        deps.agenda.storeAgenda = [](std::optional<QString>, QList<Agenda>) {};
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        QTRY_VERIFY(!model.agendaTab()->loading());
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "LiveCalendarPage { anchors.fill: parent; tabIndex: 1 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&model)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QTRY_VERIFY(kit.find("agendaRegenerateRow") && kit.find("agendaRegenerateRow")->isVisible());
+        QQuickItem *regenerate = kit.find("agendaRegenerateRow")->childItems().value(0);
+        QVERIFY(regenerate);
+        QVERIFY(staysPut(regenerate));   // the card above the list has its height
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(regenerate));
+        QTRY_VERIFY(kit.find("agendaAiField"));
+        QTest::qWait(300);   // the sheet has slid in
+
+        for (const char c : std::string("Weekly sync of the team"))
+            QTest::keyClick(kit.view(), c);
+        QCOMPARE(kit.find("agendaAiField")->property("text").toString(), QStringLiteral("Weekly sync of the team"));
+        QCOMPARE(OverlayHost::of(kit.engine()).entries().size(), 1);
+
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(kit.find("agendaAiSend")));
+        QTRY_COMPARE(r.rig.service.requestsTo("POST", kPath + "/generate-agenda").size(), 1);
+        const Json sent = Json::parse(r.rig.service.requestsTo("POST", kPath + "/generate-agenda").first().body.toStdString());
+        QCOMPARE(QString::fromStdString(sent.value("agenda", std::string())), QStringLiteral("Weekly sync of the team"));
+        QTRY_VERIFY(OverlayHost::of(kit.engine()).entries().isEmpty());
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -4,8 +4,9 @@ import Mirel
 import "../../ui_kit"
 
 // AddAgendaAiForm over the C++ form of the same name, at most two thirds of the window high: the
-// clear icon, the description field, the send arrow (opaque and tappable only with text) and,
-// while the agenda is generated, a half-transparent layer with a spinner.
+// clear icon, the description field (focused when the form opens, so typing goes to it and not to
+// the page under the sheet), the send arrow (opaque and tappable only with text) and, while the
+// agenda is generated, a half-transparent layer with a spinner.
 Item {
     id: form
     property QtObject model
@@ -40,6 +41,8 @@ Item {
         color: "#FF15272D"
         background: null
         onTextChanged: if (form.model && form.model.text !== text) form.model.text = text
+        // The sheet's frames are focus scopes without focus: take it through them.
+        Component.onCompleted: forceActiveFocus()
     }
     Text {
         objectName: "agendaAiError"

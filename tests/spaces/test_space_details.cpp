@@ -1,6 +1,7 @@
 // The space page: its view model over an in-memory repository with recorded ports (the tab an
 // action opens on, the more button's steps, the screen view, the offline retry, tabs and pages in
-// step, scroll forwarding to the chat button) and its view offscreen over the demo service.
+// step, scroll forwarding to the chat button) and its view offscreen over the demo service (the
+// tab shown after an edit reloaded the space).
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "fake_spaces_repository.h"
@@ -484,6 +485,52 @@ private slots:
         other.reset();
         QTRY_VERIFY(!kit2.find("spaceDetailsTabBar"));
         QVERIFY2(kit2.warnings().isEmpty(), qPrintable(kit2.warnings()));
+    }
+
+    // Editing the space from a tab other than Overview: the page is made again once the space
+    // has reloaded, and it shows the tab the bar names, the one the user was on.
+    void editKeepsTheShownTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("files") << 2;
+        QTest::newRow("meetings") << 1;
+        QTest::newRow("overview") << 0;
+    }
+    void editKeepsTheShownTab()
+    {
+        QFETCH(int, tab);
+        SpacesApiRig api;
+        fake::installDemoRoutes(api.service);
+        api.service.allowWithoutBearer([](const fake::RecordedRequest &) { return true; });
+        PageRig rig;
+        rig.sheetAnswer = MoreItemEnum::edit;
+        Space saved;
+        saved.id = QStringLiteral("demo-space-1");
+        rig.formAnswer = saved;
+        KitEngine kit(QStringLiteral("spaceEdit"), QSize(480, 900));
+        SpaceDetailsScreen screen(QStringLiteral("demo-space-1"), std::nullopt, api.spaces, rig.analytics,
+                                  rig.network, rig.ports(), SpaceTabFactories{},
+                                  [](std::exception_ptr e) { std::rethrow_exception(e); });
+        screen.tabs()->setEngine(&kit.engine());
+        QVERIFY2(loadPage(kit, &screen), qPrintable(kit.warnings()));
+        screen.start();
+        QTRY_VERIFY(kit.find("spaceDetailsPages"));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find(QStringLiteral("spaceDetailsTab_%1").arg(tab))));
+        QTRY_COMPARE(screen.tabs()->index(), tab);
+
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("spaceDetailsMore")));
+        QTRY_COMPARE(api.service.requestsTo("/spaces/demo-space-1").size(), 2);   // reloaded after the edit
+        QTRY_VERIFY(screen.loaded());
+        QTRY_VERIFY(kit.find("spaceDetailsPages"));
+        QQuickItem *pages = kit.find("spaceDetailsPages");
+        QTest::qWait(100);
+        QCOMPARE(screen.tabs()->index(), tab);
+        QCOMPARE(screen.currentPage(), tab);
+        QCOMPARE(pages->property("contentX").toReal() - pages->property("originX").toReal(), tab * pages->width());
+        QTRY_COMPARE(kit.find("spaceDetailsTabIndicator")->x(), 8 + tab * kit.find("spaceDetailsTab_1")->width());
+        QCOMPARE(kit.find(QStringLiteral("spaceDetailsTabLabel_%1").arg(tab))->property("color").value<QColor>(),
+                 QColor("#FFFFFF"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };
 

@@ -244,11 +244,15 @@ Rectangle {
                     }
                 }
 
+                // Until the view is complete it places itself at its start (as it does when the
+                // space reloads and the page is made again): positions before that are neither
+                // reported nor asked for, so the model's page survives and is placed once complete.
+                property bool complete: false
                 function place(page) {
-                    if (width > 0)
+                    if (complete && width > 0)
                         contentX = originX + page * width
                 }
-                onContentXChanged: if (width > 0 && root.viewModel)
+                onContentXChanged: if (complete && width > 0 && root.viewModel)
                     root.viewModel.pageMoved((contentX - originX) / width, moving)
                 onWidthChanged: if (root.viewModel) place(root.viewModel.currentPage)
                 Connections {
@@ -256,6 +260,7 @@ Rectangle {
                     function onPageJumpRequested(page) { pageView.place(page) }
                 }
                 Component.onCompleted: {
+                    complete = true
                     place(root.viewModel.currentPage)
                     root.viewModel.setPageViewAttached(true)
                 }

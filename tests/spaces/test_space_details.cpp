@@ -1,12 +1,13 @@
 // The space page: its view model over an in-memory repository with recorded ports (the tab an
 // action opens on, the more button's steps, the screen view, the offline retry, tabs and pages in
 // step, scroll forwarding to the chat button) and its view offscreen over the demo service (the
-// tab shown after an edit reloaded the space).
+// tab shown after an edit reloaded the space, a meeting row swiped inside the pages).
 #include "core/analytics/app_analytics.h"
 #include "core/connectivity/connectivity.h"
 #include "fake_spaces_repository.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/spaces/space_details_screen.h"
+#include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/tab_controller.h"
@@ -530,6 +531,63 @@ private slots:
         QTRY_COMPARE(kit.find("spaceDetailsTabIndicator")->x(), 8 + tab * kit.find("spaceDetailsTab_1")->width());
         QCOMPARE(kit.find(QStringLiteral("spaceDetailsTabLabel_%1").arg(tab))->property("color").value<QColor>(),
                  QColor("#FFFFFF"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // On the Meetings tab a row dragged to the left reveals its delete button and, let go past
+    // the threshold, asks and removes the meeting; the pages stay on Meetings meanwhile.
+    void meetingRowSwipesInsideThePages()
+    {
+        SpacesApiRig api;
+        fake::installDemoRoutes(api.service);
+        api.service.allowWithoutBearer([](const fake::RecordedRequest &) { return true; });
+        PageRig rig;
+        QList<SpaceMeetingDeleteConfirmation> asked;
+        SpaceTabFactories tabs;
+        tabs.meetings = [&](QObject *parent) -> QObject * {
+            SpaceMeetingsTabPorts ports;
+            ports.confirmDelete = [&asked](SpaceMeetingDeleteConfirmation texts) {
+                asked << texts;
+                return [](std::optional<bool> a) -> QCoro::Task<std::optional<bool>> { co_return a; }(true);
+            };
+            ports.now = [&rig] { return rig.clock.now(); };
+            return new SpaceMeetingsTabModel(api.spaces, rig.network, rig.analytics, std::move(ports),
+                                             QStringLiteral("demo-space-1"), parent);
+        };
+        KitEngine kit(QStringLiteral("spaceSwipe"), QSize(480, 900));
+        SpaceDetailsScreen screen(QStringLiteral("demo-space-1"), std::nullopt, api.spaces, rig.analytics,
+                                  rig.network, rig.ports(), tabs,
+                                  [](std::exception_ptr e) { std::rethrow_exception(e); });
+        screen.tabs()->setEngine(&kit.engine());
+        QVERIFY2(loadPage(kit, &screen), qPrintable(kit.warnings()));
+        screen.start();
+        QTRY_VERIFY(kit.find("spaceDetailsPages"));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("spaceDetailsTab_1")));
+        QTRY_VERIFY(kit.find("spaceMeetingCard0") && kit.find("spaceMeetingCard0")->isVisible());
+        QQuickItem *pages = kit.find("spaceDetailsPages");
+        const qreal meetingsX = pages->property("contentX").toReal();
+        QCOMPARE(meetingsX - pages->property("originX").toReal(), pages->width());
+        const QString meetingId = screen.findChild<SpaceMeetingsTabModel *>()->rows().value(0).toMap().value("id").toString();
+        QVERIFY(!meetingId.isEmpty());
+
+        // Dragged 200 to the left in small steps, as a hand would.
+        const QPoint start = centreOf(kit.find("spaceMeetingCard0"));
+        QTest::mousePress(kit.view(), Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 20; ++i) {
+            QTest::mouseMove(kit.view(), start - QPoint(10 * i, 0));
+            QTest::qWait(16);
+        }
+        QVERIFY(kit.find("spaceMeetingSwipe0")->property("offset").toReal() < -150);
+        QVERIFY(findItem(kit.find("spaceMeetingSwipe0"), "swipeRightBox")->isVisible());
+        QCOMPARE(pages->property("contentX").toReal(), meetingsX);
+        QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, start - QPoint(200, 0));
+
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY(asked[0].subtitle.contains(QStringLiteral("Weekly product sync")));
+        QTRY_COMPARE(api.service.requestsTo("DELETE", "/spaces/demo-space-1/meetings/" + meetingId).size(), 1);
+        QCOMPARE(screen.tabs()->index(), 1);
+        QCOMPARE(screen.currentPage(), 1);
+        QTRY_COMPARE(pages->property("contentX").toReal(), meetingsX);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

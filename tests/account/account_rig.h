@@ -26,7 +26,7 @@ struct AccountRig {
     fake::FakeService service;
     fake::AccountRoutes *accounts = nullptr;
     ManualClock clock{QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC)};
-    MemorySecretStore *secrets = nullptr;
+    MemorySecretStore *secrets = nullptr; // null with a keyring of the test's own
     std::unique_ptr<AppModel> model;
     std::unique_ptr<AppModelTokenStore> tokens;
     FakeConnectivity connectivity;
@@ -42,14 +42,23 @@ struct AccountRig {
     std::unique_ptr<AuthRepositoryImpl> repository;
     QStringList uncaught;
 
-    AccountRig() : cache(dir.filePath("ApiResponsesCache"), clock)
+    // The keyring, made on the rig's clock; by default one in memory (`secrets`).
+    using KeyringMaker = std::function<std::unique_ptr<SecretStore>(Clock &clock)>;
+
+    explicit AccountRig(KeyringMaker keyring = {}) : cache(dir.filePath("ApiResponsesCache"), clock)
     {
         using namespace std::chrono_literals;
         if (!service.start())
             qFatal("fake service did not start");
         accounts = fake::installDemoRoutes(service);
-        auto secretStore = std::make_unique<MemorySecretStore>();
-        secrets = secretStore.get();
+        std::unique_ptr<SecretStore> secretStore;
+        if (keyring) {
+            secretStore = keyring(clock);
+        } else {
+            auto memory = std::make_unique<MemorySecretStore>();
+            secrets = memory.get();
+            secretStore = std::move(memory);
+        }
         model = std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(), std::move(secretStore));
         await(model->init());
         tokens = std::make_unique<AppModelTokenStore>(*model, sink());

@@ -21,6 +21,7 @@ signals:
 };
 
 struct ScreenRig : AccountRig {
+    using AccountRig::AccountRig;
     // The notice: answers `consent` at once, or waits for `gate` when `consentPending`.
     bool consent = true;
     bool consentPending = false;

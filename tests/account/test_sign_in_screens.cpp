@@ -1,11 +1,14 @@
 // The sign-in landing and the e-mail sign-in screen: their view models' rules over a real cubit
 // (the fake service, scripted browser providers) with recorded outside effects, the dots of the
-// logging-in dialog on a manual clock, and both pages offscreen with the kit's real notice and
-// dialog.
+// logging-in dialog on a manual clock, both pages offscreen with the kit's real notice and
+// dialog, and a sign-in whose keyring does not answer.
+#include "core/startup/bootstrap.h"
 #include "fake_providers.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 #include "screen_rig.h"
+#include "support/hanging_secret_store.h"
 #include "support/log_capture.h"
 
 using namespace mirel;
@@ -19,6 +22,7 @@ const QString kPassword = QString::fromLatin1(fake::kDemoPassword);
 
 // The recording screen rig with a login cubit over scripted browser providers.
 struct SignInRig : ScreenRig {
+    using ScreenRig::ScreenRig;
     FakeGoogle google;
     FakeMicrosoft microsoft;
 
@@ -29,6 +33,19 @@ struct SignInRig : ScreenRig {
 };
 
 bool idle(const LoginState &s) { return !s.isEmailLoading && !s.isGoogleLoading && !s.isMicrosoftLoading; }
+
+// The first visible item under `item` showing `text`.
+QQuickItem *findText(QQuickItem *item, const QString &text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property("text").toString() == text)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findText(child, text))
+            return found;
+    return nullptr;
+}
 
 } // namespace
 
@@ -360,6 +377,57 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // Signing in while the keyring waits for an unlock prompt nobody answers: "Logging you in"
+    // lasts until the keyring's time limit on the clock, then the sign-in goes on with the session
+    // kept in memory, and one snack bar says that it will not be remembered.
+    void keyringThatDoesNotAnswerInTime()
+    {
+        HangingSecretStore *keyring = nullptr;
+        SignInRig rig([&keyring](Clock &clock) -> std::unique_ptr<SecretStore> {
+            auto hanging = std::make_unique<HangingSecretStore>();
+            hanging->setHanging(false);   // the start reads nothing
+            keyring = hanging.get();
+            return std::make_unique<TimeLimitedSecretStore>(std::move(hanging), clock);
+        });
+        keyring->setHanging(true);
+        KitEngine kit(QStringLiteral("keyringLogin"));
+        engine::Engine &engine = kit.engine();
+        installSecureStorageNotice(engine, *rig.model);
+        SignInScreenPorts ports = rig.ports();
+        ports.showLoggingIn = [&engine](std::function<void()> onCancel) { return showLoggingInDialog(engine, std::move(onCancel)); };
+        LoginScreenModel form(rig.cubit(), ports);
+        QQuickItem *page = loadAccountPage(kit, "LoginPage.qml", &form);
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.find("emailField")->forceActiveFocus();
+        typeKeys(kit, kDemo);
+        kit.find("passwordField")->forceActiveFocus();
+        typeKeys(kit, kPassword);
+        QVERIFY(tapItem(kit, "signInButton"));
+        QTRY_VERIFY(kit.find("loggingInDialog"));
+        QTRY_VERIFY(keyring->waiting() > 0);   // the service answered; the keyring is asked
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no keyring service answered"));
+        rig.clock.advance(TimeLimitedSecretStore::kDefaultLimit - 1ms);
+        QTest::qWait(50);
+        QVERIFY(kit.find("loggingInDialog"));
+        QVERIFY(rig.navigations.isEmpty());
+        rig.clock.advance(1ms);
+        QTRY_VERIFY(!kit.find("loggingInDialog"));
+        QTRY_COMPARE(rig.navigations, QStringList{"go /"});
+        QVERIFY(rig.model->isLoggedIn());
+        QVERIFY(rig.model->secretsInMemoryOnly());
+        QVERIFY(rig.errors.isEmpty());
+
+        const QString notice = rig.model->secureStorageNotice();
+        QVERIFY(!notice.isEmpty());
+        QVERIFY(SnackBarMessenger::of(engine).current());
+        QTRY_VERIFY(findText(kit.view()->contentItem(), notice));
+        // Said once: later secrets of the run go to memory without another word.
+        await(rig.model->saveFCMToken(QStringLiteral("fcm")));
+        QCOMPARE(SnackBarMessenger::of(engine).waiting(), 0);
+        QVERIFY(rig.uncaught.isEmpty());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
 };
 
 QTEST_MAIN(SignInScreensTest)

@@ -1,6 +1,9 @@
 // The preferences store: round trips across a restart, the list rules, clearing, where secrets
-// live (keyring only, never a file), and running without a keyring service.
+// live (keyring only, never a file), running without a keyring service, and a keyring that does not
+// answer within its time limit.
 #include "data/datasource/local/app_model.h"
+#include "support/hanging_secret_store.h"
+#include "support/manual_clock.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -8,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
+
+#include "engine/async.h"
 
 using namespace mirel;
 
@@ -412,6 +417,84 @@ private slots:
         run(lost.saveServerAuthCode("code"));
         QCOMPARE(notice.count(), 0);
         QCOMPARE(lost.getFCMToken(), std::optional<QString>("fcm"));
+    }
+
+    // A keyring that waits for an unlock prompt nobody answers, at start or at the sign-in: the
+    // store gives up on it after the time limit on the clock, keeps the session in memory for
+    // this run, says so once, and waits on the keyring no more. When the keyring answers after
+    // all, the write given up on is taken back: the next start is signed out.
+    void keyringThatDoesNotAnswerInTime_data()
+    {
+        QTest::addColumn<bool>("hangsAtStart");
+        QTest::newRow("at the sign-in") << false;
+        QTest::newRow("at start") << true;
+    }
+    void keyringThatDoesNotAnswerInTime()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, hangsAtStart);
+        Device device;
+        test::ManualClock clock;
+        auto hanging = std::make_unique<test::HangingSecretStore>(device.keyring);
+        test::HangingSecretStore *keyring = hanging.get();
+        keyring->setHanging(hangsAtStart);
+        const auto limit = TimeLimitedSecretStore::kDefaultLimit;
+        AppModel model(std::make_unique<SettingsKeyValueStore>(device.file()),
+                       std::make_unique<TimeLimitedSecretStore>(std::move(hanging), clock));
+        QSignalSpy notice(&model, &AppModel::secureStorageNoticeChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no keyring service answered"));
+
+        bool started = false;
+        spawn([](AppModel *m, bool *done) -> QCoro::Task<> {
+            co_await m->init();
+            *done = true;
+        }(&model, &started), {});
+        if (hangsAtStart) {
+            QVERIFY(!started);
+            clock.advance(limit - 1ms);
+            QVERIFY(!started);
+            clock.advance(1ms);
+        }
+        QVERIFY(started);
+        QCOMPARE(notice.count(), hangsAtStart ? 1 : 0);
+        keyring->setHanging(true);   // locked from now on
+
+        bool signedIn = false;
+        spawn([](AppModel *m, bool *done) -> QCoro::Task<> {
+            co_await m->saveSignIn(sampleToken(), sampleUser());
+            *done = true;
+        }(&model, &signedIn), {});
+        if (!hangsAtStart) {
+            QVERIFY(!signedIn);   // "Logging you in" while the keyring waits
+            clock.advance(limit - 1ms);
+            QVERIFY(!signedIn);
+            clock.advance(1ms);
+        }
+        QVERIFY(signedIn);
+        QVERIFY(model.isLoggedIn());
+        QVERIFY(model.secretsInMemoryOnly());
+        QCOMPARE(model.getAppToken(), std::optional<AppToken>(sampleToken()));
+        QCOMPARE(notice.count(), 1);
+        QVERIFY(!model.secureStorageNotice().isEmpty());
+        const int waitedOn = keyring->asked();
+
+        // The keyring is asked nothing more in this run, and nothing more is said.
+        bool saved = false;
+        spawn([](AppModel *m, bool *done) -> QCoro::Task<> {
+            co_await m->saveFCMToken(QStringLiteral("fcm"));
+            *done = true;
+        }(&model, &saved), {});
+        QVERIFY(saved);
+        QCOMPARE(keyring->asked(), waitedOn);
+        QCOMPARE(notice.count(), 1);
+
+        // The prompt is answered at last: what was written late is taken back.
+        keyring->setHanging(false);
+        keyring->answer();
+        QVERIFY(!keyring->data()->contains(AppModel::kAppToken));
+        QVERIFY(!keyring->data()->contains(AppModel::kUserData));
+        QVERIFY(!device.fileBytes().contains(kAccess.toUtf8()));
+        QVERIFY(!device.start()->isLoggedIn());
     }
 
     void noTokenReachesAnyFileOfTheApp_data()

@@ -30,6 +30,7 @@
 #include "presentation/root/my_app_state.h"
 #include "presentation/auth/sign_in_completion.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 
 #include <QDebug>
 #include <QDir>
@@ -109,6 +110,35 @@ void installPendingDataWipe(engine::Engine &engine)
     };
 }
 
+namespace {
+
+// Whether the engine has told the user that secrets stay in memory for this run.
+struct SecureStorageNoticeSaid {
+    bool said = false;
+};
+
+constexpr std::chrono::seconds kSecureStorageNoticeFor{6};
+
+} // namespace
+
+void saySecureStorageNotice(engine::Engine &engine, const AppModel &model)
+{
+    if (model.secureStorageNotice().isEmpty() || !engine.rootObject())
+        return;
+    auto *notice = engine.objects().getOrCreate<SecureStorageNoticeSaid>(
+        [] { return std::make_unique<SecureStorageNoticeSaid>(); });
+    if (notice->said)
+        return;
+    notice->said = true;
+    SnackBarMessenger::of(engine).show(model.secureStorageNotice(), false, kSecureStorageNoticeFor);
+}
+
+void installSecureStorageNotice(engine::Engine &engine, AppModel &model)
+{
+    QObject::connect(&model, &AppModel::secureStorageNoticeChanged, &model,
+                     [e = &engine, m = &model] { saySecureStorageNotice(*e, *m); });
+}
+
 QString appDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
 QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited)
@@ -145,12 +175,12 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
 
     steps.installQuitHandler = [&engine] { QuitCoordinator::install(engine); };
 
-    steps.initAppModel = [&objects]() -> QCoro::Task<> {
+    steps.initAppModel = [&engine, &objects]() -> QCoro::Task<> {
         auto *config = objects.put(std::make_unique<AppConfiguration>(AppConfiguration::load()));
         const auto demo = demoSignIn(*config);
         auto *model = objects.put(demo ? std::make_unique<AppModel>(std::make_unique<MemoryKeyValueStore>(),
                                                                     std::make_unique<MemorySecretStore>())
-                                       : AppModel::createDefault());
+                                       : AppModel::createDefault(engine::clockOf(engine)));
         co_await model->init();
         if (demo) {
             co_await model->saveAppToken(demo->token);
@@ -175,6 +205,7 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
         objects.put(std::make_unique<RestCommon>(objects.get<AppConfiguration>(), *tokens, *cache, *connectivity, *clock));
         installSessionExpiredDialog(engine);
         installPendingDataWipe(engine);
+        installSecureStorageNotice(engine, model);
         objects.put<ApiStore>(std::make_unique<AppModelApiStore>(model));
         co_await initDependencies(engine);
     };
@@ -227,7 +258,12 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
         co_await DesktopTrayService::instance(engine).initialize(AppRouter::of(engine));
     };
     steps.initUpdater = [&engine]() -> QCoro::Task<> { co_await DesktopUpdaterService::instance(engine).initialize(); };
-    steps.attachRoot = [&engine] { attachMainRoot(engine); };
+    steps.attachRoot = [&engine] {
+        attachMainRoot(engine);
+        // The keyring may have failed before there was a window to say so.
+        if (const AppModel *model = engine.objects().find<AppModel>())
+            saySecureStorageNotice(engine, *model);
+    };
     return steps;
 }
 

@@ -19,6 +19,7 @@ namespace mirel {
 namespace engine {
 class Engine;
 }
+class AppModel;
 
 struct StartupSteps {
     using Awaited = std::function<QCoro::Task<>()>;
@@ -63,6 +64,13 @@ void runMainStartup(engine::Engine &engine, StartupSteps steps);
 // Gives the engine's sign-ins the wipe of pending recording data (a step of initDependencies):
 // the pending-upload manager's, which keeps the data of the account that recorded it.
 void installPendingDataWipe(engine::Engine &engine);
+
+// Secrets kept in memory for this run (no usable keyring, or one that did not answer in time):
+// the store's secureStorageNotice shown once per engine in a snack bar, when it comes while the
+// window shows, else by saySecureStorageNotice once the root is attached (the attachRoot step
+// calls it). installSecureStorageNotice is a step of initDependencies.
+void installSecureStorageNotice(engine::Engine &engine, AppModel &model);
+void saySecureStorageNotice(engine::Engine &engine, const AppModel &model);
 
 // Where the app keeps analytics.jsonl and crash_reports.jsonl.
 QString appDataDirectory();

@@ -26,11 +26,11 @@ AppModel::AppModel(std::unique_ptr<KeyValueStore> plain, std::unique_ptr<SecretS
 
 AppModel::~AppModel() = default;
 
-std::unique_ptr<AppModel> AppModel::createDefault()
+std::unique_ptr<AppModel> AppModel::createDefault(Clock &clock)
 {
     return std::make_unique<AppModel>(
         std::make_unique<SettingsKeyValueStore>(SettingsKeyValueStore::defaultFilePath()),
-        std::make_unique<KeychainSecretStore>(QStringLiteral("Mirel")));
+        std::make_unique<TimeLimitedSecretStore>(std::make_unique<KeychainSecretStore>(QStringLiteral("Mirel")), clock));
 }
 
 AppModel &AppModel::of(engine::Engine &engine) { return engine.objects().get<AppModel>(); }

@@ -6,7 +6,8 @@
 // init() reads everything into memory; getters answer from there at once, writers complete once
 // the value is stored. Secrets (appToken, userData, fcmToken, google_server_auth_code) are kept in
 // the desktop keyring under their key names; everything else in a private preferences file. When
-// no keyring service answers, secrets stay in memory for this run only (never in a plain file) and
+// no keyring service answers, or it does not answer in time (a keyring waiting for an unlock
+// prompt that never comes), secrets stay in memory for this run only (never in a plain file) and
 // secureStorageNotice tells the user once that they will have to sign in again next time.
 
 #include "core/wire/json.h"
@@ -57,8 +58,9 @@ public:
              QObject *parent = nullptr);
     ~AppModel() override;
 
-    // The store on the user's preferences file and the desktop keyring.
-    static std::unique_ptr<AppModel> createDefault();
+    // The store on the user's preferences file and the desktop keyring, each keyring operation
+    // limited to TimeLimitedSecretStore::kDefaultLimit on `clock`.
+    static std::unique_ptr<AppModel> createDefault(Clock &clock);
     // The engine's registered instance (registered by start-up before init()).
     static AppModel &of(engine::Engine &engine);
 

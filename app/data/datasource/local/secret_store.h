@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace mirel {
+
+class Clock;
 
 class SecretStoreError : public std::runtime_error {
 public:
@@ -54,6 +57,28 @@ public:
 
 private:
     std::shared_ptr<Data> m_data;
+};
+
+// Another store within a time limit on `clock`: an operation that has not finished after `limit`
+// fails as unavailable, as a keyring that waits for an unlock prompt nobody answers would never
+// finish. The operation itself goes on unattended; a write that still succeeds after its caller
+// gave up is taken back (removed), since the caller then keeps the value in memory for this run
+// only, and neither a later start nor a logout of this run would expect it in the keyring.
+class TimeLimitedSecretStore final : public SecretStore {
+public:
+    static constexpr std::chrono::seconds kDefaultLimit{30};
+
+    TimeLimitedSecretStore(std::unique_ptr<SecretStore> keyring, Clock &clock,
+                           std::chrono::milliseconds limit = kDefaultLimit);
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    std::shared_ptr<SecretStore> m_keyring;
+    Clock &m_clock;
+    std::chrono::milliseconds m_limit;
 };
 
 // The desktop keyring through QtKeychain (the Secret Service on Linux), entries under `service`.

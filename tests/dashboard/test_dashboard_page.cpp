@@ -190,6 +190,34 @@ private slots:
         QCOMPARE(m_service.requestsTo("GET", QString("/meetings/") + kMeetingId).size(), 2);
     }
 
+    // "Capture live audio" where the sound server has no capture source: the sheet closes, the
+    // recorder is refused once, the recording page goes and one microphone dialog explains it.
+    void captureLiveAudioWithoutMicrophone()
+    {
+        test::PrivatePulseDaemon::Options options;
+        options.sourceName.clear();   // only the output's monitor, which is no microphone
+        test::PrivatePulseDaemon pulse(options);
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        pulse.applyToProcess();
+        qunsetenv("MIREL_RECORDER_INPUT");
+        Shell s;
+        QTRY_VERIFY(s.dashboard());
+        s.click("barItem_record");
+        QTRY_VERIFY(s.item("captureOption_0")->isVisible());
+        s.click("captureOption_0");
+        QVERIFY(!s.dashboard()->captureSheetOpen());
+        const QString title = QStringLiteral("Microphone access required");
+        QTRY_COMPARE(s.shownTexts(title), 1);
+        // The recording page has gone and nothing asks again after it.
+        QTRY_COMPARE(s.router().stack().size(), 1);
+        QTRY_VERIFY(s.settled());
+        QTest::qWait(300);
+        QCOMPARE(s.shownTexts(title), 1);
+        QVERIFY(!DashboardRecordingGlue::of(*s.main).controller());
+        QCOMPARE(s.analytics().events("voice_recording_init_success").size(), 0);
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
+    }
+
     // The record item: the capture sheet with no recording (its title and four tiles; a
     // dismissal starts nothing; "Audio upload" closes it and opens its page); with a paused
     // recording a pill, and a tap opens the recording screen instead of the sheet.
@@ -246,34 +274,6 @@ private slots:
         QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         // The next window starts without a stored session.
         RecordingStores::of(*s.main).sessionMetadata().clearAll();
-        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
-    }
-
-    // "Capture live audio" where the sound server has no capture source: the sheet closes, the
-    // recorder is refused once, the recording page goes and one microphone dialog explains it.
-    void captureLiveAudioWithoutMicrophone()
-    {
-        test::PrivatePulseDaemon::Options options;
-        options.sourceName.clear();   // only the output's monitor, which is no microphone
-        test::PrivatePulseDaemon pulse(options);
-        MIREL_START_PULSE_OR_SKIP(pulse);
-        pulse.applyToProcess();
-        qunsetenv("MIREL_RECORDER_INPUT");
-        Shell s;
-        QTRY_VERIFY(s.dashboard());
-        s.click("barItem_record");
-        QTRY_VERIFY(s.item("captureOption_0")->isVisible());
-        s.click("captureOption_0");
-        QVERIFY(!s.dashboard()->captureSheetOpen());
-        const QString title = QStringLiteral("Microphone access required");
-        QTRY_COMPARE(s.shownTexts(title), 1);
-        // The recording page has gone and nothing asks again after it.
-        QTRY_COMPARE(s.router().stack().size(), 1);
-        QTRY_VERIFY(s.settled());
-        QTest::qWait(300);
-        QCOMPARE(s.shownTexts(title), 1);
-        QVERIFY(!DashboardRecordingGlue::of(*s.main).controller());
-        QCOMPARE(s.analytics().events("voice_recording_init_success").size(), 0);
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
     }
 

@@ -536,6 +536,13 @@ private slots:
 
     // On the Meetings tab a row dragged to the left reveals its delete button and, let go past
     // the threshold, asks and removes the meeting; the pages stay on Meetings meanwhile.
+    void meetingRowSwipesInsideThePages_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("2 at a time") << 2;
+        QTest::newRow("10 at a time") << 10;
+        QTest::newRow("25 at a time") << 25;
+    }
     void meetingRowSwipesInsideThePages()
     {
         SpacesApiRig api;
@@ -570,11 +577,12 @@ private slots:
         const QString meetingId = screen.findChild<SpaceMeetingsTabModel *>()->rows().value(0).toMap().value("id").toString();
         QVERIFY(!meetingId.isEmpty());
 
-        // Dragged 200 to the left in small steps, as a hand would.
+        // Dragged 200 to the left in steps of `step`, as a hand would, slowly or fast.
+        QFETCH(int, step);
         const QPoint start = centreOf(kit.find("spaceMeetingCard0"));
         QTest::mousePress(kit.view(), Qt::LeftButton, {}, start);
-        for (int i = 1; i <= 20; ++i) {
-            QTest::mouseMove(kit.view(), start - QPoint(10 * i, 0));
+        for (int x = step; x <= 200; x += step) {
+            QTest::mouseMove(kit.view(), start - QPoint(x, 0));
             QTest::qWait(16);
         }
         QVERIFY(kit.find("spaceMeetingSwipe0")->property("offset").toReal() < -150);

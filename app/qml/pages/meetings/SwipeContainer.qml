@@ -5,9 +5,9 @@ import Mirel
 // action shows in a box as wide as the drag, at the left edge; to the left, the right action at
 // the right edge. The drag is not bounded. On release SwipeRules decides: beyond 150 to the
 // right emits rightSwipe(), beyond 150 to the left leftSwipe(); the content then springs back.
-// Taps still reach the content: the drag takes over only once the pointer moved sideways. It takes
-// over at half the platform's drag distance, before a view that pages sideways around it (a space
-// page's tabs) would at the whole distance, so a row inside such a view swipes rather than pages.
+// Taps still reach the content: the drag takes over only once the pointer moved sideways. `held`
+// is true while a point is pressed on the row, for a view around it that pages sideways (a space
+// page's tabs) to stop paging meanwhile: that view would otherwise take the sideways drag first.
 Item {
     id: root
 
@@ -18,6 +18,7 @@ Item {
     property bool swipeEnabled: true
     // The current horizontal offset of the content (0 at rest).
     property real offset: 0
+    readonly property bool held: drag.centroid.pressedButtons !== Qt.NoButton
 
     signal leftSwipe()
     signal rightSwipe()
@@ -69,7 +70,6 @@ Item {
         enabled: root.swipeEnabled
         target: null
         yAxis.enabled: false
-        dragThreshold: Math.max(1, Math.floor(Qt.styleHints.startDragDistance / 2))
         property real startOffset: 0
         onActiveChanged: {
             if (active) {

@@ -121,6 +121,8 @@ Rectangle {
         property QtObject tabModel
         property string file
         readonly property Item view: loader.item
+        // A swipeable row of the tab is pressed.
+        readonly property bool rowHeld: !!loader.item && loader.item.rowHeld === true
         Loader {
             id: loader
             anchors.fill: parent
@@ -220,6 +222,8 @@ Rectangle {
                 snapMode: ListView.SnapOneItem
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                // A sideways drag on a meeting or document row swipes the row, not the pages.
+                interactive: !meetingsSlot.rowHeld && !filesSlot.rowHeld
                 model: ObjectModel {
                     TabSlot {
                         objectName: "spaceOverviewSlot"
@@ -229,6 +233,7 @@ Rectangle {
                         file: "SpaceOverviewTab.qml"
                     }
                     TabSlot {
+                        id: meetingsSlot
                         objectName: "spaceMeetingsSlot"
                         width: pageView.width
                         height: pageView.height
@@ -236,6 +241,7 @@ Rectangle {
                         file: "SpaceMeetingsTab.qml"
                     }
                     TabSlot {
+                        id: filesSlot
                         objectName: "spaceFilesSlot"
                         width: pageView.width
                         height: pageView.height

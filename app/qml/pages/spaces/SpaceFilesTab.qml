@@ -11,6 +11,9 @@ Item {
     objectName: "spaceFilesTab"
     property QtObject model
     readonly property string view: model ? model.view : "none"
+    // A document row is pressed: the space page does not page sideways meanwhile.
+    readonly property bool rowHeld: heldRow !== null
+    property Item heldRow: null
 
     SpacesListShimmerLoading {
         objectName: "spaceFilesShimmer"
@@ -64,11 +67,18 @@ Item {
                 Repeater {
                     model: root.view === "list" && root.model ? root.model.documents : []
                     delegate: DocumentFileRow {
+                        id: fileRow
                         required property var modelData
                         objectName: "spaceFileRow_" + modelData.index
                         width: column.width
                         name: modelData.name
                         onDeleteRequested: root.model.deleteDocument(modelData.index)
+                        onHeldChanged: {
+                            if (held)
+                                root.heldRow = fileRow
+                            else if (root.heldRow === fileRow)
+                                root.heldRow = null
+                        }
                     }
                 }
             }

@@ -13,6 +13,9 @@ Item {
     objectName: "spaceMeetingsTab"
     property QtObject model
     readonly property string view: model ? model.view : "none"
+    // A meeting row is pressed: the space page does not page sideways meanwhile.
+    readonly property bool rowHeld: heldRow !== null
+    property Item heldRow: null
 
     signal userScrolled(real offset)
 
@@ -126,6 +129,12 @@ Item {
                         leftAction: Item {}
                         rightAction: SwipeActionButton { kind: "delete" }
                         onLeftSwipe: root.model.removeMeeting(swipe.index)
+                        onHeldChanged: {
+                            if (held)
+                                root.heldRow = swipe
+                            else if (root.heldRow === swipe)
+                                root.heldRow = null
+                        }
 
                         SpaceMeetingsCard {
                             id: card

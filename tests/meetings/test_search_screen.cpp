@@ -341,6 +341,43 @@ private slots:
         }
         QCOMPARE(kit.warnings(), QString());
     }
+
+    // Scrolled down the results, the same search sent again (or a filter that keeps every
+    // result): the list stays where it was and the cards on screen are the same items.
+    void resultsKeepThePlace()
+    {
+        SearchRig r;
+        r.api.service.on("GET", "/meetings/search", Answer::json(resultsBody(QStringLiteral("m"), 30)));
+        KitEngine kit(QStringLiteral("searchPlace"), QSize(420, 800));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/meetings/SearchPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
+        QVERIFY(loader);
+        r.model->submit("launch");
+        QVERIFY(r.idle());
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = kit.find("searchResults")) && list->property("count").toInt() == 30);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1)); // at the top
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 300);
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 21));
+        QVERIFY(item);
+        const QPointer<QQuickItem> card(item);
+
+        r.model->submit("launch");
+        QVERIFY(r.idle());
+        r.model->chooseFilter("Summary");
+        QTest::qWait(50);
+        QCOMPARE(list->property("count").toInt(), 30);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 21));
+        QVERIFY(card);
+        QCOMPARE(item, card.data());
+        QVERIFY(!kit.find("searchChip21")->isVisible());
+        QCOMPARE(kit.warnings(), QString());
+    }
 };
 
 QTEST_MAIN(SearchScreenTest)

@@ -42,6 +42,7 @@ SearchScreenModel::SearchScreenModel(MeetingsRepository &repository, SearchScree
     , m_cubit(std::make_unique<SearchCubit>(repository, m_ports.logEvent))
 {
     connect(m_cubit.get(), &StateHolderBase::stateChanged, this, &SearchScreenModel::changed);
+    connect(this, &SearchScreenModel::changed, this, [this] { m_rowModel.setRows(rows()); });
 }
 
 SearchScreenModel::~SearchScreenModel() { m_cubit->close(); }
@@ -67,6 +68,7 @@ QVariantList SearchScreenModel::rows() const
     const bool all = m_filter.toUpper() == QLatin1String("ALL");
     for (const Result &r : visible()) {
         out.append(QVariantMap{{QStringLiteral("index"), out.size()},
+                               {QStringLiteral("id"), r.id.value_or(QString())},
                                {QStringLiteral("title"), r.title.value_or(QString())},
                                {QStringLiteral("category"), r.category.value_or(QString())},
                                {QStringLiteral("description"), r.description.value_or(QString())},

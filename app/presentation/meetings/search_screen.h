@@ -5,6 +5,7 @@
 
 #include "core/router/app_router.h"
 #include "presentation/meetings/search_cubit.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -34,8 +35,10 @@ class SearchScreenModel : public QObject {
     Q_PROPERTY(QStringList recentSearches READ recentSearches NOTIFY changed)
     Q_PROPERTY(QStringList filters READ filters CONSTANT)
     Q_PROPERTY(QString filter READ filter NOTIFY changed)
-    // {title, category, description, dateText, chipColor, showChip, index} per visible result.
+    // {id, title, category, description, dateText, chipColor, showChip, index} per visible result.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model the results list keeps its place in (keyed by meeting id).
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
 public:
     static inline const QString kEmptyText = QStringLiteral("Search your meetings by names or keywords.");
 
@@ -52,6 +55,7 @@ public:
     QStringList filters() const { return searchFilterNames(); }
     QString filter() const { return m_filter; }
     QVariantList rows() const;
+    QObject *rowModel() { return &m_rowModel; }
 
     // The search bar's text as the user changed it, and its submission.
     Q_INVOKABLE void textEdited(const QString &text) { m_cubit->textChanged(text); }
@@ -75,6 +79,7 @@ private:
     SearchScreenPorts m_ports;
     std::unique_ptr<SearchCubit> m_cubit;
     QString m_filter = QStringLiteral("All");
+    RowListModel m_rowModel;
 };
 
 } // namespace mirel

@@ -22,7 +22,7 @@ Item {
         anchors { top: menu.bottom; topMargin: 32; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
         spacing: 12
-        model: root.viewModel ? root.viewModel.rows : []
+        model: root.viewModel ? root.viewModel.rowModel : null
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             id: card

@@ -11,8 +11,11 @@
 #include "presentation/chat/chat_session.h"
 #include "presentation/ui_kit/markdown/chat_link_launcher.h"
 #include "support/fake_url_facility.h"
+#include "support/kit_harness.h"
 #include "support/manual_clock.h"
 
+#include <QPointer>
+#include <QQuickItem>
 #include <QtTest>
 #include <qcoro/qcorosignal.h>
 
@@ -288,6 +291,54 @@ private slots:
         QVERIFY(!model.showCancel());
     }
 
+    // Scrolled down the history, one conversation deleted: the list stays where it was and the
+    // rows above the deleted one are the same items.
+    void deletionKeepsThePlace()
+    {
+        QList<Chat> chats;
+        for (int i = 0; i < 30; ++i)
+            chats << chat(QStringLiteral("c%1").arg(i), "2026-03-10T08:00:00Z");
+        QStringList removed;
+        ChatHistoryService service;
+        service.chats = [&chats](std::optional<ChatType>, std::optional<QString>) -> QCoro::Task<std::optional<ChatsListResponse>> {
+            co_return ChatsListResponse{chats};
+        };
+        service.remove = [&chats, &removed](QString threadId) -> QCoro::Task<bool> {
+            removed << threadId;
+            chats.removeIf([&](const Chat &c) { return c.threadId == threadId; });
+            co_return true;
+        };
+        ChatSearchModel model(service, nullptr, [] { return QDate(2026, 3, 10); }, {});
+        model.open(ChatType::mirel, std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return !model.isLoading(); }));
+
+        KitEngine kit(QStringLiteral("chatHistory"), QSize(420, 700));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/ChatHistoryPanel.qml', {history: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(&model)}});
+        QVERIFY(loader);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = kit.find("chatHistoryList")) && list->property("count").toInt() == 31); // a header, 30 chats
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1)); // at the top
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 300);
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 21));
+        QVERIFY(item);
+        const QPointer<QQuickItem> row(item);
+
+        model.remove(QStringLiteral("c22")); // the row below it
+        QTRY_VERIFY(!model.busy());
+        QCOMPARE(removed, QStringList{QStringLiteral("c22")});
+        QTRY_COMPARE(list->property("count").toInt(), 30);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 21));
+        QVERIFY(row);
+        QCOMPARE(item, row.data());
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void chatSessions()
     {
         MeetingsManager meetings;
@@ -364,5 +415,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ChatPartsTest)
+QTEST_MAIN(ChatPartsTest)
 #include "test_chat_parts.moc"

@@ -115,6 +115,7 @@ ChatSearchModel::ChatSearchModel(ChatHistoryService service, AppAnalytics *analy
     : QObject(parent), m_service(std::move(service)), m_analytics(analytics), m_today(std::move(today)),
       m_confirm(std::move(confirm))
 {
+    connect(this, &ChatSearchModel::changed, this, [this] { m_rowModel.setRows(rows()); });
 }
 
 ChatSearchModel::~ChatSearchModel() = default;

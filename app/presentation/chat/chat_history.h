@@ -6,6 +6,7 @@
 #include "data/datasource/remote/api_support.h"
 #include "data/models/chat_models.h"
 #include "data/models/chat_type.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QDate>
 #include <QObject>
@@ -74,6 +75,8 @@ class ChatSearchModel final : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model the history list keeps its place in (a deletion removes a row).
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
     Q_PROPERTY(bool showCancel READ showCancel NOTIFY changed)
 public:
@@ -92,6 +95,7 @@ public:
     bool busy() const { return m_busy; } // the blocking loader of a deletion
     QString searchText() const { return m_text; }
     QVariantList rows() const;
+    QObject *rowModel() { return &m_rowModel; }
     bool showEmpty() const;
     bool showCancel() const { return !m_text.isEmpty(); }
     const QList<Chat> &recent() const { return m_recent; }
@@ -133,6 +137,12 @@ private:
     QList<Chat> m_recent;
     QList<Chat> m_found;
     quint64 m_loadGeneration = 0;
+    // A conversation by its thread, a date header by its text.
+    RowListModel m_rowModel{[](const QVariantMap &row) {
+        return row.value(QStringLiteral("kind")).toString() == QLatin1String("header")
+                   ? QStringLiteral("header:") + row.value(QStringLiteral("text")).toString()
+                   : QStringLiteral("chat:") + row.value(QStringLiteral("threadId")).toString();
+    }};
 };
 
 } // namespace mirel

@@ -81,7 +81,7 @@ Rectangle {
             objectName: "chatHistoryList"
             anchors.fill: parent
             clip: true
-            model: root.history ? root.history.rows : []
+            model: root.history ? root.history.rowModel : null
             delegate: Loader {
                 required property var modelData
                 width: rows.width

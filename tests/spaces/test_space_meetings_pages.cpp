@@ -14,6 +14,7 @@
 #include "presentation/spaces/space_meetings_tab.h"
 #include "support/kit_harness.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -431,6 +432,49 @@ private slots:
         QVERIFY(!kit.find("spaceMeetingsList")->isVisible());
         QCOMPARE(findItem(kit.find("spaceMeetingsEmpty"), "emptyStateTitle")->property("text").toString(),
                  "Start by adding a meeting");
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // Scrolled down the tab, a meeting removed: after the reload the list stays where it was and
+    // the cards above the removed one are the same items.
+    void removalKeepsThePlace()
+    {
+        TabRig rig;
+        QStringList ids;
+        for (int i = 0; i < 20; ++i)
+            ids << QStringLiteral("m%1").arg(i);
+        rig.service.on("GET", "/spaces/s1/meetings", once(spaceMeetings(ids, 20)));
+        QStringList rest = ids;
+        rest.removeAt(7);
+        rig.service.on("GET", "/spaces/s1/meetings", Answer::json(spaceMeetings(rest, 19)));
+        rig.service.on("DELETE", "/spaces/s1/meetings/m7", Answer::json(R"({"id":"s1"})"));
+        rig.answer = true;
+        rig.start();
+        QVERIFY(rig.settle());
+        KitEngine kit(QStringLiteral("spaceMeetingsPlace"), QSize(420, 760));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/spaces/SpaceMeetingsTab.qml', {model: vm}) }",
+            {{"vm", QVariant::fromValue(asObject(rig.tab.get()))}});
+        QVERIFY(loader);
+        QTRY_VERIFY(kit.find("spaceMeetingSwipe19"));
+        auto *flick = qobject_cast<QQuickItem *>(kit.find("pageScrollFlickable"));
+        QQuickItem *sixth = kit.find("spaceMeetingSwipe6");
+        flick->setProperty("contentY", sixth->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF()).y());
+        const qreal place = flick->property("contentY").toReal();
+        QVERIFY(place > 300);
+        const QPointer<QQuickItem> card(sixth);
+
+        rig.tab->removeMeeting(7);
+        QTRY_COMPARE(rig.count("DELETE", "/spaces/s1/meetings/m7"), 1);
+        QVERIFY(rig.settle());
+        QTRY_COMPARE(rig.tab->view(), "list");
+        QCOMPARE(rig.tab->rows().size(), 19);
+        QTRY_VERIFY(!kit.find("spaceMeetingSwipe19"));
+        QCOMPARE(flick->property("contentY").toReal(), place);
+        QVERIFY(card);
+        QCOMPARE(kit.find("spaceMeetingSwipe6"), card.data());
+        QCOMPARE(findItem(kit.find("spaceMeetingCard7"), "spaceMeetingTitle")->property("text").toString(), "Title m8");
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -116,6 +116,8 @@ void SpaceMeetingsTabModel::follow()
     } else {
         m_view = QStringLiteral("none");
     }
+    if (m_view != QLatin1String("loading"))
+        m_rowModel.setRows(rows());
     emit changed();
 }
 

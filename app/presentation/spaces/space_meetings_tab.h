@@ -12,6 +12,7 @@
 
 #include "data/models/meeting_lists.h"
 #include "engine/async.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -73,6 +74,9 @@ class SpaceMeetingsTabModel : public QObject {
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     // One SpaceMeetingsCard map per meeting (id, title, platformIcon, dateLine, attendees, tldr).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model the list keeps its place in. While a new answer loads it keeps
+    // the rows shown last (the list is hidden then), so a reload after a removal is one removal.
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(QString spaceId READ spaceId CONSTANT)
 public:
     SpaceMeetingsTabModel(SpacesRepository &repository, NetworkObserver &network, AppAnalytics &analytics,
@@ -84,6 +88,7 @@ public:
     QString view() const { return m_view; }
     QString countText() const;
     QVariantList rows() const;
+    QObject *rowModel() { return &m_rowModel; }
     QString spaceId() const { return m_spaceId; }
     SpaceMeetingsBloc &bloc() const { return *m_bloc; }
 
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<SpaceMeetingsBloc> m_bloc;
     QString m_view = QStringLiteral("none");
     std::optional<MeetingsListResponse> m_shown;
+    RowListModel m_rowModel;
 };
 
 } // namespace mirel

@@ -118,7 +118,7 @@ Item {
                 spacing: 16
 
                 Repeater {
-                    model: root.model ? root.model.rows : []
+                    model: root.model ? root.model.rowModel : null
                     delegate: SwipeContainer {
                         id: swipe
                         required property var modelData

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
@@ -411,6 +412,68 @@ private slots:
         QMetaObject::invokeMethod(findItem(page, "meetingFileRow_0"), "deleteRequested");
         QTRY_COMPARE(parts.said.size(), 1);
         QVERIFY(parts.said.first().startsWith("Delete this meeting file?"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Scrolled down a long documents list, a file uploaded: the list stays where it was and the
+    // rows on screen are the same items; the new file is the last row.
+    void uploadKeepsThePlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("space files tab") << "space";
+        QTest::newRow("meeting files page") << "meeting";
+    }
+    void uploadKeepsThePlace()
+    {
+        QFETCH(QString, kind);
+        const bool space = kind == u"space";
+        KitEngine kit(QStringLiteral("filesPlace"), QSize(600, 700));
+        PageParts parts;
+        FakeSpacesRepository repo(parts.clock);
+        QStringList names;
+        for (int i = 0; i < 40; ++i)
+            names << QStringLiteral("Notes %1.pdf").arg(i);
+        repo.documents = FakeSpacesRepository::listOf(names);
+        FakeConnectivity connectivity;
+        NetworkObserver network(connectivity);
+        std::unique_ptr<QObject> model;
+        QQuickItem *view = nullptr;
+        if (space) {
+            auto *tab = new SpaceFilesTabModel("s1", {repo, parts.analytics, network, parts.zoneDeps(), parts.confirmation(), {}});
+            model.reset(tab);
+            view = kit.create("import \"qrc:/Mirel/qml/pages/spaces\"\nSpaceFilesTab { width: 600; height: 700 }",
+                              {{"model", QVariant::fromValue<QObject *>(tab)}});
+        } else {
+            auto *page = new MeetingFilesPageModel("m1", {repo, parts.analytics, parts.zoneDeps(), parts.confirmation(), {}});
+            model.reset(page);
+            view = kit.create("import \"qrc:/Mirel/qml/pages/spaces\"\nMeetingFilesPage { width: 600; height: 700 }",
+                              {{"viewModel", QVariant::fromValue<QObject *>(page)}});
+        }
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(model->property("view").toString(), QString("list"));
+        const QString row = space ? QStringLiteral("spaceFileRow_") : QStringLiteral("meetingFileRow_");
+        QTRY_VERIFY(findItem(view, row + "39"));
+        kit.view()->grabWindow(); // laid out
+        auto *flick = findItem(view, space ? "spaceFilesList" : "meetingFilesList");
+        QQuickItem *shown = findItem(view, row + "20");
+        flick->setProperty("contentY", shown->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF()).y());
+        const qreal place = flick->property("contentY").toReal();
+        QVERIFY(place > 300);
+        const QPointer<QQuickItem> kept(shown);
+
+        const UploadFile file{"Q3 plan.pdf", "%PDF", QStringLiteral("application/pdf")};
+        if (space)
+            static_cast<SpaceFilesTabModel *>(model.get())->bloc().add(SpaceDocumentFileSelectedForUpload{file});
+        else
+            static_cast<MeetingFilesPageModel *>(model.get())->bloc().add(MeetingDocumentFileSelectedForUpload{file});
+        QTRY_VERIFY(findItem(view, "zoneUploadButton"));
+        QMetaObject::invokeMethod(findItem(view, "zoneUploadButton"), "clicked");
+        QTRY_VERIFY(findItem(view, row + "40"));
+        QTRY_COMPARE(model->property("view").toString(), QString("list"));
+        QCOMPARE(findItem(findItem(view, row + "40"), "documentName")->property("text").toString(), QString("Q3 plan.pdf"));
+        QCOMPARE(flick->property("contentY").toReal(), place);
+        QVERIFY(kept);
+        QCOMPARE(findItem(view, row + "20"), kept.data());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

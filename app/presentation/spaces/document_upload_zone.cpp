@@ -490,7 +490,9 @@ QVariantList documentRows(const std::optional<SpaceDocumentsResponse> &documents
     if (!documents)
         return out;
     for (const SpaceDocument &d : documents->documents)
-        out.append(QVariantMap{{QStringLiteral("index"), out.size()}, {QStringLiteral("name"), d.filename.value_or(QString())}});
+        out.append(QVariantMap{{QStringLiteral("index"), out.size()},
+                               {QStringLiteral("id"), d.documentId.value_or(QString())},
+                               {QStringLiteral("name"), d.filename.value_or(QString())}});
     return out;
 }
 

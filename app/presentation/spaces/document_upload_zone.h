@@ -199,7 +199,7 @@ private:
 
 // ---- shared by the pages that list documents ----
 
-// The rows of a documents list, in the order received: {"index", "name"} (the file name, empty
+// The rows of a documents list, in the order received: {"index", "id", "name"} (the file name, empty
 // when absent).
 QVariantList documentRows(const std::optional<SpaceDocumentsResponse> &documents);
 

@@ -65,6 +65,8 @@ void MeetingFilesPageModel::stateChanged()
     const bool shown = listsDocuments(s.kind);
     m_zone->setInputs(s.kind == Kind::MeetingFileUploading, s.kind == Kind::MeetingFileSelected ? s.file : std::nullopt,
                       shown && !hasDocuments(s));
+    if (shown)
+        m_documentModel.setRows(documents());
     emit changed();
 }
 

@@ -11,6 +11,7 @@
 // The count line reads the answer's `total`: "1 file in this meeting", "2 files in this meeting".
 
 #include "presentation/spaces/document_upload_zone.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,9 @@ class MeetingFilesPageModel : public QObject {
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QVariantList documents READ documents NOTIFY changed)
+    // The same rows as a list model the list keeps its place in; it keeps the rows shown last
+    // while the documents are not listed (loading, a deletion under way).
+    Q_PROPERTY(QObject *documentModel READ documentModel CONSTANT)
     Q_PROPERTY(QObject *zone READ zone CONSTANT)
 public:
     struct Deps {
@@ -53,6 +57,7 @@ public:
     QString view() const;
     QString countText() const;
     QVariantList documents() const;
+    QObject *documentModel() { return &m_documentModel; }
     QObject *zone() const;
     DocumentUploadZone &uploadZone() const { return *m_zone; }
     MeetingFilesBloc &bloc() const { return *m_bloc; }
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<MeetingFilesBloc> m_bloc;
     DocumentUploadZone *m_zone = nullptr;
     std::shared_ptr<void> m_owned; // the repository create() made
+    RowListModel m_documentModel;
 };
 
 } // namespace mirel

@@ -76,6 +76,8 @@ void SpaceFilesTabModel::stateChanged()
     m_zone->setInputs(s.kind == Kind::SpaceDocumentUploading,
                       s.kind == Kind::SpaceDocumentFileSelected ? s.file : std::nullopt,
                       shown && !hasDocuments(s));
+    if (shown)
+        m_documentModel.setRows(documents());
     emit changed();
 }
 

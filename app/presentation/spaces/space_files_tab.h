@@ -12,6 +12,7 @@
 //   anything else                           "none"
 
 #include "presentation/spaces/document_upload_zone.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,9 @@ class SpaceFilesTabModel : public QObject {
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
     Q_PROPERTY(QVariantList documents READ documents NOTIFY changed)
+    // The same rows as a list model the list keeps its place in; it keeps the rows shown last
+    // while the documents are not listed (loading, a deletion under way).
+    Q_PROPERTY(QObject *documentModel READ documentModel CONSTANT)
     Q_PROPERTY(QObject *zone READ zone CONSTANT)
 public:
     static constexpr const char *kOfflineSnack = "No internet, mirels are on standby. Try again.";
@@ -56,6 +60,7 @@ public:
     QString view() const;
     QString heading() const;
     QVariantList documents() const;
+    QObject *documentModel() { return &m_documentModel; }
     QObject *zone() const;
     DocumentUploadZone &uploadZone() const { return *m_zone; }
     SpaceDetailBloc &bloc() const { return *m_bloc; }
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<SpaceDetailBloc> m_bloc;
     DocumentUploadZone *m_zone = nullptr;
     std::shared_ptr<void> m_owned; // what create() made for the tab (repository, connectivity)
+    RowListModel m_documentModel;
 };
 
 } // namespace mirel

@@ -89,7 +89,7 @@ Rectangle {
                     width: column.width
                     spacing: 8
                     Repeater {
-                        model: root.view === "list" && root.viewModel ? root.viewModel.documents : []
+                        model: root.viewModel ? root.viewModel.documentModel : null
                         delegate: DocumentFileRow {
                             required property var modelData
                             objectName: "meetingFileRow_" + modelData.index

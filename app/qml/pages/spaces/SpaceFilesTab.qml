@@ -65,7 +65,7 @@ Item {
                 width: column.width
                 spacing: 8
                 Repeater {
-                    model: root.view === "list" && root.model ? root.model.documents : []
+                    model: root.model ? root.model.documentModel : null
                     delegate: DocumentFileRow {
                         id: fileRow
                         required property var modelData

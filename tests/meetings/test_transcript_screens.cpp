@@ -9,6 +9,7 @@
 #include "support/kit_harness.h"
 
 #include <QUrlQuery>
+#include <QPointer>
 #include <QtTest>
 
 using namespace mirel;
@@ -420,6 +421,42 @@ private slots:
     }
 
     // Both pages offscreen without QML warnings; the transcript's headings and rename field.
+    // Scrolled to the end of the list, the next page arrives: the list stays where it was and the
+    // groups on screen are the same items.
+    void nextPageKeepsThePlace()
+    {
+        Screen s;
+        s.fixture.lines = 45;
+        s.open();
+        QVERIFY(s.settled());
+        test::KitEngine kit(QStringLiteral("transcriptPlace"), QSize(480, 500));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "TranscriptPage { width: 480; height: 500 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(s.model.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        auto *list = qobject_cast<QQuickItem *>(kit.find("transcriptList"));
+        QQuickItem *block = kit.find("transcriptBlock");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > 2 * list->height());
+        const qreal end = list->property("contentHeight").toReal() - list->height();
+        list->setProperty("contentY", end); // the user reached the end: the next page is asked for
+        const qreal place = list->property("contentY").toReal();
+        QPointer<QQuickItem> shown;
+        for (QQuickItem *group : block->childItems()) {
+            const qreal y = group->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+            if (group->property("modelData").isValid() && y >= place && y < place + list->height() / 2)
+                shown = group;
+        }
+        QVERIFY(shown);
+        const QVariantMap row = shown->property("modelData").toMap();
+        QTRY_COMPARE(s.model->lines().size(), 40);
+        QTRY_VERIFY(!s.model->loadingMore());
+        QTRY_VERIFY(list->property("contentHeight").toReal() > end + 2 * list->height());
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QVERIFY(shown);
+        QCOMPARE(shown->property("modelData").toMap(), row);
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void pagesOffscreen()
     {
         Screen s;

@@ -22,6 +22,7 @@ TranscriptScreenModel::TranscriptScreenModel(QString meetingId, Deps deps, QObje
 {
     if (m_deps.analytics)
         m_deps.analytics->logEvent(QStringLiteral("transcript_screen_viewed"), Json{{"platform", "unknown"}});
+    connect(this, &TranscriptScreenModel::changed, this, [this] { m_groupModel.setRows(groups()); });
     determineEditable();
     launch(fetchPage(1));
 }
@@ -68,10 +69,14 @@ QString TranscriptScreenModel::view() const
 QVariantList TranscriptScreenModel::groups() const
 {
     QVariantList out;
-    for (const auto &g : transcript::groupBySpeaker(m_lines))
-        out << QVariantMap{{QStringLiteral("speaker"), g.speaker},
+    qsizetype firstLine = 0; // a group is known by the place of its first line
+    for (const auto &g : transcript::groupBySpeaker(m_lines)) {
+        out << QVariantMap{{QStringLiteral("key"), QString::number(firstLine)},
+                           {QStringLiteral("speaker"), g.speaker},
                            {QStringLiteral("texts"), g.texts},
                            {QStringLiteral("time"), g.shownTime()}};
+        firstLine += g.texts.size();
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "data/datasource/remote/api_support.h"
 #include "data/models/transcript_models.h"
 #include "presentation/meetings/transcript/transcript_rules.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +34,10 @@ class TranscriptScreenModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString view READ view NOTIFY changed)            // "loading", "failed", "empty", "list"
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)   // {speaker, texts, time}
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)   // {key, speaker, texts, time}
+    // The same groups as a list model the list keeps its place in (a next page extends the last
+    // group and adds new ones).
+    Q_PROPERTY(QObject *groupModel READ groupModel CONSTANT)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     Q_PROPERTY(bool namesEditable READ namesEditable NOTIFY changed)
     Q_PROPERTY(QString editingSpeaker READ editingSpeaker NOTIFY changed)
@@ -58,6 +62,7 @@ public:
     QString view() const;
     QString errorText() const { return m_errorText.value_or(QString()); }
     QVariantList groups() const;
+    QObject *groupModel() { return &m_groupModel; }
     bool loadingMore() const { return m_loadingMore; }
     bool namesEditable() const { return m_namesEditable; }
     QString editingSpeaker() const { return m_editing.value_or(QString()); }
@@ -106,6 +111,7 @@ private:
     bool m_saving = false;
     bool m_namesEditable = false;
     int m_generation = 0;   // a reload from page 1 makes older answers stale
+    RowListModel m_groupModel;
 };
 
 } // namespace mirel

@@ -108,7 +108,7 @@ Rectangle {
                 x: 16 + 16; y: 8 + 16; width: list.width - 64
                 spacing: 28
                 Repeater {
-                    model: root.viewModel ? root.viewModel.groups : []
+                    model: root.viewModel ? root.viewModel.groupModel : null
                     delegate: Column {
                         id: group
                         required property var modelData

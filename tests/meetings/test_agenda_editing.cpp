@@ -10,6 +10,8 @@
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"
 
+#include <QPointer>
+#include <QQuickItem>
 #include <QtTest>
 
 using namespace mirel;
@@ -446,6 +448,49 @@ private slots:
         const Json sent = Json::parse(r.rig.service.requestsTo("POST", kPath + "/generate-agenda").first().body.toStdString());
         QCOMPARE(QString::fromStdString(sent.value("agenda", std::string())), QStringLiteral("Weekly sync of the team"));
         QTRY_VERIFY(OverlayHost::of(kit.engine()).entries().isEmpty());
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // Scrolled down a long agenda, an item deleted: the list stays where it was and the items
+    // above the deleted one are the same items.
+    void deletionKeepsThePlace()
+    {
+        AgendaRig r;
+        r.stored.clear();
+        for (int i = 0; i < 20; ++i)
+            r.stored << item(QStringLiteral("Item %1").arg(i), 5, QStringLiteral("Why %1").arg(i), QStringLiteral("zed"));
+        LiveScreenModel::Deps deps;
+        EventBus bus;
+        deps.bus = &bus;
+        deps.api = r.api();
+        deps.meetings = &r.meetings;
+        deps.agenda = r.ports();
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        QTRY_VERIFY(!model.agendaTab()->loading());
+        test::KitEngine kit(QStringLiteral("agendaPlace"), QSize(480, 700));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "LiveCalendarPage { width: 480; height: 700; tabIndex: 1 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&model)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QTRY_VERIFY(kit.find("agendaItem19"));
+        kit.view()->grabWindow(); // laid out
+        QQuickItem *list = kit.find("agendaItem0");
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        QVERIFY(list);
+        QQuickItem *tenth = kit.find("agendaItem10");
+        list->setProperty("contentY", tenth->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF()).y());
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 300);
+        const QPointer<QQuickItem> kept(tenth);
+
+        model.agendaTab()->listModel().deleteAgenda(12);
+        QTRY_COMPARE(r.meetings.currentMeetingAgenda.size(), 19);
+        QTRY_VERIFY(!kit.find("agendaItem19"));
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QVERIFY(kept);
+        QCOMPARE(kit.find("agendaItem10"), kept.data());
+        QCOMPARE(kit.find("agendaTitle12")->property("text").toString(), QStringLiteral("Item 13"));
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -248,6 +248,8 @@ AgendaListModel::AgendaListModel(ApiContext api, MeetingsManager &meetings, Agen
     : QObject(parent), m_api(std::move(api)), m_meetings(meetings), m_ports(std::move(ports)),
       m_onAddAgenda(std::move(onAddAgenda))
 {
+    m_rowModel.setRows(rows());
+    connect(this, &AgendaListModel::changed, this, [this] { m_rowModel.setRows(rows()); });
 }
 
 QList<Agenda> &AgendaListModel::list() { return m_meetings.currentMeetingAgenda; }

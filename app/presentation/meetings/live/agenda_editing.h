@@ -22,6 +22,7 @@
 
 #include "data/datasource/remote/api_support.h"
 #include "data/models/agenda.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -176,12 +177,15 @@ class AgendaListModel : public QObject {
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
     // {title, time, why, owner, initial}; `why` is empty when it repeats the title.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model the list keeps its place in (an item is known by its title).
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
 public:
     AgendaListModel(ApiContext api, MeetingsManager &meetings, AgendaPorts ports,
                     std::function<void(AgendaType)> onAddAgenda, QObject *parent = nullptr);
 
     bool isOwner() const;
     QVariantList rows() const;
+    QObject *rowModel() { return &m_rowModel; }
 
     Q_INVOKABLE void tapHeader();
     Q_INVOKABLE void tapRegenerate();
@@ -203,6 +207,7 @@ private:
     MeetingsManager &m_meetings;
     AgendaPorts m_ports;
     std::function<void(AgendaType)> m_onAddAgenda;
+    RowListModel m_rowModel{RowListModel::byField(QStringLiteral("title"))};
 };
 
 } // namespace mirel

@@ -11,7 +11,7 @@ Flickable {
     id: root
     property QtObject model
     readonly property bool owner: model ? model.isOwner : false
-    readonly property var rows: model ? model.rows : []
+    readonly property QtObject rows: model ? model.rowModel : null
 
     contentHeight: box.height
     clip: true
@@ -81,7 +81,7 @@ Flickable {
                     objectName: "agendaItem" + index
                     width: column.width
                     height: itemColumn.height + 32 + (last ? 0 : 1)
-                    readonly property bool last: index === root.rows.length - 1
+                    readonly property bool last: index === root.rows.count - 1
 
                     Column {
                         id: itemColumn

@@ -10,6 +10,7 @@
 #include "support/kit_harness.h"
 #include "tools/fake_service/transcript_socket.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using namespace mirel;
@@ -213,6 +214,50 @@ private slots:
         QCOMPARE(pages, asked);
         QCOMPARE(c.lines().size(), shown);
         QVERIFY(!c.hasError());
+    }
+
+    // Scrolled down the past conversation, the next page arrives: the list stays where it was and
+    // the lines on screen are the same items.
+    void pastConversationKeepsThePlace()
+    {
+        test::RecordingRig rig;
+        rig.service.setRouter([&](const fake::RecordedRequest &r) -> std::optional<fake::Answer> {
+            if (r.path != QStringLiteral("/meetings/p1/transcripts"))
+                return std::nullopt;
+            const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            Json segments = Json::array();
+            for (int i = (page - 1) * 20; i < std::min(45, page * 20); ++i)
+                segments.push_back({{"speaker", "A"}, {"text", std::to_string(i)}});
+            return fake::Answer::json(QByteArray::fromStdString(Json{{"segments", segments}}.dump()));
+        });
+        auto *conversation = new PastConversation(ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught},
+                                                  QStringLiteral("p1"), nullptr);
+        PastMeetingScreenModel screen(QStringLiteral("Review"), conversation, {});
+        QTRY_VERIFY(!conversation->loading());
+        test::KitEngine kit(QStringLiteral("pastPlace"), QSize(480, 600));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "PastMeetingPage { width: 480; height: 600; tabIndex: 1 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = kit.find("pastConversationList")) && list->property("count").toInt() == 20);
+        kit.view()->grabWindow(); // laid out
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 1)); // at the top
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 300);
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
+        QVERIFY(item);
+        const QPointer<QQuickItem> line(item);
+
+        conversation->loadMore();
+        QTRY_VERIFY(conversation->lines().size() >= 40 && !conversation->loadingMore());
+        QTRY_VERIFY(list->property("count").toInt() >= 40);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
+        QVERIFY(line);
+        QCOMPARE(item, line.data());
+        QCOMPARE(kit.warnings(), QString());
     }
 
     void pastConversationRetry()

@@ -14,6 +14,7 @@ PastConversation::PastConversation(ApiContext api, std::optional<QString> meetin
 {
     if (analytics)
         analytics->logEvent(QStringLiteral("past_conversation_screen_viewed"), Json{{"platform", "unknown"}});
+    connect(this, &PastConversation::changed, this, [this] { m_lineModel.setRows(lineRows()); });
     launch(load(1));
 }
 

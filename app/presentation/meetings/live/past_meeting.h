@@ -10,9 +10,11 @@
 #include "data/datasource/remote/api_support.h"
 #include "data/models/transcript_models.h"
 #include "presentation/meetings/stats/stats_screens.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QString>
+
 #include <QVariantList>
 
 #include <optional>
@@ -26,6 +28,9 @@ class AppRouter;
 class PastConversation : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList lines READ lineRows NOTIFY changed)   // {speaker, text, time}
+    // The same lines as a list model the list keeps its place in; a line is known by its place
+    // (pages only add lines at the end).
+    Q_PROPERTY(QObject *lineModel READ lineModel CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
@@ -34,6 +39,7 @@ public:
     PastConversation(ApiContext api, std::optional<QString> meetingId, AppAnalytics *analytics, QObject *parent = nullptr);
 
     QVariantList lineRows() const;
+    QObject *lineModel() { return &m_lineModel; }
     const QList<Utterance> &lines() const { return m_lines; }
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
@@ -58,6 +64,7 @@ private:
     ApiContext m_api;
     std::optional<QString> m_meetingId;
     QList<Utterance> m_lines;
+    RowListModel m_lineModel;
     bool m_loading = true;
     bool m_hasError = false;
     QString m_errorMessage;

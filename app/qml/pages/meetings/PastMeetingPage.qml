@@ -80,7 +80,7 @@ Rectangle {
             visible: root.tabIndex === 1
             Column {
                 objectName: "pastConversationShimmer"
-                visible: root.conversation ? root.conversation.loading && root.conversation.lines.length === 0 : false
+                visible: root.conversation ? root.conversation.loading && root.conversation.lineModel.count === 0 : false
                 spacing: 8
                 Rectangle { width: 80; height: 8; radius: 4; color: "#B3F5F1F1" }
                 Rectangle { width: 240; height: 8; radius: 4; color: "#99D3CFCF" }
@@ -107,12 +107,12 @@ Rectangle {
             ListView {
                 id: lines
                 objectName: "pastConversationList"
-                visible: root.conversation ? !root.conversation.hasError && !(root.conversation.loading && root.conversation.lines.length === 0) : false
+                visible: root.conversation ? !root.conversation.hasError && !(root.conversation.loading && root.conversation.lineModel.count === 0) : false
                 anchors.fill: parent
                 topMargin: 8; bottomMargin: 100
                 spacing: 12
                 clip: true
-                model: root.conversation ? root.conversation.lines : []
+                model: root.conversation ? root.conversation.lineModel : null
                 onContentYChanged: if (root.conversation && visible)
                     root.conversation.scrolled(contentY - originY, Math.max(0, contentHeight - height))
                 delegate: Column {

@@ -12,6 +12,7 @@
 #include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -321,6 +322,48 @@ private slots:
         QCOMPARE(viewed.first().parameters, std::optional<Json>(Json{{"platform", "unknown"}}));
         screen.back();
         QTRY_COMPARE(order, (QStringList{"close", "refresh"})); // the event is delivered later
+    }
+
+    // Scrolled down the segments, the next poll brings two more: the page stays where it was and
+    // the segments on screen are the same items.
+    void pollKeepsThePlace()
+    {
+        TranscriptRig t;
+        t.rig.service.on("POST", "/audio/end", Answer::json(endAnswer("m-77")));
+        t.rig.service.on("GET", kTranscriptPath, Answer::json(transcriptAnswer("processing", 30)));
+        EventBus bus;
+        MeetingsManager meetings;
+        VoiceNoteTranscriptScreen screen(kSession, QStringLiteral("Standup"), std::nullopt,
+                                         {t.deps(), nullptr, bus, meetings, {}, {}, {}, {}, {}});
+        test::KitEngine kit(QStringLiteral("transcriptPlace"), QSize(480, 700));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/recording\"\n"
+                                      "VoiceNoteTranscriptPage { width: 480; height: 700 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&screen)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QTRY_VERIFY(screen.viewModel().hasSegments());
+        auto *segments = test::findItem(page, "transcriptSegments");
+        QTRY_COMPARE(segments->property("count").toInt(), 30);
+        kit.view()->grabWindow(); // laid out
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(segments, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
+        QVERIFY(item);
+        QQuickItem *list = test::findItem(page, "transcriptList");
+        list->setProperty("contentY", qRound(item->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF()).y()));
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 300);
+        const QPointer<QQuickItem> segment(item);
+
+        t.rig.service.clearAnswers("GET", kTranscriptPath);
+        t.rig.service.on("GET", kTranscriptPath, Answer::json(transcriptAnswer("processing", 32)));
+        const int before = t.polls();
+        t.tickWhenWaiting();
+        QTRY_COMPARE(t.polls(), before + 1);
+        QTRY_COMPARE(segments->property("count").toInt(), 32);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QMetaObject::invokeMethod(segments, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
+        QVERIFY(segment);
+        QCOMPARE(item, segment.data());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
     // The page offscreen: skeletons, then the banner, the segments and the chat button; no QML

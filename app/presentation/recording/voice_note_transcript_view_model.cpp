@@ -51,8 +51,10 @@ void VoiceNoteTranscriptViewModel::dispose()
 
 void VoiceNoteTranscriptViewModel::notify()
 {
-    if (!m_disposed)
-        emit changed();
+    if (m_disposed)
+        return;
+    m_segmentModel.setRows(segmentRows());
+    emit changed();
 }
 
 QCoro::Task<> VoiceNoteTranscriptViewModel::initialize()

@@ -15,6 +15,7 @@
 #include "data/models/transcript_models.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -40,6 +41,9 @@ class VoiceNoteTranscriptViewModel : public QObject {
     Q_PROPERTY(bool hasSegments READ hasSegments NOTIFY changed)
     Q_PROPERTY(QString meetingId READ meetingIdText NOTIFY changed)
     Q_PROPERTY(QVariantList segments READ segmentRows NOTIFY changed)
+    // The same segments as a list model the page keeps its place in while polling; a segment is
+    // known by its place (polls only add segments at the end).
+    Q_PROPERTY(QObject *segmentModel READ segmentModel CONSTANT)
     Q_PROPERTY(QString banner READ banner NOTIFY changed)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
 
@@ -89,6 +93,7 @@ public:
     QString bannerText() const;
     // [{"text", "time"}] in the order received; the time is timeLabelFromTimestampOrRaw.
     QVariantList segmentRows() const;
+    QObject *segmentModel() { return &m_segmentModel; }
 
 signals:
     void changed();
@@ -107,6 +112,7 @@ private:
     bool m_isLoading = true;
     bool m_hasError = false;
     std::optional<QList<TemporaryTranscriptSegment>> m_segments;
+    RowListModel m_segmentModel;
     std::optional<QString> m_status;
     InsightStatus m_insightStatus = InsightStatus::processing;
     std::unique_ptr<ClockTimer> m_pollTimer;

@@ -170,7 +170,7 @@ Rectangle {
                     spacing: 20
                     Repeater {
                         objectName: "transcriptSegments"
-                        model: root.vm ? root.vm.segments : []
+                        model: root.vm ? root.vm.segmentModel : null
                         delegate: Column {
                             width: segments.width
                             spacing: 6

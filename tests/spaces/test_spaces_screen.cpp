@@ -9,6 +9,7 @@
 #include "presentation/spaces/spaces_screen.h"
 #include "support/kit_harness.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -381,16 +382,23 @@ private slots:
         QTRY_COMPARE(list->property("count").toInt(), 8);
         QCOMPARE(findItem(findItem(page, "spacesCard_0"), "spaceName")->property("text").toString(), QString("Space s1"));
         QVERIFY(!findItem(page, "spacesEmpty")->isVisible());
-        // The next page shows the loading-more row, then its cards below, where the user was.
+        // The next page shows the loading-more row, then its cards below, where the user was: the
+        // cards on screen stay the same items.
         rig.service.on("GET", "/spaces/", once(spacesPage({"s9"}, 2, 2), 200, 200));
         list->setProperty("contentY", 200.0);
         const qreal scrolledTo = list->property("contentY").toReal();
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 3));
+        QVERIFY(item);
+        const QPointer<QQuickItem> card(item);
         rig.model->scrolled(1000, 1000);
         QTRY_VERIFY(findItem(page, "spacesLoadingMore") && findItem(page, "spacesLoadingMore")->isVisible());
         QVERIFY(rig.settle());
         QTRY_COMPARE(list->property("count").toInt(), 9);
         QTRY_VERIFY(!findItem(page, "spacesLoadingMore")->isVisible());
         QCOMPARE(list->property("contentY").toReal(), scrolledTo);
+        QVERIFY(card);
+        QCOMPARE(findItem(page, "spacesCard_3"), card.data());
 
         ScreenRig empty;
         empty.open({});

@@ -74,6 +74,7 @@ SpacesScreenModel::SpacesScreenModel(SpacesScreenDeps deps, SpacesScreenPorts po
                                          m_deps.uncaught))
 {
     connect(m_bloc.get(), &StateHolderBase::stateChanged, this, &SpacesScreenModel::onState);
+    connect(this, &SpacesScreenModel::cardsChanged, this, [this] { m_cardModel.setRows(cards()); });
     fetch();
     m_deps.analytics.logScreenView(QStringLiteral("SpacesScreen"), QStringLiteral("Spaces"));
 }
@@ -109,8 +110,12 @@ SpacesScreenModel *SpacesScreenModel::create(engine::Engine &engine, AppRouter &
 QVariantList SpacesScreenModel::cards() const
 {
     QVariantList out;
-    for (const SpacePtr &space : m_spaces)
-        out << (space ? presentSpaceCard(*space).toVariantMap() : QVariantMap());
+    for (const SpacePtr &space : m_spaces) {
+        QVariantMap card = space ? presentSpaceCard(*space).toVariantMap() : QVariantMap();
+        if (space && space->id)
+            card.insert(QStringLiteral("id"), *space->id);
+        out << card;
+    }
     return out;
 }
 

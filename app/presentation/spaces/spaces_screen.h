@@ -16,6 +16,7 @@
 #include "presentation/spaces/space_more_sheet.h"
 #include "presentation/spaces/spaces_bloc.h"
 #include "presentation/ui_kit/base_state.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QString>
@@ -78,8 +79,11 @@ class SpacesScreenModel : public BaseState {
     // "shimmer", "offline", "error", "empty", "list" or "none".
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    // The card maps of presentSpaceCard, in list order; announced only when the list changed.
+    // The card maps of presentSpaceCard with the space's id, in list order; announced only when
+    // the list changed.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    // The same cards as a list model the list keeps its place in (a next page is an insert).
+    Q_PROPERTY(QObject *cardModel READ cardModel CONSTANT)
     // The last row is the loading-more indicator.
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     // A pull to refresh waits for the list or an error.
@@ -98,6 +102,7 @@ public:
     QString body() const { return m_body; }
     QString errorMessage() const { return m_errorMessage; }
     QVariantList cards() const;
+    QObject *cardModel() { return &m_cardModel; }
     const QList<SpacePtr> &spaces() const { return m_spaces; }
     bool loadingMore() const { return m_loadingMore; }
     bool refreshing() const { return m_refreshing; }
@@ -151,6 +156,7 @@ private:
     QList<SpacePtr> m_spaces;
     bool m_loadingMore = false;
     bool m_refreshing = false;
+    RowListModel m_cardModel;
 };
 
 } // namespace mirel

@@ -148,17 +148,7 @@ Rectangle {
             // Always draggable, however short the list, so that it can be pulled.
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.DragAndOvershootBounds
-            // The cards are set, not bound: a new page keeps the scroll position.
-            function showCards() {
-                const y = contentY
-                model = root.viewModel ? root.viewModel.cards : []
-                contentY = y
-            }
-            Component.onCompleted: showCards()
-            Connections {
-                target: root.viewModel
-                function onCardsChanged() { list.showCards() }
-            }
+            model: root.viewModel ? root.viewModel.cardModel : null
             ScrollBar.vertical: ScrollBar {}
 
             // Pull to refresh: let go past 40 above the top.

@@ -49,10 +49,9 @@ if [ -n "${MIREL_RECORDER_INPUT:-}" ]; then
   export MIREL_RECORDER_INPUT
   echo "demo: recording from $MIREL_RECORDER_INPUT"
 fi
-# --- dashboard-shell: the developer switch shows Today, its "today" bar item and the logo's
+# The developer switch shows Today, its "today" bar item and the logo's
 # shortcuts (network inspector; press and hold for every route). MIREL_DEVELOPER=0 turns it off.
 export MIREL_DEVELOPER="${MIREL_DEVELOPER:-1}"
-# --- end dashboard-shell
 # The sign-in providers point at the fake ones: their pages show "Continue" and "Cancel" links.
 while IFS= read -r setting; do
   export "$setting"

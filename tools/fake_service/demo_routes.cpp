@@ -194,7 +194,7 @@ public:
         return out;
     }
 
-    // ---- account-2: picture uploads, tool links, the voice check ----
+    // Picture uploads, tool links, the voice check
     OJson linked = OJson{{"whatsapp", false}, {"slack", true}, {"jira", false}};
     QString picturePath; // the last uploaded picture, served by the service; empty: the demo's
     int voiceMisses = 0; // voice checks still to answer as a miss
@@ -531,7 +531,7 @@ QList<Route> routeTable()
             const OJson body = bodyOf(r);
             if (body.contains("onboardingCompleted"))
                 st.data["user"]["onboardingCompleted"] = body["onboardingCompleted"];
-            // --- account-2: the name, the bot settings and the onboarding answers are kept;
+            // The name, the bot settings and the onboarding answers are kept;
             // a key sent as null leaves its value alone.
             for (const char *key : {"name", "default_bot_name", "defaultBotScheduling"})
                 if (body.contains(key) && !body[key].is_null())
@@ -540,7 +540,7 @@ QList<Route> routeTable()
                 st.data["profile"] = body["profile"];
             return ok(OJson{{"message", "Profile updated"}});
         });
-    // --- account-2: the profile picture, the tool links and the voice check's switch ---
+    // The profile picture, the tool links and the voice check's switch
     add("POST", "/authentication/update-picture", "UpdatePictureResponse", "/authentication/update-picture", {},
         [](DemoState &st, const RecordedRequest &r, const Vars &) { return st.uploadPicture(r); });
     routes.last().info.sampleBody = demoMultipartSample({}, "file", "me.png", "image/png", QByteArray("png bytes"));
@@ -599,7 +599,7 @@ QList<Route> routeTable()
             OJson t = st.data["transcript"];
             t["meeting_id"] = m["id"];
             t["session_id"] = m.value("bot_session_id", OJson());
-            // --- meetings-6c: one page of `limit` (20) lines; a page past the end has none.
+            // One page of `limit` (20) lines; a page past the end has none.
             const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
             const int asked = r.query.queryItemValue(QStringLiteral("limit")).toInt();
             const int limit = asked > 0 ? asked : 20;
@@ -608,7 +608,6 @@ QList<Route> routeTable()
             for (std::size_t i = std::size_t(page - 1) * limit; i < all.size() && i < std::size_t(page) * limit; ++i)
                 lines.push_back(all[i]);
             t["segments"] = lines;
-            // --- end meetings-6c
             return ok(t);
         }));
     add("GET", "/meetings/{meeting_id}/live-transcript", "PastTranscriptData", "/meetings/" + m1 + "/live-transcript",
@@ -624,7 +623,7 @@ QList<Route> routeTable()
             OJson segments = OJson::array();
             for (const auto &seg : st.data["transcript"]["segments"])
                 segments.push_back(OJson{{"text", seg["text"]}, {"timestamp", seg["time_start"]}});
-            // --- recording-3: a meeting made by POST /audio/end is still being processed: no
+            // A meeting made by POST /audio/end is still being processed: no
             // segments at the first poll, then a third of them, two thirds (under "processing"),
             // then "completed" with all of them.
             const QString id = QString::fromStdString(m["id"].get<std::string>());
@@ -641,7 +640,6 @@ QList<Route> routeTable()
                 return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
                                 {"segments", segments}, {"insights_status", "completed"}});
             }
-            // --- end recording-3
             return ok(OJson{{"meeting_id", m["id"]}, {"session_id", m.value("bot_session_id", OJson())},
                             {"segments", segments}, {"insights_status", "done"}});
         }));
@@ -707,7 +705,7 @@ QList<Route> routeTable()
             insights["meeting_id"] = m["id"];
             return ok(insights);
         }));
-    // --- meetings-5: insights in both layouts, their generation and edits (demo_insights.h)
+    // Insights in both layouts, their generation and edits (demo_insights.h)
     add("GET", "/insights/{meeting_id}/new", "FormattedNewInsightsResponse", "/insights/" + m1 + "/new", {},
         meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) { return ok(st.insights.classicBody(m)); }));
     add("GET", "/insights/{meeting_id}/solvane", "FormattedNewInsightsResponse", "/insights/demo-recent-01/solvane", {},
@@ -716,7 +714,6 @@ QList<Route> routeTable()
         meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &) { return st.insights.trigger(m); }));
     add("PATCH", "/insights/{meeting_id}/edit", "", "/insights/" + m1 + "/edit", {},
         meetingOr404([](DemoState &st, OJson &m, const RecordedRequest &r) { return st.insights.edit(m, bodyOf(r)); }));
-    // --- end meetings-5
     add("GET", "/meetings/ongoing", "Meetings", "/meetings/ongoing", {},
         [](DemoState &st, const RecordedRequest &, const Vars &) {
             return ok(OJson{{"meetings", st.liveMeetingOn ? st.ongoing : OJson::array()}});
@@ -1004,7 +1001,7 @@ QList<Route> routeTable()
             media.setQuery(QStringLiteral("signature=demo"));
             return ok(OJson{{"signed_url", s(media.toString())}, {"expires_in", 3600}});
         });
-    // --- meetings-5b: a few seconds of tone for every recording, with byte ranges.
+    // A few seconds of tone for every recording, with byte ranges.
     add("GET", "/media/{file}", "", "/media/demo-session-1.wav", {},
         [](DemoState &, const RecordedRequest &r, const Vars &v) {
             if (!v.value("file").endsWith(QLatin1String(".wav")))
@@ -1351,7 +1348,7 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
     service.on("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
     installAppcastRoutes(service, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
-    // --- meetings-5b: recordings behind a signed address need no bearer (the query signs them).
+    // Recordings behind a signed address need no bearer (the query signs them).
     service.allowWithoutBearer([](const RecordedRequest &r) {
         return r.path.startsWith(QLatin1String("/media/")) && r.query.queryItemValue(QStringLiteral("signature")) == u"demo";
     });
@@ -1363,10 +1360,9 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
         icon.contentType = "image/svg+xml";
         service.on("GET", QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)), icon);
     }
-    // --- meetings-6: the live meeting's transcript stream (a history count, a line every 2 s, the end)
+    // The live meeting's transcript stream (a history count, a line every 2 s, the end)
     service.transcriptSocket().setScript(QStringLiteral("demo-meeting-live"),
                                          FakeTranscriptSocket::demoScript(2, 8, std::chrono::milliseconds(2000)));
-    // --- end meetings-6
     return installAccountRoutes(service, [state, routes = routeTable()](const RecordedRequest &request) {
         return route(*state, routes, request);
     });

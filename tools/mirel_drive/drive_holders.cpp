@@ -1,5 +1,5 @@
 #include "drive_holders.h"
-#include "holder_captions.h" // recording-4
+#include "holder_captions.h"
 #include "holder_upsearch.h"
 #include "holder_dialogs.h"
 #include "holder_add_to_space.h"
@@ -260,24 +260,20 @@ const std::vector<HolderRow> &driveHolders()
         {"space-meetings", makeSpaceMeetingsHolder, R"([{"event":"RecentMeetingFetchRequested","spaceId":"demo-space-1"}])"},
         {"space-detail", makeSpaceDetailHolder, R"([{"event":"FetchSpaceDocumentsRequested","spaceId":"demo-space-1"}])"},
         {"meeting-files", makeMeetingFilesHolder, R"([{"event":"FetchMeetingDocumentsRequested","meetingId":"demo-meeting-1"}])"},
-        // --- recording-4: the live captions client
+        // The live captions client
         {"captions-client", makeCaptionsClientHolder, R"([{"call":"start"}])"},
-        // --- meetings-5b
         {"meeting-insights", makeMeetingInsightsHolder,
          R"([{"event":"MeetingInsightsFetchRequested","meetingId":"demo-meeting-1"}])"},
         {"solvane", makeSolvaneHolder, R"([{"event":"SolvaneStatusChecked"}])"},
         {"insight-player", makeInsightPlayerHolder, R"([{"wait":1500},{"call":"play"}])"},
-        // --- recording-3
         {"voice-note-transcript", makeVoiceNoteTranscriptHolder, "[]"},
         {"audio-upload", makeAudioUploadHolder, "[]"},
-        // --- end recording-3
-        // --- meetings-6c: transcript, speakers, past conversation, tracker, live socket
+        // Transcript, speakers, past conversation, tracker, live socket
         {"transcript", makeTranscriptHolder, "[]"},
         {"edit-speakers", makeEditSpeakersHolder, "[]"},
         {"past-conversation", makePastConversationHolder, "[]"},
         {"agenda-tracker", makeAgendaTrackerHolder, "[]"},
         {"live-socket", makeLiveSocketHolder, "[]"},
-        // --- end meetings-6c
     };
     return rows;
 }

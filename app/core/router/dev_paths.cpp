@@ -76,7 +76,7 @@ void openSpaceMeetingsTab(engine::Engine &, AppRouter &router, const QString &sp
     router.pushPlainPage(QStringLiteral("SpaceMeetingsTabPage"), {{QStringLiteral("spaceId"), spaceId}});
 }
 
-// --- meetings-6: the live pages (push messages open them elsewhere): the meeting, as the service
+// The live pages (push messages open them elsewhere): the meeting, as the service
 // answers it, becomes the current meeting first.
 QCoro::Task<> openLivePageWhenLoaded(QPointer<engine::Engine> engine, QPointer<AppRouter> router, QString meetingId,
                                      QString screen)
@@ -111,21 +111,18 @@ void openTranscript(engine::Engine &, AppRouter &router, const QString &meetingI
 {
     router.pushPlainPage(QStringLiteral("TranscriptScreen"), {{QStringLiteral("meetingId"), meetingId}});
 }
-// --- end meetings-6
-// --- recording-4: the live recording screen over the current recorder (inert without one; the
+// The live recording screen over the current recorder (inert without one; the
 // captions still connect). It takes no argument.
 void openLiveRecording(engine::Engine &, AppRouter &router, const QString &)
 {
     router.pushPlainPage(QStringLiteral("VoiceNoteScreen"));
 }
-// --- end recording-4
 
-// --- account-calendar: the calendar sync page; it takes no argument.
+// The calendar sync page; it takes no argument.
 void openSyncCalendar(engine::Engine &, AppRouter &router, const QString &)
 {
     router.pushPlainPage(QStringLiteral("SyncCalendarScreen"));
 }
-// --- end account-calendar
 
 } // namespace
 
@@ -137,12 +134,12 @@ const std::vector<DevPath> &devPaths()
         {"meetings-tab", openMeetingsTab},
         {"space-overview", openSpaceOverview},
         {"space-meetings-tab", openSpaceMeetingsTab},
-        {"live-calendar", openLiveCalendar},     // meetings-6
-        {"live-meeting", openLiveMeeting},       // meetings-6
-        {"transcript", openTranscript},          // meetings-6
-        {"past-meeting", openPastMeeting},       // meetings-6
-        {"sync-calendar", openSyncCalendar},     // account-calendar
-        {"live-recording", openLiveRecording},   // recording-4
+        {"live-calendar", openLiveCalendar},
+        {"live-meeting", openLiveMeeting},
+        {"transcript", openTranscript},
+        {"past-meeting", openPastMeeting},
+        {"sync-calendar", openSyncCalendar},
+        {"live-recording", openLiveRecording},
     };
     return rows;
 }

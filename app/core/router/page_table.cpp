@@ -24,9 +24,9 @@
 #include "presentation/profile/account_settings_pages.h"
 #include "presentation/profile/edit_profile.h"
 #include "presentation/onboarding/user_preference_selection.h"
-#include "presentation/onboarding/voice_setup.h" // account-voice
+#include "presentation/onboarding/voice_setup.h"
 #include "presentation/profile/profile_screen.h"
-#include "presentation/profile/sync_calendar_screen.h" // account-calendar
+#include "presentation/profile/sync_calendar_screen.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_tab.h"
@@ -55,10 +55,10 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     : QObject(parent)
     , m_router(router)
 {
-    const QString recording = QStringLiteral("To be built by subsystem 5: recording, upload and desktop integration");
-    const QString meetings = QStringLiteral("To be built by subsystem 6: meetings, insights, calendar and spaces");
-    const QString dashboard = QStringLiteral("To be built by subsystem 7: dashboard, AI chat and today view");
-    const QString account = QStringLiteral("To be built by subsystem 8: account, sign-in, onboarding and profile");
+    const QString recording = QStringLiteral("Not built yet: recording, upload and desktop integration");
+    const QString meetings = QStringLiteral("Not built yet: meetings, insights, calendar and spaces");
+    const QString dashboard = QStringLiteral("Not built yet: dashboard, AI chat and today view");
+    const QString account = QStringLiteral("Not built yet: account, sign-in, onboarding and profile");
     const QString none = QStringLiteral("A developer screen that no part of the app builds yet");
 
     const QList<std::pair<const char *, QString>> placeholders{
@@ -96,7 +96,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     };
     for (const auto &[screen, by] : placeholders)
         m_entries.insert(QString::fromLatin1(screen), Entry{kPlaceholder, {}, by});
-    // --- dashboard-shell: the dashboard (with an engine; the links page stands in without one),
+    // The dashboard (with an engine; the links page stands in without one),
     // the developer's links page, and the capture options' pages not built yet.
     m_entries.insert(QStringLiteral("DashboardScreen"),
                      Entry{page("DeveloperLinksPage.qml"),
@@ -110,7 +110,6 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                          Entry{page("dashboard/DashboardPage.qml"),
                                [this, engine](const Page &p) { return DashboardController::create(*engine, m_router, p); },
                                {}});
-    // --- end dashboard-shell
     if (engine) {
         m_entries.insert(QStringLiteral("AuthLandingScreen"),
                          Entry{page("auth/AuthLandingPage.qml"),
@@ -141,7 +140,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        p.arguments.value(QStringLiteral("purpose")).toString());
                                },
                                {}});
-        // --- account-2: the profile and its pages
+        // The profile and its pages
         m_entries.insert(QStringLiteral("ProfileScreen"),
                          Entry{page("profile/ProfilePage.qml"),
                                [this, engine](const Page &) { return ProfileScreenModel::create(*engine, m_router); }, {}});
@@ -181,13 +180,11 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        *engine, m_router, p.arguments.value(QStringLiteral("step"), 0).toInt());
                                },
                                {}});
-        // --- end account-2
-        // --- account-calendar: the calendar sync page
+        // The calendar sync page
         m_entries.insert(QStringLiteral("SyncCalendarScreen"),
                          Entry{page("profile/SyncCalendarPage.qml"),
                                [this, engine](const Page &) { return SyncCalendarScreenModel::create(*engine, m_router); },
                                {}});
-        // --- end account-calendar
         m_entries.insert(QStringLiteral("MeetingDetailsScreen"),
                          Entry{page("meetings/MeetingDetailsPage.qml"),
                                [this, engine](const Page &p) {
@@ -244,7 +241,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        *engine, m_router, p.arguments.value(QStringLiteral("spaceId")).toString());
                                },
                                {}});
-        // --- recording-3: the transcript after a recording ends
+        // The transcript after a recording ends
         m_entries.insert(QString::fromLatin1(kVoiceNoteTranscriptPage),
                          Entry{page("recording/VoiceNoteTranscriptPage.qml"),
                                [this, engine](const Page &p) {
@@ -257,8 +254,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                        p.arguments.value(QStringLiteral("title")).toString(), notesText);
                                },
                                {}});
-        // --- end recording-3
-        // --- recording-3b: the recorder sheet (the new-session route helper's modal sheet)
+        // The recorder sheet (the new-session route helper's modal sheet)
         m_entries.insert(QString::fromLatin1(VoiceNoteRecorderSheetModel::kScreen),
                          Entry{page("recording/VoiceNoteRecorderSheet.qml"),
                                [this, engine](const Page &p) {
@@ -268,13 +264,11 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                            p.arguments.value(QStringLiteral("constructionValues")).toList()));
                                },
                                {}});
-        // --- end recording-3b
-        // --- recording-4: the live recording screen (no arguments; the current recorder)
+        // The live recording screen (no arguments; the current recorder)
         m_entries.insert(QString::fromLatin1(kVoiceNotePage),
                          Entry{page("recording/VoiceNoteScreenPage.qml"),
                                [this, engine](const Page &) { return VoiceNoteScreenModel::create(*engine, m_router); },
                                {}});
-        // --- end recording-4
         // A meeting's attached documents.
         m_entries.insert(QStringLiteral("MeetingFilesPage"),
                          Entry{page("spaces/MeetingFilesPage.qml"),
@@ -293,7 +287,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
     }
-    // --- meetings-5b: the meeting insights page.
+    // The meeting insights page.
     if (engine) {
         m_entries.insert(QStringLiteral("MobileMeetingInsightsScreen"),
                          Entry{page("meeting_insights/MeetingInsightsPage.qml"),
@@ -306,7 +300,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
     // Until the live meeting page is built, the meeting lists open a stand-in
     // that says which page it is and what it was opened with.
     m_entries.insert(QStringLiteral("LiveMeetingScreen"), Entry{page("meetings/MeetingStandInPage.qml"), {}, meetings});
-    // --- meetings-6: a finished meeting's transcript and its speaker editor
+    // A finished meeting's transcript and its speaker editor
     if (engine) {
         m_entries.insert(QStringLiteral("TranscriptScreen"),
                          Entry{page("meetings/TranscriptPage.qml"),
@@ -348,7 +342,6 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &) { return TalkTimeBalanceScreenModel::create(*engine, m_router); },
                                {}});
     }
-    // --- end meetings-6
     if (engine) {
         // The AI chat (a meeting, a space or the global assistant) and the route's local composer.
         m_entries.insert(QStringLiteral("MirelChatScreen"),
@@ -365,7 +358,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
     }
-    // --- dashboard-today: the notifications page
+    // The notifications page
     if (engine) {
         m_entries.insert(QStringLiteral("NotificationScreen"),
                          Entry{page("notifications/NotificationsPage.qml"),
@@ -386,8 +379,7 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                [this, engine](const Page &) { return TodayDetailsPage::createMomentum(*engine, m_router); },
                                {}});
     }
-    // --- end dashboard-today
-    // --- account-voice: the voice setup's intro and its recording pages
+    // The voice setup's intro and its recording pages
     if (engine) {
         m_entries.insert(QString::fromLatin1(kVoiceIntroScreen),
                          Entry{page("profile/VoiceIntroPage.qml"),
@@ -400,7 +392,6 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                                },
                                {}});
     }
-    // --- end account-voice
     m_entries.insert(QStringLiteral("EmptyPage"), Entry{page("EmptyPage.qml"), {}, {}});
     m_entries.insert(QStringLiteral("NotFoundScreen"), Entry{page("NotFoundPage.qml"), {}, {}});
 

@@ -77,7 +77,8 @@ struct Known {
 };
 const Known kKnown[] = {
     // The microphone refused (no sound server here), a recording asked for from the capture
-    // sheet or the tray shows its microphone dialog twice: the start runs twice.
+    // sheet shows its microphone dialog twice: the start runs twice. From the tray it did so in
+    // some runs only.
     {"captureOption_0", "Capture live audio starts twice: the microphone dialog comes up twice"},
     {"startRecording", "the tray's Start recording starts twice: the microphone dialog comes up twice"},
     // Card pills with a pointing hand that take the click and show nothing (no tooltip).

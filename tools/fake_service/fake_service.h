@@ -97,9 +97,16 @@ struct Answer {
     // Set and not open: the answer waits for the gate to open (then for `delay`).
     std::shared_ptr<AnswerGate> gate;
 
-    static Answer json(const QByteArray &body, int status = 200) { return Answer{status, body}; }
-    static Answer failure(int status, const QByteArray &body = "{}") { return Answer{status, body}; }
+    static Answer json(const QByteArray &body, int status = 200) { return withBody(status, body); }
+    static Answer failure(int status, const QByteArray &body = "{}") { return withBody(status, body); }
     static Answer dropped() { Answer a; a.drop = true; return a; }
+    static Answer withBody(int status, const QByteArray &body)
+    {
+        Answer a;
+        a.status = status;
+        a.body = body;
+        return a;
+    }
     static Answer streamed(std::vector<StreamStep> steps, int status = 200,
                            const QByteArray &contentType = "application/x-ndjson")
     {

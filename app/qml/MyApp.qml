@@ -57,8 +57,13 @@ Item {
         }
 
         Loader {
+            id: sheetLoader
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             active: sheetLayer.visible
+            focus: true
+            // The open sheet takes the keyboard focus; once it closes the page in front has it.
+            onLoaded: item.forceActiveFocus()
+            onActiveChanged: if (!active && stack.currentItem) stack.currentItem.forceActiveFocus()
             sourceComponent: PageHost {
                 width: sheetLayer.width
                 height: Math.min(sheetLayer.height * 0.6, 420)

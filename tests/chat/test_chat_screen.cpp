@@ -196,8 +196,8 @@ private slots:
     }
 
     // The history drawer used by clicks: the menu opens it; a row's delete control asks on the
-    // confirmation sheet, which shows above the drawer: "Cancel" keeps the conversation, "Yes"
-    // deletes it and the list shows what is left, the drawer still open. A click beside the
+    // confirmation sheet, which shows above the drawer: "Cancel" keeps the conversation (and the
+    // drawer its keys), "Yes" deletes it and the list shows what is left, the drawer still open. A click beside the
     // drawer closes it, and so does Escape.
     void drawerDeletesByClicks()
     {
@@ -247,6 +247,11 @@ private slots:
         QTRY_COMPARE(rig.service.requestsTo("DELETE", "/chat/t2").size(), 1);
         QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
         QVERIFY(drawer->isVisible());
+        // The drawer has the keys again once the sheet left: Escape closes it.
+        QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->isVisible());
+        click(rig.kit.find("chatMenuButton"));
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
 
         // Beside the drawer: its closing.
         rig.kit.view()->grabWindow();

@@ -5,6 +5,7 @@
 #include "core/analytics/app_analytics.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
+#include "core/router/navigation.h"
 #include "data/datasource/local/recording_stores.h"
 #include "engine/async.h"
 #include "host/host_shell.h"
@@ -13,6 +14,7 @@
 #include "presentation/dashboard/dashboard_recording_glue.h"
 #include "presentation/dashboard/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
+#include "presentation/ui_kit/overlay_host.h"
 #include "support/manual_clock.h"
 #include "support/pulse_daemon.h"
 #include "tools/fake_service/demo_routes.h"
@@ -305,6 +307,61 @@ private slots:
         qunsetenv("MIREL_DEVELOPER");
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
 
+    }
+
+    // Escape, typed at the window, leaves the newest layer: the capture sheet, a pushed page (by
+    // the page's own back or a pop), the developer links page, a sheet with nothing recording;
+    // on the bare dashboard it hides the window. The page in front holds the keyboard focus
+    // after each change.
+    void escapeLeavesTheNewestLayer()
+    {
+        qputenv("MIREL_DEVELOPER", "1");
+        Shell s;
+        QTRY_VERIFY(s.dashboard());
+        DashboardController *d = s.dashboard();
+        QQuickWindow *window = s.page()->window();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto escape = [&] {
+            QTRY_VERIFY(s.settled());
+            QTest::keyClick(window, Qt::Key_Escape);
+        };
+
+        s.click("barItem_record");
+        QVERIFY(d->captureSheetOpen());
+        escape();
+        QTRY_VERIFY(!d->captureSheetOpen());
+
+        // A toast showing leaves Escape to the page.
+        s.click("notificationsButton");
+        QTRY_COMPARE(s.top(), QString("NotificationScreen"));
+        OverlayOptions toast;
+        toast.modal = false;
+        OverlayHost::of(*s.main).insert(QStringLiteral("toast"), OverlayHost::frameUrl(QStringLiteral("ToastFrame.qml")),
+                                        {{QStringLiteral("text"), QStringLiteral("Saved")}}, toast);
+        escape();
+        QTRY_COMPARE(s.router().stack().size(), 1);
+
+        d->openDeveloperLinks();
+        QTRY_COMPARE(s.top(), QString("DeveloperLinksScreen"));
+        s.router().pushLocation(QStringLiteral("/spaces"));
+        QTRY_COMPARE(s.top(), QString("SpacesScreen"));
+        escape();
+        QTRY_COMPARE(s.top(), QString("DeveloperLinksScreen"));
+        escape();
+        QTRY_COMPARE(s.router().stack().size(), 1);
+
+        // A sheet with no recording behind it; the page under it does not move meanwhile.
+        spawn(navigateToNewSessionScreen(s.router()), {});
+        QTRY_VERIFY(s.router().openSheet().has_value());
+        escape();
+        QTRY_VERIFY(!s.router().openSheet().has_value());
+        QCOMPARE(s.router().stack().size(), 1);
+
+        escape();
+        QTRY_VERIFY(!s.shell->mainWindow()->isVisible());
+        qunsetenv("MIREL_DEVELOPER");
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
     }
 };
 

@@ -56,12 +56,13 @@ struct Rig {
     int chatOpens = 0;
     std::unique_ptr<LiveScreenModel> model;
 
-    explicit Rig(LiveScreenModel::Kind kind = LiveScreenModel::Kind::meeting)
+    explicit Rig(LiveScreenModel::Kind kind = LiveScreenModel::Kind::meeting, bool withMeeting = true)
     {
         auto meeting = std::make_shared<CalendarMeetingDo>();
         meeting->id = QString::fromLatin1(kMeeting);
         meeting->summary = QStringLiteral("Weekly sync");
-        meetings.currentMeeting = meeting;
+        if (withMeeting)
+            meetings.currentMeeting = meeting;
         history.install(rig.service);
         LiveScreenModel::Deps deps;
         deps.bus = &bus;
@@ -171,6 +172,21 @@ private slots:
         QTRY_VERIFY(!tab->loading());
         QCOMPARE(r.meetings.currentMeetingAgenda.size(), 2);
         QCOMPARE(tab->agendaRows().first().toMap().value("titleWithTime").toString(), QStringLiteral("Intro (5m)"));
+    }
+
+    // Opened with no meeting (the developer links do so), the agenda tab asks the service for
+    // nothing and shows the empty agenda, with no error.
+    void agendaTabWithoutMeeting()
+    {
+        Rig r(LiveScreenModel::Kind::calendar, false);
+        LiveAgendaTab *tab = r.model->agendaTab();
+        QVERIFY(tab);
+        QTRY_VERIFY(!tab->loading());
+        QVERIFY(tab->empty());
+        QTest::qWait(100);
+        for (const fake::RecordedRequest &request : r.rig.service.requests())
+            QVERIFY2(!request.path.startsWith(QLatin1String("/meetings/")), qPrintable(request.path));
+        QVERIFY(r.rig.uncaught.isEmpty());
     }
 
     // The past conversation pages by the page bound: 45 lines ask pages 1-4 and no page 5; an

@@ -348,6 +348,32 @@ private slots:
         QCOMPARE(rig.closes, 1);
     }
 
+    // Escape closes a sheet with nothing behind it; with a recorder, of whatever state, only End
+    // leaves and nothing is stopped.
+    void escape_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("no controller") << "none" << 1;
+        QTest::newRow("recording") << "recording" << 0;
+        QTest::newRow("paused") << "paused" << 0;
+    }
+    void escape()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, closes);
+        SheetRig rig;
+        if (state != "none")
+            rig.hold(state, QStringLiteral("s-1"));
+        auto sheet = rig.open();
+        rig.settle();
+        sheet->back();
+        rig.settle();
+        QCOMPARE(rig.closes, closes);
+        QCOMPARE(rig.calls, QStringList{});
+        QVERIFY(rig.reports.isEmpty());
+    }
+
     // Whoever asks to end, and whenever, the flow runs once per sheet: one stop, one ended report,
     // one replaced route.
     void endOnce_data()

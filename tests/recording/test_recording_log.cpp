@@ -335,6 +335,28 @@ private slots:
         QVERIFY(!printed.contains(QStringLiteral("/storage/logs")));
     }
 
+    // The service gone while a retry waits (its window closed): the pause ends and nothing more
+    // is asked; the log stays for the next start.
+    void serviceGoneDuringARetryPause()
+    {
+        LogRig r;
+        r.rig.service.requireBearer(r.rig.accessToken());
+        r.writeLog(kSid, header(QString::fromLatin1(kStartLocal), false));
+        r.rig.service.on("GET", QStringLiteral("/audio/signed-url"), fake::Answer::failure(503));
+        auto log = std::make_unique<RecordingLogService>(r.rig.context);
+        std::optional<bool> uploaded;
+        launch(log->uploadLogFile(kSid), uploaded);
+        QTRY_COMPARE(r.signedUrlGets(), 1);
+        QTRY_COMPARE(r.rig.clock.activeTimers(), 1);
+        log.reset();
+        r.rig.clock.advance(std::chrono::seconds(10));
+        QTRY_VERIFY(uploaded.has_value());
+        QVERIFY(!*uploaded);
+        QTest::qWait(50);
+        QCOMPARE(r.signedUrlGets(), 1);
+        QVERIFY(r.pending().raw().containsKey(kSid));
+    }
+
     // The signed-address request carries the bearer; the upload carries only the text.
     void uploadRequestsCarryTheRightHeaders()
     {

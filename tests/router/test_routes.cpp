@@ -250,6 +250,11 @@ private slots:
         QCOMPARE(rig.router.locations(), (QStringList{"/", "/auth"}));
         navigateToSignInScreen(rig.router); // replacing still works
         QCOMPARE(rig.router.locations(), (QStringList{"/", "/login"}));
+        // Pushed above a page, the landing goes back to it.
+        start(rig.router.push("/auth"));
+        QCOMPARE(rig.router.locations(), (QStringList{"/", "/login", "/auth"}));
+        QVERIFY(rig.router.pop());
+        QCOMPARE(rig.router.locations(), (QStringList{"/", "/login"}));
     }
 
     void navigationFunctions_data()

@@ -438,6 +438,9 @@ void AppRouter::complete(quint64 pageId, const QVariant &value)
 QCoro::Task<QVariant> AppRouter::push(const QString &location)
 {
     Page page = buildPage(location);
+    // The landing refuses back where it replaced what was there (logout, the end of a sign-in
+    // flow); pushed above a page (the developer links do so), back returns to that page.
+    page.refusesBack = false;
     auto completion = track(page.id);
     QList<Page> pages = m_stack;
     pages << page;

@@ -447,6 +447,27 @@ QObject *PageTable::viewModelFor(qulonglong pageId)
     return model;
 }
 
+bool PageTable::escape(qulonglong pageId)
+{
+    const bool isSheet = m_router.openSheet() && m_router.openSheet()->id == pageId;
+    const auto &stack = m_router.stack();
+    const bool isTop = !stack.isEmpty() && stack.last().id == pageId;
+    // Only the newest layer answers: a page under an open sheet keeps still.
+    if (!isSheet && (!isTop || m_router.openSheet()))
+        return false;
+    if (QObject *model = m_viewModels.value(pageId).data();
+        model && model->metaObject()->indexOfMethod("back()") >= 0) {
+        QMetaObject::invokeMethod(model, "back");
+        return true;
+    }
+    if (isSheet)
+        return false;
+    // A lone page (the dashboard, the signed-out landing) has nothing under it to go back to.
+    if (stack.size() == 1)
+        return false;
+    return m_router.pop();
+}
+
 void PageTable::releaseViewModels()
 {
     QSet<quint64> present;

@@ -47,6 +47,11 @@ public:
     Q_INVOKABLE QString providedBy(const QString &screen) const;
     // The page's view model, made on first request; released when the page leaves the router.
     Q_INVOKABLE QObject *viewModelFor(qulonglong pageId);
+    // Escape pressed on a page or the sheet (when the page itself did not take it): the page's
+    // own back (its view model's `back()`), else for a page above another the router's pop. A
+    // sheet leaves only by its own `back()`: one without it asks for its own buttons. Answers
+    // whether anything took the key.
+    Q_INVOKABLE bool escape(qulonglong pageId);
 
     static const QUrl kPlaceholder;
 

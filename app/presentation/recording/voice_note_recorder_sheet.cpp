@@ -368,6 +368,13 @@ void VoiceNoteRecorderSheetModel::end()
     spawn(runEndFlow(), m_deps.sink);
 }
 
+void VoiceNoteRecorderSheetModel::back()
+{
+    if (m_controller || m_isEnding || m_disposed || !m_deps.close)
+        return;
+    m_deps.close();
+}
+
 QCoro::Task<> VoiceNoteRecorderSheetModel::runEndFlow()
 {
     if (m_endStarted || m_disposed)

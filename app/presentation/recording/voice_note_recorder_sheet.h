@@ -133,6 +133,9 @@ public:
 
     // The End button (ignored while ending).
     Q_INVOKABLE void end();
+    // Escape: a sheet with no recording behind it closes; with one only End leaves (a key press
+    // never ends a recording).
+    Q_INVOKABLE void back();
     // The End flow itself; every entry checks and sets the guard, so it runs once per sheet.
     QCoro::Task<> runEndFlow();
     // What the page's removal does; the destructor runs it when nobody did.

@@ -4,6 +4,8 @@
 
 #include <QJSValue>
 
+#include <algorithm>
+
 
 namespace mirel {
 
@@ -136,6 +138,11 @@ QList<OverlayEntry *> OverlayHost::entriesOfKind(const QString &kind) const
         if (entry->kind() == kind)
             out.append(entry);
     return out;
+}
+
+bool OverlayHost::hasModal() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const OverlayEntry *e) { return e->isModal(); });
 }
 
 bool OverlayHost::escape()

@@ -113,6 +113,9 @@ class OverlayHost : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QList<QObject *> entries READ entryObjects NOTIFY entriesChanged)
+    // Whether an entry that takes input shows: only then does Escape belong to the overlays
+    // (a toast or a snack bar leaves it to the page).
+    Q_PROPERTY(bool hasModal READ hasModal NOTIFY entriesChanged)
 public:
     explicit OverlayHost(engine::Engine &engine);
     ~OverlayHost() override;
@@ -127,6 +130,7 @@ public:
 
     const QList<OverlayEntry *> &entries() const { return m_entries; }
     QList<QObject *> entryObjects() const;
+    bool hasModal() const;
     // The entries of one kind, oldest first.
     QList<OverlayEntry *> entriesOfKind(const QString &kind) const;
     // The newest entry, or null.

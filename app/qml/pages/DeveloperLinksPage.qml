@@ -1,6 +1,7 @@
 import QtQuick
+import "../ui_kit"
 
-// The developer links page: who is signed in, and a link to every route and page.
+// The developer links page: a back arrow, who is signed in, and a link to every route and page.
 Rectangle {
     id: root
     property var page
@@ -10,9 +11,16 @@ Rectangle {
     property QtObject viewModel
     color: theme.colors.background
 
+    IosBack {
+        id: back
+        objectName: "developerLinksBack"
+        x: 8
+        y: 16
+    }
+
     Column {
         id: top
-        anchors { top: parent.top; left: parent.left; right: parent.right; margins: 24 }
+        anchors { top: parent.top; left: back.right; right: parent.right; topMargin: 24; leftMargin: 4; rightMargin: 24 }
         spacing: 4
         Text {
             text: "Mirel"

@@ -174,16 +174,18 @@ QCoro::Task<> RecordingLogService::uploadPendingLogs(RecordingContext &context)
     }
     const auto pass = std::make_shared<LogUploadPass>();
     context.logUploadPass = pass;
+    const std::weak_ptr<const bool> contextAlive = context.life;
     std::exception_ptr failure;
     try {
         do {
             pass->again = false;
             co_await uploadReadyLogs(context);
-        } while (pass->again);
+        } while (pass->again && !contextAlive.expired());
     } catch (...) {
         failure = std::current_exception();
     }
-    context.logUploadPass.reset();
+    if (!contextAlive.expired())
+        context.logUploadPass.reset();
     emit pass->finished();
     if (failure)
         std::rethrow_exception(failure);
@@ -191,10 +193,15 @@ QCoro::Task<> RecordingLogService::uploadPendingLogs(RecordingContext &context)
 
 QCoro::Task<> RecordingLogService::uploadReadyLogs(RecordingContext &context)
 {
+    const std::weak_ptr<const bool> contextAlive = context.life;
     co_await initializeStorage(context);
+    if (contextAlive.expired())
+        co_return;
     try {
         const QStringList keys = pendingBox(context).keys();
         for (const QString &sessionId : keys) {
+            if (contextAlive.expired())
+                co_return;
             if (!context.stores->uploadQueue().getChunksForSession(sessionId).isEmpty()) {
                 print(QStringLiteral("Log of %1 kept: its chunks are still queued").arg(sessionId));
                 continue;
@@ -398,7 +405,10 @@ QCoro::Task<> RecordingLogService::endSession()
     }
     closeFile();
     m_active = false;
+    const std::weak_ptr<const bool> alive = m_life;
     co_await uploadLogFile(sessionId);
+    if (alive.expired())
+        co_return;
     m_sessionId.reset();
     m_startTime.reset();
 }
@@ -423,15 +433,25 @@ QCoro::Task<bool> RecordingLogService::uploadLogFile(QString sessionId)
         if (m_file && m_sessionId == sessionId)
             flush();
 
+        // The service or its context (the engine) may go while a request or a retry's pause
+        // runs: then nothing of theirs is touched again.
+        const std::weak_ptr<const bool> serviceAlive = m_life;
+        const std::weak_ptr<const bool> contextAlive = m_context.life;
+        const auto gone = [&] { return serviceAlive.expired() || contextAlive.expired(); };
+
         QNetworkAccessManager network;
         std::optional<QUrl> target;
         for (int attempt = 1; attempt <= kAttempts; ++attempt) {
             auto asked = signedUploadUrl(network, sessionId, attempt);
             target = co_await std::move(asked);
+            if (gone())
+                co_return false;
             if (target || attempt == kAttempts)
                 break;
             const std::chrono::milliseconds wait = 2s * attempt;
             co_await delay(*m_context.clock, wait);
+            if (gone())
+                co_return false;
         }
         if (!target) {
             print(QStringLiteral("Error uploading log: no upload address for %1 after %2 attempts").arg(sessionId).arg(kAttempts));
@@ -448,10 +468,14 @@ QCoro::Task<bool> RecordingLogService::uploadLogFile(QString sessionId)
         for (int attempt = 1; attempt <= kAttempts; ++attempt) {
             auto put = putLog(network, *target, body, attempt);
             sent = co_await std::move(put);
+            if (gone())
+                co_return false;
             if (sent || attempt == kAttempts)
                 break;
             const std::chrono::milliseconds wait = 2s * attempt;
             co_await delay(*m_context.clock, wait);
+            if (gone())
+                co_return false;
         }
         if (!sent) {
             print(QStringLiteral("Error uploading log: %1 not uploaded after %2 attempts; kept for the next start")
@@ -481,8 +505,13 @@ QCoro::Task<std::optional<QUrl>> RecordingLogService::signedUploadUrl(QNetworkAc
     RestCommon *rest = m_context.rest;
     if (!rest)
         co_return failed(QStringLiteral("no REST client"));
-    if (rest->isTokenExpired())
+    if (rest->isTokenExpired()) {
+        const std::weak_ptr<const bool> serviceAlive = m_life;
+        const std::weak_ptr<const bool> contextAlive = m_context.life;
         co_await rest->callRefreshAuthToken();
+        if (serviceAlive.expired() || contextAlive.expired())
+            co_return std::nullopt;
+    }
     const auto token = rest->tokens().token();
     if (!token || !token->accessToken || token->accessToken->isEmpty())
         co_return failed(QStringLiteral("not signed in"));

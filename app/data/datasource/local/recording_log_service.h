@@ -120,6 +120,8 @@ private:
     QCoro::Task<bool> putLog(QNetworkAccessManager &network, QUrl target, QByteArray body, int attempt);
 
     RecordingContext &m_context;
+    // Held only here; the upload's waits keep a weak copy (see uploadLogFile).
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
     std::optional<QString> m_sessionId;
     std::unique_ptr<QFile> m_file;
     bool m_active = false;

@@ -66,6 +66,9 @@ struct RecordingContext {
 
     // The session-log upload pass under way, if any (one at a time; see RecordingLogService).
     std::shared_ptr<LogUploadPass> logUploadPass;
+    // Held only here: work that waits (the log upload's retries) keeps a weak copy and stops
+    // once the context, and the engine with it, is gone.
+    std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
 
     // `relative` under the documents folder.
     QString documentsPath(const QString &relative) const;

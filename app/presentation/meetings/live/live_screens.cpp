@@ -266,11 +266,19 @@ QVariantList LiveAgendaTab::agendaRows() const
 
 void LiveAgendaTab::fetchAgenda()
 {
+    const std::optional<QString> meetingId = currentMeetingId(&m_meetings);
+    if (!meetingId) {
+        // No meeting open: no agenda to ask for.
+        m_loading = false;
+        m_wasEmpty = m_meetings.currentMeetingAgenda.isEmpty();
+        emit changed();
+        return;
+    }
     m_loading = true;
     emit changed();
     QPointer<LiveAgendaTab> self(this);
     MeetingsManager *meetings = &m_meetings;
-    getMeetingAgenda(m_api, currentMeetingId(&m_meetings).value_or(QString()),
+    getMeetingAgenda(m_api, *meetingId,
                      [self, meetings](const RecordOrFailure<MeetingAgenda> &answer) {
                          if (!self)
                              return;

@@ -34,6 +34,8 @@ Item {
     component CardPill: Rectangle {
         id: pill
         property var spec: ({})
+        // Only a pill that acts on a tap takes it (the attend pill); the others are labels.
+        property bool tappable: false
         signal clicked()
         readonly property QtObject palette: UIKitScope.theme ? UIKitScope.theme.colors : null
         readonly property color ink: palette ? palette.textPrimary : "#FF15272D"
@@ -69,6 +71,7 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
+            enabled: pill.tappable
             cursorShape: Qt.PointingHandCursor
             onClicked: pill.clicked()
         }
@@ -204,6 +207,7 @@ Item {
                 objectName: "attendPill"
                 visible: root.variant === "upNext"
                 spec: root.c.attendPill ? root.c.attendPill : ({})
+                tappable: true
                 onClicked: root.attendClicked()
             }
             CardLink {

@@ -15,6 +15,9 @@ Item {
 
     property var slots: [] // oldest first
     property int stacked: 0
+    // What had the keys before the first modal entry came (a control clicked in an entry takes
+    // them); it gets them back once the last modal entry left.
+    property Item focusBefore: null
 
     Component {
         id: slotComponent
@@ -25,7 +28,12 @@ Item {
         }
     }
 
+    function modalCount() {
+        return layer.slots.filter(slot => slot.entry && slot.entry.modal).length
+    }
     function add(entry) {
+        if (entry.modal && modalCount() === 0)
+            layer.focusBefore = Window.activeFocusItem
         const slot = slotComponent.createObject(layer, { entry: entry, z: ++layer.stacked })
         slot.setSource(entry.frame, { entry: entry })
         layer.slots.push(slot)
@@ -36,6 +44,19 @@ Item {
             return
         layer.slots[i].destroy()
         layer.slots.splice(i, 1)
+        if (entry.modal && modalCount() === 0) {
+            const keys = Window.activeFocusItem
+            const inLayer = keys && (keys === Window.contentItem || layer.holds(keys))
+            if (layer.focusBefore && (!keys || inLayer))
+                layer.focusBefore.forceActiveFocus()
+            layer.focusBefore = null
+        }
+    }
+    function holds(item) {
+        for (let up = item; up; up = up.parent)
+            if (up === layer)
+                return true
+        return false
     }
 
     Connections {
@@ -51,7 +72,7 @@ Item {
 
     Shortcut {
         sequence: "Escape"
-        enabled: layer.host !== null && layer.host.entries.length > 0
+        enabled: layer.host !== null && layer.host.hasModal
         onActivated: layer.host.escape()
     }
 }

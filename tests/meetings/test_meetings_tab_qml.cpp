@@ -122,6 +122,7 @@ private slots:
     void deleteFromTheCardMenu_data();
     void deleteFromTheCardMenu();
     void scrollingToTheEndLoadsTheNextPage();
+    void reloadKeepsThePlaceInLaterPages();
     void widePageSortChipAndTap();
 };
 
@@ -255,6 +256,58 @@ void MeetingsTabQmlTest::scrollingToTheEndLoadsTheNextPage()
     list->setProperty("contentY", list->property("contentY").toDouble() + 200);
     rig.settle();
     QCOMPARE(rig.service.requestsTo("/meetings/recent").size(), 2);
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+// Scrolled into the third recent page, a reload (a rename, a frame, a join) brings the list back to
+// its first page; the later pages are asked for again and the card that was at the top comes back
+// to the top, at the same offset.
+void MeetingsTabQmlTest::reloadKeepsThePlaceInLaterPages()
+{
+    TabRig rig;
+    rig.service.clearAnswers("GET", "/meetings/recent");
+    for (int round = 0; round < 2; ++round)
+        for (int page = 1; page <= 3; ++page) {
+            Answer a = Answer::json(recentPage(page, 3, 20 * (page - 1) + 1, 20));
+            a.times = round == 1 && page == 3 ? -1 : 1;
+            rig.service.on("GET", "/meetings/recent", a);
+        }
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    QQuickItem *list = rig.list();
+    const auto end = [&] {
+        return list->property("contentHeight").toDouble() + list->property("originY").toDouble() - list->height();
+    };
+    for (int i = 0; i < 80 && rig.state().recentMeetings.size() < 60; ++i) {
+        list->setProperty("contentY", std::min(end(), list->property("contentY").toDouble() + 400));
+        rig.settle();
+    }
+    QVERIFY(rig.waitFor([&] { return rig.state().recentMeetings.size() == 60; }));
+    rig.settle();
+    // r45 at the top, 30 pt into it.
+    const QList<MeetingsListRow> &rows = rig.model->body().rowsModel().rows();
+    const auto r45 = std::find_if(rows.begin(), rows.end(), [](const MeetingsListRow &r) {
+        return r.meeting && r.meeting->id == QStringLiteral("r45");
+    });
+    QVERIFY(r45 != rows.end());
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(r45 - rows.begin())), Q_ARG(int, 0));
+    rig.settle();
+    QQuickItem *card = rig.card(QStringLiteral("r45"));
+    QVERIFY(card);
+    const auto topOf = [&](QQuickItem *item) { return item->mapToItem(list, QPointF(0, 0)).y(); };
+    list->setProperty("contentY", list->property("contentY").toDouble() + topOf(card) + 30);
+    rig.settle();
+    const double before = topOf(rig.card(QStringLiteral("r45")));
+    QVERIFY(qAbs(before + 30) < 1);
+
+    const qsizetype asked = rig.service.requestsTo("/meetings/recent").size();
+    rig.model->bloc().add(MeetingsExternalRefreshRequested{});
+    QVERIFY(rig.waitFor([&] { return rig.service.requestsTo("/meetings/recent").size() == asked + 3; }));
+    QVERIFY(rig.waitFor([&] { return rig.state().recentMeetings.size() == 60; }));
+    QVERIFY(rig.waitFor([&] {
+        rig.settle();
+        QQuickItem *back = rig.card(QStringLiteral("r45"));
+        return back && qAbs(topOf(back) - before) < 1;
+    }));
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

@@ -57,6 +57,56 @@ void MeetingsListBodyController::refreshRows()
 {
     const QDateTime now = m_clock.now();
     m_rows.setRows(composeMeetingsListRows(m_bloc.state(), now), now);
+    followPlace();
+}
+
+int MeetingsListBodyController::rowOfMeeting(const QString &id) const
+{
+    const QList<MeetingsListRow> &rows = m_rows.rows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == MeetingsListRowKind::card && rows[i].meeting && rows[i].meeting->id.value_or(QString()) == id)
+            return i;
+    return -1;
+}
+
+void MeetingsListBodyController::notePlace(int firstRow, double offset)
+{
+    if (!m_restoreId.isEmpty())
+        return; // the view shows a shortened list meanwhile
+    const QList<MeetingsListRow> &rows = m_rows.rows();
+    m_anchorId.clear();
+    // A header or a spacer stands for the card after it.
+    for (int i = std::max(0, firstRow); i < rows.size() && i <= firstRow + 2; ++i)
+        if (rows[i].kind == MeetingsListRowKind::card && rows[i].meeting) {
+            m_anchorId = rows[i].meeting->id.value_or(QString());
+            m_anchorOffset = i == firstRow ? offset : 0;
+            return;
+        }
+}
+
+void MeetingsListBodyController::followPlace()
+{
+    const MeetingsState &s = m_bloc.state();
+    // A reload brought the recent list back to its first page and the card in view went with
+    // the later pages: ask for them again until it is back.
+    if (m_restoreId.isEmpty() && s.recentPage < m_lastRecentPage && !m_anchorId.isEmpty() && rowOfMeeting(m_anchorId) < 0) {
+        m_restoreId = m_anchorId;
+        m_restoreOffset = m_anchorOffset;
+    }
+    m_lastRecentPage = s.recentPage;
+    if (m_restoreId.isEmpty())
+        return;
+    if (const int row = rowOfMeeting(m_restoreId); row >= 0) {
+        m_restoreId.clear();
+        emit placeRestored(row, m_restoreOffset);
+        return;
+    }
+    if (s.status != MeetingsStatus::loaded || !s.hasMoreRecent || !s.searchQuery.isEmpty()) {
+        m_restoreId.clear(); // gone for good (deleted, a failure, a search): the place stays where it is
+        return;
+    }
+    if (!s.isLoadingMoreRecent)
+        m_bloc.add(MeetingsLoadMoreRecent{});
 }
 
 void MeetingsListBodyController::onScroll(double pixels, double maxExtent)

@@ -68,6 +68,10 @@ public:
 
     // The list scrolled: asks for the next recent page within 200 of its end.
     Q_INVOKABLE void onScroll(double pixels, double maxExtent);
+    // Where the user is: the first row in view and how far the view's top is below its top. A
+    // reload that drops the later recent pages (a rename, a frame, a join) takes the place away;
+    // the pages under it are then asked for again and `placeRestored` gives the place back.
+    Q_INVOKABLE void notePlace(int firstRow, double offset);
     // Every change of the search text, the whole text each time.
     Q_INVOKABLE void onSearchChanged(const QString &text);
     // The error state's retry.
@@ -100,8 +104,14 @@ public:
     bool isListeningToRecorder() const { return m_listenedController != nullptr; }
     bool isPollingConnectivity() const;
 
+signals:
+    // Show row `row` at the top, `offset` above the view's top edge.
+    void placeRestored(int row, double offset);
+
 private:
     void refreshRows();
+    void followPlace();
+    int rowOfMeeting(const QString &id) const;
     QCoro::Task<> handleRecordingStarted();
     void startConnectivityMonitoring();
     QCoro::Task<> checkConnectivity();
@@ -113,6 +123,13 @@ private:
     engine::Engine &m_engine;
     Clock &m_clock;
     MeetingsListRowsModel m_rows;
+    // The meeting of the first card in view and the offset into it; while `m_restoreId` is set
+    // the place is being brought back.
+    QString m_anchorId;
+    double m_anchorOffset = 0;
+    QString m_restoreId;
+    double m_restoreOffset = 0;
+    int m_lastRecentPage = 1;
     std::vector<Subscription> m_subscriptions;
     RecorderControllerView *m_listenedController = nullptr;
     RecorderControllerView::ListenerId m_listenerId = 0;

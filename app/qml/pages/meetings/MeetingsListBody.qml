@@ -34,6 +34,17 @@ ListView {
             return
         const maxExtent = Math.max(0, contentHeight + originY - height)
         controller.onScroll(contentY - originY, maxExtent - originY)
+        const first = indexAt(contentX + 1, contentY + 1)
+        const item = first >= 0 ? itemAtIndex(first) : null
+        if (item)
+            controller.notePlace(first, contentY - item.y)
+    }
+    Connections {
+        target: list.controller
+        function onPlaceRestored(row, offset) {
+            list.positionViewAtIndex(row, ListView.Beginning)
+            list.contentY += offset
+        }
     }
     // Every change of the position is reported (the bloc ignores asks while a page loads or
     // when no page is left).

@@ -473,6 +473,62 @@ private slots:
         QTest::newRow("live meeting") << int(LiveScreenModel::Kind::meeting) << "LiveMeetingPage" << true;
         QTest::newRow("live calendar") << int(LiveScreenModel::Kind::calendar) << "LiveCalendarPage" << false;
     }
+    // The transcript list changes row by row: a new caption is one row more (the delegates of the
+    // lines stay the same objects), and an earlier page pulled in at the top goes in front with the
+    // line that was first still first in view.
+    void transcriptListKeepsThePlace()
+    {
+        Rig r;
+        r.history.totalPages = 3;
+        r.bus.fire(LiveCalendarTranscriptEvent(CalendarTranscriptResponse(QStringLiteral("segments_count"), 0)));
+        QTRY_COMPARE(r.texts().size(), 2); // the first history page: old 1.0, old 1.1
+        for (int i = 1; i <= 40; ++i)
+            r.segment(QStringLiteral("live %1").arg(i));
+        test::KitEngine kit(QStringLiteral("liveList"));
+        QQuickItem *list = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "LiveTranscriptList { width: 480; height: 600 }",
+                                      {{"tab", QVariant::fromValue<QObject *>(&r.model->transcriptTab())}});
+        QVERIFY2(list, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        const auto lineItem = [&](const QString &text) -> QQuickItem * {
+            std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+                if (item->property("text").toString() == text)
+                    return item->parentItem();
+                for (QQuickItem *child : item->childItems())
+                    if (QQuickItem *found = find(child))
+                        return found;
+                return nullptr;
+            };
+            return find(list);
+        };
+        const auto topOf = [&](QQuickItem *item) { return item->mapToItem(list, QPointF(0, 0)).y(); };
+
+        // At the top, as when pulling for earlier lines.
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        kit.view()->grabWindow();
+        QPointer<QQuickItem> first = lineItem(QStringLiteral("old 1.0"));
+        QPointer<QQuickItem> second = lineItem(QStringLiteral("live 1"));
+        QVERIFY(first && second);
+        QVERIFY(qAbs(topOf(first)) < 1);
+
+        r.segment(QStringLiteral("live 41"));
+        QCoreApplication::processEvents();
+        QCOMPARE(lineItem(QStringLiteral("live 1")), second.data());
+        QTest::qWait(400); // the caption's scroll to the end
+
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        kit.view()->grabWindow();
+        r.model->transcriptTab().loadPrevious();
+        QTRY_VERIFY(!r.model->transcriptTab().loadingPrevious());
+        kit.view()->grabWindow();
+        QCOMPARE(r.texts().first(), QStringLiteral("old 2.0"));
+        QVERIFY(first);
+        QCOMPARE(lineItem(QStringLiteral("old 1.0")), first.data());
+        QVERIFY(qAbs(topOf(first)) < 1);
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void pagesOffscreen()
     {
         QFETCH(int, kind);

@@ -82,6 +82,7 @@ LiveTranscriptTab::LiveTranscriptTab(EventBus &bus, ApiContext api, std::optiona
     : QObject(parent), m_api(std::move(api)), m_meetingId(std::move(meetingId))
 {
     logViewed(analytics, "transcript_screen_viewed");
+    connect(this, &LiveTranscriptTab::changed, this, [this] { m_lineModel.setRows(lineRows()); });
     m_subscription = bus.on<LiveCalendarTranscriptEvent>(this, [this](const LiveCalendarTranscriptEvent &e) {
         handle(e.response);
     });
@@ -92,7 +93,8 @@ QVariantList LiveTranscriptTab::lineRows() const
     QVariantList rows;
     rows.reserve(m_lines.size());
     for (const CalUtterance &u : m_lines)
-        rows << QVariantMap{{QStringLiteral("speaker"), u.speaker},
+        rows << QVariantMap{{QStringLiteral("key"), QString::number(m_lineKeys.value(rows.size()))},
+                            {QStringLiteral("speaker"), u.speaker},
                             {QStringLiteral("text"), u.text},
                             {QStringLiteral("time"), u.timeLabel}};
     return rows;
@@ -118,6 +120,7 @@ void LiveTranscriptTab::handle(const CalendarTranscriptResponse &response)
 void LiveTranscriptTab::addTranscript(const CalUtterance &line)
 {
     m_lines.append(line);
+    m_lineKeys.append(m_nextKey++);
     emit changed();
     if (!m_loadingPrevious)
         emit scrollToEndRequested();
@@ -164,7 +167,12 @@ void LiveTranscriptTab::onHistory(const PastTranscriptData &page)
     QList<CalUtterance> earlier;
     for (const Segments &s : page.segments.value_or(QList<Segments>{}))
         earlier << s.toCalUtterance(now);
+    QList<qint64> keys;
+    for (qsizetype i = earlier.size(); i > 0; --i)
+        keys.append(m_frontKey - i);
+    m_frontKey -= earlier.size();
     m_lines = earlier + m_lines;
+    m_lineKeys = keys + m_lineKeys;
     m_loadingPrevious = false;
     emit changed();
     emit linesPrepended(int(earlier.size()));

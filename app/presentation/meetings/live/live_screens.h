@@ -27,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+#include "presentation/ui_kit/row_list_model.h"
+
 #include <optional>
 
 namespace mirel {
@@ -38,13 +40,16 @@ class MeetingsManager;
 
 class LiveTranscriptTab : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList lines READ lineRows NOTIFY changed)   // {speaker, text, time}
+    // The lines, one row {key, speaker, text, time} each, changed row by row: a caption is one
+    // insert at the end, an earlier page inserts in front (the key of a line never changes).
+    Q_PROPERTY(QObject *lineModel READ lineModel CONSTANT)
     Q_PROPERTY(bool loadingPrevious READ loadingPrevious NOTIFY changed)
 public:
     LiveTranscriptTab(EventBus &bus, ApiContext api, std::optional<QString> meetingId, AppAnalytics *analytics,
                       QObject *parent = nullptr);
 
     QVariantList lineRows() const;
+    QObject *lineModel() { return &m_lineModel; }
     const QList<CalUtterance> &lines() const { return m_lines; }
     bool loadingPrevious() const { return m_loadingPrevious; }
     qint64 historyCount() const { return m_historyCount; }
@@ -70,6 +75,10 @@ private:
     ApiContext m_api;
     std::optional<QString> m_meetingId;
     QList<CalUtterance> m_lines;
+    QList<qint64> m_lineKeys; // beside m_lines: captions count up, earlier pages count down
+    qint64 m_nextKey = 0;
+    qint64 m_frontKey = 0;
+    RowListModel m_lineModel{RowListModel::byField(QStringLiteral("key"))};
     bool m_loadingPrevious = false;
     qint64 m_historyCount = 0;
     int m_historyPage = 1;

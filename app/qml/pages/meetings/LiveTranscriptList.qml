@@ -10,7 +10,7 @@ ListView {
     id: list
     objectName: "liveTranscriptList"
     property QtObject tab
-    model: tab ? tab.lines : []
+    model: tab ? tab.lineModel : null
     clip: true
     spacing: 12
     boundsBehavior: Flickable.DragOverBounds

@@ -23,7 +23,7 @@
 //   }
 //
 // Cubits expose plain methods; blocs derive from Bloc<Event, State> and handle the event classes
-// given to add(). See docs/architecture.md.
+// given to add(). See app/presentation/abstract/README.md.
 
 #include "engine/async.h"
 

@@ -285,6 +285,7 @@ public:
     QStringList failures;
     QStringList known;
     QStringList skipped;
+    QStringList listsScrolled; // "where: list (pages)"
     QSet<QString> walked;            // signatures
     QSet<const Known *> knownSeen;
     int restarts = 0;
@@ -1098,12 +1099,21 @@ public:
             if (changed.isEmpty()) {
                 fault = QStringLiteral("changes nothing");
             } else {
+                // A page it opened: its long lists to their end and back first.
+                if (now().stack.size() > linksStack.size() && now().sheet.isEmpty()) {
+                    quiet();
+                    settle();
+                    fault = scrollLongLists(topLayer(), name.section(QStringLiteral(" > "), -1));
+                }
                 way = leave([this, &linksStack] {
                     const Scene s = now();
                     return s.stack == linksStack && s.sheet.isEmpty() && s.modalOverlays.isEmpty() && s.popups == 0
                         && s.drawers == 0 && s.windowShown && !stackBusy();
                 }, stuck);
-                fault = stuck ? way : sameOverlayTwice(overlaysFrom);
+                if (stuck)
+                    fault = way;
+                else if (fault.isEmpty())
+                    fault = sameOverlayTwice(overlaysFrom);
             }
             const QStringList warnings = app->warnings().mid(warningsBefore);
             if (fault.isEmpty() && !warnings.isEmpty())
@@ -1219,8 +1229,64 @@ public:
     }
 
     // The whole walk.
+    // Every list under `root` taller than its view, scrolled to its end a view at a time (so a
+    // paging list asks for its next pages) and back to its top. Each goes on the report; a QML
+    // warning on the way or a list that does not come back to its top is the fault.
+    QString scrollLongLists(QQuickItem *root, const QString &where)
+    {
+        QList<QQuickItem *> lists;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() <= 0)
+                return;
+            if (item->inherits("QQuickFlickable") && item->height() > 100
+                && item->property("contentHeight").toDouble() > item->height() + 50) {
+                lists << item;
+                return; // a list inside a list scrolls with it
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(root);
+        const int warningsBefore = app->warnings().size();
+        for (QQuickItem *list : lists) {
+            const auto end = [list] {
+                return list->property("contentHeight").toDouble() + list->property("originY").toDouble() - list->height();
+            };
+            int views = 0;
+            for (; views < 80 && list->property("contentY").toDouble() < end() - 1; ++views) {
+                list->setProperty("contentY", std::min(end(), list->property("contentY").toDouble() + list->height() * 0.8));
+                QTest::qWait(30);
+                if (list->property("contentY").toDouble() >= end() - 1)
+                    quiet(300); // a next page may come
+            }
+            if (!QMetaObject::invokeMethod(list, "positionViewAtBeginning"))
+                list->setProperty("contentY", list->property("originY"));
+            settle();
+            QString name = list->objectName();
+            for (QQuickItem *up = list->parentItem(); name.isEmpty() && up; up = up->parentItem())
+                name = up->objectName();
+            listsScrolled << where + QStringLiteral(": ") + (name.isEmpty() ? road::typeName(list) : name)
+                                 + QStringLiteral(" (%1 views down)").arg(views);
+            if (qAbs(list->property("contentY").toDouble() - list->property("originY").toDouble()) > 1)
+                return (name.isEmpty() ? road::typeName(list) : name) + QStringLiteral(" does not come back to its top");
+        }
+        const QStringList warnings = app->warnings().mid(warningsBefore);
+        return warnings.isEmpty() ? QString() : QStringLiteral("QML warning while scrolling: ") + warnings.join(QStringLiteral("; "));
+    }
+
     void run()
     {
+        // The long lists of each tab first.
+        for (const QString &item : app->dashboard()->barItems()) {
+            if (item == QLatin1String("record") || !tapBar(item))
+                continue;
+            quiet();
+            settle();
+            const QString where = QStringLiteral("tab ") + item;
+            if (const QString fault = scrollLongLists(app->dashboardPage(), where); !fault.isEmpty())
+                record(where, where + QStringLiteral(" -> lists scrolled"), fault);
+        }
+        home();
         QList<Entry> queue;
         QSet<QString> queued;
         for (const Control &c : road::controlsScrolling(app->dashboardPage())) {
@@ -1247,6 +1313,9 @@ public:
                     int(skipped.size()), int(known.size()), int(failures.size()), restarts);
         for (const QString &line : walk)
             std::printf("road:   %s\n", qPrintable(line));
+        std::printf("road: scrolled %d long lists to their end and back\n", int(listsScrolled.size()));
+        for (const QString &line : listsScrolled)
+            std::printf("road:   list %s\n", qPrintable(line));
         for (const QString &line : skipped)
             std::printf("road: skipped  %s\n", qPrintable(line));
         for (const QString &line : known)

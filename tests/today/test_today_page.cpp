@@ -333,6 +333,50 @@ private slots:
         QCOMPARE(kit.warnings(), QString());
     }
 
+    // Scrolled down the sections, an item removed and a reload with the same data change only
+    // that row: the page stays where it was and the other items keep their delegates.
+    void sectionsKeepThePlace()
+    {
+        Rig r;
+        r.serve(8, 8);
+        r.start();
+        KitEngine kit(QStringLiteral("today"), QSize(420, 600));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
+        QVERIFY(loader);
+        QVERIFY(r.loaded());
+        r.model->toggleSection("yourNext");
+        r.model->toggleSection("watch");
+        QTRY_VERIFY(kit.find("todayItem_watch_w-7"));
+        QQuickItem *scroll = kit.find("todayScroll");
+        QVERIFY(scroll);
+        kit.view()->grabWindow();
+        scroll->setProperty("contentY", 900);
+        kit.view()->grabWindow();
+        QPointer<QQuickItem> kept = kit.find("todayItem_watch_w-5");
+        QVERIFY(kept);
+        const double contentY = scroll->property("contentY").toDouble();
+
+        r.model->dismiss("w-6");
+        QTRY_VERIFY(r.model->removing().contains("w-6"));
+        r.api.clock.advance(std::chrono::milliseconds(300));
+        QTRY_VERIFY(!kit.find("todayItem_watch_w-6"));
+        QCOMPARE(kit.find("todayItem_watch_w-5"), kept.data());
+        QCOMPARE(scroll->property("contentY").toDouble(), contentY);
+
+        const int before = r.api.service.requests().size();
+        r.bus.fire(DashboardUpdatedEvent{});
+        QVERIFY(QTest::qWaitFor([&] { return r.api.service.requests().size() >= before + 4; }, 5000));
+        QTest::qWait(100);
+        kit.view()->grabWindow();
+        QVERIFY(kept);
+        QCOMPARE(kit.find("todayItem_watch_w-5"), kept.data());
+        QCOMPARE(scroll->property("contentY").toDouble(), contentY);
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     // The details pages close first; what they were closed with then runs the same confirmation
     // as the swipe row, over the Today page (and nothing for a plain back).
     void itemDetailsCloseThenConfirm_data()

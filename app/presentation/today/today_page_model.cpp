@@ -148,6 +148,7 @@ TodayPageModel::TodayPageModel(TodayViewModelDeps data, TodayPagePorts ports, Cl
     , m_api(data.api)
 {
     setKeepAlive(true);
+    connect(this, &TodayPageModel::changed, this, &TodayPageModel::publishRows);
     shown();
     m_data = std::make_unique<TodayScreenViewModel>(std::move(data));
     connect(m_data.get(), &TodayScreenViewModel::changed, this, &TodayPageModel::dataChanged);
@@ -267,6 +268,32 @@ QVariantList TodayPageModel::sections() const
                            {QStringLiteral("items"), shown}};
     }
     return out;
+}
+
+QObject *TodayPageModel::sectionItems(const QString &key)
+{
+    RowListModel *&model = m_sectionItems[key];
+    if (!model)
+        model = new RowListModel(RowListModel::byField(QStringLiteral("key")), this);
+    return model;
+}
+
+void TodayPageModel::publishRows()
+{
+    QVariantList sectionRows;
+    QSet<QString> shownKeys;
+    for (const QVariant &v : sections()) {
+        QVariantMap row = v.toMap();
+        const QString key = row.value(QStringLiteral("key")).toString();
+        static_cast<RowListModel *>(sectionItems(key))->setRows(row.take(QStringLiteral("items")).toList());
+        shownKeys.insert(key);
+        sectionRows << row;
+    }
+    for (auto it = m_sectionItems.begin(); it != m_sectionItems.end(); ++it)
+        if (!shownKeys.contains(it.key()))
+            it.value()->setRows({});
+    m_sectionModel.setRows(sectionRows);
+    m_upNextCards.setRows(upNext().value(QStringLiteral("cards")).toList());
 }
 
 void TodayPageModel::reload() { spawn(m_data->reload(), m_api.uncaught); }

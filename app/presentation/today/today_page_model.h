@@ -14,7 +14,9 @@
 #include "presentation/today/today_rules.h"
 #include "presentation/today/today_view_model.h"
 #include "presentation/ui_kit/base_state.h"
+#include "presentation/ui_kit/row_list_model.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVariantList>
 
@@ -64,6 +66,10 @@ class TodayPageModel : public BaseState {
     // [{key, title, badge, toggleText, items [{uuid, key, type, title, description, category,
     // confidence, removing}]}], only the sections with items.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    // What the view lists, changed row by row: the sections (their rows without "items"), each
+    // section's items (`sectionItems(key)`) and the up-next cards.
+    Q_PROPERTY(QObject *sectionModel READ sectionModel CONSTANT)
+    Q_PROPERTY(QObject *upNextCardModel READ upNextCardModel CONSTANT)
 public:
     TodayPageModel(TodayViewModelDeps data, TodayPagePorts ports, Clock &clock, AppLifecycleSource &lifecycle,
                    EventBus *bus, QObject *parent = nullptr);
@@ -117,6 +123,11 @@ public:
 
     static QVariantMap prepArguments(const CalendarMeetingDo &meeting, const QString &threadId);
 
+    QObject *sectionModel() { return &m_sectionModel; }
+    QObject *upNextCardModel() { return &m_upNextCards; }
+    // The items of section `key` ("actions", ...) as a rows model; the same object for a key.
+    Q_INVOKABLE QObject *sectionItems(const QString &key);
+
 signals:
     void changed();
 
@@ -125,6 +136,7 @@ protected:
 
 private:
     void dataChanged();
+    void publishRows();
     CalendarMeetingPtr shownMeeting(int index) const;
     QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
     QCoro::Task<> runItemDetails(QString uuid);
@@ -135,6 +147,9 @@ private:
     Clock &m_clock;
     ApiContext m_api;
     QSet<QString> m_expanded;
+    RowListModel m_sectionModel{RowListModel::byField(QStringLiteral("key"))};
+    RowListModel m_upNextCards;
+    QHash<QString, RowListModel *> m_sectionItems; // owned (children)
     QSet<QString> m_removing;
     QSet<QString> m_joinSheetOpened;
     std::function<void()> m_startRecording;

@@ -156,6 +156,7 @@ Rectangle {
     component UpNext: Column {
         id: upNextBlock
         property var block: ({})
+        readonly property QtObject cardModel: root.viewModel ? root.viewModel.upNextCardModel : null
         spacing: 8
         visible: block.cards !== undefined
         Item {
@@ -178,7 +179,7 @@ Rectangle {
             }
         }
         Repeater {
-            model: upNextBlock.block.cards || []
+            model: upNextBlock.block.cards !== undefined ? upNextBlock.cardModel : null
             delegate: MeetingsPageCard {
                 required property var modelData
                 required property int index
@@ -352,7 +353,7 @@ Rectangle {
                 Item { width: 1; height: upNextFull.visible ? 24 : 0 }
 
                 Repeater {
-                    model: root.viewModel ? root.viewModel.sections : []
+                    model: root.viewModel ? root.viewModel.sectionModel : null
                     delegate: Column {
                         id: section
                         required property var modelData
@@ -364,7 +365,7 @@ Rectangle {
                             width: parent.width
                             spacing: 16
                             Repeater {
-                                model: section.modelData.items
+                                model: root.viewModel ? root.viewModel.sectionItems(section.modelData.key) : null
                                 delegate: SwipeItem {
                                     required property var modelData
                                     objectName: "todayItem_" + modelData.key

@@ -485,6 +485,25 @@ private slots:
                  QVariant("UNKNOWN"));
     }
 
+    // The reported height keeps the panel at the top right of the available area, even when the
+    // window reads back at (0, 0) as a window not yet placed by the window manager does.
+    void reportedHeightKeepsTheCorner()
+    {
+        auto *panel = MeetingDetectedPanel::shared()->panel();
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        call("main", "mirel/system_notifications", "showPreMeetingAlert", QVariantMap{{"meetingId", "m1"}});
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "A"}});
+        QCOMPARE(panel->height(), 220);
+        panel->setPosition(0, 0);
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
+        QCOMPARE(panel->geometry(), QRect(avail.right() + 1 - 16 - 380, avail.y() + 16, 380, 157));
+        // The next state puts the default size back; the same height reported again applies.
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "B"}});
+        QCOMPARE(panel->height(), 220);
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
+        QCOMPARE(panel->geometry(), QRect(avail.right() + 1 - 16 - 380, avail.y() + 16, 380, 157));
+    }
+
     void panelHidesFifteenSecondsAfterTheLastShow()
     {
         auto *panel = MeetingDetectedPanel::shared()->panel();

@@ -535,7 +535,7 @@ private slots:
 
         // A malformed state keeps the card.
         rig.setState(QVariantMap{{"showButton", "yes"}, {"title", "Other"}});
-        QCOMPARE(rig.text("title"), "Meeting starting in 10 min");
+        QCOMPARE(rig.text("title"), "Standup");
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 };

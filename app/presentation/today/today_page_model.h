@@ -125,6 +125,9 @@ protected:
 
 private:
     void dataChanged();
+    // The up-next block lists the ongoing meetings (outside the first-use page, when any run),
+    // else the upcoming ones.
+    bool upNextLive() const;
     CalendarMeetingPtr shownMeeting(int index) const;
     QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
     QCoro::Task<> runItemDetails(QString uuid);

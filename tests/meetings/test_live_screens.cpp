@@ -300,7 +300,8 @@ private slots:
         kit.view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         QTest::qWait(300);
-        page->setProperty("tabIndex", 0);
+        QCOMPARE(page->property("tabIndex").toInt(), 0); // the page opens on "Insights"
+        QVERIFY(kit.find("pastMeetingMore")->isVisible());
         QTRY_VERIFY(kit.find("pastInsightsEmpty")->isVisible());
         QCOMPARE(kit.find("pastInsightsEmpty")->property("text").toString(), QStringLiteral("No insights available for this meeting."));
         kit.view()->grabWindow();

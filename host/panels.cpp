@@ -1,5 +1,9 @@
 #include "host/panels.h"
 
+#include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
+
 namespace mirel::host {
 
 PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
@@ -16,7 +20,23 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     resize(spec.size);
+    setMask(roundedRegion(spec.size, spec.cornerRadius));
     engine.setView(this);
+}
+
+QRegion PanelWindow::roundedRegion(QSize size, int radius)
+{
+    if (radius <= 0 || size.isEmpty())
+        return {};
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void PanelWindow::resizeEvent(QResizeEvent *event)
+{
+    QQuickView::resizeEvent(event);
+    setMask(roundedRegion(event->size(), m_spec.cornerRadius));
 }
 
 } // namespace mirel::host

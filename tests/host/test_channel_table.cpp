@@ -119,6 +119,15 @@ private slots:
         QCOMPARE(MeetingDetectedPanel::shared()->panel()->size(), QSize(380, 220));
         QVERIFY(RecordingPillController::shared()->panel()->flags() & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(MeetingDetectedPanel::shared()->panel()->flags() & Qt::WindowStaysOnTopHint);
+        // Each panel is cut to its rounded corners, also after a resize.
+        auto *pill = RecordingPillController::shared()->panel();
+        QVERIFY(!pill->mask().contains(QPoint(1, 1)));
+        QVERIFY(pill->mask().contains(QPoint(220, 32)));
+        QVERIFY(pill->mask().contains(QPoint(32, 1)));
+        auto *popup = MeetingDetectedPanel::shared()->panel();
+        popup->resize(380, 157);
+        QVERIFY(!popup->mask().contains(QPoint(378, 155)));
+        QVERIFY(popup->mask().contains(QPoint(190, 155)));
     }
 
     void results_data()

@@ -2,7 +2,6 @@
 
 #include <QPainterPath>
 #include <QRegion>
-#include <QResizeEvent>
 
 namespace mirel::host {
 
@@ -20,7 +19,12 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     resize(spec.size);
-    setMask(roundedRegion(spec.size, spec.cornerRadius));
+    // The window is cut to its rounded corners: where no compositor blends the transparent
+    // corners, they would otherwise show black.
+    const auto cut = [this] { setMask(roundedRegion(size(), m_spec.cornerRadius)); };
+    connect(this, &QWindow::widthChanged, this, cut);
+    connect(this, &QWindow::heightChanged, this, cut);
+    cut();
     engine.setView(this);
 }
 
@@ -33,10 +37,5 @@ QRegion PanelWindow::roundedRegion(QSize size, int radius)
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-void PanelWindow::resizeEvent(QResizeEvent *event)
-{
-    QQuickView::resizeEvent(event);
-    setMask(roundedRegion(event->size(), m_spec.cornerRadius));
-}
 
 } // namespace mirel::host

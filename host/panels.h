@@ -34,11 +34,6 @@ public:
     // A window of `size` with corners rounded by `radius`; empty (no mask) for square corners.
     static QRegion roundedRegion(QSize size, int radius);
 
-protected:
-    // The window is cut to its rounded corners: where no compositor blends the transparent
-    // corners, they would otherwise show black.
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     PanelSpec m_spec;
 };

@@ -113,7 +113,8 @@ private slots:
         QTRY_VERIFY(rig.kit.find("chatThinking") && rig.kit.find("chatThinking")->isVisible());
         QVERIFY(rig.kit.find("chatThinkingSpinner")->isVisible());
         QCOMPARE(rig.kit.find("chatThinkingSpinner")->width(), 16.0);
-        QTRY_COMPARE(rig.kit.find("chatUserText")->property("font").value<QFont>().family(), QString("Inter"));
+        QTRY_VERIFY(rig.kit.find("chatUserText"));
+        QCOMPARE(rig.kit.find("chatUserText")->property("font").value<QFont>().family(), QString("Inter"));
 
         QTRY_COMPARE(rig.vm->state().messages.size(), 2);
         QTRY_VERIFY(!rig.vm->bloc().isListening());

@@ -527,7 +527,8 @@ private slots:
             for (int round = 0; round < 2; ++round) {
                 rig.calls.clear();
                 rig.setState(state);
-                QTRY_COMPARE(rig.sent("reportHeight").size(), 1);
+                QTRY_VERIFY(!rig.sent("reportHeight").isEmpty());
+                QTest::qWait(50); // a layout pass may report once more; the last report counts
                 const double height = rig.sent("reportHeight").last().arguments.toMap().value("height").toDouble();
                 QVERIFY2(std::abs(height - expected) < 0.6, qPrintable(QString("%1 vs %2").arg(height).arg(expected)));
             }

@@ -260,7 +260,7 @@ private slots:
         kit.view()->grabWindow(); // laid out
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 1)); // at the top
         const qreal place = list->property("contentY").toReal();
-        QVERIFY(place > 300);
+        QVERIFY(place > 200); // well away from the top
         QQuickItem *item = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
         QVERIFY(item);

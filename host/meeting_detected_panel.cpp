@@ -151,19 +151,9 @@ void MeetingDetectedPanel::showPreMeeting(const QString &meetingId, const std::o
 
 void MeetingDetectedPanel::present()
 {
-    auto *panel = m_popup.panel.data();
-    const int height = m_pendingShowButton ? 220 : 150;
-    if (panel) {
-        const QPoint origin = panel->position();
-        panel->resize(kMeetingDetectedPanelSpec.size.width(), height);
-        panel->setPosition(origin);
-    }
     m_popupChannel.invokeMethod(QStringLiteral("setState"), stateArgs());
-    if (panel) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            panel->setPosition(area.x() + area.width() - panel->width() - 16, area.y() + 16);
-        }
+    if (auto *panel = m_popup.panel.data()) {
+        place(m_pendingShowButton ? 220 : 150);
         panel->show();
     }
     m_autoDismiss.reset();
@@ -229,15 +219,31 @@ void MeetingDetectedPanel::handlePopupCall(const engine::MethodCall &call, engin
     } else if (call.method == QLatin1String("reportHeight")) {
         const auto height = args.number(QStringLiteral("height"));
         auto *panel = m_popup.panel.data();
-        if (panel && height && *height > 0 && std::abs(*height - panel->height()) >= 0.5) {
-            const QRect frame = panel->geometry();
-            const int h = qRound(*height);
-            panel->setGeometry(frame.x(), frame.y(), frame.width(), h); // top edge stays
-        }
+        if (panel && height && *height > 0)
+            place(qRound(*height));
         result->success();
     } else {
         result->notImplemented();
     }
+}
+
+void MeetingDetectedPanel::place(int height)
+{
+    auto *panel = m_popup.panel.data();
+    if (!panel)
+        return;
+    // The frame is always computed from the screen, never read back from the window: before the
+    // window manager has mapped a new window its reported position can still be (0, 0).
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        panel->resize(panel->width(), height); // without a screen the kept origin stays
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const int width = kMeetingDetectedPanelSpec.size.width();
+    const QRect frame(area.x() + area.width() - width - 16, area.y() + 16, width, height);
+    if (panel->geometry() != frame)
+        panel->setGeometry(frame);
 }
 
 const std::optional<QByteArray> &MeetingDetectedPanel::mirelIconPng()

@@ -54,6 +54,9 @@ public:
 private:
     explicit MeetingDetectedPanel(const HostContext &context);
     void present();
+    // Sizes the panel to `height` with its top right corner 16 points inside the top right
+    // corner of the primary screen's available area.
+    void place(int height);
     void handlePopupCall(const engine::MethodCall &call, engine::MethodResultPtr result);
     const std::optional<QByteArray> &mirelIconPng();
 

@@ -1,5 +1,8 @@
 #include "host/panels.h"
 
+#include <QPainterPath>
+#include <QRegion>
+
 namespace mirel::host {
 
 PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
@@ -16,7 +19,23 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     resize(spec.size);
+    // The window is cut to its rounded corners: where no compositor blends the transparent
+    // corners, they would otherwise show black.
+    const auto cut = [this] { setMask(roundedRegion(size(), m_spec.cornerRadius)); };
+    connect(this, &QWindow::widthChanged, this, cut);
+    connect(this, &QWindow::heightChanged, this, cut);
+    cut();
     engine.setView(this);
 }
+
+QRegion PanelWindow::roundedRegion(QSize size, int radius)
+{
+    if (radius <= 0 || size.isEmpty())
+        return {};
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
 
 } // namespace mirel::host

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QQuickView>
+#include <QRegion>
 #include <QSize>
 
 namespace mirel::host {
@@ -30,6 +31,8 @@ class PanelWindow : public QQuickView {
 public:
     PanelWindow(engine::Engine &engine, const PanelSpec &spec);
     const PanelSpec &spec() const { return m_spec; }
+    // A window of `size` with corners rounded by `radius`; empty (no mask) for square corners.
+    static QRegion roundedRegion(QSize size, int radius);
 
 private:
     PanelSpec m_spec;

@@ -4,7 +4,8 @@ import Mirel
 
 // The meeting-detected card: icon, title, subtitle, large text and, optionally, the record and
 // skip buttons. Texts come from the model (MeetingDetectedModel); the card's height is reported
-// after each layout so that the host can size the panel.
+// after each new state and each layout so that the host can size the panel. Line heights are
+// multiples of the font size.
 UIKitScope {
     id: root
     required property QtObject model
@@ -27,6 +28,12 @@ UIKitScope {
             radius: 14
             onHeightChanged: Qt.callLater(root.reportHeight)
             Component.onCompleted: Qt.callLater(root.reportHeight)
+            // Every new state is reported, even one of the same height: the host may have put the
+            // panel back to its default size meanwhile.
+            Connections {
+                target: root.model
+                function onChanged() { Qt.callLater(root.reportHeight) }
+            }
 
             Column {
                 id: column
@@ -53,7 +60,8 @@ UIKitScope {
                                 font.family: "Inter"
                                 font.pixelSize: 16
                                 font.weight: Font.ExtraBold
-                                lineHeight: 1
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: 16
                                 color: "#1F1F1F"
                             }
                         }
@@ -85,7 +93,8 @@ UIKitScope {
                             font.family: "Inter"
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
-                            lineHeight: 1.2
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: 14 * 1.2
                             color: "#FFFFFF"
                         }
                         Item { width: 1; height: 2; visible: subtitle.visible }
@@ -100,7 +109,8 @@ UIKitScope {
                             maximumLineCount: 1
                             font.family: "Inter"
                             font.pixelSize: 12
-                            lineHeight: 1.2
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: 12 * 1.2
                             color: "#B3B3B3"
                         }
                     }
@@ -135,7 +145,8 @@ UIKitScope {
                     font.family: "Inter"
                     font.pixelSize: 19
                     font.weight: Font.Bold
-                    lineHeight: 1.25
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 19 * 1.25
                     color: "#FFFFFF"
                 }
 
@@ -167,7 +178,8 @@ UIKitScope {
                                 font.family: "Inter"
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
-                                lineHeight: 1.2
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: 14 * 1.2
                                 color: "#FFFFFF"
                             }
                         }
@@ -190,7 +202,8 @@ UIKitScope {
                             font.family: "Inter"
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
-                            lineHeight: 1.2
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: 14 * 1.2
                             color: "#FFFFFF"
                         }
                         PanelHover {

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <vector>
+
 namespace mirel::engine {
 
 namespace {
@@ -63,6 +65,37 @@ public:
         }
         return info;
     }
+
+    void watchVisibleArea(std::function<void()> changed) override
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!app || !changed)
+            return;
+        m_changed.push_back(std::move(changed));
+        const auto notify = [this] {
+            for (const auto &callback : m_changed)
+                callback();
+        };
+        const auto follow = [this, notify](QScreen *screen) {
+            QObject::disconnect(m_screenConnection);
+            if (screen)
+                m_screenConnection = QObject::connect(screen, &QScreen::availableGeometryChanged, &m_context, notify);
+        };
+        if (!m_primaryConnection) {
+            m_primaryConnection = QObject::connect(app, &QGuiApplication::primaryScreenChanged, &m_context,
+                                                   [follow, notify](QScreen *screen) {
+                                                       follow(screen);
+                                                       notify();
+                                                   });
+            follow(QGuiApplication::primaryScreen());
+        }
+    }
+
+private:
+    QObject m_context; // the connections end with the facility
+    QMetaObject::Connection m_primaryConnection;
+    QMetaObject::Connection m_screenConnection;
+    std::vector<std::function<void()>> m_changed;
 };
 
 } // namespace

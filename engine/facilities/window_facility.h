@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -22,6 +23,10 @@ class ScreenFacility {
 public:
     virtual ~ScreenFacility() = default;
     virtual std::optional<DisplayInfo> primaryDisplay() const = 0;
+    // Calls `changed` whenever the primary display's visible area changes (a panel docks or
+    // leaves, the window manager sets its work area late, another display becomes primary). The
+    // facility keeps the callback as long as it lives; a facility without such news never calls.
+    virtual void watchVisibleArea(std::function<void()> changed) { (void)changed; }
 };
 
 class WindowFacility {

@@ -442,6 +442,8 @@ private slots:
         QCOMPARE(textOf(kit, "passwordUpdatedText"),
                  QString("Your password has been changed. You can now log in with your new credentials."));
         QCOMPARE(kit.find("uiDialogCard")->width(), 400.0);
+        // "Okay" spans the content: the card less the dialog's and the content's 24 at each side.
+        QCOMPARE(kit.find("passwordUpdatedOkay")->width(), 400.0 - 48 - 48);
         QVERIFY(!kit.find("uiDialogClose")->isVisible());
         OverlayHost &host = OverlayHost::of(engine);
         QCOMPARE(host.entries().size(), 1);

@@ -392,6 +392,7 @@ private slots:
                             " {lines: ['a', 'b', 'c']}) }"),
                  qPrintable(kit.warnings()));
         QTRY_VERIFY(kit.find("calendarPermission_2"));
+        QCOMPARE(kit.find("calendarPermission_2")->property("text").toString(), QString("c")); // the line alone
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

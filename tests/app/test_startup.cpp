@@ -37,7 +37,15 @@ struct FakeWindow final : WindowFacility {
 };
 struct FakeScreen final : ScreenFacility {
     std::optional<DisplayInfo> display;
+    std::vector<std::function<void()>> watchers;
     std::optional<DisplayInfo> primaryDisplay() const override { return display; }
+    void watchVisibleArea(std::function<void()> changed) override { watchers.push_back(std::move(changed)); }
+    void change(const DisplayInfo &now)
+    {
+        display = now;
+        for (const auto &w : watchers)
+            w();
+    }
 };
 } // namespace
 
@@ -96,6 +104,23 @@ private slots:
         FakeScreen screen;
         placeMainWindow(window, screen);
         QCOMPARE(window.calls, QStringList{"init"});
+    }
+
+    // A panel that docks after start-up (the work area set late) moves the column under it; once
+    // the window facility is gone the watch does nothing.
+    void mainWindowFollowsTheVisibleArea()
+    {
+        auto window = std::make_shared<FakeWindow>();
+        FakeScreen screen;
+        screen.display = DisplayInfo{QSizeF(1920, 1080), QSizeF(1920, 1080), QPointF(0, 0)};
+        placeMainWindow(*window, screen);
+        keepMainWindowOnVisibleArea(window, screen);
+        window->calls.clear();
+        screen.change(DisplayInfo{QSizeF(1920, 1080), QSizeF(1920, 1048), QPointF(0, 32)});
+        QCOMPARE(window->calls, (QStringList{"init", "min 480x1048", "max 480x1048", "size 480x1048", "pos 1440,32",
+                                             "resizable 0"}));
+        window.reset();
+        screen.change(DisplayInfo{QSizeF(1920, 1080), QSizeF(1920, 1080), QPointF(0, 0)});
     }
 
     void viewFollowsTheRouter();

@@ -92,13 +92,29 @@ private slots:
 
         rig.kit.find("chatInput")->setProperty("text", "   ");
         QCOMPARE(rig.kit.find("chatSendIcon")->opacity(), 1.0);
-        rig.kit.find("chatInput")->setProperty("text", "");
+        // Past five lines the field scrolls inside the pill instead of spilling out of it.
+        QQuickItem *input = rig.kit.find("chatInput");
+        QCOMPARE(input->property("font").value<QFont>().family(), QString("Inter"));
+        input->setProperty("text", QStringList(8, "line").join('\n'));
+        QQuickItem *scroller = rig.kit.find("chatInputScroller");
+        QQuickItem *box = rig.kit.find("chatInputBox");
+        const qreal lineHeight = input->property("lineHeight").toReal();
+        QVERIFY(input->height() > scroller->height() + 2 * lineHeight);
+        QVERIFY(scroller->clip());
+        QVERIFY(scroller->height() < 6 * lineHeight + 16);
+        const QRectF inBox = scroller->mapRectToItem(box, QRectF(0, 0, scroller->width(), scroller->height()));
+        QVERIFY(QRectF(0, 0, box->width(), box->height()).contains(inBox));
+        input->setProperty("text", "");
         QCOMPARE(rig.kit.find("chatSendIcon")->opacity(), 0.4);
         rig.typeAndSend("When is the launch?");
         QCOMPARE(rig.kit.find("chatInput")->property("text").toString(), QString());
         QVERIFY(rig.kit.find("chatStopIcon")->isVisible());
         QCOMPARE(rig.kit.find("chatInput")->property("placeholderText").toString(), QString("@space or @meeting"));
         QTRY_VERIFY(rig.kit.find("chatThinking") && rig.kit.find("chatThinking")->isVisible());
+        QVERIFY(rig.kit.find("chatThinkingSpinner")->isVisible());
+        QCOMPARE(rig.kit.find("chatThinkingSpinner")->width(), 16.0);
+        QTRY_VERIFY(rig.kit.find("chatUserText"));
+        QCOMPARE(rig.kit.find("chatUserText")->property("font").value<QFont>().family(), QString("Inter"));
 
         QTRY_COMPARE(rig.vm->state().messages.size(), 2);
         QTRY_VERIFY(!rig.vm->bloc().isListening());

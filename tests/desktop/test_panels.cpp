@@ -518,9 +518,25 @@ private slots:
         QCOMPARE(rig.item("bigText")->property("lineCount").toInt(), 2);
         QVERIFY(rig.item("bigText")->property("truncated").toBool());
 
+        // Heights follow the line heights as multiples of the font size, and every new state is
+        // reported, even one of the same height as the last (the host resets the panel's size).
+        const QVariantMap detected{{"appName", "Zoom"}};
+        const QVariantMap reminder{{"title", "Standup"}, {"subtitle", "9:30 AM"}, {"bigText", "Standup"}};
+        for (const auto &[state, expected] : {std::pair{detected, 14 + 28 + 14 + 23.75 + 24 + 36.8 + 16},
+                                              std::pair{reminder, 14 + 35.2 + 14 + 23.75 + 24 + 36.8 + 16}}) {
+            for (int round = 0; round < 2; ++round) {
+                rig.calls.clear();
+                rig.setState(state);
+                QTRY_VERIFY(!rig.sent("reportHeight").isEmpty());
+                QTest::qWait(50); // a layout pass may report once more; the last report counts
+                const double height = rig.sent("reportHeight").last().arguments.toMap().value("height").toDouble();
+                QVERIFY2(std::abs(height - expected) < 0.6, qPrintable(QString("%1 vs %2").arg(height).arg(expected)));
+            }
+        }
+
         // A malformed state keeps the card.
         rig.setState(QVariantMap{{"showButton", "yes"}, {"title", "Other"}});
-        QCOMPARE(rig.text("title"), "Meeting starting in 10 min");
+        QCOMPARE(rig.text("title"), "Standup");
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 };

@@ -119,6 +119,15 @@ private slots:
         QCOMPARE(MeetingDetectedPanel::shared()->panel()->size(), QSize(380, 220));
         QVERIFY(RecordingPillController::shared()->panel()->flags() & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(MeetingDetectedPanel::shared()->panel()->flags() & Qt::WindowStaysOnTopHint);
+        // Each panel is cut to its rounded corners, also after a resize.
+        auto *pill = RecordingPillController::shared()->panel();
+        QVERIFY(!pill->mask().contains(QPoint(1, 1)));
+        QVERIFY(pill->mask().contains(QPoint(220, 32)));
+        QVERIFY(pill->mask().contains(QPoint(32, 1)));
+        auto *popup = MeetingDetectedPanel::shared()->panel();
+        popup->resize(380, 157);
+        QVERIFY(!popup->mask().contains(QPoint(378, 155)));
+        QVERIFY(popup->mask().contains(QPoint(190, 155)));
     }
 
     void results_data()
@@ -483,6 +492,25 @@ private slots:
         QTRY_COMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction").size(), 2);
         QCOMPARE(m_spy.on("mirel/system_notifications", "onNotificationAction")[1].arguments.toMap()["actionId"],
                  QVariant("UNKNOWN"));
+    }
+
+    // The reported height keeps the panel at the top right of the available area, even when the
+    // window reads back at (0, 0) as a window not yet placed by the window manager does.
+    void reportedHeightKeepsTheCorner()
+    {
+        auto *panel = MeetingDetectedPanel::shared()->panel();
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        call("main", "mirel/system_notifications", "showPreMeetingAlert", QVariantMap{{"meetingId", "m1"}});
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "A"}});
+        QCOMPARE(panel->height(), 220);
+        panel->setPosition(0, 0);
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
+        QCOMPARE(panel->geometry(), QRect(avail.right() + 1 - 16 - 380, avail.y() + 16, 380, 157));
+        // The next state puts the default size back; the same height reported again applies.
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "B"}});
+        QCOMPARE(panel->height(), 220);
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
+        QCOMPARE(panel->geometry(), QRect(avail.right() + 1 - 16 - 380, avail.y() + 16, 380, 157));
     }
 
     void panelHidesFifteenSecondsAfterTheLastShow()

@@ -597,7 +597,10 @@ private slots:
         QCOMPARE(f.page->sheet(), QString());
         if (sent) {
             QCOMPARE(*f.current->summary, QString("Launch review"));
+            QCOMPARE(f.page->title(), QString("Launch review")); // the page's own record is renamed too
             QTRY_VERIFY(f.said.contains("Meeting renamed"));
+            QTest::qWait(100); // the insights fetched again after the rename keep it
+            QCOMPARE(f.page->title(), QString("Launch review"));
         } else {
             QTest::qWait(100);
             QVERIFY(!f.said.contains("Meeting renamed"));

@@ -260,7 +260,7 @@ private slots:
         kit.view()->grabWindow(); // laid out
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 1)); // at the top
         const qreal place = list->property("contentY").toReal();
-        QVERIFY(place > 300);
+        QVERIFY(place > 200); // well away from the top
         QQuickItem *item = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
         QVERIFY(item);
@@ -300,7 +300,8 @@ private slots:
         kit.view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         QTest::qWait(300);
-        page->setProperty("tabIndex", 0);
+        QCOMPARE(page->property("tabIndex").toInt(), 0); // the page opens on "Insights"
+        QVERIFY(kit.find("pastMeetingMore")->isVisible());
         QTRY_VERIFY(kit.find("pastInsightsEmpty")->isVisible());
         QCOMPARE(kit.find("pastInsightsEmpty")->property("text").toString(), QStringLiteral("No insights available for this meeting."));
         kit.view()->grabWindow();

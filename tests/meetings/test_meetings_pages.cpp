@@ -203,7 +203,7 @@ void MeetingsPagesTest::mobileRecordingCard()
     QVERIFY(tab->recordingShown());
     QCOMPARE(tab->recordingElapsed(), "01:15");
     QCOMPARE(tab->recordingTitle(), "New live audio");
-    QCOMPARE(tab->recordingSubtitle(), "5 Jan · 8:58 AM");
+    QCOMPARE(tab->recordingDetails(), (QStringList{"5 Jan", "8:58 AM", "01:15"}));
 
     QSignalSpy ticks(tab.get(), &MeetingsPageModel::recordingChanged);
     rig.clock.advance(3530s);

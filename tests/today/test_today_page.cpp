@@ -195,6 +195,39 @@ private slots:
         QCOMPARE(r.calls.filter("web_today_screen_viewed {\"platform\":\"unknown\"}").size(), 2);
     }
 
+    // Which meetings the up-next block lists: the running ones under "LIVE" on the full page, the
+    // next upcoming one under "UP NEXT" on the first-use page even while one runs.
+    void upNextMeetingChoice_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("ongoing");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("meeting");
+        QTest::newRow("full page, one running") << 2 << true << "LIVE" << "live";
+        QTest::newRow("full page, none running") << 2 << false << "UP NEXT" << "up";
+        QTest::newRow("first use, one running") << 0 << true << "UP NEXT" << "up";
+        QTest::newRow("first use, none running") << 0 << false << "UP NEXT" << "up";
+    }
+    void upNextMeetingChoice()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, ongoing);
+        QFETCH(QString, title);
+        QFETCH(QString, meeting);
+        Rig r;
+        r.serve(items, 0, ongoing);
+        r.start();
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->firstUse(), items == 0);
+        const QVariantMap block = r.model->upNext();
+        QCOMPARE(block["title"].toString(), title);
+        QCOMPARE(block["showAll"].toBool(), title == "UP NEXT");
+        QCOMPARE(block["cards"].toList().size(), 1);
+        QCOMPARE(block["cards"].toList()[0].toMap()["title"].toString(), meeting == "live" ? "Live one" : "Plan");
+        r.model->attendWithMirel(0); // the card's actions act on the meeting it shows
+        QCOMPARE(r.sheets, QStringList({meeting}));
+    }
+
     // "Attend with Mirel" on the shown card: the sheet opens for that meeting, the page redraws
     // with the meeting marked, and only the sheet's closing (saved or dismissed) reloads.
     void attendOpensTheJoinSheet_data()

@@ -141,6 +141,7 @@ private slots:
             QVERIFY(more);
             QCOMPARE(textOf(more), QStringLiteral("+3"));
             QCOMPARE(findItem(more, "profileStackCircle")->property("color").value<QColor>(), QColor(0xDC, 0xDA, 0xDA));
+            QCOMPARE(findItem(more, "profileStackCircle")->width(), 24.0); // the full slot, no white ring
             QCOMPARE(textOf(avatars[0]), QStringLiteral("P"));
             QVERIFY(avatars[0]->z() > avatars[1]->z());
             QVERIFY(avatars[3]->z() > more->z());
@@ -221,6 +222,8 @@ private slots:
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(findItem(card, "meetingInfoParticipantsRow")));
         QVERIFY(settledSheet(kit));
         QCOMPARE(kit.find(QStringLiteral("attendeesList"))->property("count").toInt(), hasMeeting ? 3 : 0);
+        // Two thirds of the window, however few names it lists.
+        QCOMPARE(kit.find(QStringLiteral("attendeesSheet"))->height(), kit.view()->height() * 2.0 / 3.0);
         if (hasMeeting)
             QCOMPARE(kit.find(QStringLiteral("attendeeName_2"))->property("text").toString(), names(3).at(2));
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find(QStringLiteral("participantsSheetClose"))));
@@ -260,6 +263,7 @@ private slots:
         entry = OverlayHost::of(kit.engine()).top();
         QVERIFY(entry);
         QVERIFY(settledSheet(kit));
+        QCOMPARE(kit.find(QStringLiteral("ownerSheet"))->height(), kit.view()->height() * 2.0 / 3.0);
 
         int chosen = -1;
         for (const QString &name : taps) {

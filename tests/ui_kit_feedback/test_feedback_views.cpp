@@ -10,6 +10,7 @@
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
+#include "presentation/ui_kit/overlays/overlays.h"
 #include "support/fake_feedback.h"
 #include "support/kit_harness.h"
 #include "support/manual_clock.h"
@@ -151,6 +152,46 @@ private slots:
         QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::white));
         QCOMPARE(text->property("font").value<QFont>().pixelSize(), 14);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // A floating bar stands 15 pt in from the sides and 10 pt above the bottom, or above the top of
+    // an open bottom sheet so that the sheet's buttons stay clear, and goes after 4 s.
+    void floatingBars_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("over the page") << false;
+        QTest::newRow("over a bottom sheet") << true;
+    }
+    void floatingBars()
+    {
+        QFETCH(bool, sheet);
+        KitEngine kit(QStringLiteral("floating"));
+        test::ManualClock &clock = useManualClock(kit);
+        std::optional<QCoro::Task<std::optional<QVariant>>> open;
+        qreal floor = 900;
+        if (sheet) {
+            open.emplace(showBottomSheetOverlay(
+                kit.engine(), OverlayContent{QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/AttendeesList.qml")),
+                                             {{QStringLiteral("names"), QStringList{"Ada"}}}}));
+            QTRY_VERIFY(find(kit, "bottomSheet"));
+            QQuickItem *frame = find(kit, "bottomSheetFrame");
+            QTRY_COMPARE(frame->property("floatAbove").toReal(), 300.0); // the sheet is 600 high
+            floor = 300;
+        }
+        SnackBarMessenger::of(kit.engine()).showFloating(QStringLiteral("Failed to update profile picture"), true);
+        QTRY_VERIFY(find(kit, "messengerSnackBar"));
+        QQuickItem *bar = find(kit, "messengerSnackBar");
+        QTRY_COMPARE(bar->y() + bar->height(), floor - 10);
+        QCOMPARE(bar->x(), 15.0);
+        QCOMPARE(bar->width(), 450.0);
+        QCOMPARE(bar->property("radius").toReal(), 4.0);
+        clock.advance(std::chrono::milliseconds(3999));
+        QVERIFY(find(kit, "messengerSnackBar"));
+        clock.advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(!find(kit, "messengerSnackBar"));
+        if (open)
+            OverlayHost::of(kit.engine()).top()->dismiss();
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

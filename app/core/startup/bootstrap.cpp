@@ -250,8 +250,10 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
 
     steps.placeWindow = [&objects] {
         auto *facilities = objects.find<engine::PlatformFacilities>();
-        if (facilities && facilities->window && facilities->screen)
+        if (facilities && facilities->window && facilities->screen) {
             placeMainWindow(*facilities->window, *facilities->screen);
+            keepMainWindowOnVisibleArea(facilities->window, *facilities->screen);
+        }
     };
     steps.initTray = [&engine]() -> QCoro::Task<> {
         // Start requests and the once-per-launch resume belong to the dashboard, once it is shown.

@@ -24,4 +24,14 @@ void placeMainWindow(engine::WindowFacility &window, const engine::ScreenFacilit
     window.setResizable(false);
 }
 
+void keepMainWindowOnVisibleArea(const std::shared_ptr<engine::WindowFacility> &window, engine::ScreenFacility &screen)
+{
+    std::weak_ptr<engine::WindowFacility> weak = window;
+    engine::ScreenFacility *watched = &screen; // the screen facility owns this callback
+    screen.watchVisibleArea([weak, watched] {
+        if (const auto target = weak.lock())
+            placeMainWindow(*target, *watched);
+    });
+}
+
 } // namespace mirel

@@ -622,6 +622,7 @@ QCoro::Task<> MeetingInsightsPageModel::renameTask(QString text)
         if (const CalendarMeetingPtr now = m_ports->currentMeeting(); now && now->id && *now->id == m_meetingId)
             now->summary = name;
     }
+    m_controller->renamed(name); // the page's title follows at once, whatever record it read
     m_controller->insightsBloc().add(MeetingTitleUpdateRequested{m_meetingId, name});
     if (m_sheet == QLatin1String("rename"))
         closeSheet();

@@ -63,6 +63,7 @@ void MeetingInsightsScreenController::setMeetingId(const QString &meetingId)
     if (meetingId == m_meetingId)
         return;
     m_meetingId = meetingId;
+    m_renamedTo.reset();
     m_ports.setVersion(InsightsLayoutVersion::v2);
     dropGeneration();
     emit contentChanged();
@@ -178,8 +179,16 @@ MeetingInsightsScreenController::Content MeetingInsightsScreenController::choose
     }
 }
 
+void MeetingInsightsScreenController::renamed(const QString &name)
+{
+    m_renamedTo = name;
+    emit contentChanged();
+}
+
 QString MeetingInsightsScreenController::meetingName() const
 {
+    if (m_renamedTo)
+        return *m_renamedTo;
     if (m_meeting && m_meeting->summary)
         return *m_meeting->summary;
     const MeetingInsightsState &state = m_bloc->state();

@@ -72,6 +72,8 @@ public:
                                  MeetingInsightsState::Kind insights);
     // The title of the meeting record, else of the loaded insights' record, else "Meeting".
     QString meetingName() const;
+    // The name the user gave the meeting on this page; it stands until another meeting is shown.
+    void renamed(const QString &name);
     // The error view's text: the message trimmed, or "Something went wrong".
     QString errorText() const;
 
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<SolvaneStatusBloc> m_generation;
     SolvaneStatusBlocState::Kind m_lastGenerationKind = SolvaneStatusBlocState::Kind::Checking;
     CalendarMeetingPtr m_meeting;
+    std::optional<QString> m_renamedTo;
 };
 
 } // namespace mirel

@@ -272,7 +272,7 @@ QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, ApiContext 
             (*entry)->close(QVariant(true));
     };
     hooks.snackBar = [enginePtr](const QString &message, std::chrono::milliseconds shownFor) {
-        SnackBarMessenger::of(*enginePtr).show(message, false, shownFor);
+        SnackBarMessenger::of(*enginePtr).showFloating(message, false, shownFor);
     };
     auto model = std::make_shared<QPointer<FrameThisMeetingDialogModel>>();
     hooks.onSaved = [saved, meeting, model] {

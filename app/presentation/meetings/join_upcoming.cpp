@@ -122,7 +122,7 @@ QCoro::Task<bool> showJoinUpcomingDialog(engine::Engine &engine, CalendarMeeting
                 entry->close(saved);
         },
         [owner](QString message) {
-            SnackBarMessenger::of(*owner).show(message, false, JoinUpcomingContent::kSnackBarFor);
+            SnackBarMessenger::of(*owner).showFloating(message, false, JoinUpcomingContent::kSnackBarFor);
         }});
     OverlayEntry *waitFor = entry.data();
     const std::optional<QVariant> answer = co_await waitFor->answer();

@@ -287,11 +287,11 @@ QString MobileMeetingsPageModel::recordingElapsed() const
     return minutesSecondsText(recordingStart().secsTo(m_clock.now()));
 }
 
-QString MobileMeetingsPageModel::recordingSubtitle() const
+QStringList MobileMeetingsPageModel::recordingDetails() const
 {
     const QDateTime start = recordingStart().toLocalTime();
-    return QLocale::c().toString(start, QStringLiteral("d MMM")) + QStringLiteral(" · ") +
-           QLocale::c().toString(start, QStringLiteral("h:mm AP"));
+    return {QLocale::c().toString(start, QStringLiteral("d MMM")), QLocale::c().toString(start, QStringLiteral("h:mm AP")),
+            recordingElapsed()};
 }
 
 void MobileMeetingsPageModel::openWebApp()

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -79,7 +80,8 @@ class MeetingsPageModel : public QObject {
     Q_PROPERTY(bool recordingShown READ recordingShown NOTIFY recordingChanged)
     Q_PROPERTY(QString recordingTitle READ recordingTitle NOTIFY recordingChanged)
     Q_PROPERTY(QString recordingElapsed READ recordingElapsed NOTIFY recordingChanged)
-    Q_PROPERTY(QString recordingSubtitle READ recordingSubtitle NOTIFY recordingChanged)
+    // The recording card's three detail slots in order: start date, start time, elapsed time.
+    Q_PROPERTY(QStringList recordingDetails READ recordingDetails NOTIFY recordingChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY recordingChanged)
 public:
     ~MeetingsPageModel() override;
@@ -101,7 +103,7 @@ public:
     virtual bool recordingShown() const = 0;
     virtual QString recordingTitle() const = 0;
     virtual QString recordingElapsed() const = 0;
-    virtual QString recordingSubtitle() const { return {}; }
+    virtual QStringList recordingDetails() const { return {}; }
     bool isOnline() const;
 
     // Pull to refresh: a full load; `refreshing` until the first state that is not loading.
@@ -165,7 +167,7 @@ public:
     bool recordingShown() const override;
     QString recordingTitle() const override;
     QString recordingElapsed() const override;
-    QString recordingSubtitle() const override; // "d MMM · h:mm a" of the start
+    QStringList recordingDetails() const override; // "d MMM", "h:mm a" of the start, "mm:ss"
 
     // The web application's address from the configuration, opened when it is http(s).
     Q_INVOKABLE void openWebApp();

@@ -34,11 +34,9 @@ ProfilePorts ProfilePorts::of(engine::Engine &engine, AppRouter &router)
     ProfilePorts p;
     p.showLoading = [&engine] { ActivityIndicator::of(engine).showLoading(); };
     p.hideLoading = [&engine] { ActivityIndicator::of(engine).hideLoading(); };
+    // The account pages' messages are floating bars of 4 s.
     p.showSnackBar = [&engine](const QString &message, bool error) {
-        if (error)
-            showSnackBarError(engine, message);
-        else
-            showSnackBarInfo(engine, message);
+        SnackBarMessenger::of(engine).showFloating(message, error);
     };
     p.showToast = [&engine](const QString &message, int ms) {
         CustomToast::of(engine).show(message, std::chrono::milliseconds(ms));

@@ -209,16 +209,21 @@ QVariantMap TodayPageModel::momentum() const
             {QStringLiteral("pillBorder"), border}};
 }
 
+bool TodayPageModel::upNextLive() const
+{
+    // The first-use page shows the next upcoming meeting only, never the ones running now.
+    return !firstUse() && !m_data->ongoingMeetings().isEmpty();
+}
+
 CalendarMeetingPtr TodayPageModel::shownMeeting(int index) const
 {
-    const QList<CalendarMeetingPtr> &list =
-        m_data->ongoingMeetings().isEmpty() ? m_data->upcomingMeetings() : m_data->ongoingMeetings();
+    const QList<CalendarMeetingPtr> &list = upNextLive() ? m_data->ongoingMeetings() : m_data->upcomingMeetings();
     return index >= 0 && index < list.size() ? list[index] : nullptr;
 }
 
 QVariantMap TodayPageModel::upNext() const
 {
-    const bool live = !m_data->ongoingMeetings().isEmpty();
+    const bool live = upNextLive();
     const QList<CalendarMeetingPtr> &list = live ? m_data->ongoingMeetings() : m_data->upcomingMeetings();
     if (list.isEmpty())
         return {};

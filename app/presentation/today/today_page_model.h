@@ -137,6 +137,9 @@ protected:
 private:
     void dataChanged();
     void publishRows();
+    // The up-next block lists the ongoing meetings (outside the first-use page, when any run),
+    // else the upcoming ones.
+    bool upNextLive() const;
     CalendarMeetingPtr shownMeeting(int index) const;
     QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
     QCoro::Task<> runItemDetails(QString uuid);

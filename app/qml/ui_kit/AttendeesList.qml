@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Mirel
 
-// AttendeesList: the participants sheet. At most two thirds of the window high; padding 16 left,
+// AttendeesList: the participants sheet. Two thirds of the window high (the list fills what the
+// header leaves, however few names it holds); padding 16 left,
 // 32 top, 16 right, 48 bottom; the header, 24 pt, an inset divider, then one row per name (Inter
 // 16, black) separated by the same divider. The close image closes the sheet.
 Item {
     id: sheet
+    objectName: "attendeesSheet"
     property var names: []
     // The sheet's entry, when shown as an overlay.
     property QtObject overlay
@@ -16,7 +18,7 @@ Item {
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 480
-    implicitHeight: Math.min(maxHeight, 32 + header.implicitHeight + 24 + 1 + list.contentHeight + 48)
+    implicitHeight: maxHeight
 
     ParticipantsSheetHeader {
         id: header

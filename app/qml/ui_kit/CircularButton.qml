@@ -6,7 +6,8 @@ import Mirel
 // interMediumText 16 pt in `textColor`, after the 20 × 20 icon at `imagePath` when there is one.
 // While `isLoading` a small spinner in `loaderColour` lies over the label (20 pt to the left with
 // an icon) and the button is disabled: presses are ignored, the fill drops to alpha 100 of 255.
-// `isStreched`: as wide as its parent. The press action is `clicked()`.
+// `isStreched`: as wide as its parent. The press action is `clicked()`. With
+// `loaderReplacesContent` the spinner stands alone, centred, in place of the icon and label.
 Button {
     id: button
 
@@ -17,6 +18,7 @@ Button {
     property bool isLoading: false
     property bool isStreched: false
     property color loaderColour: "#FFFFFFFF"
+    property bool loaderReplacesContent: false
 
     readonly property bool hasIcon: imagePath.length > 0
 
@@ -36,6 +38,8 @@ Button {
         Row {
             id: row
             anchors.centerIn: parent
+            // Hidden by opacity so that the button keeps its size.
+            opacity: button.isLoading && button.loaderReplacesContent ? 0 : 1
             spacing: button.hasIcon ? 8 : 0
             SvgIcon {
                 objectName: "circularButtonIcon"
@@ -59,7 +63,8 @@ Button {
             objectName: "circularButtonSpinner"
             visible: button.isLoading
             color: button.loaderColour
-            x: row.x + label.x + (label.width - width) / 2 + KitWidgetRules.circularButtonSpinnerShift(button.hasIcon)
+            x: button.loaderReplacesContent ? (parent.width - width) / 2
+                                            : row.x + label.x + (label.width - width) / 2 + KitWidgetRules.circularButtonSpinnerShift(button.hasIcon)
             anchors.verticalCenter: parent.verticalCenter
         }
     }

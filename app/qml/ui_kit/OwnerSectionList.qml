@@ -9,6 +9,7 @@ import Mirel
 // `ownerSelected` with it.
 Item {
     id: sheet
+    objectName: "ownerSheet"
     property var names: []
     property QtObject overlay
     property int selectedIndex: -1
@@ -28,7 +29,8 @@ Item {
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 480
-    implicitHeight: Math.min(maxHeight, 32 + header.implicitHeight + 24 + 1 + list.contentHeight + 8 + 16 + 48 + 16 + 48)
+    // Two thirds of the window, the list filling what the header and the button leave.
+    implicitHeight: maxHeight
 
     ParticipantsSheetHeader {
         id: header

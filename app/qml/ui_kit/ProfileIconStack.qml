@@ -4,7 +4,7 @@ import Mirel
 // Overlapping initials avatars, right-aligned: each a 24 pt white ring around a 20 pt circle in
 // one of two colours (picked anew whenever the stack is made) with the name's initial. As many
 // as fit the width are drawn, the first on top; when the names outnumber the slots the last slot
-// is a "+N" circle for the names not shown.
+// is a 24 pt grey "+N" circle (no ring) for the names not shown.
 Item {
     id: stack
     property var names: []
@@ -27,16 +27,18 @@ Item {
             height: 24
 
             Rectangle {
+                visible: !avatar.overflow
                 anchors.fill: parent
                 radius: 12
                 color: "#FFFFFFFF"
             }
+            // A name's circle sits inside the white ring; the "+N" circle is the full 24 pt.
             Rectangle {
                 objectName: "profileStackCircle"
                 anchors.centerIn: parent
-                width: 20
-                height: 20
-                radius: 10
+                width: avatar.overflow ? 24 : 20
+                height: width
+                radius: width / 2
                 color: avatar.overflow ? "#FFDCDADA" : (Math.random() < 0.5 ? "#FFC1B9F9" : "#FFF7CD97")
 
                 Text {

@@ -30,6 +30,15 @@ void SnackBarMessenger::show(const QString &message, bool error, std::chrono::mi
         showNext();
 }
 
+void SnackBarMessenger::showFloating(const QString &message, bool error, std::chrono::milliseconds shownFor)
+{
+    if (!m_engine.rootObject())
+        return;
+    m_queue.push_back(Bar{message, error, shownFor, true});
+    if (!m_current)
+        showNext();
+}
+
 void SnackBarMessenger::clear()
 {
     m_queue.clear();
@@ -47,7 +56,9 @@ void SnackBarMessenger::showNext()
     options.modal = false;
     m_current = OverlayHost::of(m_engine).insert(
         QString::fromLatin1(kKind), OverlayHost::frameUrl(QStringLiteral("MessengerSnackBarFrame.qml")),
-        {{QStringLiteral("message"), bar.message}, {QStringLiteral("error"), bar.error}}, options);
+        {{QStringLiteral("message"), bar.message}, {QStringLiteral("error"), bar.error},
+         {QStringLiteral("floating"), bar.floating}},
+        options);
     connect(m_current, &OverlayEntry::finishedWith, this, &SnackBarMessenger::closed);
     // The finished bar's timer may be the one calling us: keep it until the next turn.
     m_retired = std::move(m_timer);

@@ -2,7 +2,8 @@
 // The plain snack bars across the bottom of an engine's window (info and error), each shown for
 // 2 s on the engine's clock unless the caller asks for longer; a bar asked for while another shows waits its turn. Drawn by
 // qml/ui_kit/overlays/MessengerSnackBarFrame.qml from the entry's properties: `message` (plain
-// text) and `error` (the red fill).
+// text), `error` (the red fill) and `floating` (a card that floats above the content and above an
+// open bottom sheet, shown for 4 s unless the caller asks otherwise).
 
 #include "engine/clock.h"
 
@@ -25,6 +26,7 @@ class SnackBarMessenger : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kVisibleFor{2000};
+    static constexpr std::chrono::milliseconds kFloatingFor{4000};
     static constexpr const char *kKind = "messengerSnackBar";
 
     explicit SnackBarMessenger(engine::Engine &engine);
@@ -35,6 +37,8 @@ public:
 
     // Shows the bar now, or after the bars before it. Nothing when the engine has no window.
     void show(const QString &message, bool error, std::chrono::milliseconds shownFor = kVisibleFor);
+    // The same as a floating bar.
+    void showFloating(const QString &message, bool error, std::chrono::milliseconds shownFor = kFloatingFor);
     // Takes the shown bar away (the next one follows) and drops the waiting ones.
     void clear();
 
@@ -46,6 +50,7 @@ private:
         QString message;
         bool error = false;
         std::chrono::milliseconds shownFor = kVisibleFor;
+        bool floating = false;
     };
     void showNext();
     void closed();

@@ -58,6 +58,7 @@ Rectangle {
             textColor: "#15272D"
             btnBorderColor: "#EEEDED"
             loaderColour: "#5B86F0"
+            loaderReplacesContent: true
             isLoading: root.viewModel ? root.viewModel.googleLoading : false
             Layout.fillWidth: true
             onClicked: root.viewModel.continueWithGoogle()
@@ -72,6 +73,7 @@ Rectangle {
             textColor: "#15272D"
             btnBorderColor: "#EEEDED"
             loaderColour: "#5B86F0"
+            loaderReplacesContent: true
             isLoading: root.viewModel ? root.viewModel.microsoftLoading : false
             Layout.fillWidth: true
             onClicked: root.viewModel.continueWithMicrosoft()

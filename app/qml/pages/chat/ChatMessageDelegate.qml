@@ -45,7 +45,7 @@ Item {
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: 16
+                    font: TextStyles.font("Inter", 16, 400)
                     color: "#15272D"
                 }
             }

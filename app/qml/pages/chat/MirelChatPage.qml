@@ -135,7 +135,15 @@ Rectangle {
                         x: 16
                         spacing: 8
                         height: visible ? Math.max(24, loadingLabel.implicitHeight + 8) : 0
-                        BusyIndicator { width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; running: parent.visible }
+                        CircularProgress {
+                            objectName: "chatThinkingSpinner"
+                            width: 16
+                            height: 16
+                            strokeWidth: 2
+                            color: "#15272D"
+                            anchors.verticalCenter: parent.verticalCenter
+                            running: parent.visible
+                        }
                         InterText {
                             id: loadingLabel
                             objectName: "chatLoadingText"
@@ -228,7 +236,7 @@ Rectangle {
             objectName: "chatInputBox"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16; rightMargin: 16 }
             anchors.bottomMargin: root.vm ? root.vm.bottomPadding : 16
-            height: Math.max(56, field.implicitHeight + 16)
+            height: Math.max(56, scroller.height + 16)
             radius: 56
             border.width: 1
             border.color: "#E4E7EC"
@@ -245,24 +253,31 @@ Rectangle {
                 Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.vm.togglePrompts() }
             }
-            TextArea {
-                id: field
-                objectName: "chatInput"
+            // One to five lines; past five the field scrolls inside the pill.
+            ScrollView {
+                id: scroller
+                objectName: "chatInputScroller"
                 anchors { left: plus.right; leftMargin: 8; right: send.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-                readonly property real lineHeight: fontMetrics.lineSpacing
-                height: Math.min(Math.max(1, lineCount), 5) * lineHeight + topPadding + bottomPadding
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                enabled: !(root.vm && root.vm.busy)
-                placeholderText: root.vm ? root.vm.inputHint : ""
-                background: null
-                cursorDelegate: Rectangle { width: 2; color: "#15272D"; visible: field.cursorVisible }
-                font.pixelSize: 16
-                FontMetrics { id: fontMetrics; font: field.font }
-                onTextChanged: if (root.vm) root.vm.setInputText(text)
-                Keys.onReturnPressed: function (event) {
-                    if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
-                    root.sendNow()
+                height: Math.min(Math.max(1, field.lineCount), 5) * field.lineHeight + field.topPadding + field.bottomPadding
+                clip: true
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                TextArea {
+                    id: field
+                    objectName: "chatInput"
+                    readonly property real lineHeight: fontMetrics.lineSpacing
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    enabled: !(root.vm && root.vm.busy)
+                    placeholderText: root.vm ? root.vm.inputHint : ""
+                    background: null
+                    cursorDelegate: Rectangle { width: 2; color: "#15272D"; visible: field.cursorVisible }
+                    font: TextStyles.font("Inter", 16, 400)
+                    FontMetrics { id: fontMetrics; font: field.font }
+                    onTextChanged: if (root.vm) root.vm.setInputText(text)
+                    Keys.onReturnPressed: function (event) {
+                        if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                        root.sendNow()
+                    }
                 }
             }
             Item {

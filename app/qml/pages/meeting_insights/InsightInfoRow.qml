@@ -1,16 +1,20 @@
 import QtQuick
 import "../../ui_kit"
 
-// One info-table row: a text label at the start, its value (children) at the end.
+// One info-table row: a text label at the start (after an icon, when `icon` holds one), its value
+// (children) at the end.
 Item {
     id: row
     property string label
+    // An item drawn before the label (the time row's platform icon).
+    property Item icon: null
+    readonly property real labelX: icon && icon.visible ? 16 + icon.width + 8 : 16
     property bool tappable: false
     signal tapped()
     height: Math.max(labelText.implicitHeight, 28) + 20
     InterText {
         id: labelText
-        x: 16
+        x: row.labelX
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         textFormat: Text.PlainText

@@ -1,7 +1,7 @@
 import QtQuick
 import "../../ui_kit"
 
-// The meeting facts: time, participants (an avatar stack; tappable when there are any), and
+// The meeting facts: the platform's icon and the time, participants (an avatar stack; tappable when there are any), and
 // the files row when the meeting has files.
 InsightCard {
     id: table
@@ -19,6 +19,16 @@ InsightCard {
             objectName: "infoTime"
             width: rows.width
             label: table.info.time || "Time not available"
+            icon: platformIcon
+            MeetingPlatformIcon {
+                id: platformIcon
+                objectName: "infoTimePlatformIcon"
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: implicitWidth
+                height: implicitHeight
+                platform: table.info.platform || ""
+            }
         }
         Rectangle { x: 16; width: rows.width - 32; height: 1; color: "#FFEEEDED" }
         InsightInfoRow {

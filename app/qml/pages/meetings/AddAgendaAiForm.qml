@@ -50,7 +50,7 @@ Item {
         anchors.top: field.bottom
         visible: text.length > 0
         text: form.model ? form.model.textError : ""
-        font.pixelSize: 12
+        font: TextStyles.font("Inter", 12, 400)
         color: "#FFE53935"
     }
 

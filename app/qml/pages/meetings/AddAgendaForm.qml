@@ -46,7 +46,7 @@ Item {
                 objectName: "agendaTitleError"
                 visible: text.length > 0
                 text: form.model ? form.model.titleError : ""
-                font.pixelSize: 12
+                font: TextStyles.font("Inter", 12, 400)
                 color: "#FFE53935"
             }
         }
@@ -96,7 +96,7 @@ Item {
                 objectName: "agendaMinutesError"
                 visible: text.length > 0
                 text: form.model ? form.model.minutesError : ""
-                font.pixelSize: 12
+                font: TextStyles.font("Inter", 12, 400)
                 color: "#FFE53935"
             }
         }

@@ -28,7 +28,7 @@ Rectangle {
         }
         Text {
             anchors { left: parent.left; leftMargin: 48; verticalCenter: parent.verticalCenter }
-            text: "Agenda tracker"; font.pixelSize: 18; font.weight: Font.DemiBold; color: "#FF15272D"
+            text: "Agenda tracker"; font: TextStyles.font("Inter", 18, 600); color: "#FF15272D"
         }
     }
 
@@ -56,7 +56,7 @@ Rectangle {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: root.viewModel ? root.viewModel.emptyText : ""
-                font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF15272D"
+                font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
             }
             Rectangle {
                 objectName: "agendaProgressTile"
@@ -65,7 +65,7 @@ Rectangle {
                 radius: 12; color: "#FFFBF9F9"; border.color: "#FFEEEDED"; border.width: 1
                 Text {
                     anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                    text: "Progress"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF15272D"
+                    text: "Progress"; font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
                 }
                 Row {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
@@ -74,7 +74,7 @@ Rectangle {
                         objectName: "agendaProgressText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.viewModel ? root.viewModel.progressText : ""
-                        font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF5DDAB7"
+                        font: TextStyles.font("Inter", 16, 600); color: "#FF5DDAB7"
                     }
                     ProgressRing { value: root.viewModel ? root.viewModel.progressValue : 0; strokeWidth: 4 }
                 }
@@ -100,7 +100,7 @@ Rectangle {
                                 id: title
                                 anchors { left: parent.left; right: ring.left; rightMargin: 8 }
                                 wrapMode: Text.Wrap; textFormat: Text.PlainText
-                                text: modelData.title; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF15272D"
+                                text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
                             }
                             ProgressRing {
                                 id: ring
@@ -113,7 +113,7 @@ Rectangle {
                         Text {
                             width: parent.width
                             wrapMode: Text.Wrap; textFormat: Text.PlainText
-                            text: modelData.description; font.pixelSize: 14; color: "#FF666870"
+                            text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: "#FF666870"
                         }
                     }
                 }

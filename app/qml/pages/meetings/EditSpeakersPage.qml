@@ -44,7 +44,7 @@ Rectangle {
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: root.view === "none" ? "No speakers found" : (root.viewModel ? root.viewModel.errorText : "")
-            font.pixelSize: 16; color: "#FF9E9E9E"
+            font: TextStyles.font("Inter", 16, 400); color: "#FF9E9E9E"
         }
         Flickable {
             objectName: "editSpeakersList"
@@ -58,7 +58,7 @@ Rectangle {
                 spacing: 12
                 Text {
                     text: root.viewModel ? root.viewModel.heading : ""
-                    font.pixelSize: 14; color: "#FF666870"; bottomPadding: 4
+                    font: TextStyles.font("Inter", 14, 400); color: "#FF666870"; bottomPadding: 4
                 }
                 Repeater {
                     model: root.viewModel ? root.viewModel.speakers.length : 0
@@ -67,7 +67,7 @@ Rectangle {
                         width: column.width; spacing: 12
                         Text {
                             width: 80; anchors.verticalCenter: parent.verticalCenter
-                            text: "Speaker " + (index + 1); font.pixelSize: 14; color: "#FF666870"
+                            text: "Speaker " + (index + 1); font: TextStyles.font("Inter", 14, 400); color: "#FF666870"
                         }
                         Rectangle {
                             width: parent.width - 92; height: 48; radius: 8
@@ -77,7 +77,7 @@ Rectangle {
                                 anchors.fill: parent
                                 leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
                                 background: null
-                                font.pixelSize: 16; color: "#FF15272D"
+                                font: TextStyles.font("Inter", 16, 400); color: "#FF15272D"
                                 Component.onCompleted: text = root.viewModel.speakers[index]
                                 onTextEdited: root.viewModel.edit(index, text)
                             }

@@ -17,65 +17,101 @@ Rectangle {
     property int tabIndex: 0
     color: "#FFFBF9F9"
 
+    // App bar: the back arrow, then the title and the status line, aligned to the start.
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
         color: "#FFFBF9F9"
-        SvgIcon {
+        IosBack {
+            id: back
             objectName: "liveCalendarBack"
-            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
-            TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            action: function () { if (root.viewModel) root.viewModel.back() }
         }
-        InterMediumText {
-            anchors.centerIn: parent
-            text: root.viewModel ? root.viewModel.title : ""
-            fontSize: 16
+        Column {
+            anchors { left: back.right; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            spacing: 2
+            KitText {
+                objectName: "liveCalendarTitle"
+                width: parent.width
+                text: root.viewModel ? root.viewModel.title : ""
+                fontSize: 16
+                fontWeight: 600
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+                color: "#FF15272D"
+            }
+            Row {
+                id: status
+                objectName: "liveCalendarStatus"
+                spacing: 10
+                FadeInFadeOutIcon {
+                    objectName: "liveCalendarDot"
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: root.viewModel && root.viewModel.connected ? "#FF4CAF50" : "#FFF44336"
+                }
+                InterText {
+                    objectName: "liveCalendarStatusText"
+                    text: root.viewModel ? root.viewModel.statusText : ""
+                    fontSize: 14
+                    wrapMode: Text.NoWrap
+                    color: "#FF7E818B"
+                }
+            }
         }
     }
 
-    Row {
-        id: status
-        objectName: "liveCalendarStatus"
-        anchors { top: appBar.bottom; horizontalCenter: parent.horizontalCenter }
-        spacing: 6
-        Rectangle {
-            objectName: "liveCalendarDot"
-            width: 8; height: 8; radius: 4
-            anchors.verticalCenter: parent.verticalCenter
-            color: root.viewModel && root.viewModel.connected ? "#FF2E7D32" : "#FFE53935"
-        }
-        Text {
-            objectName: "liveCalendarStatusText"
-            text: root.viewModel ? root.viewModel.statusText : ""
-            font.pixelSize: 13; color: "#FF15272D"
-        }
-    }
-
-    Row {
+    // The two-segment control: 40 high, outlined, a #6F5BF0 indicator moving in 500 ms.
+    Rectangle {
         id: tabs
-        anchors { top: status.bottom; topMargin: 12; horizontalCenter: parent.horizontalCenter }
-        spacing: 8
+        objectName: "liveCalendarTabs"
+        anchors { top: appBar.bottom; topMargin: 10; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+        height: 40
+        radius: 20
+        color: "transparent"
+        border.width: 1
+        border.color: "#FFEEEDED"
         Rectangle {
+            objectName: "liveCalendarIndicator"
+            width: parent.width / 2
+            height: parent.height
+            radius: 20
+            color: "#FF6F5BF0"
+            x: root.tabIndex * parent.width / 2
+            Behavior on x { NumberAnimation { duration: 500; easing.type: Easing.InOutCubic } }
+        }
+        Item {
             objectName: "liveCalendarWaveTab"
-            width: 120; height: 36; radius: 18
-            color: root.tabIndex === 0 ? "#FF15272D" : "#FFFFFFFF"
-            SvgIcon { anchors.centerIn: parent; name: "ic_wave"; size: 20; color: root.tabIndex === 0 ? "#FFFFFFFF" : "#FF15272D" }
+            width: parent.width / 2
+            height: parent.height
+            SvgIcon {
+                anchors.centerIn: parent
+                name: "assets/images/ic_wave.webp"
+                size: 20
+                color: root.tabIndex === 0 ? "#FFFFFFFF" : "#FF7E818B"
+            }
             TapHandler { onTapped: root.tabIndex = 0 }
         }
-        Rectangle {
+        Item {
             objectName: "liveCalendarTrackerTab"
-            width: 120; height: 36; radius: 18
-            color: root.tabIndex === 1 ? "#FF15272D" : "#FFFFFFFF"
-            Text { anchors.centerIn: parent; text: "Tracker"; font.pixelSize: 14; color: root.tabIndex === 1 ? "#FFFFFFFF" : "#FF15272D" }
+            x: parent.width / 2
+            width: parent.width / 2
+            height: parent.height
+            InterText {
+                anchors.centerIn: parent
+                text: "Tracker"
+                fontSize: 14
+                wrapMode: Text.NoWrap
+                color: root.tabIndex === 1 ? "#FFFFFFFF" : "#FF7E818B"
+            }
             TapHandler { onTapped: root.tabIndex = 1 }
         }
     }
 
     Item {
         id: body
-        anchors { top: tabs.bottom; topMargin: 12; left: parent.left; right: parent.right; bottom: parent.bottom
+        anchors { top: tabs.bottom; topMargin: 10; left: parent.left; right: parent.right; bottom: parent.bottom
                   leftMargin: 20; rightMargin: 20 }
         LiveTranscriptList {
             anchors.fill: parent

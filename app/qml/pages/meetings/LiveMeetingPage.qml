@@ -46,7 +46,7 @@ Rectangle {
     Column {
         id: top
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; margins: 16 }
-        MeetingInfoCard { objectName: "liveMeetingInfoCard" }
+        MeetingInfoCard { objectName: "liveMeetingInfoCard"; width: parent.width }
     }
 
     LiveTranscriptList {

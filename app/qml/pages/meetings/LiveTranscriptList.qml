@@ -12,7 +12,7 @@ ListView {
     property QtObject tab
     model: tab ? tab.lineModel : null
     clip: true
-    spacing: 12
+    spacing: 0
     boundsBehavior: Flickable.DragOverBounds
     onDragEnded: if (contentY < originY - 40 && tab) tab.loadPrevious()
 
@@ -36,18 +36,71 @@ ListView {
         }
     }
 
-    delegate: Column {
+    // One white card per line: the speaker on the left, the time and the pin on the right, the
+    // text below; 8 pt above each card.
+    delegate: Item {
         required property var modelData
+        required property int index
         width: ListView.view ? ListView.view.width : 0
-        spacing: 4
-        Row {
-            spacing: 8
-            Text { text: modelData.speaker; textFormat: Text.PlainText; font.pixelSize: 14; font.bold: true; color: "#FF15272D" }
-            Text { text: modelData.time; font.pixelSize: 12; color: "#FF7E818B"; anchors.verticalCenter: parent.verticalCenter }
-        }
-        Text {
-            width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText
-            text: modelData.text; font.pixelSize: 14; color: "#FF666870"
+        height: card.height + 8
+        Rectangle {
+            id: card
+            objectName: "liveTranscriptCard_" + index
+            y: 8
+            width: parent.width
+            height: cardColumn.implicitHeight + 32
+            radius: 16
+            color: "#FFFFFFFF"
+            border.width: 1
+            border.color: "#149E9E9E"
+            Column {
+                id: cardColumn
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 8
+                Item {
+                    width: parent.width
+                    height: Math.max(speaker.implicitHeight, 16)
+                    InterMediumText {
+                        id: speaker
+                        objectName: "liveTranscriptSpeaker"
+                        anchors { left: parent.left; right: timeRow.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        text: modelData.speaker
+                        fontSize: 14
+                        fontWeight: 500
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideRight
+                        color: "#FF15272D"
+                    }
+                    Row {
+                        id: timeRow
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        spacing: 8
+                        InterText {
+                            objectName: "liveTranscriptTime"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.time || ""
+                            fontSize: 14
+                            wrapMode: Text.NoWrap
+                            color: "#FF7E818B"
+                        }
+                        SvgIcon {
+                            objectName: "liveTranscriptPin"
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "assets/images/icon_pin.webp"
+                            size: 16
+                        }
+                    }
+                }
+                InterText {
+                    objectName: "liveTranscriptText"
+                    width: parent.width
+                    text: modelData.text
+                    fontSize: 14
+                    color: "#FF7E818B"
+                }
+            }
         }
     }
 }

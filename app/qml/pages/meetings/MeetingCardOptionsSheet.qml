@@ -51,17 +51,13 @@ Item {
                 width: column.width
 
                 Rectangle {
-                    // 1 pt of space holding a 0.5 pt line.
+                    // The thin divider: one device pixel (a half-point line falls between pixels
+                    // and is not drawn at all).
+                    objectName: "optionDivider"
                     visible: tileBox.index > 0
                     width: parent.width
                     height: 1
-                    color: "transparent"
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        height: 0.5
-                        color: "#FFE0E0E0"
-                    }
+                    color: "#FFE0E0E0"
                 }
                 Item {
                     id: tile

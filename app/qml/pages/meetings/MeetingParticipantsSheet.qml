@@ -94,10 +94,12 @@ Item {
                     }
                 }
                 Rectangle {
+                    // One device pixel: a half-point line falls between pixels and is not drawn.
+                    objectName: "participantDivider"
                     visible: index < sheet.rows.length - 1
                     anchors.bottom: parent.bottom
                     width: parent.width
-                    height: 0.5
+                    height: 1
                     color: "#EEEDED"
                 }
             }

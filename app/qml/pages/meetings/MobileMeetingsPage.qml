@@ -137,8 +137,9 @@ Rectangle {
                 objectName: "meetingsRecordingCard"
                 title: root.viewModel ? root.viewModel.recordingTitle : ""
                 recording: true
-                firstDetail: root.viewModel ? root.viewModel.recordingSubtitle : ""
-                secondDetail: root.viewModel ? root.viewModel.recordingElapsed : ""
+                firstDetail: root.viewModel ? root.viewModel.recordingDetails[0] || "" : ""
+                secondDetail: root.viewModel ? root.viewModel.recordingDetails[1] || "" : ""
+                thirdDetail: root.viewModel ? root.viewModel.recordingDetails[2] || "" : ""
                 onTapped: if (root.viewModel) root.viewModel.openRecording()
             }
         }

@@ -13,7 +13,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    property int tabIndex: 1
+    property int tabIndex: 0
     readonly property QtObject conversation: viewModel ? viewModel.conversation : null
     color: "#FFFBF9F9"
 
@@ -22,16 +22,24 @@ Rectangle {
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
         color: "#FFFBF9F9"
-        SvgIcon {
+        IosBack {
+            id: back
             objectName: "pastMeetingBack"
-            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
-            TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            action: function () { if (root.viewModel) root.viewModel.back() }
         }
-        InterMediumText {
-            anchors.centerIn: parent
+        MontTextSemiBold {
+            objectName: "pastMeetingTitle"
+            anchors { left: back.right; right: more.left; verticalCenter: parent.verticalCenter }
             text: root.viewModel ? root.viewModel.title : ""
-            fontSize: 16
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+        }
+        // The more button has no action here.
+        MoreButton {
+            id: more
+            objectName: "pastMeetingMore"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
         }
     }
 
@@ -49,7 +57,7 @@ Rectangle {
                 color: root.tabIndex === index ? "#FF15272D" : "#FFFFFFFF"
                 Text {
                     visible: modelData.length > 0
-                    anchors.centerIn: parent; text: modelData; font.pixelSize: 14
+                    anchors.centerIn: parent; text: modelData; font: TextStyles.font("Inter", 14, 400)
                     color: root.tabIndex === index ? "#FFFFFFFF" : "#FF15272D"
                 }
                 SvgIcon {
@@ -72,7 +80,7 @@ Rectangle {
             visible: root.tabIndex === 0
             anchors.centerIn: parent
             text: root.viewModel ? root.viewModel.insightsText : ""
-            font.pixelSize: 14; color: "#FF7E818B"
+            font: TextStyles.font("Inter", 14, 400); color: "#FF7E818B"
         }
 
         Item {
@@ -91,11 +99,11 @@ Rectangle {
                 visible: root.conversation ? root.conversation.hasError && !root.conversation.loading : false
                 anchors.centerIn: parent
                 spacing: 8
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Failed to load transcript"; font.pixelSize: 16; color: "#FF15272D" }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Failed to load transcript"; font: TextStyles.font("Inter", 16, 400); color: "#FF15272D" }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.conversation ? root.conversation.errorMessage : ""; textFormat: Text.PlainText
-                    font.pixelSize: 13; color: "#FF7E818B"
+                    font: TextStyles.font("Inter", 13, 400); color: "#FF7E818B"
                 }
                 Button {
                     objectName: "pastConversationRetry"
@@ -110,21 +118,24 @@ Rectangle {
                 visible: root.conversation ? !root.conversation.hasError && !(root.conversation.loading && root.conversation.lineModel.count === 0) : false
                 anchors.fill: parent
                 topMargin: 8; bottomMargin: 100
-                spacing: 12
                 clip: true
                 model: root.conversation ? root.conversation.lineModel : null
                 onContentYChanged: if (root.conversation && visible)
                     root.conversation.scrolled(contentY - originY, Math.max(0, contentHeight - height))
-                delegate: Column {
+                // One speaker line per utterance, padded 4 at the sides and 10 above and below.
+                delegate: Item {
                     required property var modelData
                     width: ListView.view ? ListView.view.width : 0
-                    spacing: 4
-                    Row {
-                        spacing: 8
-                        Text { text: modelData.speaker; textFormat: Text.PlainText; font.pixelSize: 14; font.bold: true; color: "#FF15272D" }
-                        Text { text: modelData.time; font.pixelSize: 12; color: "#FF7E818B" }
+                    height: line.implicitHeight + 20
+                    MessageTextWidget {
+                        id: line
+                        objectName: "pastConversationLine"
+                        x: 4
+                        y: 10
+                        width: parent.width - 8
+                        label: modelData.speaker
+                        value: modelData.text
                     }
-                    Text { width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: modelData.text; font.pixelSize: 14; color: "#FF666870" }
                 }
                 footer: Item {
                     width: lines.width; height: root.conversation && root.conversation.loadingMore ? 40 : 0
@@ -173,13 +184,13 @@ Rectangle {
                                     Text {
                                         id: tileTitle
                                         anchors.left: parent.left
-                                        text: modelData.title; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF7E818B"
+                                        text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: "#FF7E818B"
                                     }
                                     Text {
                                         objectName: "statsTileValue" + index
                                         visible: modelData.value.length > 0
                                         anchors.right: parent.right
-                                        text: modelData.value; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF5DDAB7"
+                                        text: modelData.value; font: TextStyles.font("Inter", 16, 600); color: "#FF5DDAB7"
                                     }
                                     SvgIcon {
                                         objectName: "statsTileChevron" + index
@@ -191,7 +202,7 @@ Rectangle {
                                 Text {
                                     visible: modelData.description.length > 0
                                     width: parent.width; wrapMode: Text.Wrap
-                                    text: modelData.description; font.pixelSize: 14; color: "#FF7E818B"
+                                    text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: "#FF7E818B"
                                 }
                             }
                             TapHandler { onTapped: if (root.viewModel) root.viewModel.tapTile(index) }

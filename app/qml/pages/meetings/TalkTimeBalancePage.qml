@@ -27,7 +27,7 @@ Rectangle {
         }
         Text {
             anchors { left: parent.left; leftMargin: 48; verticalCenter: parent.verticalCenter }
-            text: "Talk-time balance"; font.pixelSize: 18; font.weight: Font.DemiBold; color: "#FF15272D"
+            text: "Talk-time balance"; font: TextStyles.font("Inter", 18, 600); color: "#FF15272D"
         }
     }
 
@@ -57,19 +57,19 @@ Rectangle {
                         width: 40; height: 40; radius: 20; color: "#4DEEEDED"
                         Text {
                             anchors.centerIn: parent; textFormat: Text.PlainText
-                            text: modelData.initial; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF7E818B"
+                            text: modelData.initial; font: TextStyles.font("Inter", 16, 600); color: "#FF7E818B"
                         }
                     }
                     Text {
                         anchors { left: avatar.right; leftMargin: 12; right: share.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                         elide: Text.ElideRight; textFormat: Text.PlainText
-                        text: modelData.name; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF15272D"
+                        text: modelData.name; font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
                     }
                     Text {
                         id: share
                         objectName: "talkTimeShare" + index
                         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                        text: modelData.share + "%"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#FF5DDAB7"
+                        text: modelData.share + "%"; font: TextStyles.font("Inter", 16, 600); color: "#FF5DDAB7"
                     }
                 }
             }

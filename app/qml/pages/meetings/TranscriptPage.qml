@@ -81,13 +81,13 @@ Rectangle {
             width: parent.width - 32; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: root.viewModel && root.viewModel.errorText.length > 0 ? root.viewModel.errorText : "Something went wrong"
-            font.pixelSize: 13; color: "#FFF44336"
+            font: TextStyles.font("Inter", 13, 400); color: "#FFF44336"
         }
         Text {
             objectName: "transcriptEmpty"
             visible: root.view === "empty"
             anchors.centerIn: parent
-            text: "No transcript available"; font.pixelSize: 13; color: "#FF757575"
+            text: "No transcript available"; font: TextStyles.font("Inter", 13, 400); color: "#FF757575"
         }
 
         Flickable {
@@ -125,7 +125,7 @@ Rectangle {
                                 width: Math.min(implicitWidth, parent.width - time.width - 8)
                                 text: group.modelData.speaker; textFormat: Text.PlainText
                                 elide: Text.ElideRight; maximumLineCount: 1
-                                font.pixelSize: 14; font.bold: true; color: "#FF15272D"
+                                font: TextStyles.font("Inter", 14, 700); color: "#FF15272D"
                                 TapHandler { enabled: root.viewModel.namesEditable; onTapped: root.viewModel.startRename(group.modelData.speaker) }
                             }
                             Row {
@@ -137,7 +137,7 @@ Rectangle {
                                     width: root.viewModel.renameFieldWidth(group.width - time.width)
                                     text: root.viewModel.renameText
                                     onTextEdited: root.viewModel.setRenameText(text)
-                                    font.pixelSize: 14; font.bold: true; color: "#FF15272D"
+                                    font: TextStyles.font("Inter", 14, 700); color: "#FF15272D"
                                     padding: 0
                                     background: Rectangle { y: parent.height - 1; height: 1; width: parent.width; color: "#FFD0D2D8" }
                                 }
@@ -159,7 +159,7 @@ Rectangle {
                             Text {
                                 id: time
                                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                                text: group.modelData.time; font.pixelSize: 12; color: "#FF7E818B"
+                                text: group.modelData.time; font: TextStyles.font("Inter", 12, 400); color: "#FF7E818B"
                             }
                         }
                         Repeater {
@@ -167,7 +167,7 @@ Rectangle {
                             delegate: Text {
                                 required property string modelData
                                 width: group.width; wrapMode: Text.Wrap; textFormat: Text.PlainText
-                                text: modelData; font.pixelSize: 14; color: "#FF666870"; lineHeight: 1.35
+                                text: modelData; font: TextStyles.font("Inter", 14, 400); color: "#FF666870"; lineHeight: 1.35
                                 bottomPadding: 14
                             }
                         }

@@ -39,7 +39,7 @@ Rectangle {
                 required property int index
                 objectName: "calendarPermission_" + index
                 width: content.width
-                text: "• " + modelData
+                text: modelData
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 fontSize: 14

@@ -130,11 +130,14 @@ Item {
                                 color: "#FF7E818B"
                                 TapHandler { onTapped: if (root.model) root.model.removeFile() }
                             }
-                            BusyIndicator {
+                            CircularProgress {
+                                objectName: "audioUploadProgress"
                                 visible: root.model ? root.model.status === "uploading" : false
-                                running: visible
+                                anchors.verticalCenter: parent.verticalCenter
                                 width: 20
                                 height: 20
+                                strokeWidth: 2
+                                color: "#FF5B86F0"
                             }
                         }
                     }

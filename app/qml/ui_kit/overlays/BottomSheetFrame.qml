@@ -12,6 +12,8 @@ Item {
     required property QtObject entry
     readonly property var props: entry ? entry.properties : ({})
     property real progress: 0
+    // Where floating messages stand on: the sheet's top edge.
+    readonly property real floatAbove: sheet.y
     property real dragOffset: 0
 
     NumberAnimation on progress { from: 0; to: 1; duration: 250; easing.type: Easing.OutCubic }

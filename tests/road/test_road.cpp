@@ -1259,7 +1259,9 @@ public:
                 if (list->property("contentY").toDouble() >= end() - 1)
                     quiet(300); // a next page may come
             }
-            if (!QMetaObject::invokeMethod(list, "positionViewAtBeginning"))
+            if (list->metaObject()->indexOfMethod("positionViewAtBeginning()") >= 0)
+                QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            else
                 list->setProperty("contentY", list->property("originY"));
             settle();
             QString name = list->objectName();

@@ -58,9 +58,9 @@ struct PanelRig {
         view->resize(size);
         engine->setView(view);
         engine->run();
-        QTest::qWaitFor([this] { return engine->rootObject() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([this] { return engine->rootObject() != nullptr; }, 5000);
         view->show();
-        QTest::qWaitForWindowExposed(view);
+        (void)QTest::qWaitForWindowExposed(view);
     }
     ~PanelRig()
     {

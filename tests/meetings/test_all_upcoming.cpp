@@ -343,6 +343,7 @@ private slots:
         const int firstCount = list->property("count").toInt();
         const qreal end = list->property("contentHeight").toReal() - list->height() + list->property("originY").toReal();
         list->setProperty("contentY", end);
+        kit.view()->grabWindow(); // lays the list out at its new place before it is asked
         int shownIndex = -1;
         QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, shownIndex), Q_ARG(qreal, 20), Q_ARG(qreal, end + 40));
         QVERIFY(shownIndex > 0);

@@ -494,8 +494,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         const auto lineItem = [&](const QString &text) -> QQuickItem * {
             std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
-                if (item->property("text").toString() == text)
-                    return item->parentItem();
+                if (item->property("text").toString() == text) {
+                    // The line's delegate: the item right under the list's content.
+                    while (item->parentItem() && item->parentItem() != list->property("contentItem").value<QQuickItem *>())
+                        item = item->parentItem();
+                    return item;
+                }
                 for (QQuickItem *child : item->childItems())
                     if (QQuickItem *found = find(child))
                         return found;

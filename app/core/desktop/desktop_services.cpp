@@ -425,7 +425,7 @@ void DesktopTrayService::focusMainWindow()
     }
 }
 
-void DesktopTrayService::focusMainAndNavigate(const QString &path)
+void DesktopTrayService::focusMainAndNavigate(const QString &path, Opening opening)
 {
     focusMainWindow();
     if (!m_router)
@@ -436,25 +436,12 @@ void DesktopTrayService::focusMainAndNavigate(const QString &path)
         return;
     }
     try {
-        m_router->go(path);
-    } catch (...) {
-        globals.pendingDeepLinkPath = path;
-    }
-}
-
-void DesktopTrayService::focusMainAndOpenAboveDashboard(const QString &path)
-{
-    focusMainWindow();
-    if (!m_router)
-        return;
-    auto &globals = GlobalMembers::of(m_engine);
-    if (!globals.navigatorKey().hasContext()) {
-        globals.pendingDeepLinkPath = path;
-        return;
-    }
-    try {
-        m_router->go(QStringLiteral("/"));
-        m_router->pushLocation(path);
+        if (opening == Opening::aboveDashboard) {
+            m_router->go(QStringLiteral("/"));
+            m_router->pushLocation(path);
+        } else {
+            m_router->go(path);
+        }
     } catch (...) {
         globals.pendingDeepLinkPath = path;
     }
@@ -500,11 +487,11 @@ void DesktopTrayService::handleActionKey(const QString &key)
         if (m_snapshot.next && m_snapshot.next->meetingLink && !m_snapshot.next->meetingLink->isEmpty())
             openLink(*m_snapshot.next->meetingLink);
     } else if (key == QLatin1String("open_all_meetings")) {
-        focusMainAndOpenAboveDashboard(QStringLiteral("/all-upcoming-meetings"));
+        focusMainAndNavigate(QStringLiteral("/all-upcoming-meetings"), Opening::aboveDashboard);
     } else if (key == QLatin1String("refresh_meetings")) {
         bus.fire(RefreshMeetingsEvent{});
     } else if (key == QLatin1String("open_settings")) {
-        focusMainAndOpenAboveDashboard(QStringLiteral("/profile"));
+        focusMainAndNavigate(QStringLiteral("/profile"), Opening::aboveDashboard);
     } else if (key == QLatin1String("quit")) {
         spawn(quit(), sinkOf(m_engine));
     }

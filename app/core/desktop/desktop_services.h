@@ -100,10 +100,11 @@ private:
     void openLink(const QString &link);
     const TrayMeeting *findMeetingById(const QString &id) const;
     void focusMainWindow();
-    void focusMainAndNavigate(const QString &path);
-    // The dashboard shown, with the page of `path` pushed above it (so its back control leads
-    // back to the dashboard).
-    void focusMainAndOpenAboveDashboard(const QString &path);
+    // The main window in front at `path`: the route stack replaced by it, or (`aboveDashboard`)
+    // the dashboard with the page of `path` pushed above it, so that its back control leads back
+    // to the dashboard. Before the window's navigator exists the path waits as a deep link.
+    enum class Opening { replace, aboveDashboard };
+    void focusMainAndNavigate(const QString &path, Opening opening = Opening::replace);
     void focusMainAndPushMeetingDetails(const CalendarMeetingPtr &meeting);
     QCoro::Task<> quit();
 

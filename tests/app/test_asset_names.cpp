@@ -9,6 +9,7 @@
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/spaces/space_more_sheet.h"
 #include "presentation/today/today_details.h"
+#include "presentation/today/today_rules.h"
 #include "presentation/ui_kit/icons.h"
 #include "presentation/ui_kit/kit_fonts.h"
 #include "presentation/ui_kit/widget_rules.h"
@@ -250,6 +251,15 @@ private slots:
                                      QStringLiteral("rocket_launch"), QString()}) {
             const QString icon = momentumIconAsset(symbol);
             see(QStringLiteral("momentum icons"), QStringLiteral("icon"), icon, resolveFile(icon));
+        }
+        for (const auto type : {TodayItemType::red_flag, TodayItemType::action, TodayItemType::decision,
+                                TodayItemType::time_sensitive, TodayItemType::insight, TodayItemType::theme}) {
+            const QString icon = typePill(type).icon;
+            see(QStringLiteral("today type pills"), QStringLiteral("icon"), icon, resolveFile(icon));
+        }
+        for (const auto level : {TodayItemConfidence::high, TodayItemConfidence::medium, TodayItemConfidence::low}) {
+            const QString icon = confidenceStyle(level).icon;
+            see(QStringLiteral("today confidence pills"), QStringLiteral("icon"), icon, resolveFile(icon));
         }
         for (const MoreItem &item : spaceMoreItems())
             see(QStringLiteral("space menu"), QStringLiteral("icon"), item.icon, resolveFile(item.icon));

@@ -261,6 +261,8 @@ Rectangle {
                         title: modelData.title
                         subtitle: modelData.subtitle
                         backgroundColor: modelData.accent ? "#6C4DFF" : undefined
+                        // The sheet is dark: the icons are drawn light, like the texts.
+                        iconColor: "white"
                         onClicked: root.vm.chooseCaptureOption(index)
                     }
                 }

@@ -45,7 +45,10 @@ Rectangle {
             CircularCachedImage {
                 anchors.centerIn: parent
                 visible: root.viewModel && (root.viewModel.localPicture.length > 0 || root.viewModel.pictureUrl.length > 0)
-                imageUrl: root.viewModel ? (root.viewModel.localPicture.length > 0 ? root.viewModel.localPicture : root.viewModel.pictureUrl) : ""
+                objectName: "editAvatar"
+                imageUrl: root.viewModel ? root.viewModel.pictureUrl : ""
+                localFile: root.viewModel ? root.viewModel.localPicture : ""
+                cover: true
                 size: 140
             }
             Rectangle {

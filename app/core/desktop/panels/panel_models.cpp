@@ -257,14 +257,6 @@ TrayPopoverModel::TrayPopoverModel(engine::Engine &engine, QObject *parent) : QO
     m_bridge = std::make_unique<PanelBridge>(engine, QStringLiteral("mirel/tray_popover"), [this](const QVariantMap &map) {
         if (auto s = TrayPopoverSnapshot::fromMap(map)) {
             m_snapshot = *s;
-            m_iconSource.clear();
-            if (m_snapshot.iconPng && !m_snapshot.iconPng->isEmpty()) {
-                const QImage glyph = roundedAppGlyph(*m_snapshot.iconPng, 84, 24);
-                QByteArray png;
-                QBuffer buffer(&png);
-                if (!glyph.isNull() && buffer.open(QIODevice::WriteOnly) && glyph.save(&buffer, "PNG"))
-                    m_iconSource = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-            }
             emit changed();
             emit timeChanged();
         }
@@ -357,14 +349,6 @@ RecordingPillModel::RecordingPillModel(engine::Engine &engine, QObject *parent) 
     m_bridge = std::make_unique<PanelBridge>(engine, QStringLiteral("mirel/recording_pill"), [this](const QVariantMap &map) {
         if (auto s = RecordingPillSnapshot::fromMap(map)) {
             m_snapshot = *s;
-            m_iconSource.clear();
-            if (m_snapshot.iconPng && !m_snapshot.iconPng->isEmpty()) {
-                const QImage glyph = roundedAppGlyph(*m_snapshot.iconPng, 84, 24);
-                QByteArray png;
-                QBuffer buffer(&png);
-                if (!glyph.isNull() && buffer.open(QIODevice::WriteOnly) && glyph.save(&buffer, "PNG"))
-                    m_iconSource = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-            }
             emit changed();
             emit timeChanged();
         }

@@ -97,6 +97,14 @@ const QHash<QString, QString> &notAssets()
 {
     static const QHash<QString, QString> names{
         {QStringLiteral("profile.jpg"), QStringLiteral("the file name a picture is uploaded under")},
+        {QStringLiteral("icon_url"), QStringLiteral("a key of the service's JSON")},
+        // A momentum card's symbols as the service sends them, drawn through momentumIconAsset
+        // (see the tables below).
+        {QStringLiteral("warning"), QStringLiteral("a momentum symbol")},
+        {QStringLiteral("trending_down"), QStringLiteral("a momentum symbol")},
+        {QStringLiteral("trending_flat"), QStringLiteral("a momentum symbol")},
+        {QStringLiteral("trending_up"), QStringLiteral("a momentum symbol")},
+        {QStringLiteral("rocket_launch"), QStringLiteral("a momentum symbol")},
     };
     return names;
 }
@@ -136,7 +144,7 @@ QString resolveFont(const QString &family)
 }
 
 const QRegularExpression kFileName(QStringLiteral(
-    R"(^((qrc:)?:?/Mirel/[A-Za-z0-9_./-]*[^/]|assets/[A-Za-z0-9_./-]+|[A-Za-z0-9_.-]+\.(svg|webp|png|jpe?g|gif|wav|ttf|otf)))$)"),
+    R"(^((qrc:|:)/[Mm]irel/[A-Za-z0-9_./-]*[^/]|assets/[A-Za-z0-9_./-]*[^/]|[A-Za-z0-9_.-]+\.(svg|webp|png|jpe?g|gif|wav|ttf|otf))$)"),
     QRegularExpression::CaseInsensitiveOption);
 const QRegularExpression kGlyph(QStringLiteral("^0[xX][0-9A-Fa-f]{4,5}$"));
 const QRegularExpression kBareName(QStringLiteral("^[a-z][a-z0-9_-]*$"));
@@ -145,13 +153,14 @@ const QRegularExpression kIconFamily(QStringLiteral("^(ic|icon|md|onboarding_ico
 // A literal handed straight to something that takes an icon: a QML binding or JavaScript key named
 // name/icon/asset/svg, or in C++ an initializer, assignment or call of such a name.
 const QRegularExpression kQmlIconBinding(
-    QStringLiteral(R"((^|[\s{,;])(name|\w*[Ii]con\w*|\w*[Aa]sset\w*|svg)\s*:[^:]*$)"));
+    QStringLiteral(R"((^|[\s{,;])(name|\w*[Ii]con|\w*[Aa]sset|\w*[Ii]conPath|\w*[Ii]conName|svg)\s*:[^:]*$)"));
 const QRegularExpression kCppIconSink(QStringLiteral(
-    R"((\w*[Ii]con\w*|svg|\w*[Aa]sset\w*)\s*(\{|\(|=(?!=))\s*(QStringLiteral\s*\(|QLatin1String\s*\(|u8?)?\s*$)"));
+    R"((\w*[Ii]con|svg|\w*[Aa]sset)\s*(\{|\(|=(?!=))\s*(QStringLiteral\s*\(|QLatin1String\s*\(|u8?)?\s*$)"));
 // A literal compared with something is a value, not a name to draw.
 const QRegularExpression kCompared(QStringLiteral(R"((===?|!==?)\s*(QLatin1String\s*\(|u)?\s*$)"));
 const QRegularExpression kComparedAfter(QStringLiteral(R"(^\s*\)?\s*(===?|!==?))"));
-const QRegularExpression kFontBinding(QStringLiteral(R"((family|fontFamily)\s*[:=(,]\s*(QStringLiteral\s*\()?\s*$)"));
+const QRegularExpression kFontBinding(
+    QStringLiteral(R"(((family|fontFamily)\s*[:=(,]|TextStyles\.font\(|kitFont\()\s*(QStringLiteral\s*\()?\s*$)"));
 
 } // namespace
 
@@ -298,9 +307,10 @@ private slots:
         QTest::newRow("asset path, webp") << "assets/images/icon_search.webp" << true;
         QTest::newRow("svg file name") << "mirel_circle.svg" << true;
         QTest::newRow("hyphen for underscore") << "mirel-circle.svg" << false;
-        QTest::newRow("unknown icon") << "check_circle_broken_black" << false;
+        QTest::newRow("unknown icon") << "check_circle_broken_white" << false;
         QTest::newRow("resource") << "qrc:/Mirel/assets/sound.wav" << true;
         QTest::newRow("desktop asset") << ":/Mirel/assets/desktop/tray_icon.png" << true;
+        QTest::newRow("the host's") << ":/mirel/icons/mirel.svg" << true;
         QTest::newRow("missing resource") << "qrc:/Mirel/assets/none.png" << false;
     }
     void resolverTellsMissingNamesApart()

@@ -73,9 +73,7 @@ Rectangle {
                     visible: !!root.vm && root.vm.profilePicture === ""
                     text: root.vm ? root.vm.profileInitial : ""
                     textFormat: Text.PlainText
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    font.family: "Montserrat"
+                    font: TextStyles.font("MontSemiBold", 16, 600)
                     color: "#1A1A1A"
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.vm.openProfile() }

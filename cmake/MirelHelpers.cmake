@@ -1,7 +1,13 @@
 # mirel_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>])
 # Builds one QtTest executable and registers it with CTest. Every test runs offscreen with the
-# software Quick backend, so no display is needed; QML warnings fail the tests that load QML
-# (see tests/support/qml_warnings.h).
+# software Quick backend, so no display is needed. A QML warning or error (a binding's TypeError,
+# a picture that does not load, a component that does not compile) fails the test: every engine
+# prints each one as a line "[Mirel] QML warning in engine ..." (or "QML error" once crash
+# reporting owns them) and a QML engine of Qt's own prints "<qml file>:<line>: ...", and CTest
+# fails a test whose output holds such a line (MIREL_QML_WARNING_PATTERN). A test that provokes a
+# warning on purpose declares it with QTest::ignoreMessage, which keeps it out of the output.
+set(MIREL_QML_WARNING_PATTERN
+  "\\[Mirel\\] QML (warning|error) in engine;(qrc|file):/[^ ]*\\.qml:[0-9]+(:[0-9]+)?: ")
 function(mirel_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -12,7 +18,8 @@ function(mirel_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;MIREL_TEST=1;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;MIREL_TEST=1;${T_ENV}"
+    FAIL_REGULAR_EXPRESSION "${MIREL_QML_WARNING_PATTERN}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

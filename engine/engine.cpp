@@ -102,6 +102,8 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
         for (const auto &e : m_view->errors()) {
             if (m_frameworkErrorHook)
                 m_frameworkErrorHook(e);
+            else
+                qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << e.toString();
             m_warnings.append(e);
         }
         emit qmlWarningsAdded();

@@ -1,5 +1,6 @@
 // The settings pages behind the profile: change password, account deletion, meeting languages,
 // meeting participation; and every profile page loading offscreen without QML warnings.
+#include "presentation/ui_kit/icons.h"
 #include "profile_rig.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/onboarding/user_preference_selection.h"
@@ -77,6 +78,7 @@ private slots:
         QTRY_COMPARE(completed, 1);
         QCOMPARE(rig.confirmations.size(), 1);
         QCOMPARE(rig.confirmations[0].title, QStringLiteral("Password updated successfully"));
+        QVERIFY2(!iconResourceUrl(rig.confirmations[0].icon).isEmpty(), qPrintable(rig.confirmations[0].icon));
         QCOMPARE(rig.accounts->account(fake::kDemoEmail)->password, QStringLiteral("New-pass-2!"));
         // A local problem sends nothing.
         rig.service.clearRequests();

@@ -73,13 +73,14 @@ private slots:
         QCOMPARE(sentence->property("text").toString(),
                  QStringLiteral("\u201CThe quick brown fox jumps over the lazy dog.\u201D"));
         QCOMPARE(OnboardingOptionData::of(*main).onboardingVoicePrompts.size(), 2);
-        // No sound server here, so no microphone: the page shows the miss with "Set up later"
+        // No sound server here, so no microphone: the page says so and offers "Set up later"
         // instead of recording nothing.
         auto *page = qobject_cast<SetUpVoiceModel *>(
             findIn(qobject_cast<QQuickItem *>(main->rootObject()), QStringLiteral("voiceSetupPage"))
                 ->property("viewModel").value<QObject *>());
         QVERIFY(page);
         QTRY_COMPARE(page->status(), QStringLiteral("missed"));
+        QCOMPARE(page->header(), QStringLiteral("No microphone is available to record"));
         QVERIFY(page->showSetUpLater());
         QVERIFY(filesIn(page->sampleDirectory()).isEmpty());
         QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));

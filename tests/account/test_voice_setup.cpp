@@ -142,8 +142,14 @@ private slots:
         QCOMPARE(rig.loadingLevel, 0);
         QCOMPARE(int(rig.requestsTo("/auth/verify-voice").size()), checks);
         QCOMPARE(page->status(), QStringLiteral("missed"));
-        QCOMPARE(page->header(), QStringLiteral("Didn\u2019t quite get that, say"));
-        QCOMPARE(page->bottom(), QStringLiteral("to your phone, again"));
+        // A recorder that cannot start means no usable microphone, and the page says so.
+        if (fault == "no input") {
+            QCOMPARE(page->header(), QStringLiteral("No microphone is available to record"));
+            QCOMPARE(page->bottom(), QStringLiteral("Connect a microphone, then try again"));
+        } else {
+            QCOMPARE(page->header(), QStringLiteral("Didn\u2019t quite get that, say"));
+            QCOMPARE(page->bottom(), QStringLiteral("to your phone, again"));
+        }
         QVERIFY(page->showButtons());
         QVERIFY(page->showSetUpLater());
         QCOMPARE(page->nextLabel(), QStringLiteral("Continue"));

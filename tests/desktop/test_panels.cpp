@@ -6,6 +6,8 @@
 #include "engine/method_channel.h"
 #include "support/manual_clock.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -537,6 +539,35 @@ private slots:
         // A malformed state keeps the card.
         rig.setState(QVariantMap{{"showButton", "yes"}, {"title", "Other"}});
         QCOMPARE(rig.text("title"), "Standup");
+        QVERIFY(rig.engine->qmlWarnings().isEmpty());
+    }
+
+    // The app glyph covers its square and is cut to the rounded corners; bytes that are no
+    // picture leave the monogram instead of an image that fails to load.
+    void meetingPanelAppGlyph()
+    {
+        QImage wide(40, 20, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && wide.save(&buffer, "PNG"));
+
+        const QImage glyph = roundedAppGlyph(png, 84, 24);
+        QCOMPARE(glyph.size(), QSize(84, 84));
+        QCOMPARE(qAlpha(glyph.pixel(0, 0)), 0);   // corners cut
+        QCOMPARE(qAlpha(glyph.pixel(83, 83)), 0);
+        QCOMPARE(glyph.pixelColor(42, 42), QColor(Qt::red));
+        QCOMPARE(glyph.pixelColor(42, 1), QColor(Qt::red)); // a wide picture still fills top to bottom
+        QCOMPARE(glyph.pixelColor(1, 42), QColor(Qt::red)); // and side to side
+        QVERIFY(roundedAppGlyph("not a picture", 84, 24).isNull());
+
+        PanelRig rig("meetingDetectedPopupMain", runMeetingDetectedPopupApp, "mirel/meeting_popup", {380, 220});
+        rig.setState(QVariantMap{{"appName", "Zoom"}, {"iconPng", png}});
+        QTRY_VERIFY(rig.shown("appIcon"));
+        QTRY_COMPARE(rig.item("appIcon")->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(!rig.shown("monogram"));
+        rig.setState(QVariantMap{{"appName", "Zoom"}, {"iconPng", QByteArray("\x89PNG broken")}});
+        QTRY_VERIFY(rig.shown("monogram"));
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 };

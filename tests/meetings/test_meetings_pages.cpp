@@ -14,6 +14,8 @@
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
 #include "presentation/meetings/meetings_pages.h"
+#include "presentation/profile/profile_bloc.h"
+#include "data/repositories/profile_repository.h"
 #include "support/await_task.h"
 #include "support/fake_recorder_controller.h"
 #include "support/fake_url_facility.h"
@@ -100,6 +102,7 @@ private slots:
     void webAppButtonOpensOnlyWebAddresses_data();
     void webAppButtonOpensOnlyWebAddresses();
     void headerValues();
+    void profilePictureFollowsTheProfileRecord();
 };
 
 void MeetingsPagesTest::elapsedTexts_data()
@@ -320,4 +323,26 @@ void MeetingsPagesTest::headerValues()
 }
 
 QTEST_GUILESS_MAIN(MeetingsPagesTest)
+// The profile button shows the picture of the profile record the dashboard's bloc loads; the
+// initial stays while there is no bloc, no record yet or no picture in it.
+void MeetingsPagesTest::profilePictureFollowsTheProfileRecord()
+{
+    Rig rig;
+    rig.service.on("GET", "/authentication/me",
+                   fake::Answer::json(R"({"name":"Dana","email":"d@x.io","picture":"https://img.example/d.png"})"));
+    auto tab = rig.make<MobileMeetingsPageModel>();
+    QCOMPARE(tab->profilePicture(), "");
+
+    auto bloc = std::make_unique<ProfileBloc>(std::make_shared<ProfileRepositoryImpl>(*rig.client));
+    QSignalSpy changed(tab.get(), &MobileMeetingsPageModel::profileChanged);
+    tab->setProfileBloc(bloc.get());
+    QCOMPARE(tab->profilePicture(), ""); // not loaded yet
+    bloc->fetchMe();
+    QTRY_COMPARE(tab->profilePicture(), "https://img.example/d.png");
+    QVERIFY(changed.size() >= 2);
+
+    bloc.reset(); // the bloc goes first: the button falls back to the initial
+    QCOMPARE(tab->profilePicture(), "");
+}
+
 #include "test_meetings_pages.moc"

@@ -15,11 +15,13 @@ class ScriptedPanel : public QObject, public FilePanel {
     Q_OBJECT
 public:
     QList<FileTypeGroup> opened;
+    QStringList folders; // the folder each panel opened in
     bool isOpen = false;
 
-    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) override
+    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group, QString folder) override
     {
         opened << group;
+        folders << folder;
         isOpen = true;
         const QString given = co_await qCoro(this, &ScriptedPanel::answered);
         isOpen = false;

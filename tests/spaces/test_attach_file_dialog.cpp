@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <qcoro/qcorosignal.h>
@@ -92,7 +93,8 @@ private slots:
         QCoro::Task<> pending = run();
         QVERIFY(panel->isOpen && picker.isBusy());
         QCOMPARE(panel->opened.size(), 1);
-        QCOMPARE(panel->opened.first().nameFilter(), QString("PDFs (*.pdf)"));
+        QCOMPARE(panel->opened.first().nameFilter(), QString("PDFs (*.pdf *.PDF)"));
+        QCOMPARE(panel->folders.first(), QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
         QCOMPARE(panel->opened.first().mimeTypes, QStringList{"application/pdf"});
 
         QCOMPARE(await(picker.pickPdfOnce()), std::nullopt);
@@ -107,9 +109,13 @@ private slots:
 
         QCoro::Task<std::optional<QString>> next = picker.pickAudioOnce();
         QCOMPARE(panel->opened.size(), 2);
-        QCOMPARE(panel->opened.last().nameFilter(), QString("Audio files (*.mp3 *.m4a *.wav)"));
+        QCOMPARE(panel->opened.last().nameFilter(), QString("Audio files (*.mp3 *.MP3 *.m4a *.M4A *.wav *.WAV)"));
+        // The next panel opens where the last file was picked; a cancel or a failure keeps the folder.
+        QCOMPARE(panel->folders.last(), given == "/tmp/a.pdf" ? QString("/tmp")
+                                                              : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
         panel->answer(QString());
         QCOMPARE(await(std::move(next)), std::nullopt);
+        QCOMPARE(picker.folder(), panel->folders.last());
     }
 
     // Browsing reads the whole file as a PDF upload; a cancelled panel keeps what was chosen, a

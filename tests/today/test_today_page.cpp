@@ -358,6 +358,23 @@ private slots:
         QVERIFY(kit.find("todayToggle_yourNext")->isVisible());
         QVERIFY(kit.find("todayCaughtUp")->isVisible());
         QVERIFY(kit.find("todayMomentum")->isVisible());
+        // The type and confidence pills draw their icons: a red flag, a high-confidence check.
+        const auto pillIcon = [&kit](const char *pill) -> QQuickItem * {
+            QQuickItem *item = kit.find(QString::fromLatin1(pill));
+            if (!item)
+                return nullptr;
+            const auto all = item->findChildren<QQuickItem *>();
+            for (QQuickItem *child : all)
+                if (child->property("tintQuery").isValid())
+                    return child;
+            return nullptr;
+        };
+        for (const auto &[pill, icon] : {std::pair{"todayTypePill", "flag"}, std::pair{"todayConfidencePill", "check_circle"}}) {
+            QQuickItem *svg = pillIcon(pill);
+            QVERIFY2(svg && svg->isVisible(), pill);
+            QCOMPARE(svg->property("name").toString(), QString::fromLatin1(icon));
+            QTRY_COMPARE(svg->property("status").toInt(), 1); // Image.Ready
+        }
         const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR");
         if (!grab.isEmpty())
             kit.view()->grabWindow().save(grab + "/today.png");

@@ -3,10 +3,13 @@
 // fallback for a failed download, bytes that are no picture, and empty or non-http addresses.
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
+#include "presentation/ui_kit/circular_image.h"
 #include "presentation/ui_kit/image_cache.h"
 #include "support/kit_harness.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,6 +134,50 @@ private slots:
         useCache(kit, m_cacheDir);
         QQuickItem *image = kit.create(kImage, {{"imageUrl", demo.baseUrl().toString() + fake::kDemoPicturePath}});
         QTRY_COMPARE(shownBy(image), Shown::picture);
+    }
+
+    // A picture just chosen on this machine shows at once, without the cache or the network;
+    // `cover` fills the circle with a picture smaller than it, without it the picture keeps its
+    // size in the middle. A local file that is no picture gives the fallback.
+    void localPicture_data()
+    {
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("cover") << true;
+        QTest::newRow("natural size") << false;
+    }
+    void localPicture()
+    {
+        QFETCH(bool, cover);
+        QImage small(20, 20, QImage::Format_ARGB32);
+        small.fill(Qt::red);
+        const QString file = m_dir->filePath("small.png");
+        QVERIFY(small.save(file));
+        KitEngine kit(QStringLiteral("local"));
+        useCache(kit, m_cacheDir);
+        QQuickItem *image = kit.create(
+            "CircularCachedImage { size: 140; fallback: Component { Rectangle { objectName: 'fallbackBox'; width: 10; height: 10 } } }",
+            {{"localFile", QUrl::fromLocalFile(file).toString()}, {"cover", cover}});
+        QVERIFY2(image, qPrintable(kit.warnings()));
+        QCOMPARE(shownBy(image), Shown::picture); // at once
+        QVERIFY(m_service->requests().isEmpty());
+
+        auto *picture = qobject_cast<CircularImage *>(findItem(image, "circularImagePicture"));
+        QVERIFY(picture);
+        QImage drawn(140, 140, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        picture->paint(&painter);
+        painter.end();
+        QCOMPARE(drawn.pixelColor(70, 70), QColor(Qt::red));
+        QCOMPARE(qAlpha(drawn.pixel(4, 70)) > 0, cover); // the circle's left edge
+        QCOMPARE(qAlpha(drawn.pixel(2, 2)), 0);            // outside the circle
+
+        QFile junk(m_dir->filePath("junk.png"));
+        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("not a picture") > 0);
+        junk.close();
+        image->setProperty("localFile", QUrl::fromLocalFile(junk.fileName()).toString());
+        QTRY_COMPARE(shownBy(image), Shown::fallback);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
 private:

@@ -107,7 +107,7 @@ private:
 // No open-file panel in a terminal: "pickFile" takes the path in its step instead.
 class NoPanel final : public FilePanel {
 public:
-    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup, QString) override { co_return std::nullopt; }
 };
 
 // Calls: pickFile {path}, acceptDroppedFile {path}, removeFile, upload. Lines: the state at each

@@ -3,7 +3,9 @@
 #include "engine/async.h"
 #include "engine/engine.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,8 +20,10 @@ namespace mirel {
 QString FileTypeGroup::nameFilter() const
 {
     QStringList patterns;
-    for (const QString &ext : extensions)
-        patterns << QStringLiteral("*.") + ext;
+    for (const QString &ext : extensions) {
+        patterns << QStringLiteral("*.") + ext.toLower();
+        patterns << QStringLiteral("*.") + ext.toUpper();
+    }
     return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
@@ -39,6 +43,7 @@ FileTypeGroup FileTypeGroup::audioFiles()
 FilePickerService::FilePickerService(std::unique_ptr<FilePanel> panel, QObject *parent)
     : QObject(parent)
     , m_panel(std::move(panel))
+    , m_folder(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
 {
 }
 
@@ -68,14 +73,17 @@ QCoro::Task<std::optional<QString>> FilePickerService::pickOnce(FileTypeGroup gr
     auto alive = lifeGuard(this);
     std::optional<QString> picked;
     try {
-        picked = co_await m_panel->openOne(std::move(group));
+        picked = co_await m_panel->openOne(std::move(group), m_folder);
     } catch (...) {
         if (alive)
             m_busy = false;
         throw;
     }
-    if (alive)
+    if (alive) {
         m_busy = false;
+        if (picked && !picked->isEmpty())
+            m_folder = QFileInfo(*picked).absolutePath();
+    }
     co_return picked;
 }
 
@@ -96,7 +104,7 @@ public slots:
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> QmlFilePanel::openOne(FileTypeGroup group)
+QCoro::Task<std::optional<QString>> QmlFilePanel::openOne(FileTypeGroup group, QString folder)
 {
     QObject *root = m_engine.rootObject();
     if (!root || !m_engine.qmlEngine())
@@ -108,6 +116,8 @@ QCoro::Task<std::optional<QString>> QmlFilePanel::openOne(FileTypeGroup group)
     QQmlComponent component(m_engine.qmlEngine(), QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/OpenFilePanel.qml")));
     QVariantMap initial{{QStringLiteral("nameFilters"), QStringList{group.nameFilter()}},
                         {QStringLiteral("title"), QStringLiteral("Open")}};
+    if (!folder.isEmpty())
+        initial.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder));
     if (window)
         initial.insert(QStringLiteral("parentWindow"), QVariant::fromValue(window));
     QPointer<QObject> panel = component.createWithInitialProperties(initial);

@@ -6,7 +6,8 @@
 // Both pickers share one busy flag: while a panel is up, another pick answers nothing at once
 // instead of opening a second panel. The flag is cleared however the panel ends (a pick, a
 // cancel or a failure). The panel itself is a FilePanel: QmlFilePanel (a QtQuick.Dialogs
-// FileDialog over the engine's window) in the application, a scripted one in tests.
+// FileDialog over the engine's window) in the application, a scripted one in tests. A panel opens
+// in the user's home folder the first time, then in the folder of the last file picked.
 
 #include <QObject>
 #include <QString>
@@ -29,19 +30,21 @@ struct FileTypeGroup {
     QStringList mimeTypes;
     QStringList extensions; // without the dot, lower case
 
-    // "PDFs (*.pdf)": the form of a name filter of a file dialog.
+    // "PDFs (*.pdf *.PDF)": the form of a name filter of a file dialog, each extension in lower
+    // and in upper case (file names on disk keep whichever case they were given).
     QString nameFilter() const;
 
     static FileTypeGroup pdfs();
     static FileTypeGroup audioFiles();
 };
 
-// Shows one open-file panel for a single file of `group`; the chosen file's local path, or
-// nothing when the panel was cancelled. May throw when no panel can be shown.
+// Shows one open-file panel for a single file of `group`, starting in the local folder `folder`;
+// the chosen file's local path, or nothing when the panel was cancelled. May throw when no panel
+// can be shown.
 class FilePanel {
 public:
     virtual ~FilePanel() = default;
-    virtual QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) = 0;
+    virtual QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group, QString folder) = 0;
 };
 
 class FilePickerService : public QObject {
@@ -59,12 +62,15 @@ public:
     QCoro::Task<std::optional<QString>> pickImageOnce();
 
     bool isBusy() const { return m_busy; }
+    // The folder the next panel opens in: the home folder, then the folder of the last pick.
+    QString folder() const { return m_folder; }
 
 private:
     QCoro::Task<std::optional<QString>> pickOnce(FileTypeGroup group);
 
     std::unique_ptr<FilePanel> m_panel;
     bool m_busy = false;
+    QString m_folder;
 };
 
 // The application's panel: OpenFilePanel.qml (a FileDialog) created on the engine's QML engine
@@ -73,7 +79,7 @@ private:
 class QmlFilePanel final : public FilePanel {
 public:
     explicit QmlFilePanel(engine::Engine &engine) : m_engine(engine) {}
-    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group) override;
+    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group, QString folder) override;
 
 private:
     engine::Engine &m_engine;

@@ -102,6 +102,8 @@ DashboardController::DashboardController(engine::Engine &engine, AppRouter &rout
         m_spaces->setParent(this);
     }
     m_profile = ProfileBloc::createFetching(engine);
+    if (auto *meetings = qobject_cast<MobileMeetingsPageModel *>(m_meetings.data()))
+        meetings->setProfileBloc(m_profile.get());
     connect(m_profile.get(), &ProfileBloc::stateChanged, this, [this] {
         if (m_profile->state().me)
             emit profileChanged();

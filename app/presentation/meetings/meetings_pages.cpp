@@ -1,5 +1,7 @@
 #include "presentation/meetings/meetings_pages.h"
 
+#include "presentation/profile/profile_bloc.h"
+
 #include "core/analytics/analytics_events.h"
 #include "core/analytics/app_analytics.h"
 #include "core/global_members.h"
@@ -267,6 +269,24 @@ QString MobileMeetingsPageModel::profileInitial() const
     const std::optional<UserDo> user = store ? store->getUser() : std::nullopt;
     const QString name = user ? user->name.value_or(QString()) : QString();
     return name.isEmpty() ? QString() : name.left(name.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+QString MobileMeetingsPageModel::profilePicture() const
+{
+    if (!m_profile || !m_profile->state().me)
+        return {};
+    return m_profile->state().me->picture.value_or(QString());
+}
+
+void MobileMeetingsPageModel::setProfileBloc(ProfileBloc *bloc)
+{
+    if (bloc == m_profile)
+        return;
+    disconnect(m_profileConnection);
+    m_profile = bloc;
+    if (bloc)
+        m_profileConnection = connect(bloc, &ProfileBloc::stateChanged, this, &MobileMeetingsPageModel::profileChanged);
+    emit profileChanged();
 }
 
 QDateTime MobileMeetingsPageModel::recordingStart() const

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QSet>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,6 +36,7 @@ class MeetingsBloc;
 class MeetingsListBodyController;
 class MeetingsRepository;
 class MeetingListActions;
+class ProfileBloc;
 
 // Where a tap on a card leads.
 struct MeetingTapTarget {
@@ -149,8 +151,8 @@ private:
 
 class MobileMeetingsPageModel final : public MeetingsPageModel {
     Q_OBJECT
-    Q_PROPERTY(QString profileInitial READ profileInitial CONSTANT)
-    Q_PROPERTY(QString profilePicture READ profilePicture CONSTANT)
+    Q_PROPERTY(QString profileInitial READ profileInitial NOTIFY profileChanged)
+    Q_PROPERTY(QString profilePicture READ profilePicture NOTIFY profileChanged)
 public:
     MobileMeetingsPageModel(engine::Engine &engine, AppRouter *router, std::unique_ptr<MeetingsRepository> repository,
                             Clock &clock, QObject *parent = nullptr);
@@ -161,8 +163,12 @@ public:
 
     // The first character of the stored user's name, as it is; empty without one.
     QString profileInitial() const;
-    // The profile's picture address; empty until the profile holds one.
-    QString profilePicture() const { return {}; }
+    // The profile's picture address: the one of the record `profile` (the dashboard's profile
+    // bloc, see setProfileBloc) holds once loaded; empty without a bloc, before it has the record
+    // or when the record has no picture.
+    QString profilePicture() const;
+    // The bloc whose record gives the picture; it must outlive this model or be unset first.
+    void setProfileBloc(ProfileBloc *bloc);
 
     bool recordingShown() const override;
     QString recordingTitle() const override;
@@ -179,9 +185,14 @@ public:
         return mobileMeetingTapTarget(meeting, variant);
     }
 
+signals:
+    void profileChanged();
+
 private:
     QDateTime recordingStart() const;
     AppRouter *m_router;
+    QPointer<ProfileBloc> m_profile;
+    QMetaObject::Connection m_profileConnection;
 };
 
 class WebMeetingsScreenModel final : public MeetingsPageModel {

@@ -212,12 +212,16 @@ QString SetUpVoiceModel::header() const
 {
     if (!hasSentence())
         return QStringLiteral("There is no sentence to read right now");
-    return !m_recording && m_result == kMissed ? QStringLiteral("Didn\u2019t quite get that, say") : QStringLiteral("Say");
+    if (!m_recording && m_result == kMissed)
+        return m_noMicrophone ? QStringLiteral("No microphone is available to record") : QStringLiteral("Didn\u2019t quite get that, say");
+    return QStringLiteral("Say");
 }
 
 QString SetUpVoiceModel::bottom() const
 {
-    return !m_recording && m_result == kMissed ? QStringLiteral("to your phone, again") : QStringLiteral("to your phone");
+    if (!m_recording && m_result == kMissed)
+        return m_noMicrophone ? QStringLiteral("Connect a microphone, then try again") : QStringLiteral("to your phone, again");
+    return QStringLiteral("to your phone");
 }
 
 QString SetUpVoiceModel::status() const
@@ -261,6 +265,7 @@ QCoro::Task<> SetUpVoiceModel::recordAndUpload()
     m_currentSample = path;
     std::optional<QString> written;
     QString failure;
+    bool started = false;
     try {
         if (!m_recorder || !m_files.isValid())
             throw std::runtime_error("no recorder or no private directory");
@@ -268,6 +273,7 @@ QCoro::Task<> SetUpVoiceModel::recordAndUpload()
         co_await std::move(start);
         if (!alive)
             co_return;
+        started = true;
         co_await delay(*m_services.clock, kVoiceSampleLength);
         if (!alive)
             co_return;
@@ -286,6 +292,9 @@ QCoro::Task<> SetUpVoiceModel::recordAndUpload()
         m_files.remove(path);
         m_currentSample.clear();
         m_result = kMissed;
+        // A recorder that cannot start has no microphone it can use: the page says so rather
+        // than asking to speak again.
+        m_noMicrophone = m_recorder && m_files.isValid() && !started;
         setRecording(false);
         co_return;
     }
@@ -332,6 +341,7 @@ void SetUpVoiceModel::next()
         return;
     if (m_result == kMissed) {
         m_result = kUnknown;
+        m_noMicrophone = false;
         emit changed();
         startRecordingAndUploading();
         return;

@@ -168,6 +168,7 @@ private:
     QString m_currentSample;
     bool m_recording = false;
     int m_result = kUnknown;
+    bool m_noMicrophone = false; // the last miss was a recorder that could not start
     bool m_leaving = false;
 };
 

@@ -104,7 +104,7 @@ QCoro::Task<> ChangePasswordScreenModel::confirmSuccess()
 {
     auto alive = lifeGuard(this);
     if (m_ports.confirm) {
-        ConfirmationRequest r{QStringLiteral("mirel-circle.svg"), QStringLiteral("Password updated successfully"),
+        ConfirmationRequest r{QStringLiteral("mirel_circle.svg"), QStringLiteral("Password updated successfully"),
                               QStringLiteral("Your password has been changed. You can now log in with your new credentials."),
                               QStringLiteral("Ok"), QString()};
         (void)co_await m_ports.confirm(r);

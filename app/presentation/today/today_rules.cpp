@@ -76,7 +76,7 @@ ConfidenceStyle confidenceStyle(TodayItemConfidence confidence)
         break;
     }
     return {QStringLiteral("Medium confidence"), QColor(0x5B86F0), QColor(0xF2F5FE), QColor(0xCEDBFA),
-            QStringLiteral("info_outline")};
+            QStringLiteral("ic_info_outline")};
 }
 
 TypePill typePill(TodayItemType type)

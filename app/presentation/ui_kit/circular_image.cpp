@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+#include <QUrl>
 
 namespace mirel {
 
@@ -24,6 +25,25 @@ void CircularImage::setSource(const QString &source)
     emit sourceChanged();
     if (isComponentComplete())
         load();
+}
+
+void CircularImage::setLocalFile(const QString &file)
+{
+    if (file == m_localFile)
+        return;
+    m_localFile = file;
+    emit localFileChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void CircularImage::setCover(bool cover)
+{
+    if (cover == m_cover)
+        return;
+    m_cover = cover;
+    emit coverChanged();
+    update();
 }
 
 void CircularImage::componentComplete()
@@ -45,6 +65,18 @@ void CircularImage::load()
     const quint64 generation = ++m_generation;
     m_image = QImage();
     update();
+    if (!m_localFile.isEmpty()) {
+        const QUrl url(m_localFile);
+        QImage image(url.isLocalFile() ? url.toLocalFile() : m_localFile);
+        if (image.isNull()) {
+            setStatus(Error);
+            return;
+        }
+        m_image = std::move(image);
+        setStatus(Ready);
+        update();
+        return;
+    }
     engine::Engine *owner = engine::Engine::of(qmlEngine(this));
     if (!owner) {
         setStatus(Error);
@@ -80,9 +112,11 @@ void CircularImage::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setClipPath(oval);
-    // Scaled down to fit when larger than the box, centred.
+    // Covering the box, or scaled down to fit when larger than the box; centred.
     QSizeF size = m_image.size();
-    if (size.width() > box.width() || size.height() > box.height())
+    if (m_cover)
+        size.scale(box.size(), Qt::KeepAspectRatioByExpanding);
+    else if (size.width() > box.width() || size.height() > box.height())
         size.scale(box.size(), Qt::KeepAspectRatio);
     const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
                         size.height());

@@ -3,10 +3,13 @@ import Mirel
 
 // CircularCachedImage: a round picture from the network through the engine's image cache, `size`
 // wide and high; a spinner while it loads, `fallback` centred when it cannot be shown (an empty
-// address included).
+// address included). `localFile`, a picture on this machine the user chose, wins over the
+// address; `cover` fills the circle with the picture whatever its size.
 Item {
     id: root
     property string imageUrl
+    property string localFile
+    property bool cover: false
     property real size: 40
     property Component fallback
 
@@ -18,6 +21,8 @@ Item {
         objectName: "circularImagePicture"
         anchors.fill: parent
         source: root.imageUrl
+        localFile: root.localFile
+        cover: root.cover
         visible: status === CircularImage.Ready
     }
     KitSpinner {

@@ -103,7 +103,9 @@ Item {
                     name: segment.modelData.iconAsset || ""
                     color: segment.selected ? "#FFFFFFFF" : "#FF7E818B"
                 }
+                InkWell { radius: 20; pressed: segmentTap.pressed }
                 MouseArea {
+                    id: segmentTap
                     anchors.fill: parent
                     enabled: labels.tappable
                     onClicked: tabState.tap(segment.index)

@@ -5,6 +5,9 @@
 #include "engine/engine.h"
 #include "presentation/ui_kit/uikit_scope.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 
 namespace mirel {
@@ -444,6 +447,14 @@ MeetingDetectedModel::MeetingDetectedModel(engine::Engine &engine, QObject *pare
     m_bridge = std::make_unique<PanelBridge>(engine, QStringLiteral("mirel/meeting_popup"), [this](const QVariantMap &map) {
         if (auto s = MeetingDetectedSnapshot::fromMap(map)) {
             m_snapshot = *s;
+            m_iconSource.clear();
+            if (m_snapshot.iconPng && !m_snapshot.iconPng->isEmpty()) {
+                const QImage glyph = roundedAppGlyph(*m_snapshot.iconPng, 84, 24);
+                QByteArray png;
+                QBuffer buffer(&png);
+                if (!glyph.isNull() && buffer.open(QIODevice::WriteOnly) && glyph.save(&buffer, "PNG"))
+                    m_iconSource = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+            }
             emit changed();
         }
     });
@@ -467,11 +478,25 @@ QString MeetingDetectedModel::buttonLabel() const
     return label.isEmpty() ? QStringLiteral("Record Audio") : label;
 }
 
-QString MeetingDetectedModel::iconSource() const
+QImage roundedAppGlyph(const QByteArray &png, int edge, qreal radius)
 {
-    if (!m_snapshot.iconPng || m_snapshot.iconPng->isEmpty())
+    const QImage source = QImage::fromData(png);
+    if (source.isNull() || edge <= 0)
         return {};
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(m_snapshot.iconPng->toBase64());
+    QImage out(edge, edge, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QSizeF size = source.size();
+    size.scale(QSizeF(edge, edge), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((edge - size.width()) / 2, (edge - size.height()) / 2, size.width(), size.height());
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(0, 0, edge, edge), radius, radius);
+    painter.setClipPath(corners);
+    painter.drawImage(target, source);
+    painter.end();
+    return out;
 }
 
 void MeetingDetectedModel::dismiss()

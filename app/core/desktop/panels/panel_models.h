@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class QImage;
+
 namespace mirel {
 
 class ClockTimer;
@@ -212,7 +214,9 @@ class MeetingDetectedModel : public QObject {
     Q_PROPERTY(QString bigText READ bigText NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
     Q_PROPERTY(bool showButton READ showButton NOTIFY changed)
-    // A data URL of the icon; empty without one (the view shows the monogram).
+    // A data URL of the icon, already cropped to cover its 28 pt square and cut to the square's
+    // corners rounded 8 (drawn at three pixels a point); empty without an icon or when its bytes
+    // are no image (the view shows the monogram).
     Q_PROPERTY(QString iconSource READ iconSource NOTIFY changed)
 public:
     explicit MeetingDetectedModel(engine::Engine &engine, QObject *parent = nullptr);
@@ -223,7 +227,7 @@ public:
     QString bigText() const;
     QString buttonLabel() const;
     bool showButton() const { return m_snapshot.showButton; }
-    QString iconSource() const;
+    QString iconSource() const { return m_iconSource; }
 
     Q_INVOKABLE void dismiss();
     Q_INVOKABLE void takeNotes();
@@ -235,8 +239,14 @@ signals:
 
 private:
     MeetingDetectedSnapshot m_snapshot;
+    QString m_iconSource;
     std::unique_ptr<PanelBridge> m_bridge;
 };
+
+// The app glyph as the meeting-detected panel draws it: `png` decoded, scaled to cover an
+// `edge`-pixel square, centred, with corners rounded `radius` pixels transparent; a null image
+// when the bytes are no image.
+QImage roundedAppGlyph(const QByteArray &png, int edge, qreal radius);
 
 // The panel entries: each makes its model, shows its QML with the model as `model`.
 void runTrayPopoverApp(engine::Engine &engine);

@@ -73,9 +73,7 @@ Rectangle {
                     visible: !!root.vm && root.vm.profilePicture === ""
                     text: root.vm ? root.vm.profileInitial : ""
                     textFormat: Text.PlainText
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    font.family: "Montserrat"
+                    font: TextStyles.font("MontSemiBold", 16, 600)
                     color: "#1A1A1A"
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.vm.openProfile() }
@@ -261,6 +259,8 @@ Rectangle {
                         title: modelData.title
                         subtitle: modelData.subtitle
                         backgroundColor: modelData.accent ? "#6C4DFF" : undefined
+                        // The sheet is dark: the icons are drawn light, like the texts.
+                        iconColor: "white"
                         onClicked: root.vm.chooseCaptureOption(index)
                     }
                 }

@@ -59,21 +59,24 @@ InsightCard {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 32
             opacity: card.enabledState ? 1.0 : 0.5
-            component Control: Rectangle {
-                property string label
+            component Control: Item {
+                id: control
+                property string icon
+                property real iconSize: 24
                 signal pressed()
-                width: 44; height: 44; radius: 22
-                color: "#FFFBF9F9"
-                InterText { anchors.centerIn: parent; text: parent.label; fontSize: 14; fontWeight: 600; color: "#FF15272D" }
-                TapHandler { enabled: card.enabledState; onTapped: parent.pressed() }
+                width: 44; height: 44
+                InkWell { radius: width / 2; pressed: tap.pressed }
+                SvgIcon { anchors.centerIn: parent; name: control.icon; size: control.iconSize }
+                TapHandler { id: tap; enabled: card.enabledState; onTapped: control.pressed() }
             }
-            Control { objectName: "playerBack"; label: "-15"; onPressed: card.player.skip(-15) }
+            Control { objectName: "playerBack"; icon: "ArrowCounterClockwise.svg"; onPressed: card.player.skip(-15) }
             Control {
                 objectName: "playerPlay"
-                label: card.player && card.player.playing ? "\u275A\u275A" : "\u25B6"
+                icon: card.player && card.player.playing ? "PauseCircle.svg" : "PlayCircle.svg"
+                iconSize: 40
                 onPressed: card.player.togglePlayPause()
             }
-            Control { objectName: "playerForward"; label: "+15"; onPressed: card.player.skip(15) }
+            Control { objectName: "playerForward"; icon: "ArrowClockwise.svg"; onPressed: card.player.skip(15) }
         }
         InterText {
             objectName: "playerUnavailable"

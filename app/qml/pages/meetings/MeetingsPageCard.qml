@@ -109,6 +109,7 @@ Item {
         border.width: 1
         border.color: root.colors ? root.colors.border : "#FFEEEDED"
 
+        InkWell { radius: 12; pressed: tapArea.pressed }
         MouseArea {
             id: tapArea
             objectName: "meetingCardTapArea"

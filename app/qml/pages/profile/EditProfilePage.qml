@@ -45,7 +45,10 @@ Rectangle {
             CircularCachedImage {
                 anchors.centerIn: parent
                 visible: root.viewModel && (root.viewModel.localPicture.length > 0 || root.viewModel.pictureUrl.length > 0)
-                imageUrl: root.viewModel ? (root.viewModel.localPicture.length > 0 ? root.viewModel.localPicture : root.viewModel.pictureUrl) : ""
+                objectName: "editAvatar"
+                imageUrl: root.viewModel ? root.viewModel.pictureUrl : ""
+                localFile: root.viewModel ? root.viewModel.localPicture : ""
+                cover: true
                 size: 140
             }
             Rectangle {
@@ -96,6 +99,25 @@ Rectangle {
         }
     }
 
+    // A row of the source sheet: its icon and its title.
+    component SourceRow: Item {
+        id: sourceRow
+        property string icon
+        property string title
+        signal tapped()
+        width: parent ? parent.width : 0
+        height: 48
+        InkWell { radius: 8; pressed: rowTap.pressed }
+        SvgIcon { id: rowIcon; x: 16; anchors.verticalCenter: parent.verticalCenter; name: sourceRow.icon; size: 24 }
+        InterText {
+            anchors { left: rowIcon.right; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            text: sourceRow.title
+            fontSize: 16
+            color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+        }
+        MouseArea { id: rowTap; anchors.fill: parent; onClicked: sourceRow.tapped() }
+    }
+
     // The source sheet: "Gallery", and "Camera" where a camera can be used.
     Rectangle {
         id: sourceSheet
@@ -112,16 +134,16 @@ Rectangle {
             Column {
                 id: sheetColumn
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
-                ChevronTile {
+                SourceRow {
                     objectName: "sourceGallery"
-                    width: parent.width
+                    icon: "ic_gallery"
                     title: "Gallery"
                     onTapped: { sourceSheet.visible = false; root.viewModel.pickFromGallery() }
                 }
-                ChevronTile {
+                SourceRow {
                     objectName: "sourceCamera"
                     visible: root.viewModel && root.viewModel.cameraAvailable
-                    width: parent.width
+                    icon: "ic_camera"
                     title: "Camera"
                 }
             }

@@ -182,8 +182,9 @@ Rectangle {
             anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
             width: 40
             height: 40
+            InkWell { radius: 20; pressed: trashTap.pressed }
             SvgIcon { anchors.centerIn: parent; name: "assets/images/trash-01.svg"; size: 24; color: "#FF7E818B" }
-            TapHandler { onTapped: if (root.vm) root.vm.deleteRecording() }
+            TapHandler { id: trashTap; onTapped: if (root.vm) root.vm.deleteRecording() }
         }
     }
 

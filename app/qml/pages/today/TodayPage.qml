@@ -66,7 +66,7 @@ Rectangle {
             spacing: 12
             Row {
                 spacing: 8
-                Pill { text: card.item.type ? card.item.type.label : ""; color: "#F5F5F5" }
+                Pill { objectName: "todayTypePill"; text: card.item.type ? card.item.type.label : ""; icon: card.item.type ? card.item.type.icon : ""; color: "#F5F5F5" }
                 Pill { text: card.item.category || ""; color: "#F0F0F0" }
             }
             InterText { width: parent.width; text: card.item.title || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; fontWeight: 600; color: "#15272D" }
@@ -77,8 +77,10 @@ Rectangle {
                 height: 28
                 Pill {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "todayConfidencePill"
                     readonly property var c: card.item.confidence || ({})
                     text: c.label || ""
+                    icon: c.icon || ""
                     textColor: c.text || "#45474D"
                     color: c.background || "#F5F5F5"
                     border.color: c.border || "transparent"

@@ -385,11 +385,11 @@ private slots:
         QTest::newRow("fenced code with blank lines") << QStringLiteral(
             "Before\n\n```js\nlet a = 1;\n\n## not a heading\n\n```\n\nAfter\n\n~~~~\n~~~\n\nx\n~~~~\n\nEnd") << 3;
         QTest::newRow("indented code and quotes") << QStringLiteral(
-            "Para\n\n    code\n\n    more code\n\n> quoted\nlazy\n\n> second quote\n\nPlain") << 3;
+            "Para\n\n    code\n\n    more code\n\n> quoted\nlazy\n\n> second quote\n\nPlain") << 2;
         QTest::newRow("tables") << QStringLiteral(
-            "Intro\n\n| Name | Role |\n|---|---|\n| Ann | Lead |\nBo\n\nAfter\n\nA | B\n--|--\n1 | 2\n\nLast") << 2;
+            "Intro\n\n| Name | Role |\n|---|---|\n| Ann | Lead |\nBo\n\nAfter\n\nA | B\n--|--\n1 | 2\n\nLast\n\nEnd") << 2;
         QTest::newRow("rules, images, setext") << QStringLiteral(
-            "Top\n\n---\n\n![alt text](https://example.com/a.png)\n\nHeading\n===\n\n***\n\nEnd *open") << 4;
+            "Top\n\n---\n\n![alt text](https://example.com/a.png)\n\nHeading\n===\n\n***\n\nEnd *open") << 3;
         QTest::newRow("link references reach back") << QStringLiteral(
             "See [the notes][n].\n\nMore\n\n[n]: https://example.com/notes") << 1;
         QTest::newRow("blank start, html kept as text") << QStringLiteral(
@@ -405,8 +405,15 @@ private slots:
         for (MarkdownStyle style : {MarkdownStyle::Inter, MarkdownStyle::App}) {
             for (qsizetype n = 0; n <= text.size(); ++n) {
                 const QString prefix = text.first(n);
-                if (!sameSections(sectionsInParts(prefix, style), sectionsAtOnce(prefix, style)))
-                    QFAIL(qPrintable(QStringLiteral("differs at %1: %2").arg(n).arg(prefix)));
+                const auto inParts = sectionsInParts(prefix, style);
+                const auto atOnce = sectionsAtOnce(prefix, style);
+                if (!sameSections(inParts, atOnce)) {
+                    QString detail = QStringLiteral("%1 vs %2 sections").arg(inParts.size()).arg(atOnce.size());
+                    for (qsizetype i = 0; i < std::min(inParts.size(), atOnce.size()); ++i)
+                        if (inParts[i].html != atOnce[i].html)
+                            detail += QStringLiteral("\nsection %1 in parts:\n%2\nat once:\n%3").arg(i).arg(inParts[i].html, atOnce[i].html);
+                    QFAIL(qPrintable(QStringLiteral("differs at %1: %2\n%3").arg(n).arg(prefix, detail)));
+                }
             }
         }
     }

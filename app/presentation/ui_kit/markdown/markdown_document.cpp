@@ -192,6 +192,23 @@ bool isListItem(QStringView line)
     return after >= line.size() || line[after] == u' ' || line[after] == u'\t';
 }
 
+// A line that opens a paragraph (a letter or digit at the left margin, not a list item) or a
+// heading with text ("#" to "######", a space, then text): blocks that the importer writes into
+// a document's first block as it writes them after other blocks. A part that starts otherwise (a
+// rule, an empty heading) gets an empty first block or none.
+bool startsTextOrHeading(QStringView line)
+{
+    if (line.isEmpty())
+        return false;
+    if (line.front().isLetterOrNumber())
+        return !isListItem(line);
+    qsizetype level = 0;
+    while (level < line.size() && line[level] == u'#')
+        ++level;
+    return level >= 1 && level <= 6 && level + 1 < line.size() && line[level] == u' '
+        && !line.sliced(level + 1).trimmed().isEmpty() && !line.sliced(level + 1).trimmed().startsWith(u'#');
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> buildStyledDocument(const QString &text, MarkdownStyle style)
@@ -275,7 +292,7 @@ QList<qsizetype> markdownBreaks(QStringView text)
             if (line.contains(u"]:"))
                 return {};
             if (afterBlank) {
-                if (!table && !line.front().isSpace() && !isListItem(line) && !line.contains(u'|'))
+                if (!table && startsTextOrHeading(line) && !line.contains(u'|'))
                     breaks.append(pos);
                 table = false;
             }

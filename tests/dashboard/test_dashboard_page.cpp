@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!s.item("homeAppBar")->isVisible());
         QVERIFY(!d->chatModel());
         // Pages not shown yet are not made.
-        QCOMPARE(d->shownPages(), QVariantList({1}));
+        QCOMPARE(d->shownPages(), (QVariantList{QVariant(1)}));
         for (const char *name : {"todayPage", "chatPage", "spacesPage"})
             QVERIFY2(!s.item(name)->property("item").value<QObject *>(), name);
         QVERIFY(s.item("meetingsPage")->property("item").value<QObject *>());
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(d->selectedPageIndex(), 1);
         s.click("barItem_chats");
         QCOMPARE(d->chatModel(), chat);   // made once, kept
-        QCOMPARE(d->shownPages(), QVariantList({1, 2}));
+        QCOMPARE(d->shownPages(), (QVariantList{QVariant(1), QVariant(2)}));
         QCOMPARE(s.tabEvents(), QStringList({"chat/unknown", "meetings/unknown", "chat/unknown"}));
 
         QTRY_VERIFY(!m_service.requestsTo("PUT", "/authentication/update").isEmpty());

@@ -35,8 +35,8 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
 // Where `text` can be cut so that each part, imported and styled alone, gives the blocks the whole
 // gives: at the start of a line after a blank line, outside fenced code, when that line opens a
 // paragraph at the left margin or is a heading with text, is not a list item (which could join a
-// list above) nor a table row, and the block before it is not a table. A text that defines link references (which reach back over
-// any cut) has none.
+// list above) nor a table row, and the block before it is not a table. A text that defines link
+// references (which reach back over any cut) has none.
 QList<qsizetype> markdownBreaks(QStringView text);
 
 // The sections of a whole text made from the sections of its parts (markdownBreaks), in order:

@@ -143,6 +143,11 @@ private slots:
         QVERIFY(s.item("meetingsPage")->isVisible());
         QVERIFY(!s.item("homeAppBar")->isVisible());
         QVERIFY(!d->chatModel());
+        // Pages not shown yet are not made.
+        QCOMPARE(d->shownPages(), (QVariantList{QVariant(1)}));
+        for (const char *name : {"todayPage", "chatPage", "spacesPage"})
+            QVERIFY2(!s.item(name)->property("item").value<QObject *>(), name);
+        QVERIFY(s.item("meetingsPage")->property("item").value<QObject *>());
 
         s.click("barItem_chats");
         QCOMPARE(d->selectedPageIndex(), 2);
@@ -153,6 +158,7 @@ private slots:
         QCOMPARE(d->selectedPageIndex(), 1);
         s.click("barItem_chats");
         QCOMPARE(d->chatModel(), chat);   // made once, kept
+        QCOMPARE(d->shownPages(), (QVariantList{QVariant(1), QVariant(2)}));
         QCOMPARE(s.tabEvents(), QStringList({"chat/unknown", "meetings/unknown", "chat/unknown"}));
 
         QTRY_VERIFY(!m_service.requestsTo("PUT", "/authentication/update").isEmpty());
@@ -289,6 +295,16 @@ private slots:
         DashboardController *d = s.dashboard();
         QCOMPARE(d->selectedPageIndex(), 0);
         QCOMPARE(d->barItems().first(), QString("today"));
+        QTRY_VERIFY(s.item("homeAppBar")->isVisible());
+        // The meetings page is made when first shown, and Today is kept meanwhile.
+        QVERIFY(!s.item("meetingsPage")->property("item").value<QObject *>());
+        s.click("barItem_calendar");
+        QTRY_VERIFY(s.item("meetingsPage")->property("item").value<QObject *>());
+        QVERIFY(s.item("meetingsPage")->isVisible());
+        QObject *today = s.item("todayPage")->property("item").value<QObject *>();
+        QVERIFY(today);
+        s.click("barItem_today");
+        QCOMPARE(s.item("todayPage")->property("item").value<QObject *>(), today);
         QTRY_VERIFY(s.item("homeAppBar")->isVisible());
         s.click("notificationsButton");
         QTRY_COMPARE(s.top(), QString("NotificationScreen"));

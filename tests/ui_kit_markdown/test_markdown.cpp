@@ -1,6 +1,6 @@
 // Markdown rendering: the two cleaners, the element formats of both styles, raw HTML and images
-// kept inert, tables cut into their own sections with cells limited to three lines, and where a
-// tapped link goes.
+// kept inert, tables cut into their own sections with cells limited to three lines, styling in
+// parts giving the sections of the whole text, and where a tapped link goes.
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
 #include "presentation/ui_kit/markdown/chat_link_launcher.h"
@@ -39,6 +39,37 @@ bool hasImage(const QTextDocument &document)
 }
 
 const QUrl kViewUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/MarkdownView.qml"));
+
+// The text styled part by part (markdownBreaks) and joined, as the model does.
+QList<MarkdownSection> sectionsInParts(const QString &text, MarkdownStyle style)
+{
+    QList<QList<MarkdownSection>> parts;
+    qsizetype from = 0;
+    QList<qsizetype> cuts = markdownBreaks(text);
+    cuts.append(text.size());
+    for (qsizetype cut : cuts) {
+        parts.append(splitSections(*buildStyledDocument(text.sliced(from, cut - from), style), style, true));
+        from = cut;
+    }
+    return joinSections(parts);
+}
+
+QList<MarkdownSection> sectionsAtOnce(const QString &text, MarkdownStyle style)
+{
+    return splitSections(*buildStyledDocument(text, style), style);
+}
+
+bool sameSections(const QList<MarkdownSection> &a, const QList<MarkdownSection> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].html != b[i].html || a[i].table.rows != b[i].table.rows
+            || a[i].table.headerRows != b[i].table.headerRows || a[i].table.columnWidths != b[i].table.columnWidths)
+            return false;
+    }
+    return true;
+}
 
 // One engine with a fake URL facility and a MarkdownView of the given text and style.
 struct ViewFixture {
@@ -340,6 +371,68 @@ private slots:
         test::FakeUrlFacility urls;
         QCOMPARE(launchChatLink(link, &urls), opens);
         QCOMPARE(urls.opened.size(), opens ? 1 : 0);
+    }
+
+    void stylingInPartsGivesTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("minParts");
+        QTest::newRow("headings, paragraphs, lists") << QStringLiteral(
+            "## One\n\nThe team agreed on **item 1** and *owner* [link](https://example.com/1).\n\n"
+            "- first point\n- second with `code`\n\n## Two\n\nMore text\nover two lines.\n\n1. a\n2. b\n\nEnd") << 4;
+        QTest::newRow("loose list over blank lines") << QStringLiteral(
+            "Intro\n\n- a\n\n- b\n\n  still b\n\nAfter\n\n3) c\n\n4) d\n\nLast") << 2;
+        QTest::newRow("fenced code with blank lines") << QStringLiteral(
+            "Before\n\n```js\nlet a = 1;\n\n## not a heading\n\n```\n\nAfter\n\n~~~~\n~~~\n\nx\n~~~~\n\nEnd") << 3;
+        QTest::newRow("indented code and quotes") << QStringLiteral(
+            "Para\n\n    code\n\n    more code\n\n> quoted\nlazy\n\n> second quote\n\nPlain") << 2;
+        QTest::newRow("tables") << QStringLiteral(
+            "Intro\n\n| Name | Role |\n|---|---|\n| Ann | Lead |\nBo\n\nAfter\n\nA | B\n--|--\n1 | 2\n\nLast\n\nEnd") << 2;
+        QTest::newRow("rules, images, setext") << QStringLiteral(
+            "Top\n\n---\n\n![alt text](https://example.com/a.png)\n\nHeading\n===\n\n***\n\nEnd *open") << 3;
+        QTest::newRow("link references reach back") << QStringLiteral(
+            "See [the notes][n].\n\nMore\n\n[n]: https://example.com/notes") << 1;
+        QTest::newRow("blank start, html kept as text") << QStringLiteral(
+            "\n\n<div>\n\nx</div>\n\n<!-- c -->\n\n# H1\n\n### H3\n\n#### H4") << 4;
+    }
+
+    void stylingInPartsGivesTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, minParts);
+        QVERIFY(markdownBreaks(text).size() + 1 >= minParts);
+        // Every prefix, as an answer typed out shows them, in both styles.
+        for (MarkdownStyle style : {MarkdownStyle::Inter, MarkdownStyle::App}) {
+            for (qsizetype n = 0; n <= text.size(); ++n) {
+                const QString prefix = text.first(n);
+                const auto inParts = sectionsInParts(prefix, style);
+                const auto atOnce = sectionsAtOnce(prefix, style);
+                if (!sameSections(inParts, atOnce)) {
+                    QString detail = QStringLiteral("%1 vs %2 sections").arg(inParts.size()).arg(atOnce.size());
+                    for (qsizetype i = 0; i < std::min(inParts.size(), atOnce.size()); ++i)
+                        if (inParts[i].html != atOnce[i].html)
+                            detail += QStringLiteral("\nsection %1 in parts:\n%2\nat once:\n%3").arg(i).arg(inParts[i].html, atOnce[i].html);
+                    QFAIL(qPrintable(QStringLiteral("differs at %1: %2\n%3").arg(n).arg(prefix, detail)));
+                }
+            }
+        }
+    }
+
+    void modelKeepsPartsWithoutGoingStale()
+    {
+        // One model typing an answer out, then other answers sharing its finished parts: each
+        // result is what a model that never saw a text gives.
+        MarkdownModel warm([](const QString &) {});
+        const QString answer = QStringLiteral("## A\n\nOne **two**\n\n- x\n- y\n\n## B\n\n| h | i |\n|---|---|\n| 1 | 2 |\n\nEnd");
+        QStringList texts;
+        for (qsizetype n = 0; n <= answer.size(); n += 3)
+            texts << answer.first(n);
+        texts << answer << answer.first(20) + QStringLiteral("changed") << QStringLiteral("## A\n\nOther");
+        for (const QString &text : texts) {
+            MarkdownModel cold([](const QString &) {});
+            for (bool inter : {true, false})
+                QCOMPARE(warm.sections(text, inter), cold.sections(text, inter));
+        }
     }
 
     void eachEngineHasItsOwnModel()

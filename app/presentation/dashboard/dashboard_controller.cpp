@@ -87,6 +87,7 @@ DashboardController::DashboardController(engine::Engine &engine, AppRouter &rout
 {
     if (m_developer)
         m_selectedPageIndex = 0;
+    m_shownPages = {m_selectedPageIndex};
     connect(&m_glue, &DashboardRecordingGlue::recorderChanged, this, &DashboardController::recorderChanged);
     m_meetings = MobileMeetingsPageModel::create(engine, router);
     m_meetings->setParent(this);
@@ -255,6 +256,11 @@ bool DashboardController::recordingLive() const { return m_glue.hasLiveRecording
 
 void DashboardController::selectPage(int index)
 {
+    // The page is made before it shows, so that it sees itself become visible.
+    if (!m_shownPages.contains(index)) {
+        m_shownPages.append(index);
+        emit shownPagesChanged();
+    }
     if (index != m_selectedPageIndex) {
         m_selectedPageIndex = index;
         emit selectedPageIndexChanged();

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's home after sign-in: four pages kept alive in one stack (0 Today, 1 meetings,
-// 2 the global chat, made on first use, 3 spaces), the bottom bar ("calendar", the record item,
+// The main window's home after sign-in: four pages kept alive in one stack once first shown
+// (0 Today, 1 meetings, 2 the global chat, 3 spaces; the chat's model too is made on first use), the bottom bar ("calendar", the record item,
 // "chats"), the home app bar of the Today page, the capture options sheet, and the start-up
 // duties of a signed-in session, in this order: screen view, user, time zone and version report,
 // push registration, the deep-link check (under the loader), the first-frame check for an
@@ -51,6 +51,7 @@ class DashboardController final : public BaseState {
     Q_PROPERTY(QObject *spacesModel READ spacesModel CONSTANT)
     Q_PROPERTY(QObject *todayModel READ todayModel CONSTANT)
     Q_PROPERTY(QObject *chatModel READ chatModel NOTIFY chatModelChanged)
+    Q_PROPERTY(QVariantList shownPages READ shownPages NOTIFY shownPagesChanged)
 
 public:
     static constexpr const char *kCaptureTitle = "Capture anything and get instant insight";
@@ -78,6 +79,9 @@ public:
     QObject *spacesModel() const { return m_spaces; }
     QObject *todayModel() const { return m_today; }
     QObject *chatModel() const { return m_chat; }
+    // The pages shown so far, in the order first shown: a page's view is made when it is first
+    // shown and kept after.
+    QVariantList shownPages() const { return m_shownPages; }
 
     // The bottom bar: 0 "calendar", 1 the record item, 2 "chats".
     Q_INVOKABLE void onItemTapped(int index);
@@ -106,6 +110,7 @@ signals:
     void captureSheetOpenChanged();
     void profileChanged();
     void chatModelChanged();
+    void shownPagesChanged();
 
 protected:
     void onAppResumedFromBackground() override;
@@ -125,6 +130,7 @@ private:
     std::weak_ptr<DashboardRecordingGlue> m_glueAlive;
     std::shared_ptr<PushContext> m_push;
     int m_selectedPageIndex = 1;
+    QVariantList m_shownPages;
     bool m_developer = false;
     bool m_loaderVisible = false;
     bool m_captureSheetOpen = false;

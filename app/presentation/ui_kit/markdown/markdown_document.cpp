@@ -8,6 +8,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace mirel::markdown {
 
@@ -146,6 +147,68 @@ TableSection tableSection(QTextTable &table, MarkdownStyle style)
     return section;
 }
 
+// A fence line: up to three spaces, then three or more backticks or tildes.
+struct Fence {
+    QChar mark;
+    qsizetype length = 0;
+};
+
+std::optional<Fence> fenceOf(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && i < 3 && line[i] == u' ')
+        ++i;
+    if (i >= line.size() || (line[i] != u'`' && line[i] != u'~'))
+        return std::nullopt;
+    const QChar mark = line[i];
+    qsizetype n = 0;
+    while (i + n < line.size() && line[i + n] == mark)
+        ++n;
+    if (n < 3)
+        return std::nullopt;
+    return Fence{mark, n};
+}
+
+// A list item's first line: up to three spaces, then "-", "*" or "+", or one to nine digits and
+// "." or ")", then a space, a tab or the end of the line.
+bool isListItem(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && i < 3 && line[i] == u' ')
+        ++i;
+    if (i >= line.size())
+        return false;
+    qsizetype after = -1;
+    if (line[i] == u'-' || line[i] == u'*' || line[i] == u'+') {
+        after = i + 1;
+    } else {
+        qsizetype d = 0;
+        while (i + d < line.size() && d < 10 && line[i + d].isDigit())
+            ++d;
+        if (d == 0 || d > 9 || i + d >= line.size() || (line[i + d] != u'.' && line[i + d] != u')'))
+            return false;
+        after = i + d + 1;
+    }
+    return after >= line.size() || line[after] == u' ' || line[after] == u'\t';
+}
+
+// A line that opens a paragraph (a letter or digit at the left margin, not a list item) or a
+// heading with text ("#" to "######", a space, then text): blocks that the importer writes into
+// a document's first block as it writes them after other blocks. A part that starts otherwise (a
+// rule, an empty heading) gets an empty first block or none.
+bool startsTextOrHeading(QStringView line)
+{
+    if (line.isEmpty())
+        return false;
+    if (line.front().isLetterOrNumber())
+        return !isListItem(line);
+    qsizetype level = 0;
+    while (level < line.size() && line[level] == u'#')
+        ++level;
+    return level >= 1 && level <= 6 && level + 1 < line.size() && line[level] == u' '
+        && !line.sliced(level + 1).trimmed().isEmpty() && !line.sliced(level + 1).trimmed().startsWith(u'#');
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> buildStyledDocument(const QString &text, MarkdownStyle style)
@@ -160,6 +223,11 @@ std::unique_ptr<QTextDocument> buildStyledDocument(const QString &text, Markdown
 
 QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyle style)
 {
+    return splitSections(document, style, false);
+}
+
+QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyle style, bool keepBlank)
+{
     QList<MarkdownSection> sections;
     int start = -1;
     int end = -1;
@@ -169,9 +237,11 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
         QTextCursor cursor(const_cast<QTextDocument *>(&document));
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
-        if (!plainText(cursor).trimmed().isEmpty()) {
+        const bool blank = plainText(cursor).trimmed().isEmpty();
+        if (!blank || keepBlank) {
             MarkdownSection section;
             section.html = QTextDocumentFragment(cursor).toHtml();
+            section.blank = blank;
             sections.append(std::move(section));
         }
         start = end = -1;
@@ -195,6 +265,135 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
     }
     flushText();
     return sections;
+}
+
+QList<qsizetype> markdownBreaks(QStringView text)
+{
+    QList<qsizetype> breaks;
+    std::optional<Fence> fence;
+    bool content = false;    // a block was seen
+    bool afterBlank = false; // blank lines since the last block line
+    bool table = false;      // the block above (since the last blank line) has a table's bar
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(pos, end - pos);
+        if (fence) {
+            if (const auto close = fenceOf(line);
+                close && close->mark == fence->mark && close->length >= fence->length
+                && line.sliced(line.indexOf(close->mark) + close->length).trimmed().isEmpty())
+                fence.reset();
+        } else if (line.trimmed().isEmpty()) {
+            afterBlank = content;
+        } else {
+            // A link reference definition anywhere serves links above it too.
+            if (line.contains(u"]:"))
+                return {};
+            if (afterBlank) {
+                if (!table && startsTextOrHeading(line) && !line.contains(u'|'))
+                    breaks.append(pos);
+                table = false;
+            }
+            table = table || line.contains(u'|');
+            fence = fenceOf(line);
+            content = true;
+            afterBlank = false;
+        }
+        pos = end + 1;
+    }
+    return breaks;
+}
+
+namespace {
+
+constexpr QLatin1StringView kStartMarker("<!--StartFragment-->");
+constexpr QLatin1StringView kEndMarker("<!--EndFragment-->");
+constexpr QLatin1StringView kBodyEnd("</body></html>");
+
+// Qt's HTML of neighbouring runs as the HTML of the one run they make: the first run's head, the
+// blocks of each run (the fragment's start marker kept only in the first, its end marker only in
+// the last), then the end. Fragment exports share their head (no document font is written) and
+// write each block on its own. Built in one pass: a long answer joins many runs.
+QString joinHtml(const QList<const QString *> &runs)
+{
+    QList<QStringView> bodies;
+    bodies.reserve(runs.size());
+    qsizetype total = 0;
+    QStringView head;
+    for (const QString *run : runs) {
+        const qsizetype bodyOpen = run->indexOf(QLatin1StringView("<body"));
+        const qsizetype blocks = bodyOpen < 0 ? -1 : run->indexOf(u'>', bodyOpen);
+        if (blocks < 0 || !run->endsWith(kBodyEnd)) { // not Qt's export; never the case here
+            QString plain;
+            for (const QString *r : runs)
+                plain += *r;
+            return plain;
+        }
+        if (head.isNull())
+            head = QStringView(*run).first(blocks + 1);
+        bodies.append(QStringView(*run).sliced(blocks + 1, run->size() - blocks - 1 - kBodyEnd.size()));
+        total += bodies.last().size();
+    }
+    QString out;
+    out.reserve(head.size() + total + kBodyEnd.size());
+    out += head;
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        QStringView body = bodies[i];
+        if (i > 0) {
+            if (const qsizetype at = body.indexOf(kStartMarker); at >= 0) {
+                out += body.first(at);
+                body = body.sliced(at + kStartMarker.size());
+            }
+        }
+        if (i + 1 < bodies.size()) {
+            if (const qsizetype at = body.lastIndexOf(kEndMarker); at >= 0) {
+                out += body.first(at);
+                body = body.sliced(at + kEndMarker.size());
+            }
+        }
+        out += body;
+    }
+    out += kBodyEnd;
+    return out;
+}
+
+} // namespace
+
+QList<MarkdownSection> joinSections(const QList<QList<MarkdownSection>> &parts)
+{
+    QList<MarkdownSection> joined;
+    QList<const QString *> run; // text runs that meet at cuts, joined into one section
+    bool runBlank = true;
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        if (!runBlank) {
+            MarkdownSection section;
+            section.html = run.size() == 1 ? *run.first() : joinHtml(run);
+            joined.append(std::move(section));
+        }
+        run.clear();
+        runBlank = true;
+    };
+    for (const QList<MarkdownSection> &part : parts) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const MarkdownSection &section = part[i];
+            if (section.kind != MarkdownSection::Kind::Text) {
+                flush();
+                joined.append(section);
+                continue;
+            }
+            // Only a part's first section can go on a run from the part before.
+            if (i > 0)
+                flush();
+            run.append(&section.html);
+            runBlank = runBlank && section.blank;
+        }
+    }
+    flush();
+    return joined;
 }
 
 QFont tableCellFont(MarkdownStyle style)

@@ -26,10 +26,25 @@ struct TableSection {
 struct MarkdownSection {
     enum class Kind { Text, Table } kind = Kind::Text;
     QString html; // Text: Qt's HTML of this part of the styled document
+    bool blank = false; // Text: nothing but white space (kept only for joining)
     TableSection table;
 };
 
 QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyle style);
+
+// Where `text` can be cut so that each part, imported and styled alone, gives the blocks the whole
+// gives: at the start of a line after a blank line, outside fenced code, when that line opens a
+// paragraph at the left margin or is a heading with text, is not a list item (which could join a
+// list above) nor a table row, and the block before it is not a table. A text that defines link
+// references (which reach back over any cut) has none.
+QList<qsizetype> markdownBreaks(QStringView text);
+
+// The sections of a whole text made from the sections of its parts (markdownBreaks), in order:
+// text runs that meet at a cut are joined into one. Each part's list comes from
+// splitSections(document, style, true), which keeps blank runs so that they can join; what is
+// still blank after joining is dropped, as splitSections drops it.
+QList<MarkdownSection> joinSections(const QList<QList<MarkdownSection>> &parts);
+QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyle style, bool keepBlank);
 
 // The cell fonts of a style's tables.
 QFont tableCellFont(MarkdownStyle style);

@@ -7,15 +7,31 @@
 #include "presentation/ui_kit/markdown/chat_link_launcher.h"
 #include "presentation/ui_kit/markdown/markdown_document.h"
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
 
 namespace mirel::markdown {
 
+namespace {
+// Text length of the parts kept: a few long answers.
+constexpr qsizetype kCachedPartChars = 256 * 1024;
+} // namespace
+
+struct MarkdownModel::Parts {
+    struct Part {
+        QList<MarkdownSection> sections;
+    };
+    // The cost of a part is the length of its text.
+    QCache<QString, Part> cache{kCachedPartChars};
+};
+
 MarkdownModel::MarkdownModel(LinkLauncher launcher, QObject *parent)
-    : QObject(parent), m_launcher(std::move(launcher))
+    : QObject(parent), m_launcher(std::move(launcher)), m_parts(std::make_unique<Parts>())
 {
 }
+
+MarkdownModel::~MarkdownModel() = default;
 
 MarkdownModel &MarkdownModel::of(engine::Engine &engine)
 {
@@ -32,9 +48,25 @@ MarkdownModel &MarkdownModel::of(engine::Engine &engine)
 QVariantList MarkdownModel::sections(const QString &text, bool inter) const
 {
     const MarkdownStyle style = inter ? MarkdownStyle::Inter : MarkdownStyle::App;
-    const auto document = buildStyledDocument(text, style);
+    QList<QList<MarkdownSection>> parts;
+    QList<qsizetype> cuts = markdownBreaks(text);
+    cuts.append(text.size());
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        const QString piece = text.sliced(from, cut - from);
+        from = cut;
+        const QString key = (inter ? QLatin1Char('i') : QLatin1Char('a')) + piece;
+        if (const Parts::Part *cached = m_parts->cache.object(key)) {
+            parts.append(cached->sections);
+            continue;
+        }
+        const auto document = buildStyledDocument(piece, style);
+        auto part = std::make_unique<Parts::Part>(Parts::Part{splitSections(*document, style, true)});
+        parts.append(part->sections);
+        m_parts->cache.insert(key, part.release(), std::max<qsizetype>(piece.size(), 1));
+    }
     QVariantList out;
-    for (const MarkdownSection &section : splitSections(*document, style)) {
+    for (const MarkdownSection &section : joinSections(parts)) {
         if (section.kind == MarkdownSection::Kind::Text) {
             out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("text")},
                                    {QStringLiteral("html"), section.html}});

@@ -13,10 +13,15 @@
 //
 // `html` is Qt's own export of the styled document: the caller's text reaches it only as
 // escaped text content and link addresses.
+//
+// The text is styled in parts (markdownBreaks) and the sections of each part are kept in a cache
+// bounded by the length of the parts' text, so an answer typed out restyles only its unfinished
+// last part at each step; the sections are those of the whole text styled at once.
 
 #include <QObject>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 namespace mirel::engine {
 class Engine;
@@ -30,6 +35,7 @@ public:
     using LinkLauncher = std::function<void(const QString &link)>;
 
     explicit MarkdownModel(LinkLauncher launcher, QObject *parent = nullptr);
+    ~MarkdownModel() override;
 
     // The engine's model, made on first use; its launcher opens links through the engine's URL
     // facility (none registered: links open nothing).
@@ -40,7 +46,10 @@ public:
     Q_INVOKABLE void activateLink(const QString &link, bool inter) const;
 
 private:
+    struct Parts;
     LinkLauncher m_launcher;
+    // Sections of recently styled parts, by style and text.
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace mirel::markdown

@@ -81,29 +81,42 @@ Rectangle {
         }
     }
 
-    // The four pages, each made once and kept.
+    // The four pages, each made when first shown and kept.
     Item {
         id: stack
         objectName: "dashboardStack"
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: bottomBar.top }
         readonly property int current: root.vm ? root.vm.selectedPageIndex : 1
+        function shown(index) { return !!root.vm && root.vm.shownPages.indexOf(index) >= 0 }
 
         Loader {
             objectName: "todayPage"
             anchors.fill: parent
             visible: stack.current === 0
-            Component.onCompleted: setSource("qrc:/Mirel/qml/pages/today/TodayPage.qml", {
-                dashboard: root.vm, page: root.page, router: root.router, pageTable: root.pageTable,
-                theme: root.theme, viewModel: root.vm ? root.vm.todayModel : null })
+            readonly property bool wanted: stack.shown(0)
+            function load() {
+                if (wanted && status === Loader.Null)
+                    setSource("qrc:/Mirel/qml/pages/today/TodayPage.qml", {
+                        dashboard: root.vm, page: root.page, router: root.router, pageTable: root.pageTable,
+                        theme: root.theme, viewModel: root.vm ? root.vm.todayModel : null })
+            }
+            onWantedChanged: load()
+            Component.onCompleted: load()
         }
         Loader {
             id: meetingsPage
             objectName: "meetingsPage"
             anchors.fill: parent
             visible: stack.current === 1
-            Component.onCompleted: setSource("qrc:/Mirel/qml/pages/meetings/MobileMeetingsPage.qml", {
-                page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
-                viewModel: root.vm ? root.vm.meetingsModel : null })
+            readonly property bool wanted: stack.shown(1)
+            function load() {
+                if (wanted && status === Loader.Null)
+                    setSource("qrc:/Mirel/qml/pages/meetings/MobileMeetingsPage.qml", {
+                        page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
+                        viewModel: root.vm ? root.vm.meetingsModel : null })
+            }
+            onWantedChanged: load()
+            Component.onCompleted: load()
         }
         Loader {
             id: chatPage
@@ -120,10 +133,15 @@ Rectangle {
             objectName: "spacesPage"
             anchors.fill: parent
             visible: stack.current === 3
-            active: !!root.vm && root.vm.spacesModel !== null
-            Component.onCompleted: if (active) setSource("qrc:/Mirel/qml/pages/spaces/SpacesPage.qml", {
-                page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
-                viewModel: root.vm.spacesModel })
+            readonly property bool wanted: stack.shown(3) && root.vm.spacesModel !== null
+            function load() {
+                if (wanted && status === Loader.Null)
+                    setSource("qrc:/Mirel/qml/pages/spaces/SpacesPage.qml", {
+                        page: root.page, router: root.router, pageTable: root.pageTable, theme: root.theme,
+                        viewModel: root.vm.spacesModel })
+            }
+            onWantedChanged: load()
+            Component.onCompleted: load()
         }
     }
 

@@ -18,7 +18,10 @@ Item {
     property bool swipeEnabled: true
     // The current horizontal offset of the content (0 at rest).
     property real offset: 0
-    readonly property bool held: drag.centroid.pressedButtons !== Qt.NoButton
+    // Read through an untyped function: the compiled form of a direct read of the point's buttons
+    // fails with a type error in optimized builds (their QML is compiled to C++).
+    readonly property bool held: pressedOn(drag.centroid)
+    function pressedOn(point) { return point.pressedButtons !== Qt.NoButton }
 
     signal leftSwipe()
     signal rightSwipe()

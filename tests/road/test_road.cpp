@@ -706,6 +706,17 @@ public:
         }
     }
 
+    // The QML warnings since `warningsBefore` and the errors reported since the last look, as a
+    // step's fault (empty when none); the errors are taken either way.
+    QString warningsAndErrors(int warningsBefore)
+    {
+        const QStringList warnings = app->warnings().mid(warningsBefore);
+        const QStringList errors = newErrors();
+        if (!warnings.isEmpty())
+            return QStringLiteral("QML warning: ") + warnings.join(QStringLiteral("; "));
+        return errors.join(QStringLiteral("; "));
+    }
+
     // Non-modal overlays (toasts, snack bars) of earlier steps go before the next click.
     void clearToasts()
     {
@@ -1000,11 +1011,8 @@ public:
         QString faultText = stuck ? way : dashboardAnswers();
         if (faultText.isEmpty())
             faultText = sameOverlayTwice(overlaysFrom);
-        const QStringList warnings = app->warnings().mid(warningsBefore);
-        if (faultText.isEmpty() && !warnings.isEmpty())
-            faultText = QStringLiteral("QML warning: ") + warnings.join(QStringLiteral("; "));
-        if (const QStringList errors = newErrors(); faultText.isEmpty() && !errors.isEmpty())
-            faultText = errors.join(QStringLiteral("; "));
+        if (const QString later = warningsAndErrors(warningsBefore); faultText.isEmpty())
+            faultText = later;
         record(name, name + QStringLiteral(" -> ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" -> ")
                          + (stuck ? QStringLiteral("?") : way),
                faultText);
@@ -1115,11 +1123,8 @@ public:
                 else if (fault.isEmpty())
                     fault = sameOverlayTwice(overlaysFrom);
             }
-            const QStringList warnings = app->warnings().mid(warningsBefore);
-            if (fault.isEmpty() && !warnings.isEmpty())
-                fault = QStringLiteral("QML warning: ") + warnings.join(QStringLiteral("; "));
-            if (const QStringList errors = newErrors(); fault.isEmpty() && !errors.isEmpty())
-                fault = errors.join(QStringLiteral("; "));
+            if (const QString later = warningsAndErrors(warningsBefore); fault.isEmpty())
+                fault = later;
             record(name, name + QStringLiteral(" -> ") + (changed.isEmpty() ? QStringLiteral("nothing") : changed.join(QStringLiteral(", ")))
                              + QStringLiteral(" -> ") + (stuck || changed.isEmpty() ? QStringLiteral("?") : way + QStringLiteral(", back on the links page")),
                    fault);
@@ -1191,11 +1196,8 @@ public:
             QString fault = changed.isEmpty() ? QStringLiteral("changes nothing") : stuck ? way : dashboardAnswers();
             if (fault.isEmpty())
                 fault = sameOverlayTwice(overlaysFrom);
-            const QStringList warnings = app->warnings().mid(warningsBefore);
-            if (fault.isEmpty() && !warnings.isEmpty())
-                fault = QStringLiteral("QML warning: ") + warnings.join(QStringLiteral("; "));
-            if (const QStringList errors = newErrors(); fault.isEmpty() && !errors.isEmpty())
-                fault = errors.join(QStringLiteral("; "));
+            if (const QString later = warningsAndErrors(warningsBefore); fault.isEmpty())
+                fault = later;
             record(name, name + QStringLiteral(" -> ") + (changed.isEmpty() ? QStringLiteral("nothing") : changed.join(QStringLiteral(", ")))
                              + QStringLiteral(" -> ") + (stuck ? QStringLiteral("?") : way),
                    fault);

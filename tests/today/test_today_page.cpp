@@ -85,6 +85,13 @@ struct Rig {
         model = std::make_unique<TodayPageModel>(deps, p, api.clock, lifecycle, &bus);
     }
     bool loaded() { return QTest::qWaitFor([this] { return model->view() != QLatin1String("loading"); }, 5000); }
+    // The Today page over the model in `kit`'s window.
+    QQuickItem *show(KitEngine &kit)
+    {
+        return kit.create("Loader { anchors.fill: parent; property QtObject vm\n"
+                          "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
+                          {{"vm", QVariant::fromValue<QObject *>(model.get())}});
+    }
     QStringList shownUuids() const
     {
         QStringList out;
@@ -303,11 +310,7 @@ private slots:
             return showFrameThisMeetingDialog(kit.engine(), r.api.api(), std::move(meeting));
         };
         r.start();
-        QQuickItem *loader = kit.create(
-            "Loader { anchors.fill: parent; property QtObject vm\n"
-            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
-            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
-        QVERIFY(loader);
+        QVERIFY(r.show(kit));
         QVERIFY(r.loaded());
         const auto click = [&](const QString &name) {
             kit.view()->grabWindow();
@@ -347,11 +350,7 @@ private slots:
         r.serve(4, 2);
         r.start();
         KitEngine kit(QStringLiteral("today"), QSize(420, 900));
-        QQuickItem *loader = kit.create(
-            "Loader { anchors.fill: parent; property QtObject vm\n"
-            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
-            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
-        QVERIFY(loader);
+        QVERIFY(r.show(kit));
         QVERIFY(r.loaded());
         QTRY_VERIFY(kit.find("todayScroll") && kit.find("todayScroll")->isVisible());
         QCOMPARE(kit.find("todayGreeting")->property("text").toString(), QStringLiteral("Hi, Ada"));
@@ -391,11 +390,7 @@ private slots:
         r.serve(8, 8);
         r.start();
         KitEngine kit(QStringLiteral("today"), QSize(420, 600));
-        QQuickItem *loader = kit.create(
-            "Loader { anchors.fill: parent; property QtObject vm\n"
-            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayPage.qml', {viewModel: vm}) }",
-            {{"vm", QVariant::fromValue<QObject *>(r.model.get())}});
-        QVERIFY(loader);
+        QVERIFY(r.show(kit));
         QVERIFY(r.loaded());
         r.model->toggleSection("yourNext");
         r.model->toggleSection("watch");

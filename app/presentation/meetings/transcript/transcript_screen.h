@@ -34,9 +34,8 @@ class TranscriptScreenModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString view READ view NOTIFY changed)            // "loading", "failed", "empty", "list"
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)   // {key, speaker, texts, time}
-    // The same groups as a list model the list keeps its place in (a next page extends the last
-    // group and adds new ones).
+    // The transcript's groups {key, speaker, texts, time} as a list model the list keeps its
+    // place in (a next page extends the last group and adds new ones).
     Q_PROPERTY(QObject *groupModel READ groupModel CONSTANT)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     Q_PROPERTY(bool namesEditable READ namesEditable NOTIFY changed)
@@ -61,6 +60,7 @@ public:
 
     QString view() const;
     QString errorText() const { return m_errorText.value_or(QString()); }
+    // The rows the group model is given.
     QVariantList groups() const;
     QObject *groupModel() { return &m_groupModel; }
     bool loadingMore() const { return m_loadingMore; }

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QEvent>
+#include <QMargins>
 #include <QScreen>
 #include <QWindow>
 
@@ -13,13 +15,29 @@ namespace {
 
 class QtWindowFacility final : public WindowFacility {
 public:
-    explicit QtWindowFacility(QWindow *window) : m_window(window) {}
+    explicit QtWindowFacility(QWindow *window) : m_window(window)
+    {
+        if (window)
+            window->installEventFilter(&m_watch);
+    }
+    ~QtWindowFacility() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(&m_watch);
+    }
 
     void ensureInitialized() override {}
     void setMinimumSize(QSizeF size) override { if (m_window) m_window->setMinimumSize(size.toSize()); }
     void setMaximumSize(QSizeF size) override { if (m_window) m_window->setMaximumSize(size.toSize()); }
     void setSize(QSizeF size) override { if (m_window) m_window->resize(size.toSize()); }
-    void setPosition(QPointF position) override { if (m_window) m_window->setPosition(position.toPoint()); }
+    // Qt places the frame's corner (the window manager is asked for north-west gravity).
+    void setPosition(QPointF position) override { if (m_window) m_window->setFramePosition(position.toPoint()); }
+    QMarginsF frameMargins() const override { return m_window ? QMarginsF(m_window->frameMargins()) : QMarginsF(); }
+    void watchFrame(std::function<void()> changed) override
+    {
+        if (changed)
+            m_frameChanged.push_back(std::move(changed));
+    }
     void setResizable(bool resizable) override
     {
         if (!m_window)
@@ -46,7 +64,47 @@ public:
     bool isVisible() const override { return m_window && m_window->isVisible(); }
 
 private:
+    // The margins are known once the window manager has framed the window and told Qt, which
+    // shows as an expose, move or resize of the window: each is a moment to look again.
+    class FrameWatch final : public QObject {
+    public:
+        explicit FrameWatch(QtWindowFacility *owner) : m_owner(owner) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::Expose:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+                m_owner->lookAtFrame();
+                break;
+            default:
+                break;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QtWindowFacility *m_owner;
+    };
+
+    void lookAtFrame()
+    {
+        if (!m_window)
+            return;
+        const QMargins margins = m_window->frameMargins();
+        if (margins == m_lastMargins)
+            return;
+        m_lastMargins = margins;
+        const auto callbacks = m_frameChanged; // a callback may add another
+        for (const auto &callback : callbacks)
+            callback();
+    }
+
     QPointer<QWindow> m_window;
+    FrameWatch m_watch{this};
+    QMargins m_lastMargins;
+    std::vector<std::function<void()>> m_frameChanged;
 };
 
 class QtScreenFacility final : public ScreenFacility {

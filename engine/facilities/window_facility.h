@@ -3,6 +3,7 @@
 // Every engine gets the same set, each bound to its own window (the popover engine's window
 // facility acts on the popover panel). Tests put fakes in their place.
 
+#include <QMarginsF>
 #include <QPointF>
 #include <QSizeF>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     virtual void watchVisibleArea(std::function<void()> changed) { (void)changed; }
 };
 
+// Sizes are the window's content; a position is where the window's outer top-left corner goes, the
+// window manager's decoration (title bar, borders) included.
 class WindowFacility {
 public:
     virtual ~WindowFacility() = default;
@@ -37,6 +40,12 @@ public:
     virtual void setMaximumSize(QSizeF size) = 0;
     virtual void setSize(QSizeF size) = 0;
     virtual void setPosition(QPointF position) = 0;
+    // The decoration the window manager draws around the content: zero until it has framed the
+    // window, and for windows without one.
+    virtual QMarginsF frameMargins() const { return {}; }
+    // Calls `changed` whenever the frame margins change (the window manager framed the window, or
+    // framed it again). The facility keeps the callback as long as it lives.
+    virtual void watchFrame(std::function<void()> changed) { (void)changed; }
     virtual void setResizable(bool resizable) = 0;
     virtual void show() = 0;
     virtual void hide() = 0;

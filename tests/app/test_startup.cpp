@@ -34,6 +34,17 @@ struct FakeWindow final : WindowFacility {
     void hide() override {}
     void focus() override {}
     bool isVisible() const override { return true; }
+    // A decorated window: the margins the window manager reports once it framed the window.
+    QMarginsF margins;
+    std::vector<std::function<void()>> frameWatchers;
+    QMarginsF frameMargins() const override { return margins; }
+    void watchFrame(std::function<void()> changed) override { frameWatchers.push_back(std::move(changed)); }
+    void frame(QMarginsF now)
+    {
+        margins = now;
+        for (const auto &w : frameWatchers)
+            w();
+    }
 };
 struct FakeScreen final : ScreenFacility {
     std::optional<DisplayInfo> display;
@@ -74,24 +85,33 @@ private slots:
         QTest::addColumn<QSizeF>("full");
         QTest::addColumn<std::optional<QSizeF>>("visible");
         QTest::addColumn<std::optional<QPointF>>("origin");
+        QTest::addColumn<QMarginsF>("frame");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("visible area at the origin")
-            << QSizeF(1920, 1080) << std::optional(QSizeF(1920, 1050)) << std::optional(QPointF(0, 0))
+            << QSizeF(1920, 1080) << std::optional(QSizeF(1920, 1050)) << std::optional(QPointF(0, 0)) << QMarginsF()
             << QStringList{"init", "min 480x1050", "max 480x1050", "size 480x1050", "pos 1440,0", "resizable 0"};
         QTest::newRow("visible area offset by a top bar and a second screen")
-            << QSizeF(2560, 1440) << std::optional(QSizeF(2560, 1412)) << std::optional(QPointF(1920, 28))
+            << QSizeF(2560, 1440) << std::optional(QSizeF(2560, 1412)) << std::optional(QPointF(1920, 28)) << QMarginsF()
             << QStringList{"init", "min 480x1412", "max 480x1412", "size 480x1412", "pos 4000,28", "resizable 0"};
         QTest::newRow("no visible area reported: the full display")
-            << QSizeF(1280, 800) << std::optional<QSizeF>() << std::optional<QPointF>()
+            << QSizeF(1280, 800) << std::optional<QSizeF>() << std::optional<QPointF>() << QMarginsF()
             << QStringList{"init", "min 480x800", "max 480x800", "size 480x800", "pos 800,0", "resizable 0"};
+        // The frame fills the area: the content keeps its width, loses the title bar's height,
+        // and the frame's corner moves left by the borders.
+        QTest::newRow("a title bar and borders under a top panel")
+            << QSizeF(1920, 1080) << std::optional(QSizeF(1920, 1048)) << std::optional(QPointF(0, 32))
+            << QMarginsF(1, 22, 1, 1)
+            << QStringList{"init", "min 480x1025", "max 480x1025", "size 480x1025", "pos 1438,32", "resizable 0"};
     }
     void mainWindowPlacement()
     {
         QFETCH(QSizeF, full);
         QFETCH(std::optional<QSizeF>, visible);
         QFETCH(std::optional<QPointF>, origin);
+        QFETCH(QMarginsF, frame);
         QFETCH(QStringList, calls);
         FakeWindow window;
+        window.margins = frame;
         FakeScreen screen;
         screen.display = DisplayInfo{full, visible, origin};
         placeMainWindow(window, screen);
@@ -106,8 +126,9 @@ private slots:
         QCOMPARE(window.calls, QStringList{"init"});
     }
 
-    // A panel that docks after start-up (the work area set late) moves the column under it; once
-    // the window facility is gone the watch does nothing.
+    // A panel that docks after start-up (the work area set late) moves the column under it, and
+    // the window manager's frame, known only once it framed the window, is fitted in the area;
+    // once the window facility is gone the watch does nothing.
     void mainWindowFollowsTheVisibleArea()
     {
         auto window = std::make_shared<FakeWindow>();
@@ -118,6 +139,10 @@ private slots:
         window->calls.clear();
         screen.change(DisplayInfo{QSizeF(1920, 1080), QSizeF(1920, 1048), QPointF(0, 32)});
         QCOMPARE(window->calls, (QStringList{"init", "min 480x1048", "max 480x1048", "size 480x1048", "pos 1440,32",
+                                             "resizable 0"}));
+        window->calls.clear();
+        window->frame(QMarginsF(0, 20, 0, 0));
+        QCOMPARE(window->calls, (QStringList{"init", "min 480x1028", "max 480x1028", "size 480x1028", "pos 1440,32",
                                              "resizable 0"}));
         window.reset();
         screen.change(DisplayInfo{QSizeF(1920, 1080), QSizeF(1920, 1080), QPointF(0, 0)});
@@ -140,12 +165,14 @@ private slots:
         for (auto *e : engines)
             QVERIFY2(e->qmlWarnings().isEmpty(), qPrintable(e->qmlWarnings().value(0).toString()));
 
-        // The main window is a fixed 480-wide column at the right edge of the available area.
+        // The main window is a fixed column, its content 480 wide, its frame (this platform draws
+        // one) filling the available area's height at its right edge.
         auto *window = shell.mainWindow();
         const QRect area = window->screen()->availableGeometry();
         QTRY_COMPARE(window->width(), 480);
-        QCOMPARE(window->height(), area.height());
-        QCOMPARE(window->x(), area.x() + area.width() - 480);
+        QTRY_COMPARE(window->frameGeometry().height(), area.height());
+        QCOMPARE(window->frameGeometry().top(), area.top());
+        QCOMPARE(window->frameGeometry().right(), area.right());
         QCOMPARE(window->minimumSize(), window->maximumSize());
 
         // The popover's logic reported ready and so receives the state pushed before it listened.

@@ -1,13 +1,16 @@
 #include "core/startup/window_placement.h"
 
+#include <algorithm>
+
 namespace mirel {
 
-MainWindowPlacement mainWindowPlacement(const engine::DisplayInfo &display)
+MainWindowPlacement mainWindowPlacement(const engine::DisplayInfo &display, QMarginsF frame)
 {
     const QSizeF area = display.visibleSize.value_or(display.size);
     const QPointF origin = display.visibleOrigin.value_or(QPointF(0, 0));
-    return {QSizeF(kMainWindowWidth, area.height()),
-            QPointF(origin.x() + area.width() - kMainWindowWidth, origin.y())};
+    const qreal frameWidth = kMainWindowWidth + frame.left() + frame.right();
+    return {QSizeF(kMainWindowWidth, std::max<qreal>(0, area.height() - frame.top() - frame.bottom())),
+            QPointF(origin.x() + area.width() - frameWidth, origin.y())};
 }
 
 void placeMainWindow(engine::WindowFacility &window, const engine::ScreenFacility &screen)
@@ -16,7 +19,7 @@ void placeMainWindow(engine::WindowFacility &window, const engine::ScreenFacilit
     const auto display = screen.primaryDisplay();
     if (!display)
         return;
-    const auto placement = mainWindowPlacement(*display);
+    const auto placement = mainWindowPlacement(*display, window.frameMargins());
     window.setMinimumSize(placement.size);
     window.setMaximumSize(placement.size);
     window.setSize(placement.size);
@@ -32,6 +35,8 @@ void keepMainWindowOnVisibleArea(const std::shared_ptr<engine::WindowFacility> &
         if (const auto target = weak.lock())
             placeMainWindow(*target, *watched);
     });
+    // The decoration is known only once the window manager has framed the window.
+    window->watchFrame([target = window.get(), watched] { placeMainWindow(*target, *watched); });
 }
 
 } // namespace mirel

@@ -150,9 +150,17 @@ private slots:
         QCOMPARE(rig.fetches(), 2);
 
         // Signing out empties everything; the taken-over list is ignored while signed out.
+        // (A push of the list above may still be on its way: wait for the signed-out one, then
+        // let everything settle, so a late push of the old state would show as the last.)
         rig.host.clear();
         rig.signOut();
-        QVERIFY(QTest::qWaitFor([&] { return rig.host.last("pushState").has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto push = rig.host.last("pushState");
+                return push && !push->toMap()["isAuthenticated"].toBool();
+            },
+            5000));
+        rig.settle();
         QCOMPARE(rig.host.last("setTitle")->toMap()["title"], QVariant(QString()));
         QCOMPARE(rig.host.last("pushState")->toMap()["isAuthenticated"], QVariant(false));
         QCOMPARE(rig.host.last("pushState")->toMap()["today"].toList(), QVariantList());

@@ -1,6 +1,5 @@
 #include "core/global_members.h"
 
-#include "core/uncaught_errors.h"
 #include "engine/engine.h"
 
 namespace mirel {
@@ -8,7 +7,7 @@ namespace mirel {
 GlobalMembers &GlobalMembers::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<GlobalMembers>(
-        [&engine] { return std::make_unique<GlobalMembers>(uncaughtErrorSink(engine)); });
+        [&engine] { return std::make_unique<GlobalMembers>(EventBus::of(engine)); });
 }
 
 } // namespace mirel

@@ -20,7 +20,8 @@ namespace mirel {
 
 class GlobalMembers {
 public:
-    explicit GlobalMembers(ErrorSink errorSink = {}) : m_eventBus(std::move(errorSink)) {}
+    // The bus is the engine's (EventBus::of), which the data layer reaches without this object.
+    explicit GlobalMembers(EventBus &eventBus) : m_eventBus(eventBus) {}
     GlobalMembers(const GlobalMembers &) = delete;
     GlobalMembers &operator=(const GlobalMembers &) = delete;
 
@@ -42,7 +43,7 @@ public:
     std::optional<QString> pendingShareId;
 
 private:
-    EventBus m_eventBus;
+    EventBus &m_eventBus;
     std::shared_ptr<RouteObserver> m_routeObserver = std::make_shared<RouteObserver>();
     NavigatorKey m_navigatorKey;
 };

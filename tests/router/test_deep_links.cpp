@@ -254,7 +254,8 @@ private slots:
         NavigatorKey key;
         AppRouter router(key, [] { return std::optional<QString>("x"); });
         router.attachView();
-        GlobalMembers globals;
+        EventBus bus;
+        GlobalMembers globals(bus);
         LocalAnalyticsSink *sink = nullptr;
         auto owned = std::make_unique<LocalAnalyticsSink>();
         sink = owned.get();

@@ -10,6 +10,7 @@
 #include "core/lifecycle/quit_coordinator.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
+#include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/events/app_events.h"
 #include "data/repositories/meetings_repository.h"
@@ -58,7 +59,19 @@ DesktopTrayService::~DesktopTrayService()
 
 DesktopTrayService &DesktopTrayService::instance(engine::Engine &engine)
 {
-    return *engine.objects().getOrCreate<DesktopTrayService>([&engine] { return std::make_unique<DesktopTrayService>(engine); });
+    return *engine.objects().getOrCreate<DesktopTrayService>([&engine] {
+        // The recording screens' reports reach this service through the engine's surfaces.
+        engine::Engine *e = &engine;
+        RecordingSurfaces &surfaces = RecordingSurfaces::of(engine);
+        surfaces.setState = [e](qint64 seconds, bool paused, bool recording) {
+            spawn(DesktopTrayService::instance(*e).setRecordingState(seconds, paused, recording),
+                  [e](std::exception_ptr error) { e->reportUncaught(error); });
+        };
+        surfaces.setTitle = [e](const QString &title) {
+            spawn(DesktopTrayService::instance(*e).setRecordingTitle(title), uncaughtErrorSink(*e));
+        };
+        return std::make_unique<DesktopTrayService>(engine);
+    });
 }
 
 bool DesktopTrayService::signedIn() const

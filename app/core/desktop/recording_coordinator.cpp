@@ -1,18 +1,22 @@
 #include "core/desktop/recording_coordinator.h"
 
-#include "core/desktop/desktop_services.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 
 namespace mirel {
 
+RecordingSurfaces &RecordingSurfaces::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<RecordingSurfaces>([] { return std::make_unique<RecordingSurfaces>(); });
+}
+
 RecordingCoordinator &RecordingCoordinator::instance(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<RecordingCoordinator>([&engine] {
-        engine::Engine *e = &engine;
-        return std::make_unique<RecordingCoordinator>([e](qint64 seconds, bool paused, bool recording) {
-            spawn(DesktopTrayService::instance(*e).setRecordingState(seconds, paused, recording),
-                  [e](std::exception_ptr error) { e->reportUncaught(error); });
+        RecordingSurfaces *surfaces = &RecordingSurfaces::of(engine);
+        return std::make_unique<RecordingCoordinator>([surfaces](qint64 seconds, bool paused, bool recording) {
+            if (surfaces->setState)
+                surfaces->setState(seconds, paused, recording);
         });
     });
 }

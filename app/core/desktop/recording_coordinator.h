@@ -43,10 +43,22 @@ public:
     QCoro::Task<> endLiveActivity() { co_return; }
 };
 
+// Where the reports reach the surfaces outside the main window (the tray's status item and
+// popover, the pill): the elapsed time and state, and the recording's title. The desktop wiring
+// fills it in for an engine when it makes that engine's tray service (DesktopTrayService), which
+// start-up does on the main engine; in an engine without a tray the reports go nowhere. One per
+// engine, in the engine's object registry.
+struct RecordingSurfaces {
+    std::function<void(qint64 seconds, bool paused, bool recording)> setState;
+    std::function<void(const QString &title)> setTitle;
+
+    static RecordingSurfaces &of(engine::Engine &engine);
+};
+
 class RecordingCoordinator {
 public:
-    // Where the reports go: (elapsed seconds, paused, recording). The main engine's instance sends
-    // them to the tray service without waiting.
+    // Where the reports go: (elapsed seconds, paused, recording). The engine's instance sends
+    // them to the engine's RecordingSurfaces (the tray service, without waiting).
     using StateSink = std::function<void(qint64 seconds, bool paused, bool recording)>;
 
     explicit RecordingCoordinator(StateSink sink) : m_sink(std::move(sink)) {}

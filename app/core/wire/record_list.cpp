@@ -17,7 +17,6 @@
 #include "data/models/notification_models.h"
 #include "data/models/profile_models.h"
 #include "data/models/spaces.h"
-#include "data/datasource/local/recording_record_adapters.h"
 #include "data/models/recording_session.h"
 
 namespace mirel::wire {

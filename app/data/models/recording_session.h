@@ -81,6 +81,13 @@ struct ChunkMetadata {
     bool operator==(const ChunkMetadata&) const = default;
 };
 
+// Reads the maps that SessionMetadata::toJson / ChunkMetadata::toJson write, for checking the
+// stored format from outside (mirel-wire). Date-times are ISO-8601 texts ("Z" or an offset: UTC;
+// no zone: local); "status" is a status text form such as ChunkStatus.pending; "durationSeconds"
+// is derived and ignored. Throws wire::WireError with the JSON path.
+SessionMetadata sessionMetadataFromToolJson(const Json& json);
+ChunkMetadata chunkMetadataFromToolJson(const Json& json);
+
 struct VoiceNoteData {
     std::optional<QString> id;
     std::optional<QString> title;

@@ -35,11 +35,4 @@ public:
     void write(box::BoxWriter& writer, const ChunkMetadata& record) const override;
 };
 
-// Reads the maps that SessionMetadata::toJson / ChunkMetadata::toJson write, for checking the
-// stored format from outside (mirel-wire). Date-times are ISO-8601 texts ("Z" or an offset: UTC;
-// no zone: local); "status" is a status text form such as ChunkStatus.pending; "durationSeconds"
-// is derived and ignored. Throws wire::WireError with the JSON path.
-SessionMetadata sessionMetadataFromToolJson(const Json& json);
-ChunkMetadata chunkMetadataFromToolJson(const Json& json);
-
 }  // namespace mirel

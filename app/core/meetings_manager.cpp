@@ -1,8 +1,8 @@
 #include "core/meetings_manager.h"
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/app_model.h"
 #include "engine/engine.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QLocale>
 #include <stdexcept>

@@ -4,10 +4,10 @@
 // deleted on this device (hidden from fetched lists until logout). In memory only; one per main
 // engine, in the engine's object registry.
 
-#include "data/models/agenda.h"
-#include "data/models/auth_models.h"
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/spaces.h"
+#include "ground/records/agenda.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/spaces.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "network_core/api_result.h"
 
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 
 namespace mirel {
 

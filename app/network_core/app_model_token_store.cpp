@@ -1,6 +1,6 @@
 #include "network_core/app_model_token_store.h"
 
-#include "network_core/network_log.h"
+#include "ground/utils/network_log.h"
 
 namespace mirel {
 

@@ -2,7 +2,7 @@
 // The second REST client. Repositories send requests with paths they write themselves; every
 // call completes with an ApiResult and never by throwing.
 
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 #include "network_core/api_result.h"
 #include "network_core/http_client.h"
 #include "network_core/interceptors.h"

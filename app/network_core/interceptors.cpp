@@ -1,6 +1,6 @@
 #include "network_core/interceptors.h"
 
-#include "network_core/network_log.h"
+#include "ground/utils/network_log.h"
 
 #include <QStringDecoder>
 

@@ -3,9 +3,9 @@
 // AuthInterceptor, LoggingInterceptor, CacheInterceptor, AnalyticsInterceptor, and a second
 // CacheInterceptor that DioApiClient appends itself.
 
-#include "core/analytics/app_analytics.h"
-#include "core/cache/app_cache_manager.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/connectivity/connectivity.h"
 #include "network_core/http_client.h"
 #include "network_core/rest_common.h"
 #include "network_core/token_store.h"

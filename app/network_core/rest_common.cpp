@@ -1,9 +1,9 @@
 #include "network_core/rest_common.h"
 
-#include "core/utils/uri_components.h"
-#include "data/models/auth_models.h"
 #include "engine/async.h"
-#include "network_core/network_log.h"
+#include "ground/records/auth_models.h"
+#include "ground/utils/network_log.h"
+#include "ground/utils/uri_components.h"
 #include "network_core/single_send.h"
 
 #include <QFile>

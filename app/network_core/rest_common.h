@@ -6,10 +6,10 @@
 // reaches the service at most three times, see single_send.h), decodes the answer by its charset
 // and stores successful GET answers.
 
-#include "core/cache/app_cache_manager.h"
-#include "core/config/app_configuration.h"
-#include "data/models/chat_type.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/config/app_configuration.h"
+#include "ground/records/chat_type.h"
+#include "ground/connectivity/connectivity.h"
 #include "network_core/url_common.h"
 #include "network_core/token_store.h"
 

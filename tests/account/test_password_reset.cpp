@@ -4,7 +4,7 @@
 // offscreen.
 #include "screen_rig.h"
 #include "account_rig.h"
-#include "core/di/service_locator.h"
+#include "ground/di/service_locator.h"
 #include "core/router/navigation.h"
 #include "core/router/page_table.h"
 #include "presentation/auth/otp_verification_screen.h"

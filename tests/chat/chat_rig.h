@@ -1,8 +1,8 @@
 #pragma once
 // A chat stream client against a fresh fake service, and the events it delivered.
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
 #include "core/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "network_core/dio_api_client.h"
 #include "network_core/interceptors.h"
 #include "network_core/rest_common.h"

@@ -2,7 +2,7 @@
 // dashboard's first build, its bar and analytics, the record item while a recording is paused,
 // a deep link left at start-up, the start-up requests, the capture options sheet, and "Capture
 // live audio" on a sound server without a microphone.
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"

@@ -3,7 +3,7 @@
 
 #include "network_core/dio_api_client.h"
 #include "network_core/interceptors.h"
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "presentation/recording/audio_upload.h"
@@ -11,7 +11,7 @@
 #include "spaces/scripted_file_panel.h"
 #include "support/await_task.h"
 #include "support/kit_harness.h"
-#include "core/di/service_locator.h"
+#include "ground/di/service_locator.h"
 #include "core/global_members.h"
 #include "tools/fake_service/audio_upload_routes.h"
 

@@ -1,9 +1,7 @@
 // The services around the recorder: interruption events from the host reach the recorder's
 // callbacks, the microphone-permission question, and the logout clean-up that keeps going past a
 // failing step.
-#include "core/analytics/app_analytics.h"
 #include "core/audio/audio_interruption_service.h"
-#include "core/cache/app_cache_manager.h"
 #include "core/meetings_manager.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
@@ -17,6 +15,8 @@
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/cache/app_cache_manager.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"

@@ -1,5 +1,5 @@
 // The endpoint table, the path builders with their encoding, and the address configuration.
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 #include "network_core/rest_common.h"
 #include "network_core/url_common.h"
 

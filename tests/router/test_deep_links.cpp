@@ -1,7 +1,6 @@
 // Deep links: reading share ids and targets from links, redeeming share ids with the service
 // (the real REST client against the fake service), and what waits for a context or a sign-in.
 #include "../api/api_rig.h"
-#include "core/analytics/app_analytics.h"
 #include "core/deeplink/deep_link_parsing.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
@@ -9,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/root/my_app_state.h"
 #include "support/log_capture.h"
 

@@ -4,8 +4,8 @@
 // cleared search, adding (closing with true) and a refused add; the rows changed in place; and
 // both views drawn offscreen.
 #include "spaces_rig.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "core/router/page_table.h"

@@ -1,6 +1,6 @@
 #include "tool_session.h"
 
-#include "data/models/auth_models.h"
+#include "ground/records/auth_models.h"
 #include "network_core/dio_api_client.h"
 #include "network_core/http_client.h"
 #include "network_core/interceptors.h"

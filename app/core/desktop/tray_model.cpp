@@ -1,6 +1,6 @@
 #include "core/desktop/tray_model.h"
 
-#include "core/utils/iso_date_time.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <algorithm>
 

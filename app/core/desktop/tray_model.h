@@ -3,7 +3,7 @@
 // status-item title and its helpers, and the two state maps pushed to the host (the tray map the
 // popover shows, the pill map the recording pill shows). Time is always passed in.
 
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
 
 #include <QDateTime>
 #include <QList>

@@ -14,7 +14,7 @@
 // PushEffects; enginePushEffects(engine) is the application's.
 
 #include "core/fcm/push_messaging_client.h"
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
 
 #include <QObject>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "data/datasource/local/app_model.h"
 #include "engine/async.h"
 #include "engine/engine.h"
-#include "network_core/network_log.h"
+#include "ground/utils/network_log.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -1,14 +1,14 @@
 #include "core/router/dev_paths.h"
 
-#include "core/di/service_locator.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
-#include "core/uncaught_errors.h"
-#include "data/models/calendar_meeting_do.h"
 #include "data/repositories/meetings_repository.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/di/service_locator.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/meetings/add_to_mirel.h"
 
 #include <QPointer>

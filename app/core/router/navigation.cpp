@@ -1,6 +1,6 @@
 #include "core/router/navigation.h"
 
-#include "core/utils/uri_components.h"
+#include "ground/utils/uri_components.h"
 
 #include <QDebug>
 

@@ -4,8 +4,8 @@
 // components, so the screen gets exactly the text it was given.
 
 #include "core/router/app_router.h"
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/more_item.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/more_item.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "core/router/navigator_observer.h"
 
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 
 namespace mirel {
 

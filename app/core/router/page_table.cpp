@@ -6,7 +6,7 @@
 #include "presentation/auth/otp_verification_screen.h"
 #include "presentation/auth/registration_screen.h"
 #include "presentation/auth/sign_in_screens.h"
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_screen_controller.h"
 #include "presentation/dashboard/dashboard_controller.h"

@@ -1,6 +1,6 @@
 #include "data/controllers/voice_recorder_controller.h"
 
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 #include "core/audio/audio_interruption_service.h"
 #include "core/notifications/local_notification_handler.h"
 #include "data/controllers/chunk_pipeline.h"

@@ -28,7 +28,7 @@
 // open) hears the same calls after the listener, and a redraw request instead of the upload.
 
 #include "data/datasource/remote/live_audio_wss_callback.h"
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 #include "presentation/dashboard/recording_slots.h"
 #include "presentation/ui_kit/audio_level_source.h"
 

@@ -1,7 +1,7 @@
 #include "data/events/event_bus.h"
 
-#include "core/uncaught_errors.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 
 #include <QDebug>
 #include <QMetaObject>

@@ -12,8 +12,8 @@
 // Ids go into paths as one percent-encoded segment; "", "." and ".." never leave (the status and
 // trigger calls answer "meeting not found", the others fail as their failure rule says).
 
-#include "data/models/agenda.h"
-#include "data/models/new_insights.h"
+#include "ground/records/agenda.h"
+#include "ground/records/new_insights.h"
 #include "network_core/dio_api_client.h"
 
 #include <QList>

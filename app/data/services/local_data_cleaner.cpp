@@ -1,6 +1,5 @@
 #include "data/services/local_data_cleaner.h"
 
-#include "core/cache/app_cache_manager.h"
 #include "core/meetings_manager.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_log_service.h"
@@ -9,6 +8,7 @@
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/cache/app_cache_manager.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/image_cache.h"
 

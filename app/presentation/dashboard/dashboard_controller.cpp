@@ -1,6 +1,6 @@
 #include "presentation/dashboard/dashboard_controller.h"
 
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 #include "core/fcm/fcm_notification_service.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
@@ -24,7 +24,7 @@
 #include "presentation/today/today_page_model.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
-#include "core/uncaught_errors.h"
+#include "ground/uncaught_errors.h"
 
 #include <QCoreApplication>
 #include <QDebug>

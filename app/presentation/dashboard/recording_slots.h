@@ -8,7 +8,7 @@
 // its controller. Writers that go through the setters emit the change signals; the plain fields
 // stay writable for tests that only need a value in them.
 
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,11 +2,9 @@
 
 #include "presentation/meetings/add_to_space.h"
 
-#include "core/di/service_locator.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
@@ -14,6 +12,8 @@
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/meetings/add_to_space.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/meeting_details_pieces.h"

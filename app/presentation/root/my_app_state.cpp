@@ -1,18 +1,18 @@
 #include "presentation/root/my_app_state.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/crash/crash_reporter.h"
 #include "core/deeplink/deep_link_parsing.h"
 #include "core/global_members.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
-#include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/api_support.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "engine/engine.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/crash/crash_reporter.h"
+#include "ground/uncaught_errors.h"
 
 #include <QDebug>
 

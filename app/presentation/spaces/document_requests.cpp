@@ -1,6 +1,6 @@
 #include "presentation/spaces/document_requests.h"
 
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 #include "network_core/api_result.h"
 
 namespace mirel {

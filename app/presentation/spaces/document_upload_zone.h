@@ -20,9 +20,9 @@
 // read one after the other, each bounded to 5 seconds; an unreadable or slow item counts as not
 // a PDF. Files are read on a worker thread.
 
-#include "data/models/spaces.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "ground/records/spaces.h"
 #include "network_core/http_client.h"
 
 #include <QList>

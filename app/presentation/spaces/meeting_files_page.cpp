@@ -1,7 +1,7 @@
 #include "presentation/spaces/meeting_files_page.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/di/service_locator.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/di/service_locator.h"
 #include "data/repositories/spaces_repository.h"
 #include "core/router/app_router.h"
 #include "engine/engine.h"

@@ -13,7 +13,7 @@
 // (a failed request included) shows nothing, and the request is not repeated by this model.
 
 #include "core/router/app_router.h"
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QDateTime>

@@ -2,9 +2,9 @@
 #include "presentation/ui_kit/shared_cards.h"
 
 #include "core/meetings_manager.h"
-#include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 #include "data/datasource/local/recording_log_service.h"
 
-#include "core/config/app_configuration.h"
 #include "data/datasource/local/recording_stores.h"
 #include "engine/clock.h"
+#include "ground/config/app_configuration.h"
 #include "network_core/rest_common.h"
 #include "network_core/single_send.h"
 

@@ -13,7 +13,7 @@
 // is rejected.
 
 #include "data/datasource/local/box/record_adapter.h"
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 namespace mirel {
 

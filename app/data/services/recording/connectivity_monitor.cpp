@@ -1,7 +1,7 @@
 #include "data/services/recording/connectivity_monitor.h"
 
-#include "core/connectivity/connectivity.h"
 #include "engine/engine.h"
+#include "ground/connectivity/connectivity.h"
 #include "network_core/rest_common.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "data/services/recording/recording_context.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/uncaught_errors.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/events/event_bus.h"

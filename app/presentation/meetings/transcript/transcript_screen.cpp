@@ -1,6 +1,5 @@
 #include "presentation/meetings/transcript/transcript_screen.h"
 
-#include "core/analytics/app_analytics.h"
 #include "core/global_members.h"
 #include "core/meetings_manager.h"
 #include "core/router/app_router.h"
@@ -8,7 +7,8 @@
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
-#include "data/models/comprehensive_insights.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/records/comprehensive_insights.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 
 #include <QFont>

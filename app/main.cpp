@@ -1,7 +1,7 @@
 #include "main.h"
 
 #include "ground/analytics/app_analytics.h"
-#include "core/auth/sign_in_callback_hook.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 #include "ground/crash/crash_reporter.h"
 #include "core/desktop/panels/panel_models.h"
 #include "core/global_members.h"

@@ -3,11 +3,11 @@
 // has paused, also while start-up is still under way.
 #include "core/lifecycle/quit_coordinator.h"
 #include "core/startup/bootstrap.h"
+#include "data/controllers/recording_slots.h"
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "support/await_task.h"
 #include "support/fake_recorder_controller.h"
 #include "support/log_capture.h"

@@ -4,7 +4,7 @@
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/chat/answer_typewriter.h"
 #include "ground/analytics/app_analytics.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_history.h"
 #include "presentation/chat/chat_screen_controller.h"

@@ -12,7 +12,7 @@
 #include "main.h"
 #include "presentation/dashboard/dashboard_controller.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "support/manual_clock.h"

@@ -1,7 +1,7 @@
 // The meeting details screen: the join window as the button's state, the 30-second rebuild on the
 // engine clock, the reload of the record, the menu's rules with recorded ports, the pieces'
 // texts, and the page and participants sheet in an offscreen window.
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/dev_paths.h"
 #include "data/events/app_events.h"

@@ -7,7 +7,7 @@
 #include "data/events/app_events.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "engine/engine.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"

@@ -10,7 +10,7 @@
 #include "data/datasource/local/secret_store.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
 #include "presentation/meetings/meetings_pages.h"

@@ -1,8 +1,8 @@
 // The audio-file upload: the validator and the header durations (fixtures made here), the
 // repository's three steps against the fake service, the state machine, and the dialog offscreen.
 
-#include "network_core/dio_api_client.h"
-#include "network_core/interceptors.h"
+#include "data/network/dio_api_client.h"
+#include "data/network/interceptors.h"
 #include "ground/config/app_configuration.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"

@@ -1,15 +1,14 @@
 // The services around the recorder: interruption events from the host reach the recorder's
 // callbacks, the microphone-permission question, and the logout clean-up that keeps going past a
 // failing step.
-#include "core/audio/audio_interruption_service.h"
-#include "core/meetings_manager.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/recording_log_service.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/secret_store.h"
-#include "data/services/local_data_cleaner.h"
+#include "data/services/audio_interruption_service.h"
 #include "data/services/local_recording_archiver.h"
+#include "data/services/meetings_manager.h"
 #include "data/services/native_audio_recording_service.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
@@ -17,6 +16,7 @@
 #include "engine/method_channel.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/cache/app_cache_manager.h"
+#include "presentation/profile/local_data_cleaner.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"

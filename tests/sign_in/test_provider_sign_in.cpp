@@ -3,10 +3,10 @@
 // (it reads the address the URL facility was asked to open, fetches the fake's page and follows
 // its "Continue" or "Cancel" link to the loopback listener or the link receiver). No log line may
 // carry a code, a verifier, a token or a `state`.
-#include "core/auth/sign_in_callback_hook.h"
 #include "data/services/auth/google_auth_service.h"
 #include "data/services/auth/microsoft_auth_service.h"
 #include "data/services/auth/pkce.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 #include "engine/engine.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"

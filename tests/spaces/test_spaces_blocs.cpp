@@ -4,7 +4,7 @@
 #include "spaces_rig.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/spaces/space_add_meetings_driver.h"
 #include "presentation/spaces/space_meetings_bloc.h"
 #include "presentation/spaces/spaces_bloc.h"

@@ -5,7 +5,7 @@
 #include "spaces_rig.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/spaces/spaces_screen.h"
 #include "support/kit_harness.h"
 

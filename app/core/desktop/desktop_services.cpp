@@ -2,7 +2,7 @@
 
 #include "core/desktop/pre_meeting_reminders.h"
 #include "core/desktop/recording_coordinator.h"
-#include "core/notifications/local_notification_handler.h"
+#include "data/services/local_notification_handler.h"
 #include "core/recording/meeting_detection_service.h"
 #include "core/desktop/tray_bridges.h"
 #include "ground/di/service_locator.h"
@@ -18,7 +18,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/meetings/meeting_links.h"
 
 #include <QCoreApplication>

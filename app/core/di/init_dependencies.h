@@ -6,8 +6,8 @@
 // The factories take what they build on from the engine's registry, where start-up has put it:
 // AppConfiguration, TokenStore, RestCommon, AppCacheManager, ConnectivityCheck and AppAnalytics.
 
+#include "data/network/dio_api_client.h"
 #include "ground/di/service_locator.h"
-#include "network_core/dio_api_client.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,9 +1,9 @@
 #include "core/lifecycle/quit_coordinator.h"
 
+#include "data/controllers/recording_slots.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
-#include "presentation/dashboard/recording_slots.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "core/router/dev_paths.h"
 
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "data/repositories/meetings_repository.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "ground/di/service_locator.h"

@@ -1,8 +1,8 @@
 #include "presentation/auth/sign_in_completion.h"
 
-#include "core/meetings_manager.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
+#include "data/services/meetings_manager.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/cache/app_cache_manager.h"

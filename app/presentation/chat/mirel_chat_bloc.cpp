@@ -1,6 +1,6 @@
 #include "presentation/chat/mirel_chat_bloc.h"
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "engine/clock.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"

@@ -3,7 +3,7 @@
 #include "ground/analytics/app_analytics.h"
 #include "core/fcm/fcm_notification_service.h"
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "data/datasource/local/app_model.h"

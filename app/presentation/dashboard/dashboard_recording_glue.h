@@ -24,7 +24,7 @@
 #include "data/events/event_bus.h"
 #include "engine/async.h"
 #include <nlohmann/json.hpp>
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 
 #include <QObject>
 #include <QPointer>

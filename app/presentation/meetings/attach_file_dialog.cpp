@@ -1,10 +1,10 @@
 #include "presentation/meetings/attach_file_dialog.h"
 
+#include "data/network/dio_api_client.h"
 #include "engine/engine.h"
 #include "ground/di/service_locator.h"
 #include "ground/files/file_picker_service.h"
 #include "ground/uncaught_errors.h"
-#include "network_core/dio_api_client.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"

@@ -1,7 +1,7 @@
 #include "presentation/meetings/home_data_sync_service.h"
 
-#include "core/meetings_manager.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"

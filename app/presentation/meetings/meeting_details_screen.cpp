@@ -3,11 +3,11 @@
 #include "presentation/meetings/add_to_space.h"
 
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
+#include "data/services/meetings_manager.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"

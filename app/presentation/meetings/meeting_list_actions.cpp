@@ -1,7 +1,6 @@
 #include "presentation/meetings/meeting_list_actions.h"
 
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "data/datasource/remote/api_support.h"
@@ -9,6 +8,7 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "ground/uncaught_errors.h"

@@ -16,7 +16,7 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/meetings/calendar_dropdown.h"
 #include "presentation/meetings/meeting_links.h"
 #include "presentation/meetings/meeting_list_actions.h"

@@ -4,9 +4,9 @@
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/services/auth/provider_sign_in.h"
-#include "data/services/local_data_cleaner.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
+#include "presentation/profile/local_data_cleaner.h"
 
 #include <QLoggingCategory>
 

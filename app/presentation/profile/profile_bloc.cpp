@@ -1,9 +1,9 @@
 #include "presentation/profile/profile_bloc.h"
 
+#include "data/network/dio_api_client.h"
 #include "data/repositories/profile_repository.h"
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
-#include "network_core/dio_api_client.h"
 
 namespace mirel {
 

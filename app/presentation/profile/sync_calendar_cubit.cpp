@@ -1,13 +1,13 @@
 #include "presentation/profile/sync_calendar_cubit.h"
 
 #include "data/datasource/remote/account_api.h"
+#include "data/network/api_result.h"
 #include "data/repositories/auth_repository.h"
 #include "engine/engine.h"
 #include "ground/analytics/analytics_events.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
-#include "network_core/api_result.h"
 
 #include <QLoggingCategory>
 

@@ -8,7 +8,7 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "engine/engine.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/spaces/document_upload_zone.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlay_host.h"

@@ -2,13 +2,13 @@
 
 #include "core/desktop/recording_coordinator.h"
 #include "core/router/app_router.h"
+#include "data/controllers/recording_slots.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/uncaught_errors.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 

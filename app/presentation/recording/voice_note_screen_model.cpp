@@ -7,7 +7,7 @@
 #include "data/datasource/remote/api_support.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "engine/engine.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/ui_kit/overlays/common_dropdown.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 #include "ground/constants/live_transcribe_languages.h"

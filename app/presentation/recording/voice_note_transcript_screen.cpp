@@ -1,12 +1,12 @@
 #include "presentation/recording/voice_note_transcript_screen.h"
 
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
+#include "data/services/meetings_manager.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/records/notification_models.h"

@@ -7,8 +7,8 @@
 // build of the root finds both; the root builds when it is attached, when the navigator first has
 // a context and when a sign-in completes. Console lines start with "[DeepLink] ".
 
+#include "data/network/rest_common.h"
 #include "engine/async.h"
-#include "network_core/rest_common.h"
 
 #include <QObject>
 #include <QPointer>

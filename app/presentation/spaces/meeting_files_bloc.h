@@ -10,7 +10,7 @@
 
 #include "ground/records/spaces.h"
 #include "presentation/spaces/document_requests.h"
-#include "network_core/http_client.h"
+#include "data/network/http_client.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QString>

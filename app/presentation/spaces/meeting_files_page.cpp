@@ -5,7 +5,7 @@
 #include "data/repositories/spaces_repository.h"
 #include "core/router/app_router.h"
 #include "engine/engine.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/spaces/meeting_files_bloc.h"
 
 namespace mirel {

@@ -7,6 +7,7 @@
 
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
+#include "data/network/dio_api_client.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
@@ -14,7 +15,6 @@
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
 #include "ground/wire/enum_table.h"
-#include "network_core/dio_api_client.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/tab_controller.h"

@@ -6,7 +6,7 @@
 #include "data/repositories/spaces_repository.h"
 #include "ground/uncaught_errors.h"
 #include "engine/engine.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/spaces/space_detail_bloc.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 

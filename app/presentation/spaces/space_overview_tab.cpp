@@ -1,6 +1,7 @@
 #include "presentation/spaces/space_overview_tab.h"
 
 #include "core/router/navigation.h"
+#include "data/network/dio_api_client.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/async.h"
 #include "engine/clock.h"
@@ -12,7 +13,6 @@
 #include "ground/uncaught_errors.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"
-#include "network_core/dio_api_client.h"
 #include "presentation/spaces/space_cards.h"
 #include "presentation/spaces/space_detail_bloc.h"
 

@@ -2,8 +2,8 @@
 
 #include "presentation/spaces/document_requests.h"
 
-#include "core/meetings_manager.h"
 #include "data/repositories/spaces_repository.h"
+#include "data/services/meetings_manager.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
 

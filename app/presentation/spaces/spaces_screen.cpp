@@ -1,10 +1,10 @@
 #include "presentation/spaces/spaces_screen.h"
 
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "data/repositories/spaces_repository.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"

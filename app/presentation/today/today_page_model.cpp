@@ -1,11 +1,11 @@
 #include "presentation/today/today_page_model.h"
 
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
 #include "data/datasource/local/app_model.h"
 #include "data/events/app_events.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"

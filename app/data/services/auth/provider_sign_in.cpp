@@ -1,8 +1,8 @@
 #include "data/services/auth/provider_sign_in.h"
 
-#include "core/auth/sign_in_callback_hook.h"
 #include "data/services/auth/google_auth_service.h"
 #include "data/services/auth/microsoft_auth_service.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
 #include "ground/config/app_configuration.h"

@@ -1,8 +1,8 @@
 #include "data/services/recording/connectivity_monitor.h"
 
+#include "data/network/rest_common.h"
 #include "engine/engine.h"
 #include "ground/connectivity/connectivity.h"
-#include "network_core/rest_common.h"
 
 #include <QDebug>
 #include <exception>

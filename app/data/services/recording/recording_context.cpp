@@ -6,11 +6,11 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/events/event_bus.h"
 #include "data/services/recording/connectivity_monitor.h"
-#include "core/audio/audio_interruption_service.h"
-#include "core/notifications/local_notification_handler.h"
+#include "data/services/audio_interruption_service.h"
+#include "data/services/local_notification_handler.h"
 #include "engine/facilities/recorder_facility.h"
 #include "engine/engine.h"
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 
 #include <QDir>
 #include <QStandardPaths>

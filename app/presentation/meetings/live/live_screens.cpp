@@ -2,7 +2,7 @@
 
 #include "ground/analytics/app_analytics.h"
 #include "core/global_members.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"

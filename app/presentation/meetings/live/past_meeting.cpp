@@ -1,8 +1,8 @@
 #include "presentation/meetings/live/past_meeting.h"
 
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/navigation.h"
+#include "data/services/meetings_manager.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/uncaught_errors.h"
 

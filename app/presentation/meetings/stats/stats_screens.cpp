@@ -1,7 +1,7 @@
 #include "presentation/meetings/stats/stats_screens.h"
 
-#include "core/meetings_manager.h"
 #include "core/router/app_router.h"
+#include "data/services/meetings_manager.h"
 #include "ground/analytics/app_analytics.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "network_core/app_model_token_store.h"
+#include "data/network/app_model_token_store.h"
 
 #include "ground/utils/network_log.h"
 

@@ -1,4 +1,4 @@
-#include "network_core/url_common.h"
+#include "data/network/url_common.h"
 
 namespace mirel {
 

@@ -10,8 +10,8 @@
 #include "ground/config/app_configuration.h"
 #include "ground/records/chat_type.h"
 #include "ground/connectivity/connectivity.h"
-#include "network_core/url_common.h"
-#include "network_core/token_store.h"
+#include "data/network/url_common.h"
+#include "data/network/token_store.h"
 
 #include <QList>
 #include <QNetworkAccessManager>

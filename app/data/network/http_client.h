@@ -3,7 +3,7 @@
 // chain of interceptors that see every request, answer and failure in order, connect and receive
 // time-outs, no retries of its own. Runs over QNetworkAccessManager.
 
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "network_core/api_result.h"
+#include "data/network/api_result.h"
 
 #include "ground/wire/json.h"
 

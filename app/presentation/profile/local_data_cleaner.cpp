@@ -1,9 +1,9 @@
-#include "data/services/local_data_cleaner.h"
+#include "presentation/profile/local_data_cleaner.h"
 
-#include "core/meetings_manager.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_log_service.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/services/meetings_manager.h"
 #include "data/services/pending_upload_session_manager.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"

@@ -1,4 +1,4 @@
-#include "core/notifications/local_notification_handler.h"
+#include "data/services/local_notification_handler.h"
 
 #include "engine/async.h"
 #include "engine/engine.h"

@@ -3,12 +3,12 @@
 // AuthInterceptor, LoggingInterceptor, CacheInterceptor, AnalyticsInterceptor, and a second
 // CacheInterceptor that DioApiClient appends itself.
 
+#include "data/network/http_client.h"
+#include "data/network/rest_common.h"
+#include "data/network/token_store.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/cache/app_cache_manager.h"
 #include "ground/connectivity/connectivity.h"
-#include "network_core/http_client.h"
-#include "network_core/rest_common.h"
-#include "network_core/token_store.h"
 
 namespace mirel {
 

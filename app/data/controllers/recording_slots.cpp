@@ -1,4 +1,4 @@
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 
 #include "engine/engine.h"
 

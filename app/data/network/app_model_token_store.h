@@ -4,8 +4,8 @@
 // write is still under way.
 
 #include "data/datasource/local/app_model.h"
+#include "data/network/token_store.h"
 #include "engine/async.h"
-#include "network_core/token_store.h"
 
 #include <memory>
 

@@ -2,10 +2,10 @@
 // The second REST client. Repositories send requests with paths they write themselves; every
 // call completes with an ApiResult and never by throwing.
 
+#include "data/network/api_result.h"
+#include "data/network/http_client.h"
+#include "data/network/interceptors.h"
 #include "ground/config/app_configuration.h"
-#include "network_core/api_result.h"
-#include "network_core/http_client.h"
-#include "network_core/interceptors.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 
+#include "data/network/single_send.h"
 #include "engine/async.h"
 #include "ground/records/auth_models.h"
 #include "ground/utils/network_log.h"
 #include "ground/utils/uri_components.h"
-#include "network_core/single_send.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 
 #include "data/datasource/local/app_model.h"
 #include "engine/engine.h"

@@ -1,4 +1,4 @@
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 
 namespace mirel {
 

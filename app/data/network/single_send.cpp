@@ -1,4 +1,4 @@
-#include "network_core/single_send.h"
+#include "data/network/single_send.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
-#include "network_core/http_client.h"
+#include "data/network/http_client.h"
 
+#include "data/network/single_send.h"
 #include "engine/async.h"
-#include "network_core/single_send.h"
 
 #include <QNetworkReply>
 #include <QStringDecoder>

@@ -3,7 +3,7 @@
 // data or Failure with an ApiException; callers unpack it with when(). Failures are values, never
 // thrown across the client.
 
-#include "network_core/http_client.h"
+#include "data/network/http_client.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "network_core/interceptors.h"
+#include "data/network/interceptors.h"
 
 #include "ground/utils/network_log.h"
 

@@ -1,4 +1,4 @@
-#include "core/audio/audio_interruption_service.h"
+#include "data/services/audio_interruption_service.h"
 
 #include "engine/engine.h"
 #include "engine/method_channel.h"

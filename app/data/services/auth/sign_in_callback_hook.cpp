@@ -1,4 +1,4 @@
-#include "core/auth/sign_in_callback_hook.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 
 #include "engine/engine.h"
 #include "engine/facilities/link_facility.h"

@@ -3,9 +3,9 @@
 // the account, and the destination reads the stored user and fills the engine's onboarding store;
 // likewise a verified registration code. What one account leaves in the app never reaches the
 // next one.
-#include "core/di/init_dependencies.h"
+#include "wiring/di/init_dependencies.h"
 #include "data/services/meetings_manager.h"
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/profile/local_data_cleaner.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "engine/engine.h"

@@ -1,6 +1,5 @@
 // Start-up of the main engine with injected steps: the order of the steps, what a failure stops
 // and what it does not, and where errors go before and after crash reporting takes over.
-#include "core/startup/bootstrap.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
@@ -8,6 +7,7 @@
 #include "main.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "wiring/startup/bootstrap.h"
 
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>

@@ -3,9 +3,9 @@
 // a deep link left at start-up, the start-up requests, the capture options sheet, and "Capture
 // live audio" on a sound server without a microphone.
 #include "ground/analytics/app_analytics.h"
-#include "core/global_members.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "data/datasource/local/recording_stores.h"
 #include "engine/async.h"
 #include "host/host_shell.h"

@@ -4,7 +4,6 @@
 // a section becomes.
 #include "../api/api_rig.h"
 
-#include "core/global_members.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/network/dio_api_client.h"
@@ -13,6 +12,7 @@
 #include "engine/facilities/window_facility.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meeting_shared_state.h"
+#include "presentation/navigation/global_members.h"
 #include "support/fake_url_facility.h"
 #include "support/kit_harness.h"
 

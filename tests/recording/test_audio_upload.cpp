@@ -12,7 +12,7 @@
 #include "support/await_task.h"
 #include "support/kit_harness.h"
 #include "ground/di/service_locator.h"
-#include "core/global_members.h"
+#include "presentation/navigation/global_members.h"
 #include "tools/fake_service/audio_upload_routes.h"
 
 #include <QFile>

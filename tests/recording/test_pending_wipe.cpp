@@ -2,7 +2,6 @@
 // leftover partial becomes a WAV with its stored title first, then chunk files, session records
 // and the upload queue go, monitoring stops, the pause flag clears and the owner is forgotten;
 // the first failing step ends it. Also whose recording it is, and the pause switch.
-#include "core/startup/bootstrap.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/recording_stores.h"
@@ -17,6 +16,7 @@
 #include "recording/recording_rig.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "wiring/startup/bootstrap.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "presentation/auth/sign_in_screens.h"
 
-#include "core/router/app_router.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
@@ -9,6 +8,7 @@
 #include "ground/utils/validators.h"
 #include "presentation/auth/password_reset_screens.h"
 #include "presentation/auth/reset_token_handover.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"

@@ -1,6 +1,5 @@
 #include "presentation/chat/chat_screen_controller.h"
 
-#include "core/router/app_router.h"
 #include "data/network/dio_api_client.h"
 #include "data/network/rest_common.h"
 #include "data/services/meetings_manager.h"
@@ -12,6 +11,7 @@
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
 #include "presentation/chat/chat_repository.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"

@@ -1,6 +1,5 @@
 #include "presentation/meetings/add_to_mirel.h"
 
-#include "core/global_members.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
@@ -9,6 +8,7 @@
 #include "ground/uncaught_errors.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/validators.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"

@@ -1,8 +1,8 @@
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
 
 #include "ground/constants/app_strings.h"
-#include "core/global_members.h"
-#include "core/router/navigation.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/navigation.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "engine/async.h"

@@ -2,8 +2,6 @@
 
 #include "presentation/meetings/add_to_space.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
@@ -19,6 +17,8 @@
 #include "presentation/meetings/meeting_details_pieces.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/rename_meeting_dialog.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 

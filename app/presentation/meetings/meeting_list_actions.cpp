@@ -1,8 +1,5 @@
 #include "presentation/meetings/meeting_list_actions.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/datasource/remote/api_support.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
@@ -19,6 +16,9 @@
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meeting_links.h"
 #include "presentation/meetings/rename_meeting_dialog.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/ui_kit/feedback/activity_indicator.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"

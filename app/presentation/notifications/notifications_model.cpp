@@ -1,7 +1,5 @@
 #include "presentation/notifications/notifications_model.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/events/app_events.h"
 #include "engine/async.h"
@@ -10,6 +8,8 @@
 #include "ground/uncaught_errors.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "presentation/profile/account_settings_pages.h"
 
-#include "core/router/app_router.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/repositories/auth_repository.h"
 #include "engine/async.h"
@@ -9,6 +8,7 @@
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
 #include "ground/utils/validators.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/widget_rules.h"
 

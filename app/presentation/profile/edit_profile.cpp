@@ -1,6 +1,5 @@
 #include "presentation/profile/edit_profile.h"
 
-#include "core/router/app_router.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/repositories/profile_repository.h"
@@ -9,6 +8,7 @@
 #include "ground/di/service_locator.h"
 #include "ground/files/file_picker_service.h"
 #include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
 
 #include <QFile>
 #include <QFileInfo>

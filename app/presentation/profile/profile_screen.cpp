@@ -2,7 +2,7 @@
 
 #include "ground/analytics/app_analytics.h"
 #include "ground/config/app_configuration.h"
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "ground/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"

@@ -2,7 +2,7 @@
 
 #include "ground/config/app_configuration.h"
 #include "ground/files/file_picker_service.h"
-#include "core/global_members.h"
+#include "presentation/navigation/global_members.h"
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
 #include "data/events/app_events.h"

@@ -1,7 +1,5 @@
 #include "presentation/recording/voice_note_recorder_sheet.h"
 
-#include "core/desktop/recording_coordinator.h"
-#include "core/router/app_router.h"
 #include "data/controllers/recording_slots.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/voice_note_data_storage.h"
@@ -9,6 +7,8 @@
 #include "ground/analytics/app_analytics.h"
 #include "ground/uncaught_errors.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/recording/recording_coordinator.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 

@@ -1,7 +1,7 @@
 #include "presentation/recording/voice_note_screen_model.h"
 
 #include "ground/analytics/app_analytics.h"
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "ground/uncaught_errors.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/api_support.h"

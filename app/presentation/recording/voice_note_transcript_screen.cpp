@@ -1,7 +1,5 @@
 #include "presentation/recording/voice_note_transcript_screen.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
@@ -12,6 +10,8 @@
 #include "ground/records/notification_models.h"
 #include "ground/uncaught_errors.h"
 #include "presentation/chat/chat_session.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 

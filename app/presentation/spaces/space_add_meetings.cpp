@@ -1,12 +1,12 @@
 #include "presentation/spaces/space_add_meetings.h"
 
-#include "core/router/app_router.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/spaces/space_add_meetings_driver.h"
 #include "presentation/spaces/space_cards.h"
 #include "presentation/spaces/space_meetings_bloc.h"

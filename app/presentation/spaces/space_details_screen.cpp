@@ -5,8 +5,6 @@
 #include "presentation/spaces/space_meetings_tab.h"
 #include "presentation/spaces/space_overview_tab.h"
 
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/network/dio_api_client.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/engine.h"
@@ -16,6 +14,8 @@
 #include "ground/uncaught_errors.h"
 #include "ground/wire/enum_table.h"
 #include "presentation/chat/animated_chat_fab.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/tab_controller.h"
 

@@ -1,7 +1,5 @@
 #include "presentation/spaces/space_meetings_tab.h"
 
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/async.h"
 #include "engine/clock.h"
@@ -10,6 +8,8 @@
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/spaces/space_cards.h"
 #include "presentation/spaces/space_meetings_bloc.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"

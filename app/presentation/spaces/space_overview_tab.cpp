@@ -1,6 +1,5 @@
 #include "presentation/spaces/space_overview_tab.h"
 
-#include "core/router/navigation.h"
 #include "data/network/dio_api_client.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/async.h"
@@ -13,6 +12,7 @@
 #include "ground/uncaught_errors.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/spaces/space_cards.h"
 #include "presentation/spaces/space_detail_bloc.h"
 

@@ -1,8 +1,5 @@
 #include "presentation/spaces/spaces_screen.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/repositories/spaces_repository.h"
 #include "data/services/meetings_manager.h"
 #include "engine/async.h"
@@ -11,6 +8,9 @@
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/spaces/space_cards.h"
 #include "presentation/spaces/space_form.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"

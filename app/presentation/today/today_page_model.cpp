@@ -1,8 +1,5 @@
 #include "presentation/today/today_page_model.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/datasource/local/app_model.h"
 #include "data/events/app_events.h"
 #include "data/services/meetings_manager.h"
@@ -18,6 +15,9 @@
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/meetings/meetings_page_card.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/recording/audio_upload.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlays/overlays.h"

@@ -1,9 +1,9 @@
 #include "presentation/meetings/live/live_screens.h"
 
 #include "ground/analytics/app_analytics.h"
-#include "core/global_members.h"
+#include "presentation/navigation/global_members.h"
 #include "data/services/meetings_manager.h"
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "presentation/chat/chat_session.h"

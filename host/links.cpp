@@ -1,6 +1,6 @@
 #include "host/links.h"
 
-#include "app/core/config/app_configuration.h"
+#include "app/ground/config/app_configuration.h"
 #include "engine/facilities/link_facility.h"
 #include "host/host_context.h"
 

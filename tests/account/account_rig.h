@@ -2,14 +2,14 @@
 // The account tests' world: the fake service with the demo and account routes, the second REST
 // client over it (signing with the preferences store's token, as in the app), the account
 // repository, and the stores a sign-in writes to. Starts signed out.
-#include "core/analytics/app_analytics.h"
-#include "core/cache/app_cache_manager.h"
-#include "core/connectivity/connectivity.h"
 #include "data/datasource/local/app_model.h"
+#include "data/network/app_model_token_store.h"
+#include "data/network/dio_api_client.h"
+#include "data/network/rest_common.h"
 #include "data/repositories/auth_repository.h"
-#include "network_core/app_model_token_store.h"
-#include "network_core/dio_api_client.h"
-#include "network_core/rest_common.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/connectivity/connectivity.h"
 #include "support/await_task.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/account_routes.h"

@@ -2,7 +2,7 @@
 // An IntegrationsModel with the profile screen's side faked: the browser, the disconnect request
 // answered after a second on a manual clock, and a record of everything the model asks for.
 
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 #include "presentation/profile/integrations_model.h"
 #include "support/fake_url_facility.h"
 #include "support/manual_clock.h"

@@ -1,7 +1,7 @@
 // The web, integration and sign-in settings: environment first, then the settings file, then the
 // defaults; host names stay host names, addresses follow the API root's rule (plain http only on
 // this machine), and the sign-in time-out is a whole number of seconds within bounds.
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

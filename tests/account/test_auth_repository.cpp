@@ -2,7 +2,7 @@
 // wire and the record its answer reads as; which requests go without a bearer token; an answer of
 // the wrong shape as a decoding failure.
 #include "account_rig.h"
-#include "network_core/network_log.h"
+#include "ground/utils/network_log.h"
 #include "presentation/auth/reset_token_handover.h"
 #include "support/log_capture.h"
 

@@ -4,9 +4,9 @@
 // offscreen.
 #include "screen_rig.h"
 #include "account_rig.h"
-#include "core/di/service_locator.h"
-#include "core/router/navigation.h"
-#include "core/router/page_table.h"
+#include "ground/di/service_locator.h"
+#include "presentation/navigation/navigation.h"
+#include "wiring/router/page_table.h"
 #include "presentation/auth/otp_verification_screen.h"
 #include "presentation/auth/password_reset_screens.h"
 #include "presentation/auth/reset_token_handover.h"

@@ -1,5 +1,5 @@
 // The profile bloc against the fake service, the logout steps, and the profile screen's rules.
-#include "data/services/local_data_cleaner.h"
+#include "presentation/profile/local_data_cleaner.h"
 #include "data/services/auth/provider_sign_in.h"
 #include "profile_rig.h"
 #include "presentation/onboarding/onboarding_option_data.h"

@@ -1,7 +1,7 @@
 // Registration and the one-time code check: both cubits against the fake service, the screens'
 // view models with recorded outside effects and a manual clock, the whole way from the form to a
 // signed-in account, and both pages offscreen.
-#include "core/utils/validators.h"
+#include "ground/utils/validators.h"
 #include "presentation/auth/otp_verification_screen.h"
 #include "presentation/auth/registration_screen.h"
 #include "presentation/onboarding/onboarding_option_data.h"

@@ -3,13 +3,13 @@
 // the account, and the destination reads the stored user and fills the engine's onboarding store;
 // likewise a verified registration code. What one account leaves in the app never reaches the
 // next one.
-#include "core/di/init_dependencies.h"
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
-#include "data/services/local_data_cleaner.h"
+#include "wiring/di/init_dependencies.h"
+#include "data/services/meetings_manager.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/profile/local_data_cleaner.h"
 #include "data/datasource/remote/app_model_api_store.h"
 #include "engine/engine.h"
-#include "network_core/app_model_token_store.h"
+#include "data/network/app_model_token_store.h"
 #include "presentation/auth/login_cubit.h"
 #include "presentation/auth/otp_verification_cubit.h"
 #include "presentation/auth/registration_cubit.h"

@@ -2,7 +2,6 @@
 // (the fake service, scripted browser providers) with recorded outside effects, the dots of the
 // logging-in dialog on a manual clock, both pages offscreen with the kit's real notice and
 // dialog, and a sign-in whose keyring does not answer.
-#include "core/startup/bootstrap.h"
 #include "fake_providers.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
@@ -10,6 +9,7 @@
 #include "screen_rig.h"
 #include "support/hanging_secret_store.h"
 #include "support/log_capture.h"
+#include "wiring/startup/bootstrap.h"
 
 using namespace mirel;
 using namespace mirel::test;

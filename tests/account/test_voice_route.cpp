@@ -1,7 +1,7 @@
 // The real main window, offscreen, opened by the developer route at the voice setup's intro:
 // "Continue" fetches the demo service's sentences and opens the first recording page, all
 // without QML warnings; with no microphone the page shows the miss.
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "host/host_shell.h"
 #include "main.h"
 #include "presentation/onboarding/onboarding_option_data.h"

@@ -1,13 +1,13 @@
 // Start-up of the main engine with injected steps: the order of the steps, what a failure stops
 // and what it does not, and where errors go before and after crash reporting takes over.
-#include "core/crash/crash_reporter.h"
-#include "core/startup/bootstrap.h"
 #include "engine/async.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
+#include "ground/crash/crash_reporter.h"
 #include "main.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "wiring/startup/bootstrap.h"
 
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>

@@ -1,13 +1,13 @@
 // Meeting detection on the main engine: panels per application on the wall clock, display names,
 // silence while recording, take notes and the end report, pre-meeting alerts, start and stop.
-#include "core/global_members.h"
-#include "core/recording/meeting_detection_service.h"
 #include "data/events/app_events.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
+#include "presentation/navigation/global_members.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "wiring/recording/meeting_detection_service.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // Reminders before today's meetings, in virtual time.
-#include "core/desktop/pre_meeting_reminders.h"
 #include "support/manual_clock.h"
+#include "wiring/desktop/pre_meeting_reminders.h"
 
 #include <QtTest>
 

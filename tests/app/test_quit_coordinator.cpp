@@ -1,17 +1,17 @@
 // Quitting on the main engine's side: the steps run one after the other, each to its end, a
 // failing step does not stop the rest, and "prepareToQuit" is answered only once the recording
 // has paused, also while start-up is still under way.
-#include "core/lifecycle/quit_coordinator.h"
-#include "core/startup/bootstrap.h"
+#include "data/controllers/recording_slots.h"
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "support/await_task.h"
 #include "support/fake_recorder_controller.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "wiring/lifecycle/quit_coordinator.h"
+#include "wiring/startup/bootstrap.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The library's entries: the main window's size and place, and all four engines started by the
 // real host shell, showing their QML without a warning.
-#include "core/desktop/panels/panel_models.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
+#include "wiring/desktop/panels/panel_models.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "engine/async.h"
-#include "core/startup/window_placement.h"
+#include "wiring/startup/window_placement.h"
 #include "host/host_shell.h"
 #include "host/main_flutter_window.h"
 #include "host/meeting_detected_panel.h"

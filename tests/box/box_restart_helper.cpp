@@ -2,8 +2,8 @@
 // unfinished session as the recorder does (create, then elapsed seconds on pause), reports "saved"
 // on stdout and waits to be killed without any shutdown.
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/recording_stores.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QCoreApplication>
 #include <QThread>

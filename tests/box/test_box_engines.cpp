@@ -1,9 +1,9 @@
 // Each engine has its own box store: two engines on two directories never see each other's
 // records, and an engine's store is closed when the engine goes.
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/recording_stores.h"
 #include "engine/engine.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // the adapter registry, and the JSON and text forms of the recording records.
 // Runs with TZ=Europe/Berlin so that local date-times have fixed instants.
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/recording_record_adapters.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // A session saved by one process that is killed (SIGKILL, no shutdown) is found by the next
 // process that opens the same directory, with its millisecond time and UTC flag intact.
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/recording_stores.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

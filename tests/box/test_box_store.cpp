@@ -1,10 +1,10 @@
 // The SQLite box store and the four recording store facades.
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/box/box_store.h"
 #include "data/datasource/local/recording_record_adapters.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/storage_support.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QFile>
 #include <QRegularExpression>

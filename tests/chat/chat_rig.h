@@ -1,11 +1,11 @@
 #pragma once
 // A chat stream client against a fresh fake service, and the events it delivered.
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
-#include "network_core/dio_api_client.h"
-#include "network_core/interceptors.h"
-#include "network_core/rest_common.h"
+#include "data/network/dio_api_client.h"
+#include "data/network/interceptors.h"
+#include "data/network/rest_common.h"
+#include "data/services/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "presentation/chat/chat_repository.h"
 #include "presentation/chat/sse_client.h"
 #include "support/log_capture.h"

@@ -3,7 +3,7 @@
 // folds to the bare image and opens the chat about its subject). In the real main window over
 // the fake service: the profile's WhatsApp row opens a global conversation whose first question,
 // sent 800 ms after the page opens, is "/whatsapp", and the service's answer streams into it.
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "engine/async.h"
 #include "host/host_shell.h"
 #include "main.h"

@@ -1,10 +1,10 @@
 // The chat's pure parts: the typewriter's pace on a manual clock, the link launcher, the history's
 // grouping and search, the floating button's thresholds and placement.
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/chat/answer_typewriter.h"
-#include "core/analytics/app_analytics.h"
-#include "core/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_history.h"
 #include "presentation/chat/chat_screen_controller.h"

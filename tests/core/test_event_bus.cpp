@@ -1,9 +1,9 @@
 // The event bus: asynchronous ordered delivery, type filtering, snapshot at firing time,
 // cancellation of undelivered events, dead contexts and failing handlers.
-#include "core/global_members.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "engine/engine.h"
+#include "presentation/navigation/global_members.h"
 
 #include <QtTest>
 

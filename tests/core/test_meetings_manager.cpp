@@ -1,7 +1,7 @@
 // The meetings manager: local deletions and their filter, space counts, ownership, the time
 // range text, the platform icon and clearing.
-#include "core/meetings_manager.h"
 #include "data/datasource/local/app_model.h"
+#include "data/services/meetings_manager.h"
 #include "engine/engine.h"
 
 #include <QtTest>

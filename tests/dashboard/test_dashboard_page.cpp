@@ -2,17 +2,17 @@
 // dashboard's first build, its bar and analytics, the record item while a recording is paused,
 // a deep link left at start-up, the start-up requests, the capture options sheet, and "Capture
 // live audio" on a sound server without a microphone.
-#include "core/analytics/app_analytics.h"
-#include "core/global_members.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "data/datasource/local/recording_stores.h"
 #include "engine/async.h"
 #include "host/host_shell.h"
 #include "main.h"
 #include "presentation/dashboard/dashboard_controller.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "support/manual_clock.h"

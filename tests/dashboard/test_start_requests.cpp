@@ -2,11 +2,11 @@
 // coordinator: how each start request is answered (the analytics rows it logs, the controllers
 // it makes, the screens it opens), interleaved requests, the recorder's reports (warnings,
 // automatic stop, uploads, errors, a refused microphone) and the coordinator's requests.
-#include "core/analytics/app_analytics.h"
+#include "data/controllers/recording_slots.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/events/app_events.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "recording/recording_rig.h"
 #include "support/await_task.h"
 

@@ -3,10 +3,10 @@
 // in the test's TZ), an in-memory AppModel, fake window and URL facilities, the router and the
 // meetings repository over the fake service on loopback, and the host's side of the two tray
 // channels recording every call it receives.
-#include "core/desktop/desktop_services.h"
-#include "core/desktop/recording_coordinator.h"
-#include "core/global_members.h"
-#include "core/router/app_router.h"
+#include "wiring/desktop/desktop_services.h"
+#include "presentation/recording/recording_coordinator.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/app_router.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"

@@ -1,9 +1,9 @@
 // The demo service's meetings as the tray sorts them, started at 09:00 local time: an ongoing
 // meeting with an https link as the next one, three more today (one without a link), one
 // tomorrow and at least two later.
-#include "core/desktop/tray_model.h"
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
 #include "tools/fake_service/demo_routes.h"
+#include "wiring/desktop/tray_model.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The three panel applications: their snapshots (read rules, malformed maps keep the previous
 // one), the view models' texts and rows on a manual clock, and each QML view loaded offscreen in
 // its own engine, fed through the real channel layer, answering clicks with the right map.
-#include "core/desktop/panels/panel_models.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "support/manual_clock.h"
+#include "wiring/desktop/panels/panel_models.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -136,6 +136,30 @@ private slots:
         rig.settle();
         QCOMPARE(rig.host.last("setTitle")->toMap()["title"], QVariant(QString()));
     }
+
+    // The recording screens reach the tray only through the engine's RecordingSurfaces, which the
+    // tray service fills in when it is made: a title sent through them reaches the pill with the
+    // next report. An engine without a tray service takes the reports and makes none.
+    void surfacesReachTheTrayOnlyWhereOneIsMade()
+    {
+        DesktopRig rig;
+        rig.initialize();
+        RecordingSurfaces &surfaces = RecordingSurfaces::of(rig.main);
+        QVERIFY(surfaces.setState && surfaces.setTitle);
+        surfaces.setTitle(QStringLiteral("Standup"));
+        rig.settle();
+        rig.coordinator().onRecordingStarted(0);
+        QVERIFY(QTest::qWaitFor([&] { return rig.pill->methods().contains("show"); }, 2000));
+        QCOMPARE(rig.pill->last("pushState")->toMap()["meetingTitle"], QVariant("Standup"));
+
+        engine::EntryTable entries;
+        engine::Engine bare{"bare", "bare", entries};
+        RecordingCoordinator::instance(bare).onRecordingStarted(0);
+        QVERIFY(RecordingCoordinator::instance(bare).isRecordingActive());
+        QVERIFY(!RecordingSurfaces::of(bare).setState && !RecordingSurfaces::of(bare).setTitle);
+        QTest::qWait(30);
+        QVERIFY(!bare.objects().find<DesktopTrayService>());
+    }
 };
 
 QTEST_MAIN(RecordingCoordinatorTest)

@@ -9,7 +9,7 @@
 #include "data/datasource/remote/voice_note_websocket_controller.h"
 #include "data/services/local_recording_archiver.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "recording/recording_rig.h"
 #include "support/await_task.h"
 #include "support/scripted_recorder.h"

@@ -1,7 +1,7 @@
 // The tray's pure rules on fixed times: the status-item title (name cut, countdowns, recording
 // time), the day buckets and the next meeting, and the two state maps exactly as pushed.
-#include "core/desktop/tray_model.h"
 #include "engine/channel_value.h"
+#include "wiring/desktop/tray_model.h"
 
 #include <QtTest>
 

@@ -3,15 +3,15 @@
 // or the time-out; a second request while waiting does nothing more; the end of the desktop
 // session waits for the logic without exiting. The real Mirel binary pauses before a SIGTERM
 // ends it.
-#include "core/lifecycle/quit_coordinator.h"
+#include "data/controllers/recording_slots.h"
 #include "engine/engine.h"
 #include "host/app_delegate.h"
 #include "host/quit_path.h"
 #include "host/tray_popover_controller.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "support/fake_recorder_controller.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "wiring/lifecycle/quit_coordinator.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,11 +1,11 @@
 // The insights records beyond what the fixture cases show: scores in their extended forms, the
 // recording rule, the new layout's helpers and derived views, spaces held by shared pointer and
 // the momentum state parsing.
-#include "core/utils/text_utils.h"
-#include "core/wire/reader.h"
-#include "data/models/comprehensive_insights.h"
-#include "data/models/new_insights.h"
-#include "data/models/spaces.h"
+#include "ground/records/comprehensive_insights.h"
+#include "ground/records/new_insights.h"
+#include "ground/records/spaces.h"
+#include "ground/utils/text_utils.h"
+#include "ground/wire/reader.h"
 
 #include <QLoggingCategory>
 #include <QtTest>

@@ -4,8 +4,8 @@
 // optimistic delete, attach-then-refresh, rename and the sheets.
 #include "presentation/meeting_insights/meeting_insights_page.h"
 #include "presentation/chat/animated_chat_fab.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "meetings/meetings_rig.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "support/chat_button_probe.h"

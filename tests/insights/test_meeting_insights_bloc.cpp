@@ -2,8 +2,8 @@
 // load, notes and file count landing only on a loaded state, injection, the failure table with
 // its analytics, the version choice, and the rename and edit results.
 #include "presentation/meeting_insights/meeting_insights_bloc.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "meetings/meetings_rig.h"
 
 #include <QtTest>

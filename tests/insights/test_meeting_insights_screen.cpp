@@ -2,8 +2,8 @@
 // the injection of generated insights, toasts, pull to refresh on the manual clock, and the
 // tables of the content choice, section line limits and scroll targets.
 #include "presentation/meeting_insights/meeting_insights_screen.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "meetings/meetings_rig.h"
 #include "tools/fake_service/demo_routes.h"
 

@@ -2,11 +2,11 @@
 // detection, upcoming meetings, in-place changes, the local form's bot name, transcript
 // conversions and the momentum card. Runs with TZ=Europe/Berlin (see CMakeLists.txt).
 
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/meeting_lists.h"
-#include "data/models/meeting_platform.h"
-#include "data/models/today_models.h"
-#include "data/models/transcript_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/meeting_lists.h"
+#include "ground/records/meeting_platform.h"
+#include "ground/records/today_models.h"
+#include "ground/records/transcript_models.h"
 
 #include <QTest>
 

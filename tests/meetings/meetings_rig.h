@@ -2,11 +2,11 @@
 // The meetings repository over the fake service on loopback, with a manual clock (5 January 2026,
 // 09:00 UTC), an always-online connectivity check and a response cache in a temporary folder. The
 // API root is the service's address, or that address with `rootPath` (e.g. "/api/v2") after it.
-#include "core/cache/app_cache_manager.h"
-#include "core/config/app_configuration.h"
-#include "core/connectivity/connectivity.h"
+#include "data/network/dio_api_client.h"
 #include "data/repositories/meetings_repository.h"
-#include "network_core/dio_api_client.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/config/app_configuration.h"
+#include "ground/connectivity/connectivity.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"
 

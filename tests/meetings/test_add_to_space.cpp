@@ -3,7 +3,7 @@
 // closes, what a card shows, and the sheet driven through its view in an offscreen engine.
 #include "../api/api_rig.h"
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/add_to_space.h"
 #include "support/await_task.h"
 #include "support/kit_harness.h"

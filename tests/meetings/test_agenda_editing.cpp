@@ -2,7 +2,7 @@
 // the held agenda and sent whole, a refused edit puts the previous item back, the form's checks,
 // owner gating, the agenda tab with its forms offscreen, and typing into the AI form opened from
 // the live page.
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/live/agenda_editing.h"
 #include "presentation/meetings/live/live_screens.h"
 #include "presentation/ui_kit/feedback/activity_indicator.h"

@@ -2,9 +2,9 @@
 // both text forms, ordered as asked, paged only when asked; every page reads as Meetings. Also
 // what the lists' cards and actions ask of it: a live meeting whose bot is in the session, the bot
 // scheduling settings, meetings added to a space by the lists' repository.
-#include "core/utils/iso_date_time.h"
-#include "data/models/agenda.h"
-#include "data/models/meeting_lists.h"
+#include "ground/records/agenda.h"
+#include "ground/records/meeting_lists.h"
+#include "ground/utils/iso_date_time.h"
 #include "meetings_rig.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "support/await_task.h"

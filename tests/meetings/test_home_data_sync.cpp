@@ -2,7 +2,7 @@
 // requests a day makes, how the answer is split into the three sections, what two overlapping
 // loads leave behind, and a meeting whose start does not read as a date.
 #include "../api/api_rig.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/home_data_sync_service.h"
 
 #include <QtTest>

@@ -4,8 +4,8 @@
 // model and through the real sheet in an offscreen engine.
 #include "meetings_rig.h"
 
-#include "core/di/service_locator.h"
 #include "data/repositories/profile_repository.h"
+#include "ground/di/service_locator.h"
 #include "presentation/meetings/join_upcoming.h"
 #include "presentation/profile/profile_bloc.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"

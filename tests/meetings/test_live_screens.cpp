@@ -1,7 +1,7 @@
 // The live pages over the fake service: the status line through a real socket, the transcript
 // tab's history in front of live lines, pull to refresh, the agenda tab, both pages offscreen.
-#include "core/meetings_manager.h"
 #include "data/events/app_events.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/live/live_screens.h"
 #include "presentation/meetings/live/past_meeting.h"
 #include "presentation/meetings/stats/stats_screens.h"

@@ -1,9 +1,9 @@
 // The meeting details screen: the join window as the button's state, the 30-second rebuild on the
 // engine clock, the reload of the record, the menu's rules with recorded ports, the pieces'
 // texts, and the page and participants sheet in an offscreen window.
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
-#include "core/router/dev_paths.h"
+#include "data/services/meetings_manager.h"
+#include "presentation/navigation/app_router.h"
+#include "wiring/router/dev_paths.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "presentation/meetings/meeting_details_pieces.h"

@@ -3,8 +3,8 @@
 // dialog open with their snack bar, skipping, the scroll requests on the clock; renaming (what is
 // not sent, the current meeting's title, the toasts); and the demo reading both back.
 #include "../api/api_rig.h"
-#include "core/meetings_manager.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/rename_meeting_dialog.h"
 

@@ -2,7 +2,7 @@
 // warnings, chips drawn as chosen, and each dialog driven through its view (tap chips, type,
 // Save) to the request, its answer and the record.
 #include "../api/api_rig.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/meetings/rename_meeting_dialog.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"

@@ -4,15 +4,15 @@
 // a section becomes.
 #include "../api/api_rig.h"
 
-#include "core/global_members.h"
-#include "core/meetings_manager.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
+#include "data/network/dio_api_client.h"
 #include "data/repositories/meetings_repository.h"
+#include "data/services/meetings_manager.h"
 #include "engine/facilities/window_facility.h"
-#include "network_core/dio_api_client.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meeting_shared_state.h"
+#include "presentation/navigation/global_members.h"
 #include "support/fake_url_facility.h"
 #include "support/kit_harness.h"
 

@@ -5,7 +5,7 @@
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"

@@ -3,11 +3,11 @@
 // the online polling until the recording stops, paging near the end and the search text; and the
 // card buttons reaching the card actions only when the card offers them.
 #include "meetings_rig.h"
-#include "core/global_members.h"
+#include "presentation/navigation/global_members.h"
 #include "data/events/app_events.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "engine/engine.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"

@@ -1,7 +1,7 @@
 // The meeting card: what the presenter derives from a meeting at a given moment (runs with
 // TZ=Europe/Berlin, so zoned times are turned into Berlin wall time), the options and their
 // actions, and the card, pills, skeletons and options sheet in a real engine offscreen.
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "support/await_task.h"

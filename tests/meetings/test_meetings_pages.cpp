@@ -3,14 +3,14 @@
 // (http(s) only), the sort label, the version label, the profile initial and the wide page's
 // analytics event.
 #include "meetings_rig.h"
-#include "core/analytics/app_analytics.h"
-#include "core/config/app_configuration.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/config/app_configuration.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
 #include "presentation/meetings/meetings_pages.h"

@@ -3,11 +3,11 @@
 // load and its 30-second cache, month marks, paging guards, search, removal of a meeting
 // everywhere, the recorder search and connectivity polling, selection taps).
 #include "../api/api_rig.h"
-#include "core/meetings_manager.h"
+#include "data/controllers/recording_slots.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
+#include "data/services/meetings_manager.h"
 #include "data/services/recording/connectivity_monitor.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "presentation/meetings/home_data_sync_service.h"
 #include "presentation/meetings/more_meetings_view_model.h"
 #include "support/fake_recorder_controller.h"

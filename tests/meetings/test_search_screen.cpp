@@ -2,7 +2,7 @@
 // answer for an earlier text, an answer after "Cancel"), the recent searches, the category
 // filters and chips, results without a start or an id, and the page offscreen.
 #include "meetings_rig.h"
-#include "core/router/page_table.h"
+#include "wiring/router/page_table.h"
 #include "presentation/meetings/search_screen.h"
 #include "support/kit_harness.h"
 

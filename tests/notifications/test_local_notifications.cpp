@@ -2,9 +2,9 @@
 // session bus, against the fake notification server: the texts and sounds, replacement under one
 // identifier, taps and actions reaching the tray service's callbacks, the payload rules, one
 // set-up for overlapping calls, and recordings that run with and without a server on the bus.
-#include "core/notifications/local_notification_handler.h"
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/datasource/remote/voice_note_websocket_controller.h"
+#include "data/services/local_notification_handler.h"
 #include "data/services/local_recording_archiver.h"
 #include "engine/facilities/notification_facility.h"
 #include "recording/recording_rig.h"

@@ -3,13 +3,13 @@
 // name ignored, events, snack bars and their taps), listeners rebound by each set-up, a message
 // with no live dashboard dropped, the launching message handled once, and a started meeting
 // opening the past or live screen or nothing.
-#include "core/fcm/fcm_notification_service.h"
-#include "core/wire/enum_table.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
+#include "ground/wire/enum_table.h"
+#include "presentation/push/fcm_notification_service.h"
 #include "support/await_task.h"
 #include "support/fake_push_client.h"
 #include "support/log_capture.h"

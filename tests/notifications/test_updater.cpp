@@ -2,14 +2,14 @@
 // older, malformed, another system, a failing feed), the set-up sequence and its retry, the
 // hourly schedule on the manual clock, one notification per version per run, and the Download
 // action opening only the offered https page.
-#include "core/desktop/appcast.h"
-#include "core/desktop/desktop_updater_service.h"
 #include "support/fake_url_facility.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/recording_notification_facility.h"
 #include "tools/fake_service/appcast_routes.h"
 #include "tools/fake_service/fake_service.h"
+#include "wiring/desktop/appcast.h"
+#include "wiring/desktop/desktop_updater_service.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

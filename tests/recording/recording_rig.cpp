@@ -1,8 +1,8 @@
 #include "recording/recording_rig.h"
 
-#include "core/uncaught_errors.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
+#include "ground/uncaught_errors.h"
 #include "support/await_task.h"
 
 #include <QDir>

@@ -10,15 +10,15 @@
 //
 // Tests that want the fake's bearer check call rig.service.requireBearer(rig.accessToken()).
 
-#include "core/analytics/app_analytics.h"
-#include "core/cache/app_cache_manager.h"
-#include "core/connectivity/connectivity.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/network/app_model_token_store.h"
+#include "data/network/rest_common.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "data/services/recording/recording_context.h"
-#include "network_core/app_model_token_store.h"
-#include "network_core/rest_common.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/connectivity/connectivity.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"
 

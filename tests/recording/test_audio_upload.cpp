@@ -1,9 +1,9 @@
 // The audio-file upload: the validator and the header durations (fixtures made here), the
 // repository's three steps against the fake service, the state machine, and the dialog offscreen.
 
-#include "network_core/dio_api_client.h"
-#include "network_core/interceptors.h"
-#include "core/config/app_configuration.h"
+#include "data/network/dio_api_client.h"
+#include "data/network/interceptors.h"
+#include "ground/config/app_configuration.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "presentation/recording/audio_upload.h"
@@ -11,8 +11,8 @@
 #include "spaces/scripted_file_panel.h"
 #include "support/await_task.h"
 #include "support/kit_harness.h"
-#include "core/di/service_locator.h"
-#include "core/global_members.h"
+#include "ground/di/service_locator.h"
+#include "presentation/navigation/global_members.h"
 #include "tools/fake_service/audio_upload_routes.h"
 
 #include <QFile>

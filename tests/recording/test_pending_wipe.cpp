@@ -2,9 +2,6 @@
 // leftover partial becomes a WAV with its stored title first, then chunk files, session records
 // and the upload queue go, monitoring stops, the pause flag clears and the owner is forgotten;
 // the first failing step ends it. Also whose recording it is, and the pause switch.
-#include "core/analytics/app_analytics.h"
-#include "core/cache/app_cache_manager.h"
-#include "core/startup/bootstrap.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/recording_stores.h"
@@ -13,10 +10,13 @@
 #include "data/services/pending_upload_session_manager.h"
 #include "data/services/recording/recording_owner.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/cache/app_cache_manager.h"
 #include "presentation/auth/sign_in_completion.h"
 #include "recording/recording_rig.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "wiring/startup/bootstrap.h"
 
 #include <QDir>
 #include <QFile>

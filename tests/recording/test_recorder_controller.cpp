@@ -14,7 +14,7 @@
 #include "data/services/recording/recording_owner.h"
 #include "data/services/recording/pending_cancels.h"
 #include "data/utils/audio_file_controller.h"
-#include "core/audio/audio_interruption_service.h"
+#include "data/services/audio_interruption_service.h"
 #include "recording/recording_rig.h"
 #include "tools/fake_service/upload_socket.h"
 #include "recording/write_fixtures.h"

@@ -3,13 +3,13 @@
 // the transcript page, the background stop), one End flow per sheet whoever asks, the pending end,
 // closing, the recorder's reports, the dashboard glue handing an end request to the sheet, the
 // router's replacement of the sheet's route, and the view offscreen.
-#include "core/analytics/app_analytics.h"
-#include "core/desktop/recording_coordinator.h"
-#include "core/router/app_router.h"
+#include "data/controllers/recording_slots.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "data/events/event_bus.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/recording/recording_coordinator.h"
 #include "presentation/recording/voice_note_recorder_sheet.h"
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"

@@ -2,10 +2,10 @@
 // its status rules, disposal, the delete flow and the page offscreen. Against the fake service on
 // loopback with the rig's manual clock.
 
-#include "core/meetings_manager.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
 #include "recording_rig.h"
 #include "support/await_task.h"

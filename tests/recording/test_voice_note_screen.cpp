@@ -3,12 +3,12 @@
 // translation route with the rig's stores and manual clock, and the page offscreen.
 #include "recording_rig.h"
 
-#include "core/analytics/app_analytics.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "fake_service/fake_speech_server.h"
 #include "fake_service/fake_translation.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/recording/voice_note_screen_model.h"
 #include "presentation/recording/voice_note_screen_rules.h"
 #include "support/await_task.h"

@@ -1,5 +1,5 @@
 // Analytics: parameter cleaning, a failing sink never reaches the caller, the local log file.
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // The response file cache: the day rule, the entry limit, owner-only files, survival across
 // instances.
-#include "core/cache/app_cache_manager.h"
+#include "ground/cache/app_cache_manager.h"
 #include "support/manual_clock.h"
 
 #include <QDir>

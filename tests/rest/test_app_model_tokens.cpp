@@ -1,8 +1,8 @@
 // The REST clients keep their token in the preferences store: in the keyring entry, never in
 // the plain preferences, and a refresh through the first client lands there.
 #include "data/datasource/local/app_model.h"
-#include "network_core/app_model_token_store.h"
-#include "network_core/rest_common.h"
+#include "data/network/app_model_token_store.h"
+#include "data/network/rest_common.h"
 #include "support/await_task.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"

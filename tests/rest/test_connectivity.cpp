@@ -1,5 +1,5 @@
 // Whether the computer is offline: the first reported connection kind decides.
-#include "core/connectivity/connectivity.h"
+#include "ground/connectivity/connectivity.h"
 
 #include <QSignalSpy>
 #include <QtTest>

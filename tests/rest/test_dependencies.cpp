@@ -1,10 +1,10 @@
 // Dependency registration in an engine's registry: order, laziness, one instance per type, the
 // interceptor chain of the client it builds.
-#include "core/di/init_dependencies.h"
 #include "data/repositories/app_repositories.h"
 #include "engine/engine.h"
 #include "support/await_task.h"
 #include "support/manual_clock.h"
+#include "wiring/di/init_dependencies.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // the wire, decoding, time-outs without retries, the 401 refresh-and-retry that never loops and
 // shares the first client's refresh, the offline cache shared with the first client, the
 // failed-call analytics and a log free of secrets.
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"

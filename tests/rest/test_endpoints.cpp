@@ -1,7 +1,7 @@
 // The endpoint table, the path builders with their encoding, and the address configuration.
-#include "core/config/app_configuration.h"
-#include "network_core/rest_common.h"
-#include "network_core/url_common.h"
+#include "data/network/rest_common.h"
+#include "data/network/url_common.h"
+#include "ground/config/app_configuration.h"
 
 #include <QtTest>
 

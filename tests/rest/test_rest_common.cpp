@@ -1,6 +1,6 @@
 // The first REST client against the fake service over loopback: retries and deadlines, what
 // counts as an answer, charsets, the offline cache (GET only), the shared refresh, the log.
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"

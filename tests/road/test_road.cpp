@@ -14,7 +14,6 @@
 // joins the walk by being clickable. Rows of a list stand for their list (the first row is
 // walked). The walk is printed at the end: entry point -> what changed -> how it was left.
 // MIREL_ROAD_TRACE=1 also prints each step as it happens.
-#include "core/router/app_router.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
 #include "host/host_shell.h"
@@ -22,6 +21,7 @@
 #include "host/tray_popover_controller.h"
 #include "main.h"
 #include "presentation/dashboard/dashboard_controller.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/base_state.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "road/road_walker.h"

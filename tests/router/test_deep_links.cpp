@@ -1,16 +1,16 @@
 // Deep links: reading share ids and targets from links, redeeming share ids with the service
 // (the real REST client against the fake service), and what waits for a context or a sign-in.
 #include "../api/api_rig.h"
-#include "core/analytics/app_analytics.h"
-#include "core/deeplink/deep_link_parsing.h"
-#include "core/global_members.h"
-#include "core/router/app_router.h"
 #include "data/datasource/local/app_model.h"
 #include "engine/engine.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
-#include "presentation/root/my_app_state.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/deep_link_parsing.h"
+#include "presentation/navigation/global_members.h"
 #include "support/log_capture.h"
+#include "wiring/root/my_app_state.h"
 
 #include <QtTest>
 
@@ -254,7 +254,8 @@ private slots:
         NavigatorKey key;
         AppRouter router(key, [] { return std::optional<QString>("x"); });
         router.attachView();
-        GlobalMembers globals;
+        EventBus bus;
+        GlobalMembers globals(bus);
         LocalAnalyticsSink *sink = nullptr;
         auto owned = std::make_unique<LocalAnalyticsSink>();
         sink = owned.get();

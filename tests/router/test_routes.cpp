@@ -1,10 +1,10 @@
 // The route table, the page stack and the navigation functions, with the observers the root
 // navigator gets.
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/today/today_page_model.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"

@@ -3,14 +3,14 @@
 // (it reads the address the URL facility was asked to open, fetches the fake's page and follows
 // its "Continue" or "Cancel" link to the loopback listener or the link receiver). No log line may
 // carry a code, a verifier, a token or a `state`.
-#include "core/auth/sign_in_callback_hook.h"
-#include "core/config/app_configuration.h"
 #include "data/services/auth/google_auth_service.h"
 #include "data/services/auth/microsoft_auth_service.h"
 #include "data/services/auth/pkce.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 #include "engine/engine.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/config/app_configuration.h"
 #include "presentation/web_view/web_view_screen.h"
 #include "support/await_task.h"
 #include "support/fake_url_facility.h"

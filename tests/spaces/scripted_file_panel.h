@@ -1,7 +1,7 @@
 #pragma once
 // An open-file panel for tests that stays up until the test answers it: a path, empty text for a
 // cancel, or "!" for a panel that fails.
-#include "core/files/file_picker_service.h"
+#include "ground/files/file_picker_service.h"
 
 #include <QObject>
 

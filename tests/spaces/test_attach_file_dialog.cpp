@@ -1,6 +1,6 @@
 // The attach-file sheet's model over the fake service with a scripted open-file panel, and the
 // picker's rule of one panel at a time.
-#include "core/files/file_picker_service.h"
+#include "ground/files/file_picker_service.h"
 #include "presentation/meetings/attach_file_dialog.h"
 #include "scripted_file_panel.h"
 #include "spaces_rig.h"

@@ -1,9 +1,9 @@
 // The space detail bloc and the meeting files bloc over an in-memory repository (state
 // sequences, guards, the offline rule, selection, cancelled uploads) and, end to end, over the
 // demo service.
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
 #include "fake_spaces_repository.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "presentation/spaces/meeting_files_bloc.h"
 #include "presentation/spaces/space_detail_bloc.h"
 #include "spaces_rig.h"

@@ -2,9 +2,9 @@
 // upload read back through /_fake/requests, the list refreshed, delete; cancelling a slow upload
 // whose late success still reloads), the delete confirmation, the offline retry, the count
 // texts, and the views drawn offscreen.
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/files/file_picker_service.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "ground/files/file_picker_service.h"
 #include "fake_spaces_repository.h"
 #include "presentation/spaces/meeting_files_page.h"
 #include "presentation/spaces/meeting_files_bloc.h"

@@ -2,9 +2,9 @@
 // action opens on, the more button's steps, the screen view, the offline retry, tabs and pages in
 // step, scroll forwarding to the chat button) and its view offscreen over the demo service (the
 // tab shown after an edit reloaded the space, a meeting row swiped inside the pages).
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
 #include "fake_spaces_repository.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "presentation/chat/animated_chat_fab.h"
 #include "presentation/spaces/space_details_screen.h"
 #include "presentation/spaces/space_meetings_tab.h"

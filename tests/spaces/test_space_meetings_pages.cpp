@@ -4,11 +4,11 @@
 // cleared search, adding (closing with true) and a refused add; the rows changed in place; and
 // both views drawn offscreen.
 #include "spaces_rig.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
-#include "core/router/page_table.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
+#include "wiring/router/page_table.h"
 #include "presentation/spaces/space_add_meetings.h"
 #include "presentation/spaces/space_meetings_bloc.h"
 #include "presentation/spaces/space_meetings_tab.h"

@@ -1,19 +1,19 @@
 // The overview tab of a space page: which face an answer gets, the momentum card's relative
 // time, the board sections' detail lines and their "View all" / "View less", the recent meetings
 // opening their page, the demo service's two shapes of overview, and the tab drawn offscreen.
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/di/service_locator.h"
-#include "core/router/app_router.h"
-#include "core/router/dev_paths.h"
-#include "core/router/page_table.h"
+#include "data/network/dio_api_client.h"
 #include "fake_spaces_repository.h"
-#include "network_core/dio_api_client.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "ground/di/service_locator.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/spaces/space_overview_tab.h"
 #include "spaces_rig.h"
 #include "support/kit_harness.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/demo_routes.h"
+#include "wiring/router/dev_paths.h"
+#include "wiring/router/page_table.h"
 
 #include <QQuickItem>
 #include <QtTest>

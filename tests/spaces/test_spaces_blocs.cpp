@@ -2,9 +2,9 @@
 // emits, in order, for paging, failures, offline answers, the debounced search of the
 // add-meetings screen, the ticks across a search and an add, and the cleared search.
 #include "spaces_rig.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/spaces/space_add_meetings_driver.h"
 #include "presentation/spaces/space_meetings_bloc.h"
 #include "presentation/spaces/spaces_bloc.h"

@@ -3,9 +3,9 @@
 // delete outcome, the end of a pull to refresh, the create flow offline, the more sheet's
 // actions; then the page itself offscreen.
 #include "spaces_rig.h"
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/spaces/spaces_screen.h"
 #include "support/kit_harness.h"
 

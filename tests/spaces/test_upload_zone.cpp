@@ -1,8 +1,8 @@
 // The document upload zone: which drags highlight it, which dropped item becomes the chosen PDF
 // (on mime data fixtures over real files), the 5-second bound on reading an item, browsing
 // through the picker, and what each copy tells its bloc and logs.
-#include "core/analytics/app_analytics.h"
-#include "core/files/file_picker_service.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/files/file_picker_service.h"
 #include "presentation/spaces/document_upload_zone.h"
 #include "scripted_file_panel.h"
 #include "support/await_task.h"

@@ -2,7 +2,7 @@
 // A push-messaging client driven by the test: it hands out the tokens and the launching message
 // it is given, answers permission as told, and emits refreshed tokens and messages on request.
 
-#include "core/fcm/push_messaging_client.h"
+#include "presentation/push/push_messaging_client.h"
 
 namespace mirel::test {
 

@@ -3,7 +3,7 @@
 // pauseForQuit is counted; when `onPauseForQuit` is set its task runs first (a test makes the
 // pause take time with it), then the controller counts as paused.
 
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 
 #include <QMap>
 

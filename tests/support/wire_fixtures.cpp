@@ -1,7 +1,7 @@
 #include "support/wire_fixtures.h"
 
-#include "core/wire/reader.h"
-#include "core/wire/record_registry.h"
+#include "ground/wire/reader.h"
+#include "ground/wire/record_registry.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 //    "text": "..."}            the record's text form (value classes)
 // Every file in the folder is picked up; adding a file needs no change here.
 
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 
 #include <QString>
 

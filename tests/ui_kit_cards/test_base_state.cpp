@@ -1,8 +1,8 @@
 // Screen view models on BaseState: lifecycle hooks from a hand-driven source, route callbacks
 // through the router for the page they stand in, nothing after destruction; pages kept alive by
 // the kit's page view; the loader line's fixed height.
-#include "core/router/app_router.h"
-#include "core/router/navigator_observer.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigator_observer.h"
 #include "presentation/ui_kit/base_state.h"
 #include "support/kit_harness.h"
 

@@ -1,9 +1,9 @@
 // The shared cards in real engines: the avatar stack's slots and "+N", the meeting information
 // card with and without a current meeting, and the live cards while recording and not.
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/shared_cards.h"
-#include "presentation/ui_kit/audio_level_source.h"
+#include "data/controllers/audio_level_source.h"
 #include "support/kit_harness.h"
 
 #include <QPointer>

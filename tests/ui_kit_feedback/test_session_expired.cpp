@@ -2,7 +2,7 @@
 // service, a token refresh answered 401 shows the dialog once (requests that share the refresh,
 // and a later refused refresh while it shows, add none), signs nobody out, and shows nothing in
 // another engine.
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "support/await_task.h"

@@ -1,6 +1,6 @@
 // The dropdown menu on an anchor: its fallback placement, and both ways of showing it (through
 // the navigator, or as a plain overlay entry without one), each answering a row or nothing.
-#include "core/global_members.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/common_dropdown.h"
 #include "support/kit_harness.h"

@@ -1,7 +1,7 @@
 // Sheets, modals, the UI dialog and the confirmation sheet in real engines, driven by mouse and
 // keys: each answers once, with its value or nothing, and keeps to its window.
-#include "core/config/app_configuration.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/config/app_configuration.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 #include "support/fake_url_facility.h"

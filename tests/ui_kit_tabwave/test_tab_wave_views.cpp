@@ -1,8 +1,8 @@
 // The segmented tab bar, its page view and the waveform widgets in a real engine: the pill
 // follows the pages and the controller, taps animate, drags squeeze and snap (on the engine's
 // ManualClock), the live waveform draws its bars with the right strip left empty.
+#include "data/controllers/audio_level_source.h"
 #include "engine/clock.h"
-#include "presentation/ui_kit/audio_level_source.h"
 #include "presentation/ui_kit/segmented_tab_state.h"
 #include "presentation/ui_kit/tab_controller.h"
 #include "support/kit_harness.h"

@@ -1,8 +1,8 @@
 // The kit's buttons, icon widgets, capture option card and bot status chip in two real engines:
 // what each draws (read back through the window dump), the circular button ignoring real clicks
 // while loading, the back button popping through the engine's router, no QML warning anywhere.
-#include "core/router/app_router.h"
 #include "kit_dump.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/widget_rules.h"
 #include "support/kit_harness.h"
 

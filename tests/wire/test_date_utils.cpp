@@ -1,8 +1,8 @@
 // Date and time texts, run under two fixed zones (CTest sets TZ): America/New_York (daylight
 // saving) and Asia/Kolkata (half-hour offset). Each row gives the expected text for New York and,
 // when it differs, for Kolkata.
-#include "core/utils/date_utils.h"
-#include "core/utils/iso_date_time.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // Record rules beyond reading and writing: token expiry and the stored-token rules, notification
 // paging and kind lookup, written-only request bodies, value equality, and secrets kept out of logs.
-#include "data/models/auth_models.h"
-#include "data/models/chat_models.h"
-#include "data/models/notification_models.h"
-#include "data/models/profile_models.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/chat_models.h"
+#include "ground/records/notification_models.h"
+#include "ground/records/profile_models.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // Validation, identifiers, text conversions, language tables, sharing and application texts.
-#include "core/constants/app_strings.h"
-#include "core/constants/live_transcribe_languages.h"
-#include "core/utils/native_share.h"
-#include "core/utils/text_utils.h"
-#include "core/utils/validators.h"
+#include "ground/constants/app_strings.h"
+#include "ground/constants/live_transcribe_languages.h"
+#include "ground/utils/native_share.h"
+#include "ground/utils/text_utils.h"
+#include "ground/utils/validators.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

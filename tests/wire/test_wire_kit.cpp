@@ -1,8 +1,8 @@
 // The record kit: checked reader (kinds, paths, aliases, tolerant values), writer key order and
 // null policy, generated value classes and enum tables.
-#include "core/wire/reader.h"
-#include "core/wire/value_class.h"
-#include "core/wire/writer.h"
+#include "ground/wire/reader.h"
+#include "ground/wire/value_class.h"
+#include "ground/wire/writer.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The fixture cases of tests/wire/fixtures/*.json (see support/wire_fixtures.h), and mirel-wire
 // run as a program.
-#include "core/wire/reader.h"
-#include "core/wire/record_registry.h"
+#include "ground/wire/reader.h"
+#include "ground/wire/record_registry.h"
 #include "support/wire_fixtures.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // reader (conversion to the classic list and the record read) and the page's section values
 // (markdown, list and extra sections), each on its own and together.
 // Usage: mirel-bench-insights [--runs N] [--sections N] [--items N]
-#include "core/wire/reader.h"
 #include "data/repositories/meeting_insights_repository.h"
+#include "ground/wire/reader.h"
 #include "presentation/meeting_insights/meeting_insights_page.h"
 
 #include <QCoreApplication>

@@ -3,12 +3,12 @@
 // the request, as the files tab does it. The demo service runs in a process of its own, so only
 // the client's memory is counted.
 // Usage: mirel-bench-upload [--mb N] [--runs N]
-#include "core/cache/app_cache_manager.h"
-#include "core/config/app_configuration.h"
-#include "core/connectivity/connectivity.h"
+#include "data/network/dio_api_client.h"
 #include "data/repositories/spaces_repository.h"
 #include "engine/clock.h"
-#include "network_core/dio_api_client.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/config/app_configuration.h"
+#include "ground/connectivity/connectivity.h"
 #include "tools/fake_service/demo_routes.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "cards_demo.h"
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
 

@@ -1,6 +1,6 @@
 #include "integrations_demo.h"
 
-#include "core/config/app_configuration.h"
+#include "ground/config/app_configuration.h"
 #include "presentation/profile/integrations_model.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 

@@ -22,7 +22,7 @@
 #include "joinadd_demo.h"
 
 #include "engine/engine.h"
-#include "presentation/ui_kit/audio_level_source.h"
+#include "data/controllers/audio_level_source.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"

@@ -2,7 +2,7 @@
 // meeting, and the owner sheet, whose answer is the chosen name.
 #include "overlay_demos.h"
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "presentation/ui_kit/shared_cards.h"
 

@@ -2,7 +2,7 @@
 // (10 March 2026, 09:53 local time) so that screenshots do not change from run to run.
 #include "cards_demo.h"
 
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 #include "presentation/spaces/space_cards.h"
 #include "presentation/spaces/space_more_sheet.h"
 

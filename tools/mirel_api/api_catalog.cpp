@@ -1,9 +1,9 @@
 #include "api_catalog.h"
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/datasource/remote/meeting_api.h"
-#include "network_core/network_log.h"
+#include "ground/utils/iso_date_time.h"
+#include "ground/utils/network_log.h"
 
 #include <QObject>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "tool_session.h"
 
-#include "data/models/auth_models.h"
-#include "network_core/dio_api_client.h"
-#include "network_core/http_client.h"
-#include "network_core/interceptors.h"
+#include "data/network/dio_api_client.h"
+#include "data/network/http_client.h"
+#include "data/network/interceptors.h"
+#include "ground/records/auth_models.h"
 
 #include <stdexcept>
 

@@ -5,11 +5,11 @@
 // token dies with the process), a response cache in a temporary folder removed with the session,
 // and a connectivity check that is always online.
 
-#include "core/cache/app_cache_manager.h"
-#include "core/config/app_configuration.h"
-#include "core/connectivity/connectivity.h"
 #include "data/datasource/remote/api_support.h"
-#include "data/models/auth_models.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/config/app_configuration.h"
+#include "ground/connectivity/connectivity.h"
+#include "ground/records/auth_models.h"
 
 #include <QTemporaryDir>
 

@@ -11,7 +11,7 @@
 #include "holder_recording.h"
 #include "holder_spaces_blocs.h"
 
-#include "core/utils/iso_date_time.h"
+#include "ground/utils/iso_date_time.h"
 #include "engine/async.h"
 #include "data/events/event_bus.h"
 #include <QMetaEnum>

@@ -4,9 +4,9 @@
 // through `emitLine` as one JSON object ({"state": "<class>", ...fields}), takes event and call
 // steps, and says whether anything of it is still running.
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "engine/clock.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "data/datasource/remote/api_support.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 

@@ -1,9 +1,9 @@
 #include "holder_documents.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/wire/value_class.h"
 #include "data/repositories/spaces_repository.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "ground/wire/value_class.h"
 #include "presentation/spaces/meeting_files_bloc.h"
 #include "presentation/spaces/space_detail_bloc.h"
 

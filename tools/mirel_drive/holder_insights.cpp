@@ -1,10 +1,10 @@
 #include "holder_insights.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
 #include "data/datasource/remote/recording_playback.h"
 #include "data/repositories/meeting_insights_repository.h"
 #include "engine/async.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "presentation/meeting_insights/insight_player.h"
 #include "presentation/meeting_insights/meeting_insights_bloc.h"
 #include "presentation/meeting_insights/qt_audio_player.h"

@@ -2,10 +2,10 @@
 // ports that print what the screen asks of the outside instead of showing it.
 #include "drive_holders.h"
 
-#include "core/utils/iso_date_time.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
 #include "engine/async.h"
+#include "ground/utils/iso_date_time.h"
 #include "presentation/meetings/meeting_details_pieces.h"
 #include "presentation/meetings/meeting_details_screen.h"
 

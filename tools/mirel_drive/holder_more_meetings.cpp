@@ -1,8 +1,8 @@
 #include "holder_more_meetings.h"
 
+#include "data/controllers/recording_slots.h"
 #include "data/events/event_bus.h"
 #include "data/services/recording/connectivity_monitor.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "presentation/meetings/more_meetings_view_model.h"
 
 #include <stdexcept>

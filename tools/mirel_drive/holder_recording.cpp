@@ -1,6 +1,6 @@
 #include "holder_recording.h"
 
-#include "core/files/file_picker_service.h"
+#include "ground/files/file_picker_service.h"
 #include "presentation/recording/audio_upload.h"
 #include "presentation/recording/voice_note_transcript_view_model.h"
 

@@ -1,8 +1,8 @@
 #include "holder_spaces_blocs.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
 #include "data/repositories/spaces_repository.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "presentation/spaces/space_meetings_bloc.h"
 #include "presentation/spaces/spaces_bloc.h"
 

@@ -5,11 +5,11 @@
 #include "record_command.h"
 #include "record_tool_session.h"
 
-#include "core/config/app_configuration.h"
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/facilities/recorder_facility.h"
+#include "ground/config/app_configuration.h"
 
 #include <QElapsedTimer>
 #include <QFile>

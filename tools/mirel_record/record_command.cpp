@@ -7,7 +7,7 @@
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/services/recording/recording_context.h"
-#include "core/notifications/local_notification_handler.h"
+#include "data/services/local_notification_handler.h"
 #include "engine/facilities/notification_facility.h"
 #include "engine/async.h"
 #include "engine/facilities/recorder_facility.h"

@@ -3,10 +3,10 @@
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
+#include "data/network/rest_common.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/pending_upload_session_manager.h"
 #include "data/services/recording/connectivity_monitor.h"
-#include "network_core/rest_common.h"
 
 #include <QDir>
 #include <QStandardPaths>

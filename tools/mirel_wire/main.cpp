@@ -14,10 +14,10 @@
 //   mirel-wire box-decode <hex>                decode stored bytes and print the record's toJson;
 //                                              a failed decode prints the error on stderr, exit 1
 //
-// Records are registered in app/core/wire/record_list.cpp.
+// Records are registered in app/ground/wire/record_list.cpp.
 
-#include "core/wire/record_registry.h"
-#include "core/wire/reader.h"
+#include "ground/wire/record_registry.h"
+#include "ground/wire/reader.h"
 #include "data/datasource/local/recording_record_adapters.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "data/controllers/voice_recorder_controller.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/audio/audio_interruption_service.h"
-#include "core/notifications/local_notification_handler.h"
+#include "ground/analytics/app_analytics.h"
+#include "data/services/audio_interruption_service.h"
+#include "data/services/local_notification_handler.h"
 #include "data/controllers/chunk_pipeline.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_log_service.h"

@@ -27,10 +27,10 @@
 // Listener calls arrive on the GUI thread; the screen listener (the recording screen while it is
 // open) hears the same calls after the listener, and a redraw request instead of the upload.
 
+#include "data/controllers/audio_level_source.h"
+#include "data/controllers/recording_slots.h"
 #include "data/datasource/remote/live_audio_wss_callback.h"
-#include "data/models/recording_session.h"
-#include "presentation/dashboard/recording_slots.h"
-#include "presentation/ui_kit/audio_level_source.h"
+#include "ground/records/recording_session.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 // The events carried over the event bus. Plain immutable values: fields are set by construction.
 
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/notification_models.h"
-#include "data/models/transcript_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/notification_models.h"
+#include "ground/records/transcript_models.h"
 
 #include <QList>
 #include <QString>

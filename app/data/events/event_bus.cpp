@@ -1,5 +1,8 @@
 #include "data/events/event_bus.h"
 
+#include "engine/engine.h"
+#include "ground/uncaught_errors.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -47,6 +50,12 @@ EventBus::~EventBus()
     // Listeners still subscribed stop here; their Subscriptions become inert.
     for (auto &l : m_state->listeners)
         l->active = false;
+}
+
+EventBus &EventBus::of(engine::Engine &engine)
+{
+    return *engine.objects().getOrCreate<EventBus>(
+        [&engine] { return std::make_unique<EventBus>(uncaughtErrorSink(engine)); });
 }
 
 Subscription EventBus::add(std::shared_ptr<detail::BusListener> listener)

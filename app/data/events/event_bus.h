@@ -27,6 +27,10 @@
 #include <typeindex>
 #include <vector>
 
+namespace mirel::engine {
+class Engine;
+}
+
 namespace mirel {
 
 namespace detail {
@@ -76,6 +80,10 @@ class EventBus : public QObject {
 public:
     explicit EventBus(ErrorSink errorSink = {}, QObject *parent = nullptr);
     ~EventBus() override;
+
+    // The engine's bus, made on first use with the engine's uncaught-error handler as its sink
+    // (GlobalMembers::eventBus() is the same bus).
+    static EventBus &of(engine::Engine &engine);
 
     template <typename E>
     void fire(E event)

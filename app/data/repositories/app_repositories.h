@@ -1,8 +1,8 @@
 #pragma once
 // Repositories registered with the service locator.
 
+#include "data/network/dio_api_client.h"
 #include "data/repositories/auth_repository.h"
-#include "network_core/dio_api_client.h"
 
 namespace mirel {
 

@@ -15,9 +15,9 @@
 // service accepts without a bearer token); the profile's is {"current_password",
 // "new_password"}. The service tells the two apart by their keys.
 
-#include "data/models/auth_models.h"
+#include "data/network/dio_api_client.h"
 #include "data/services/auth/provider_sign_in.h"
-#include "network_core/dio_api_client.h"
+#include "ground/records/auth_models.h"
 
 #include <QString>
 

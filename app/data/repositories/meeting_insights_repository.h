@@ -12,9 +12,9 @@
 // Ids go into paths as one percent-encoded segment; "", "." and ".." never leave (the status and
 // trigger calls answer "meeting not found", the others fail as their failure rule says).
 
-#include "data/models/agenda.h"
-#include "data/models/new_insights.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
+#include "ground/records/agenda.h"
+#include "ground/records/new_insights.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "data/repositories/meetings_repository.h"
 
-#include "core/utils/uri_components.h"
 #include "data/repositories/repository_support.h"
+#include "ground/utils/uri_components.h"
 
 #include <stdexcept>
 

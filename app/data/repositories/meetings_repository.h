@@ -15,9 +15,9 @@
 // another route); an ordinary id is sent unchanged. An empty, "." or ".." id is refused without a
 // request (BadRequestException without status, or false).
 
-#include "data/models/meeting_lists.h"
-#include "data/models/spaces.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
+#include "ground/records/meeting_lists.h"
+#include "ground/records/spaces.h"
 
 #include <QList>
 #include <QString>

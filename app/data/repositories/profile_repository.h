@@ -12,8 +12,8 @@
 //   updateProfilePicture(file)     multipart POST "/authentication/update-picture", the bytes as
 //                                  the part "file" under the file's name; UpdatePictureResponse
 
-#include "data/models/profile_models.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
+#include "ground/records/profile_models.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -3,7 +3,7 @@
 // its value or a thrown ApiException, reading an answer with a reader that may throw, and the
 // ids that may stand as one path segment.
 
-#include "network_core/api_result.h"
+#include "data/network/api_result.h"
 
 #include <QLatin1String>
 #include <QString>

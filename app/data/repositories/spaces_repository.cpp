@@ -1,8 +1,8 @@
 #include "data/repositories/spaces_repository.h"
 
-#include "core/utils/uri_components.h"
-#include "core/wire/enum_table.h"
 #include "data/repositories/repository_support.h"
+#include "ground/utils/uri_components.h"
+#include "ground/wire/enum_table.h"
 
 namespace mirel {
 

@@ -17,9 +17,9 @@
 // (BadRequestException without status, thrown or as the Failure, or false). Query values are
 // form-encoded by the client.
 
-#include "data/models/meeting_lists.h"
-#include "data/models/spaces.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
+#include "ground/records/meeting_lists.h"
+#include "ground/records/spaces.h"
 
 #include <QString>
 #include <QStringList>

@@ -26,8 +26,8 @@
 // before it. Names never overwrite: a taken name gets " (<last 6 of the session id>)", then
 // " (2)", " (3)", ... before ".wav".
 
-#include "data/models/recording_session.h"
 #include "data/services/recording/recording_context.h"
+#include "ground/records/recording_session.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

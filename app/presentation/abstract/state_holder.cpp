@@ -1,6 +1,6 @@
 #include "presentation/abstract/state_holder.h"
 
-#include "core/uncaught_errors.h"
+#include "ground/uncaught_errors.h"
 
 namespace mirel {
 

@@ -1,9 +1,9 @@
 #include "presentation/auth/otp_verification_cubit.h"
 
-#include "core/di/service_locator.h"
-#include "core/uncaught_errors.h"
 #include "data/repositories/auth_repository.h"
 #include "engine/engine.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
 
 #include <QLoggingCategory>
 

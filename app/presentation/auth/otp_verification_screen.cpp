@@ -1,8 +1,8 @@
 #include "presentation/auth/otp_verification_screen.h"
 
-#include "core/router/navigation.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "presentation/navigation/navigation.h"
 
 #include <QPointer>
 #include <QQmlEngine>

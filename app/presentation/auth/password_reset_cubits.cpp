@@ -1,8 +1,8 @@
 #include "presentation/auth/password_reset_cubits.h"
 
-#include "core/di/service_locator.h"
-#include "core/uncaught_errors.h"
 #include "data/repositories/auth_repository.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/auth/login_cubit.h"
 
 namespace mirel {

@@ -1,11 +1,11 @@
 #include "presentation/auth/password_reset_screens.h"
 
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
-#include "core/utils/validators.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/utils/validators.h"
 #include "presentation/auth/reset_token_handover.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QPointer>

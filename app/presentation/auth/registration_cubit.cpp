@@ -1,12 +1,12 @@
 #include "presentation/auth/registration_cubit.h"
 
-#include "core/analytics/analytics_events.h"
-#include "core/analytics/app_analytics.h"
-#include "core/di/service_locator.h"
-#include "core/uncaught_errors.h"
-#include "core/utils/validators.h"
 #include "data/repositories/auth_repository.h"
 #include "engine/engine.h"
+#include "ground/analytics/analytics_events.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
+#include "ground/utils/validators.h"
 
 namespace mirel {
 

@@ -1,7 +1,7 @@
 #include "presentation/auth/registration_screen.h"
 
-#include "core/router/navigation.h"
-#include "core/utils/validators.h"
+#include "ground/utils/validators.h"
+#include "presentation/navigation/navigation.h"
 
 #include <QPointer>
 #include <QQmlEngine>

@@ -1,12 +1,12 @@
 #include "presentation/auth/sign_in_completion.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/cache/app_cache_manager.h"
-#include "core/meetings_manager.h"
-#include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
+#include "data/services/meetings_manager.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/cache/app_cache_manager.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/image_cache.h"
 

@@ -14,9 +14,9 @@
 // next account) and the pending recording data wiped (the wipe is told which account signed in,
 // since it keeps the data of the same account); then the profile fetched without waiting.
 
-#include "data/models/auth_models.h"
 #include "data/services/recording/recording_owner.h"
 #include "engine/async.h"
+#include "ground/records/auth_models.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "presentation/chat/chat_composer.h"
 
-#include "core/analytics/app_analytics.h"
+#include "ground/analytics/app_analytics.h"
 
 namespace mirel {
 

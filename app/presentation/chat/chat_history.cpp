@@ -1,8 +1,8 @@
 #include "presentation/chat/chat_history.h"
 
-#include "core/analytics/app_analytics.h"
 #include "data/datasource/remote/account_api.h"
 #include "engine/async.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/chat/chat_repository.h"
 
 #include <QDebug>

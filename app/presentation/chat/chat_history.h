@@ -4,8 +4,8 @@
 // (groupChatsByDate). Views only draw these.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/chat_models.h"
-#include "data/models/chat_type.h"
+#include "ground/records/chat_models.h"
+#include "ground/records/chat_type.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QDate>

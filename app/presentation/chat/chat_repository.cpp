@@ -1,7 +1,7 @@
 #include "presentation/chat/chat_repository.h"
 
-#include "network_core/dio_api_client.h"
-#include "network_core/rest_common.h"
+#include "data/network/dio_api_client.h"
+#include "data/network/rest_common.h"
 
 #include <QDebug>
 

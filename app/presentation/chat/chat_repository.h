@@ -5,9 +5,9 @@
 // token as it is).
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/chat_models.h"
-#include "data/models/chat_type.h"
-#include "network_core/api_result.h"
+#include "data/network/api_result.h"
+#include "ground/records/chat_models.h"
+#include "ground/records/chat_type.h"
 #include "presentation/chat/sse_client.h"
 
 #include <functional>

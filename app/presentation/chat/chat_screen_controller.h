@@ -7,7 +7,7 @@
 // Arguments of the page ("MirelChatScreen"): chatType ("meeting", "space", "mirel"), threadId (a
 // new conversation when absent), meetingId, spaceId, title, initialQuery, displayQuery.
 
-#include "data/models/chat_type.h"
+#include "ground/records/chat_type.h"
 #include "presentation/chat/chat_history.h"
 #include "presentation/chat/chat_message_model.h"
 #include "presentation/chat/mirel_chat_bloc.h"

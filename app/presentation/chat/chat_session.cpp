@@ -1,6 +1,6 @@
 #include "presentation/chat/chat_session.h"
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "presentation/chat/mirel_chat_bloc.h"
 
 namespace mirel {

@@ -4,7 +4,7 @@
 // without its identifier takes the one currently selected in MeetingsManager; the global
 // assistant carries neither.
 
-#include "data/models/chat_type.h"
+#include "ground/records/chat_type.h"
 
 #include <QVariantMap>
 

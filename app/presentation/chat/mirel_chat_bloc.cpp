@@ -1,9 +1,9 @@
 #include "presentation/chat/mirel_chat_bloc.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "engine/clock.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 #include "presentation/chat/chat_repository.h"
 
 #include <QRandomGenerator>

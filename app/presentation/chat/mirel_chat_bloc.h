@@ -18,7 +18,7 @@
 // typewriter marks it complete in place; every such change is followed by a new state whose
 // list holds the same objects.
 
-#include "data/models/chat_type.h"
+#include "ground/records/chat_type.h"
 #include "presentation/abstract/state_holder.h"
 #include "presentation/chat/sse_client.h"
 

@@ -20,11 +20,11 @@
 // decode or has a mistyped value is skipped with a debug line, a line with none of the three keys
 // is ignored silently.
 
-#include "core/config/app_configuration.h"
-#include "data/models/chat_models.h"
-#include "data/models/chat_type.h"
+#include "data/network/token_store.h"
 #include "engine/clock.h"
-#include "network_core/token_store.h"
+#include "ground/config/app_configuration.h"
+#include "ground/records/chat_models.h"
+#include "ground/records/chat_type.h"
 
 #include <QByteArray>
 #include <QMetaType>

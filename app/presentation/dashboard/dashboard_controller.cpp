@@ -1,11 +1,11 @@
 #include "presentation/dashboard/dashboard_controller.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/fcm/fcm_notification_service.h"
-#include "core/global_members.h"
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/push/fcm_notification_service.h"
+#include "presentation/navigation/global_members.h"
+#include "data/services/meetings_manager.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/datasource/remote/api_support.h"
@@ -24,7 +24,7 @@
 #include "presentation/today/today_page_model.h"
 #include "presentation/ui_kit/feedback/alert_dialogs.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
-#include "core/uncaught_errors.h"
+#include "ground/uncaught_errors.h"
 
 #include <QCoreApplication>
 #include <QDebug>

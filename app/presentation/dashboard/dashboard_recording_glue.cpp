@@ -1,6 +1,5 @@
 #include "presentation/dashboard/dashboard_recording_glue.h"
 
-#include "core/analytics/app_analytics.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/events/app_events.h"
 #include "data/services/local_recording_archiver.h"
@@ -8,6 +7,7 @@
 #include "data/services/recording/recording_context.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -19,12 +19,12 @@
 // check) the object is "starting" until the recording screen is open; start requests that
 // arrive meanwhile are dropped, so the session is never resumed twice.
 
-#include "core/desktop/recording_coordinator.h"
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/events/event_bus.h"
 #include "engine/async.h"
+#include "presentation/recording/recording_coordinator.h"
 #include <nlohmann/json.hpp>
-#include "presentation/dashboard/recording_slots.h"
+#include "data/controllers/recording_slots.h"
 
 #include <QObject>
 #include <QPointer>

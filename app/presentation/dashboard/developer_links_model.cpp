@@ -1,6 +1,6 @@
 #include "presentation/dashboard/developer_links_model.h"
 
-#include "core/router/navigation.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/chat/chat_session.h"
 #include "engine/async.h"
 

@@ -1,6 +1,6 @@
 #include "presentation/meeting_insights/insight_editors.h"
 
-#include "data/models/comprehensive_insights.h"
+#include "ground/records/comprehensive_insights.h"
 #include "presentation/meeting_insights/meeting_insights_screen.h"
 
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 // section), as values: the view shows the entries and the sheets, these decide what they hold
 // and what an edit sends.
 
-#include "data/models/new_insights.h"
 #include "data/repositories/meeting_insights_repository.h"
+#include "ground/records/new_insights.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "presentation/meeting_insights/meeting_insights_bloc.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 
 #include <QMetaEnum>
 

@@ -13,7 +13,7 @@
 // Delete is optimistic: the meeting is hidden everywhere and the page closes at once; when the
 // service refuses, the meeting comes back and "Something went wrong" is shown.
 
-#include "data/models/agenda.h"
+#include "ground/records/agenda.h"
 #include "presentation/meeting_insights/insight_player.h"
 #include "presentation/meeting_insights/meeting_insights_screen.h"
 

@@ -1,7 +1,7 @@
 #include "presentation/meeting_insights/meeting_insights_screen.h"
 
-#include "core/analytics/app_analytics.h"
 #include "data/repositories/meetings_repository.h"
+#include "ground/analytics/app_analytics.h"
 
 #include <algorithm>
 

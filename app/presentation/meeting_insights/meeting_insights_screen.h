@@ -8,9 +8,9 @@
 // made, the screen view and "meeting_insights_viewed" are logged, the insights, notes and file
 // count are fetched and the meeting record is asked for.
 
-#include "data/models/today_item_type.h"
 #include "data/repositories/meeting_insights_repository.h"
 #include "engine/clock.h"
+#include "ground/records/today_item_type.h"
 #include "presentation/meeting_insights/meeting_insights_bloc.h"
 #include "presentation/meeting_insights/solvane_status_bloc.h"
 

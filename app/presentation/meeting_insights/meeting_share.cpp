@@ -1,6 +1,6 @@
 #include "presentation/meeting_insights/meeting_share.h"
 
-#include "core/deeplink/deep_link_parsing.h"
+#include "presentation/navigation/deep_link_parsing.h"
 
 #include <QRegularExpression>
 

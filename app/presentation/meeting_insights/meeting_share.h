@@ -5,7 +5,7 @@
 // toast says "Share link copied").
 
 #include "data/datasource/remote/meeting_api.h"
-#include "core/utils/native_share.h"
+#include "ground/utils/native_share.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "presentation/meetings/add_to_space.h"
 
-#include "core/meetings_manager.h"
 #include "data/datasource/remote/account_api.h"
+#include "data/services/meetings_manager.h"
 #include "engine/engine.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"

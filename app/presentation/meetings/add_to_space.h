@@ -10,8 +10,8 @@
 // The view is qml/pages/meetings/AddToSpaceContent.qml.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/spaces.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/spaces.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QList>

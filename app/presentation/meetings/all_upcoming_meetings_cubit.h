@@ -8,7 +8,7 @@
 // paging.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/meeting_lists.h"
+#include "ground/records/meeting_lists.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QList>

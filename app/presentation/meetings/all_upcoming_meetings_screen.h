@@ -4,8 +4,8 @@
 // the card actions. Everything outside the page goes through AllUpcomingMeetingsPorts, so tests
 // record it.
 
-#include "core/router/app_router.h"
 #include "presentation/meetings/all_upcoming_meetings_cubit.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 
-#include "core/utils/date_utils.h"
-#include "core/utils/iso_date_time.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QSet>
 

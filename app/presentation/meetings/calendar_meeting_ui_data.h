@@ -17,8 +17,8 @@
 //
 // Everything runs on the UI thread; nothing is persisted.
 
-#include "core/wire/enum_table.h"
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/wire/enum_table.h"
 
 #include <QList>
 #include <QLocale>

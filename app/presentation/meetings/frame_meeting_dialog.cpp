@@ -1,9 +1,9 @@
 #include "presentation/meetings/frame_meeting_dialog.h"
 
 #include "data/datasource/remote/meeting_api.h"
+#include "data/network/api_result.h"
 #include "engine/async.h"
 #include "engine/engine.h"
-#include "network_core/api_result.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"

@@ -10,8 +10,8 @@
 // snack bars go through FrameMeetingDialogHooks.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/calendar_meeting_do.h"
 #include "engine/clock.h"
+#include "ground/records/calendar_meeting_do.h"
 
 #include <QList>
 #include <QObject>

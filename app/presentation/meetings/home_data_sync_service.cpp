@@ -1,10 +1,10 @@
 #include "presentation/meetings/home_data_sync_service.h"
 
-#include "core/meetings_manager.h"
-#include "core/utils/date_utils.h"
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "presentation/meetings/join_upcoming.h"
 
-#include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/profile/profile_bloc.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"

@@ -8,9 +8,9 @@
 //
 // The view (qml/pages/meetings/JoinUpcomingContent.qml) only binds to the model.
 
-#include "data/models/auth_models.h"
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/profile_models.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/profile_models.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "presentation/meetings/meeting_details_pieces.h"
 
-#include "core/utils/iso_date_time.h"
-#include "data/models/meeting_platform.h"
+#include "ground/records/meeting_platform.h"
+#include "ground/utils/iso_date_time.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 // information card's texts, the overlapping participant avatars and the participants sheet's
 // rows.
 
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
 
 #include <QString>
 #include <QStringList>

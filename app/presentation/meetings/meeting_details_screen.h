@@ -12,8 +12,8 @@
 // Sheets, dialogs, toasts, the browser and navigation go through MeetingDetailsPorts, so the
 // rules run with recorded ports in tests.
 
-#include "data/models/calendar_meeting_do.h"
 #include "engine/async.h"
+#include "ground/records/calendar_meeting_do.h"
 #include "presentation/meetings/meetings_page_card.h"
 
 #include <QDateTime>

@@ -24,8 +24,8 @@
 // engine and its router by default; tests replace single members. Actions that need the
 // meeting's identifier do nothing for a meeting whose trimmed id is empty.
 
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/spaces.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/spaces.h"
 
 #include <QObject>
 #include <QString>

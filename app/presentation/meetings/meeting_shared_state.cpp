@@ -1,9 +1,9 @@
 #include "presentation/meetings/meeting_shared_state.h"
 
-#include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 
 namespace mirel {
 

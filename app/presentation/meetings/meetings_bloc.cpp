@@ -1,11 +1,11 @@
 #include "presentation/meetings/meetings_bloc.h"
 
-#include "core/utils/date_utils.h"
-#include "core/utils/iso_date_time.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/repositories/meetings_repository.h"
 #include "engine/clock.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/iso_date_time.h"
 #include "presentation/meetings/month_window.h"
 
 #include <QHash>

@@ -17,8 +17,8 @@
 //
 // The state has no equality: every emitted copy is announced; `version` rises with most changes.
 
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/meeting_lists.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/meeting_lists.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "presentation/meetings/meetings_list_body.h"
 
-#include "core/constants/app_strings.h"
+#include "ground/constants/app_strings.h"
 
 #include <QLocale>
 

@@ -1,13 +1,13 @@
 #include "presentation/meetings/meetings_list_body_controller.h"
 
-#include "core/global_members.h"
-#include "core/uncaught_errors.h"
 #include "data/events/app_events.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/meetings/meeting_list_actions.h"
+#include "presentation/navigation/global_members.h"
 
 #include <QHash>
 

@@ -20,8 +20,8 @@
 //   MeetingListActions (the page's, flavour listBody), only those the row's card offers.
 // Destroying it ends every subscription, the listener and the polling; the bloc stays the page's.
 
+#include "data/controllers/recording_slots.h"
 #include "data/events/event_bus.h"
-#include "presentation/dashboard/recording_slots.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_rows_model.h"

@@ -1,6 +1,6 @@
 #include "presentation/meetings/meetings_page_card.h"
 
-#include "core/utils/iso_date_time.h"
+#include "ground/utils/iso_date_time.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 #include "presentation/ui_kit/widget_rules.h"
 

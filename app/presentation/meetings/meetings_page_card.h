@@ -18,7 +18,7 @@
 // Times come from the record's "start_time" and "end_time" read as local time; a missing, empty
 // or unreadable text counts as absent.
 
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
 
 #include <QDateTime>
 #include <QFlags>

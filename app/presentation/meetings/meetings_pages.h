@@ -9,7 +9,7 @@
 // and in the card of the running recording (elapsed "mm:ss" on the tab, "HH:MM:SS" on the wide
 // page).
 
-#include "data/models/calendar_meeting_do.h"
+#include "ground/records/calendar_meeting_do.h"
 #include "presentation/meetings/meetings_page_card.h"
 
 #include <QDate>

@@ -18,7 +18,7 @@
 
 #include "data/datasource/remote/api_support.h"
 #include "data/events/event_bus.h"
-#include "data/models/meeting_lists.h"
+#include "ground/records/meeting_lists.h"
 #include "presentation/meetings/calendar_meeting_ui_data.h"
 #include "presentation/meetings/meetings_page_card.h"
 #include "presentation/ui_kit/base_state.h"

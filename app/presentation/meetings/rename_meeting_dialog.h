@@ -8,8 +8,8 @@
 // after saving ("Meeting renamed", "Failed to rename meeting") show only while the screen that
 // opened the modal is still there.
 
-#include "core/meetings_manager.h"
 #include "data/datasource/remote/api_support.h"
+#include "data/services/meetings_manager.h"
 
 #include <QObject>
 #include <QPointer>

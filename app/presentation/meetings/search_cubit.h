@@ -7,8 +7,8 @@
 // stale, and a stale answer neither shows its results nor clears the loading flag. A failed
 // search keeps the results shown.
 
-#include "data/models/meeting_lists.h"
 #include "data/repositories/meetings_repository.h"
+#include "ground/records/meeting_lists.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QColor>

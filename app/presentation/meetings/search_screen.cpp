@@ -1,11 +1,11 @@
 #include "presentation/meetings/search_screen.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/di/service_locator.h"
-#include "core/router/navigation.h"
-#include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
+#include "presentation/navigation/navigation.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 // filter, shows the visible results as rows for the page, and opens a result's meeting. Outside
 // effects go through SearchScreenPorts.
 
-#include "core/router/app_router.h"
 #include "presentation/meetings/search_cubit.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>

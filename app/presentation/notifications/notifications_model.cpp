@@ -1,15 +1,15 @@
 #include "presentation/notifications/notifications_model.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/global_members.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
-#include "core/utils/date_utils.h"
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/events/app_events.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/iso_date_time.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QPointer>

@@ -9,7 +9,7 @@
 
 #include "data/datasource/remote/api_support.h"
 #include "data/events/event_bus.h"
-#include "data/models/notification_models.h"
+#include "ground/records/notification_models.h"
 #include "presentation/ui_kit/base_state.h"
 #include "presentation/ui_kit/row_list_model.h"
 

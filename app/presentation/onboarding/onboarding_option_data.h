@@ -4,9 +4,9 @@
 // meeting languages. Also the destination after a sign-in: onboarding for a user who has not
 // completed it (with the service's language list fetched first), else the root.
 
-#include "core/wire/json.h"
-#include "data/models/auth_models.h"
-#include "data/models/profile_models.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/profile_models.h"
+#include "ground/wire/json.h"
 
 #include <QList>
 #include <QString>

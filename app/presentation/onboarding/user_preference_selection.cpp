@@ -1,10 +1,10 @@
 #include "presentation/onboarding/user_preference_selection.h"
 
-#include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/widget_rules.h"
 

@@ -6,8 +6,8 @@
 // answer and opens the next step; the last sends all answers, marks the stored user onboarded
 // whatever the service answered, and goes to "/".
 
-#include "data/models/auth_models.h"
 #include "engine/async.h"
+#include "ground/records/auth_models.h"
 #include "presentation/profile/profile_ports.h"
 
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "presentation/onboarding/voice_setup.h"
 
-#include "core/uncaught_errors.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/datasource/remote/api_support.h"
-#include "data/models/profile_models.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/records/profile_models.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 
 #include <QLoggingCategory>

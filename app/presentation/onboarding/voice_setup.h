@@ -10,9 +10,9 @@
 // directory and is deleted after every answer, after a failed recording and with the page.
 // "Done" and "Set up later" send the onboarding answers again and go to "/" whatever the answer.
 
-#include "core/wire/json.h"
+#include "data/network/rest_common.h"
 #include "engine/async.h"
-#include "network_core/rest_common.h"
+#include "ground/wire/json.h"
 #include "presentation/onboarding/voice_sample_recorder.h"
 #include "presentation/profile/profile_ports.h"
 

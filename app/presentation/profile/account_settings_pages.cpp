@@ -1,14 +1,14 @@
 #include "presentation/profile/account_settings_pages.h"
 
-#include "core/di/service_locator.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
-#include "core/utils/validators.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/repositories/auth_repository.h"
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
+#include "ground/utils/validators.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/ui_kit/widget_rules.h"
 

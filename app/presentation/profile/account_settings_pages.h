@@ -3,7 +3,7 @@
 // view), meeting languages and meeting participation. Each view model keeps its rules here and
 // reaches outside through ProfilePorts, so tests run them without a window.
 
-#include "data/models/auth_models.h"
+#include "ground/records/auth_models.h"
 #include "presentation/abstract/state_holder.h"
 #include "presentation/auth/otp_code_boxes.h"
 #include "presentation/auth/resend_countdown.h"

@@ -1,14 +1,14 @@
 #include "presentation/profile/edit_profile.h"
 
-#include "core/di/service_locator.h"
-#include "core/files/file_picker_service.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/repositories/profile_repository.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/di/service_locator.h"
+#include "ground/files/file_picker_service.h"
+#include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
 
 #include <QFile>
 #include <QFileInfo>

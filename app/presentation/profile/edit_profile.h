@@ -2,8 +2,8 @@
 // Edit profile: the display name (saved through the page's own ProfileBloc) and the picture
 // (uploaded at once when picked, through EditProfileCubit); the e-mail read-only.
 
-#include "data/models/auth_models.h"
-#include "network_core/http_client.h"
+#include "data/network/http_client.h"
+#include "ground/records/auth_models.h"
 #include "presentation/abstract/state_holder.h"
 #include "presentation/profile/profile_bloc.h"
 #include "presentation/profile/profile_ports.h"

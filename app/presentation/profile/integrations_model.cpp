@@ -1,7 +1,7 @@
 #include "presentation/profile/integrations_model.h"
 
-#include "core/config/app_configuration.h"
-#include "core/utils/uri_components.h"
+#include "ground/config/app_configuration.h"
+#include "ground/utils/uri_components.h"
 #include "presentation/ui_kit/mobile_theme.h"
 
 #include <QColor>

@@ -12,8 +12,8 @@
 // WhatsApp is linked through the assistant chat: connecting opens a new global conversation that
 // starts with "/whatsapp". Link flags only change through a new profile record (setLinked).
 
-#include "data/models/profile_models.h"
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
+#include "ground/records/profile_models.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QCoro/QCoroTask>

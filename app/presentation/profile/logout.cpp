@@ -1,12 +1,12 @@
 #include "presentation/profile/logout.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/router/app_router.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/services/auth/provider_sign_in.h"
-#include "data/services/local_data_cleaner.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/profile/local_data_cleaner.h"
 
 #include <QLoggingCategory>
 

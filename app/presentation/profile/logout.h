@@ -10,7 +10,7 @@
 // failure is logged by step name only, never with a token, and steps 4 and 5 run whatever
 // happened, so a logout never leaves the tokens behind.
 
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 
 #include <QPointer>
 #include <QString>

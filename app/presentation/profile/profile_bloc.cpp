@@ -1,9 +1,9 @@
 #include "presentation/profile/profile_bloc.h"
 
-#include "core/di/service_locator.h"
-#include "core/uncaught_errors.h"
+#include "data/network/dio_api_client.h"
 #include "data/repositories/profile_repository.h"
-#include "network_core/dio_api_client.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
 
 namespace mirel {
 

@@ -18,7 +18,7 @@
 // shared constants: emitting the one already showing is not announced again (two fetches show one
 // ProfileLoadInProgress). States with data are always new, so a repeated failure is announced.
 
-#include "data/models/profile_models.h"
+#include "ground/records/profile_models.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QString>

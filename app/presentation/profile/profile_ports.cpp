@@ -1,10 +1,10 @@
 #include "presentation/profile/profile_ports.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/feedback/activity_indicator.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"

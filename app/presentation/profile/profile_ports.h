@@ -3,7 +3,7 @@
 // overlay, snack bars and toasts, the navigator, web pages, analytics and the confirmation sheets.
 // ProfilePorts::of gives the main engine's; tests record them.
 
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 
 #include <QString>
 #include <QVariant>

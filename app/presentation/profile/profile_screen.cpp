@@ -1,9 +1,9 @@
 #include "presentation/profile/profile_screen.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/config/app_configuration.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/config/app_configuration.h"
+#include "presentation/navigation/app_router.h"
+#include "ground/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/services/local_recording_archiver.h"

@@ -15,9 +15,9 @@
 // password (only for a user with a password), data & privacy ("/privacy"), delete account; then
 // "Log out" in a group of its own.
 
-#include "data/models/auth_models.h"
-#include "data/models/profile_models.h"
 #include "engine/async.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/profile_models.h"
 #include "presentation/profile/logout.h"
 #include "presentation/profile/profile_ports.h"
 

@@ -1,13 +1,13 @@
 #include "presentation/profile/sync_calendar_cubit.h"
 
-#include "core/analytics/analytics_events.h"
-#include "core/analytics/app_analytics.h"
-#include "core/di/service_locator.h"
-#include "core/uncaught_errors.h"
 #include "data/datasource/remote/account_api.h"
+#include "data/network/api_result.h"
 #include "data/repositories/auth_repository.h"
 #include "engine/engine.h"
-#include "network_core/api_result.h"
+#include "ground/analytics/analytics_events.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/di/service_locator.h"
+#include "ground/uncaught_errors.h"
 
 #include <QLoggingCategory>
 

@@ -9,8 +9,8 @@
 // Cancelled sign-ins end silently. Tokens, codes and verifiers are never logged.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/auth_models.h"
 #include "data/services/auth/provider_sign_in.h"
+#include "ground/records/auth_models.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
 #include "presentation/profile/sync_calendar_screen.h"
 
-#include "core/analytics/analytics_events.h"
-#include "core/analytics/app_analytics.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/analytics/analytics_events.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 

@@ -10,8 +10,8 @@
 //                            drops, and what success and failure do
 //   launchAudioUpload        opens the dialog as a bottom sheet of the engine's window
 
+#include "data/network/api_result.h"
 #include "engine/async.h"
-#include "network_core/api_result.h"
 
 #include <QByteArray>
 #include <QObject>

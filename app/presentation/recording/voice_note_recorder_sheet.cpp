@@ -1,15 +1,14 @@
 #include "presentation/recording/voice_note_recorder_sheet.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/desktop/desktop_services.h"
-#include "core/desktop/recording_coordinator.h"
-#include "core/router/app_router.h"
-#include "core/uncaught_errors.h"
+#include "data/controllers/recording_slots.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
-#include "presentation/dashboard/recording_slots.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/recording/recording_coordinator.h"
 #include "presentation/recording/voice_note_transcript_screen.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 
@@ -148,8 +147,10 @@ VoiceNoteRecorderSheetModel *VoiceNoteRecorderSheetModel::create(engine::Engine 
     };
     deps.readNotes = notesReader(*storage);
     deps.saveNotes = notesWriter(*storage);
-    deps.setTrayTitle = [e](const QString &title) {
-        spawn(DesktopTrayService::instance(*e).setRecordingTitle(title), uncaughtErrorSink(*e));
+    RecordingSurfaces *surfaces = &RecordingSurfaces::of(engine);
+    deps.setTrayTitle = [surfaces](const QString &title) {
+        if (surfaces->setTitle)
+            surfaces->setTitle(title);
     };
     deps.toast = [e](const QString &text) { CustomToast::of(*e).show(text); };
     deps.close = [r] { r->pop(); };
@@ -161,7 +162,6 @@ VoiceNoteRecorderSheetModel *VoiceNoteRecorderSheetModel::create(engine::Engine 
     };
     deps.analytics = &AppAnalytics::of(engine);
     deps.sink = uncaughtErrorSink(engine);
-    DesktopTrayService::instance(engine);
     CustomToast::of(engine);
     SheetPortsLife *life = engine.objects().getOrCreate<SheetPortsLife>([] { return std::make_unique<SheetPortsLife>(); });
     deps.portsGone = life->gone;

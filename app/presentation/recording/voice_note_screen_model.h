@@ -15,9 +15,9 @@
 //   Failed (on, off, off, on): "Problem connecting" with "Retry".
 
 #include "data/datasource/remote/realtime_ws_client.h"
-#include "data/models/recording_session.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "ground/records/recording_session.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>

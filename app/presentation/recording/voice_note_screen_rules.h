@@ -2,7 +2,7 @@
 // The live recording screen's pure rules: the caption merge, the language configuration handed to
 // the captions client, the timer texts and the waveform strip's bars.
 
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "presentation/recording/voice_note_transcript_view_model.h"
 
-#include "core/utils/date_utils.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "ground/utils/date_utils.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>

@@ -12,9 +12,9 @@
 //   connect(&vm, &VoiceNoteTranscriptViewModel::changed, ...);
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/transcript_models.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "ground/records/transcript_models.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>

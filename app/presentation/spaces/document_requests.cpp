@@ -1,7 +1,7 @@
 #include "presentation/spaces/document_requests.h"
 
-#include "core/analytics/app_analytics.h"
-#include "network_core/api_result.h"
+#include "data/network/api_result.h"
+#include "ground/analytics/app_analytics.h"
 
 namespace mirel {
 

@@ -12,9 +12,9 @@
 // Make the request before awaiting it: a lambda turned into a function object inside the
 // co_await expression would be a temporary there, which this compiler destroys twice.
 
-#include "data/models/spaces.h"
+#include "data/network/http_client.h"
 #include "engine/async.h"
-#include "network_core/http_client.h"
+#include "ground/records/spaces.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "presentation/spaces/document_upload_zone.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/files/file_picker_service.h"
-#include "core/uncaught_errors.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/files/file_picker_service.h"
+#include "ground/uncaught_errors.h"
 #include "engine/engine.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlays/overlays.h"

@@ -20,10 +20,10 @@
 // read one after the other, each bounded to 5 seconds; an unreadable or slow item counts as not
 // a PDF. Files are read on a worker thread.
 
-#include "data/models/spaces.h"
+#include "data/network/http_client.h"
 #include "engine/async.h"
 #include "engine/clock.h"
-#include "network_core/http_client.h"
+#include "ground/records/spaces.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "presentation/spaces/meeting_files_bloc.h"
 
-#include "core/analytics/app_analytics.h"
 #include "data/repositories/spaces_repository.h"
+#include "ground/analytics/app_analytics.h"
 
 #include <exception>
 

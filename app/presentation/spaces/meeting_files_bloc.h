@@ -8,9 +8,9 @@
 // Handlers run concurrently and the state emitted last wins; a cancelled upload still emits its
 // outcome when the request ends. Failures never escape a handler. Every state is announced.
 
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 #include "presentation/spaces/document_requests.h"
-#include "network_core/http_client.h"
+#include "data/network/http_client.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
 #include "presentation/spaces/meeting_files_page.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/di/service_locator.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/di/service_locator.h"
 #include "data/repositories/spaces_repository.h"
-#include "core/router/app_router.h"
+#include "presentation/navigation/app_router.h"
 #include "engine/engine.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/spaces/meeting_files_bloc.h"
 
 namespace mirel {

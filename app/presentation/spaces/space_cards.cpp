@@ -1,7 +1,7 @@
 #include "space_cards.h"
 
-#include "core/utils/date_utils.h"
-#include "core/utils/text_utils.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/text_utils.h"
 
 #include <algorithm>
 #include <charconv>

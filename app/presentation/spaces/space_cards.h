@@ -11,8 +11,8 @@
 // Status texts are matched through toMomentumBar (letter case ignored); a status that matches
 // nothing is drawn in the stable style.
 
-#include "data/models/momentum_bar.h"
-#include "data/models/spaces.h"
+#include "ground/records/momentum_bar.h"
+#include "ground/records/spaces.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -14,9 +14,9 @@
 // Failures never escape a handler; the offline check is made only for the space and document
 // list fetches. Every state is announced, even one equal to the last.
 
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 #include "presentation/spaces/document_requests.h"
-#include "network_core/http_client.h"
+#include "data/network/http_client.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QString>

@@ -1,12 +1,12 @@
 #include "presentation/spaces/space_files_tab.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/di/service_locator.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
+#include "ground/di/service_locator.h"
 #include "data/repositories/spaces_repository.h"
-#include "core/uncaught_errors.h"
+#include "ground/uncaught_errors.h"
 #include "engine/engine.h"
-#include "network_core/dio_api_client.h"
+#include "data/network/dio_api_client.h"
 #include "presentation/spaces/space_detail_bloc.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 

@@ -15,7 +15,7 @@
 // message (its "detail", "message" or "error"), else "Something went wrong".
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 
 #include <QObject>
 #include <QString>

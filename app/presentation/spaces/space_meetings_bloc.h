@@ -14,7 +14,7 @@
 // list and the search share one request lane: an answer of a superseded fetch or search is
 // dropped, and so is a later page whose list was replaced meanwhile. The state has no equality.
 
-#include "data/models/meeting_lists.h"
+#include "ground/records/meeting_lists.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QList>

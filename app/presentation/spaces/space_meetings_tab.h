@@ -10,8 +10,8 @@
 // What the tab shows follows its own SpaceMeetingsBloc. After a removal (done or refused) the
 // list that was shown stays until the next answer; an error state shows nothing.
 
-#include "data/models/meeting_lists.h"
 #include "engine/async.h"
+#include "ground/records/meeting_lists.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QDateTime>

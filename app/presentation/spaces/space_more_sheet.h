@@ -5,7 +5,7 @@
 //
 //   if (const auto action = co_await showSpaceMoreSheet(engine)) { ... }
 
-#include "data/models/more_item.h"
+#include "ground/records/more_item.h"
 
 #include <QList>
 #include <QString>

@@ -12,9 +12,9 @@
 // is known to hold nothing (see isOverviewAvailable), which shows the empty state; anything else
 // (a failed request included) shows nothing, and the request is not repeated by this model.
 
-#include "core/router/app_router.h"
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 #include "presentation/abstract/state_holder.h"
+#include "presentation/navigation/app_router.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,10 +2,10 @@
 
 #include "presentation/spaces/document_requests.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/connectivity/connectivity.h"
-#include "core/meetings_manager.h"
 #include "data/repositories/spaces_repository.h"
+#include "data/services/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/connectivity/connectivity.h"
 
 namespace mirel {
 

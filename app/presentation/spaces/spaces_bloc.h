@@ -12,7 +12,7 @@
 // next first page. A failed later page is silent: the list stays and the page does not advance.
 // The state has no equality: every emitted state is announced.
 
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 #include "presentation/abstract/state_holder.h"
 
 #include <QList>

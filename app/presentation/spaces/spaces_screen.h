@@ -12,7 +12,7 @@
 // Everything outside the page (sheets, snack bars, navigation, connectivity) goes through
 // SpacesScreenPorts, so tests record it.
 
-#include "data/models/spaces.h"
+#include "ground/records/spaces.h"
 #include "presentation/spaces/space_more_sheet.h"
 #include "presentation/spaces/spaces_bloc.h"
 #include "presentation/ui_kit/base_state.h"

@@ -1,9 +1,9 @@
 #include "presentation/today/today_details.h"
 
-#include "core/router/app_router.h"
 #include "data/datasource/remote/account_api.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/today/today_rules.h"
 
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 // QML layer; `TodayDetailsPage` is the full page pushed above the dashboard that holds one.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/today_models.h"
+#include "ground/records/today_models.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -1,7 +1,7 @@
 #include "presentation/today/today_rules.h"
 
-#include "core/utils/date_utils.h"
-#include "core/utils/iso_date_time.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/iso_date_time.h"
 #include "presentation/ui_kit/widget_rules.h"
 
 #include <QLocale>

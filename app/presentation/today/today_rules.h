@@ -3,7 +3,7 @@
 // row comes to rest, the item card's type and confidence looks, the details' count line and the
 // momentum texts. The QML draws what these answer.
 
-#include "data/models/today_item_type.h"
+#include "ground/records/today_item_type.h"
 
 #include <QColor>
 #include <QString>

@@ -11,8 +11,8 @@
 // loads still run but nobody is told; a destroyed model stops at its next step.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/today_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/today_models.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 // as vertical bars (round caps, 2 pt) that scroll left as levels arrive; the last 6 pt at the
 // right are always clipped. Repaints on every change of the source. 150 pt high by default.
 
-#include "audio_level_source.h"
+#include "data/controllers/audio_level_source.h"
 #include "wave_layout.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "presentation/ui_kit/base_state.h"
 
-#include "core/global_members.h"
-#include "core/router/app_router.h"
 #include "engine/engine.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
 
 #include <QGuiApplication>
 

@@ -16,7 +16,7 @@
 // `keepAlive` asks the kit's page containers (KitPageView) not to destroy the page when it is
 // scrolled out of sight.
 
-#include "core/router/navigator_observer.h"
+#include "presentation/navigation/navigator_observer.h"
 
 #include <QObject>
 #include <memory>

@@ -1,10 +1,10 @@
 // The participants and owner sheets, opened as bottom sheets through the kit's overlays.
 #include "presentation/ui_kit/shared_cards.h"
 
-#include "core/meetings_manager.h"
-#include "core/uncaught_errors.h"
+#include "data/services/meetings_manager.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QQmlEngine>

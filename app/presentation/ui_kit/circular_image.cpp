@@ -1,8 +1,8 @@
 #include "presentation/ui_kit/circular_image.h"
 
-#include "core/uncaught_errors.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/ui_kit/image_cache.h"
 
 #include <QPainter>

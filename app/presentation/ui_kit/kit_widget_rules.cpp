@@ -1,8 +1,8 @@
 #include "presentation/ui_kit/kit_widget_rules.h"
 
-#include "core/router/app_router.h"
-#include "core/wire/reader.h"
 #include "engine/engine.h"
+#include "ground/wire/reader.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/mobile_theme.h"
 #include "presentation/ui_kit/widget_rules.h"
 

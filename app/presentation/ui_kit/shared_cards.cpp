@@ -1,6 +1,6 @@
 #include "presentation/ui_kit/shared_cards.h"
 
-#include "core/meetings_manager.h"
+#include "data/services/meetings_manager.h"
 #include "engine/engine.h"
 #include "presentation/ui_kit/mobile_theme.h"
 

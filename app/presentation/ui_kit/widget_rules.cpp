@@ -1,6 +1,6 @@
 #include "presentation/ui_kit/widget_rules.h"
 
-#include "core/wire/enum_table.h"
+#include "ground/wire/enum_table.h"
 
 #include <QMetaProperty>
 #include <nlohmann/json.hpp>

@@ -3,8 +3,8 @@
 // colour token, text, size or icon a widget shows for its parameters. Colours are named by their
 // theme token (optionally with an alpha), so each engine's theme resolves them.
 
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/meeting_platform.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/meeting_platform.h"
 
 #include <QColor>
 #include <QObject>

@@ -10,13 +10,13 @@
 // prompt that never comes), secrets stay in memory for this run only (never in a plain file) and
 // secureStorageNotice tells the user once that they will have to sign in again next time.
 
-#include "core/wire/json.h"
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
-#include "data/models/agenda.h"
-#include "data/models/auth_models.h"
-#include "data/models/calendar_meeting_do.h"
-#include "data/models/recording_session.h"
+#include "ground/records/agenda.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/records/recording_session.h"
+#include "ground/wire/json.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>

@@ -1,10 +1,10 @@
 #include "data/datasource/local/recording_log_service.h"
 
-#include "core/config/app_configuration.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/network/rest_common.h"
+#include "data/network/single_send.h"
 #include "engine/clock.h"
-#include "network_core/rest_common.h"
-#include "network_core/single_send.h"
+#include "ground/config/app_configuration.h"
 
 #include <QCborValue>
 #include <QDebug>

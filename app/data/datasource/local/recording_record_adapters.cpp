@@ -79,42 +79,4 @@ void ChunkMetadataAdapter::write(BoxWriter& w, const ChunkMetadata& c) const {
     w.writeInteger(chunkStatusIndex(c.status));
 }
 
-// ---- JSON forms for tools
-
-SessionMetadata sessionMetadataFromToolJson(const Json& json) {
-    const wire::JsonReader r(json);
-    SessionMetadata s;
-    s.sessionId = r.requiredText("sessionId");
-    s.title = r.requiredText("title");
-    s.createdAt = r.requiredDate("createdAt");
-    s.endTime = r.optDate("endTime");
-    s.totalChunks = r.requiredInt("totalChunks");
-    s.chunksStoredCount = r.integer("chunksStoredCount", 0);
-    s.endEventSent = r.requiredBool("endEventSent");
-    s.endEventAckReceived = r.requiredBool("endEventAckReceived");
-    s.elapsedSeconds = r.integer("elapsedSeconds", 0);
-    (void)r.optDouble("durationSeconds");  // derived; only checked to be a number
-    return s;
-}
-
-ChunkMetadata chunkMetadataFromToolJson(const Json& json) {
-    const wire::JsonReader r(json);
-    ChunkMetadata c;
-    c.chunkId = r.requiredText("chunkId");
-    c.sessionId = r.requiredText("sessionId");
-    c.filePath = r.requiredText("filePath");
-    c.sizeBytes = r.requiredInt("sizeBytes");
-    c.createdAt = r.requiredDate("createdAt");
-    c.retryCount = r.integer("retryCount", 0);
-    if (auto v = r.value("status"); v && !v->isNull()) {
-        const QString text = v->text();
-        const QString prefix = QStringLiteral("ChunkStatus.");
-        std::optional<ChunkStatus> status;
-        if (text.startsWith(prefix)) status = wire::enumFromName<ChunkStatus>(text.mid(prefix.size()));
-        if (!status) v->fail("expected a ChunkStatus text form such as ChunkStatus.pending");
-        c.status = *status;
-    }
-    return c;
-}
-
 }  // namespace mirel

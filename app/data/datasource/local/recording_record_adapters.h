@@ -13,7 +13,7 @@
 // is rejected.
 
 #include "data/datasource/local/box/record_adapter.h"
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 namespace mirel {
 
@@ -34,12 +34,5 @@ public:
     ChunkMetadata read(box::BoxReader& reader) const override;
     void write(box::BoxWriter& writer, const ChunkMetadata& record) const override;
 };
-
-// Reads the maps that SessionMetadata::toJson / ChunkMetadata::toJson write, for checking the
-// stored format from outside (mirel-wire). Date-times are ISO-8601 texts ("Z" or an offset: UTC;
-// no zone: local); "status" is a status text form such as ChunkStatus.pending; "durationSeconds"
-// is derived and ignored. Throws wire::WireError with the JSON path.
-SessionMetadata sessionMetadataFromToolJson(const Json& json);
-ChunkMetadata chunkMetadataFromToolJson(const Json& json);
 
 }  // namespace mirel

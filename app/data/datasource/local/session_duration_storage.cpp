@@ -1,7 +1,7 @@
 #include "data/datasource/local/session_duration_storage.h"
 
 #include "data/datasource/local/storage_support.h"
-#include "core/wire/json.h"
+#include "ground/wire/json.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // RecordingStores::of(engine).sessionMetadata().
 
 #include "data/datasource/local/box/box_store.h"
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 #include <QDateTime>
 #include <QString>

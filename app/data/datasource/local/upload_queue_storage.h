@@ -4,7 +4,7 @@
 // stores over that store. An engine's instance: RecordingStores::of(engine).uploadQueue().
 
 #include "data/datasource/local/box/box_store.h"
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "data/datasource/remote/account_api.h"
 
-#include "network_core/network_log.h"
+#include "ground/utils/network_log.h"
 
 #include <stdexcept>
 

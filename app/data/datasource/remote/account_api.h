@@ -3,12 +3,12 @@
 // each; the result styles and failure rules are those of api_support.h.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/auth_models.h"
-#include "data/models/chat_models.h"
-#include "data/models/notification_models.h"
-#include "data/models/profile_models.h"
-#include "data/models/spaces.h"
-#include "data/models/today_models.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/chat_models.h"
+#include "ground/records/notification_models.h"
+#include "ground/records/profile_models.h"
+#include "ground/records/spaces.h"
+#include "ground/records/today_models.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "data/datasource/remote/api_support.h"
 
-#include "core/uncaught_errors.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 
 #include <stdexcept>
 

@@ -8,12 +8,12 @@
 // function fails with it, and a callback function hands it to the engine's uncaught-error handler
 // and never calls its callback.
 
-#include "core/wire/json.h"
-#include "data/models/auth_models.h"
-#include "data/models/calendar_meeting_do.h"
+#include "data/network/rest_common.h"
 #include "engine/async.h"
 #include "engine/clock.h"
-#include "network_core/rest_common.h"
+#include "ground/records/auth_models.h"
+#include "ground/records/calendar_meeting_do.h"
+#include "ground/wire/json.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "data/datasource/remote/live_transcript_socket.h"
 
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -21,8 +21,8 @@
 // usual; a connection still being opened (or its token refresh) is dropped silently: no callback
 // follows. The address and the token are never logged.
 
-#include "core/wire/json.h"
 #include "engine/async.h"
+#include "ground/wire/json.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "data/repositories/meetings_repository.h"
 
-#include "core/utils/date_utils.h"
-#include "core/utils/text_utils.h"
-#include "core/utils/validators.h"
-#include "network_core/network_log.h"
+#include "ground/utils/date_utils.h"
+#include "ground/utils/network_log.h"
+#include "ground/utils/text_utils.h"
+#include "ground/utils/validators.h"
 
 #include <algorithm>
 

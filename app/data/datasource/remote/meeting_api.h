@@ -3,11 +3,11 @@
 // One request each; the result styles and failure rules are those of api_support.h.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/agenda.h"
-#include "data/models/comprehensive_insights.h"
-#include "data/models/meeting_lists.h"
-#include "data/models/recording_session.h"
-#include "data/models/transcript_models.h"
+#include "ground/records/agenda.h"
+#include "ground/records/comprehensive_insights.h"
+#include "ground/records/meeting_lists.h"
+#include "ground/records/recording_session.h"
+#include "ground/records/transcript_models.h"
 
 #include <QDateTime>
 #include <QList>

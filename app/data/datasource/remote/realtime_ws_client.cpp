@@ -4,7 +4,7 @@
 #include "data/datasource/remote/translation_client.h"
 #include "engine/async.h"
 #include "engine/clock.h"
-#include "network_core/network_log.h"
+#include "ground/utils/network_log.h"
 
 #include "google/cloud/speech/v2/cloud_speech.grpc.pb.h"
 #include <google/protobuf/util/json_util.h>

@@ -13,7 +13,7 @@
 // The speech token is never logged. Recognised speech is logged only under the body logging
 // category (mirel.network.body, off by default).
 
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "data/datasource/remote/recording_playback.h"
 
-#include "data/models/transcript_models.h"
+#include "ground/records/transcript_models.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>

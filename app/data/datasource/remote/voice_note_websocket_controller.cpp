@@ -1,11 +1,11 @@
 #include "data/datasource/remote/voice_note_websocket_controller.h"
 
-#include "core/utils/iso_date_time.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/network/rest_common.h"
 #include "data/services/recording/recording_context.h"
 #include "engine/async.h"
 #include "engine/clock.h"
-#include "network_core/rest_common.h"
+#include "ground/utils/iso_date_time.h"
 
 #include <QDebug>
 #include <QNetworkRequest>

@@ -32,7 +32,7 @@
 // The address and the token are never printed.
 
 #include "data/datasource/remote/live_audio_wss_callback.h"
-#include "data/models/recording_session.h"
+#include "ground/records/recording_session.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -6,9 +6,9 @@
 // the configured token endpoint and hands the access token to its caller for one request; a
 // refresh token in the answer is dropped, and nothing is stored.
 
-#include "core/config/app_configuration.h"
 #include "data/services/auth/browser_flow.h"
 #include "data/services/auth/provider_sign_in.h"
+#include "ground/config/app_configuration.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>

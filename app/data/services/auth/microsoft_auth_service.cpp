@@ -1,7 +1,7 @@
 #include "data/services/auth/microsoft_auth_service.h"
 
-#include "core/auth/sign_in_callback_hook.h"
 #include "data/services/auth/pkce.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 #include "data/services/auth/sign_in_log.h"
 #include "engine/async.h"
 #include "engine/facilities/url_facility.h"

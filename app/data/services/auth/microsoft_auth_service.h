@@ -6,9 +6,9 @@
 // anything else is dropped without a word. The code is not redeemed here: the caller sends it
 // with the verifier to the service.
 
-#include "core/config/app_configuration.h"
 #include "data/services/auth/browser_flow.h"
 #include "data/services/auth/provider_sign_in.h"
+#include "ground/config/app_configuration.h"
 
 #include <QObject>
 #include <QPointer>

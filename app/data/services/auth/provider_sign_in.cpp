@@ -1,11 +1,11 @@
 #include "data/services/auth/provider_sign_in.h"
 
-#include "core/auth/sign_in_callback_hook.h"
-#include "core/config/app_configuration.h"
 #include "data/services/auth/google_auth_service.h"
 #include "data/services/auth/microsoft_auth_service.h"
+#include "data/services/auth/sign_in_callback_hook.h"
 #include "engine/engine.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/config/app_configuration.h"
 
 namespace mirel {
 

@@ -1,8 +1,8 @@
 #include "data/services/recording/connectivity_monitor.h"
 
-#include "core/connectivity/connectivity.h"
+#include "data/network/rest_common.h"
 #include "engine/engine.h"
-#include "network_core/rest_common.h"
+#include "ground/connectivity/connectivity.h"
 
 #include <QDebug>
 #include <exception>

@@ -6,6 +6,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/live_audio_wss_callback.h"
 #include "data/datasource/remote/voice_note_websocket_controller.h"
+#include "data/network/rest_common.h"
 #include "data/services/local_recording_archiver.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "data/services/recording/pending_cancels.h"
@@ -14,7 +15,6 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
-#include "network_core/rest_common.h"
 
 #include <QDebug>
 #include <QFile>

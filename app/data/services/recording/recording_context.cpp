@@ -1,16 +1,16 @@
 #include "data/services/recording/recording_context.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/global_members.h"
-#include "core/uncaught_errors.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/events/event_bus.h"
 #include "data/services/recording/connectivity_monitor.h"
-#include "core/audio/audio_interruption_service.h"
-#include "core/notifications/local_notification_handler.h"
+#include "data/services/audio_interruption_service.h"
+#include "data/services/local_notification_handler.h"
 #include "engine/facilities/recorder_facility.h"
 #include "engine/engine.h"
-#include "network_core/rest_common.h"
+#include "data/network/rest_common.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -52,7 +52,7 @@ RecordingContext &RecordingContext::of(engine::Engine &engine)
         context->appModel = &AppModel::of(engine);
         context->analytics = &AppAnalytics::of(engine);
         context->connectivity = &ConnectivityMonitor::of(engine);
-        context->bus = &GlobalMembers::of(engine).eventBus();
+        context->bus = &EventBus::of(engine);
         context->uncaught = uncaughtErrorSink(engine);
         context->interruptions = &AudioInterruptionService::of(engine);
         context->notifications = &LocalNotificationHandler::of(engine);

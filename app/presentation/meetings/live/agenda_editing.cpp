@@ -1,8 +1,8 @@
 #include "presentation/meetings/live/agenda_editing.h"
 
-#include "core/meetings_manager.h"
 #include "data/datasource/remote/meeting_api.h"
-#include "network_core/url_common.h"
+#include "data/network/url_common.h"
+#include "data/services/meetings_manager.h"
 
 #include <QPointer>
 

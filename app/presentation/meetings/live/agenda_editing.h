@@ -21,7 +21,7 @@
 // (AgendaPorts::storeAgenda, AppModel::updateMeetingsAgendaList in the app).
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/agenda.h"
+#include "ground/records/agenda.h"
 #include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>

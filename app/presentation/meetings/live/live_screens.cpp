@@ -1,9 +1,9 @@
 #include "presentation/meetings/live/live_screens.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/global_members.h"
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/navigation/global_members.h"
+#include "data/services/meetings_manager.h"
+#include "presentation/navigation/app_router.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "presentation/chat/chat_session.h"
@@ -14,7 +14,7 @@
 #include "presentation/ui_kit/shared_cards.h"
 #include "data/datasource/local/app_model.h"
 #include "engine/engine.h"
-#include "core/uncaught_errors.h"
+#include "ground/uncaught_errors.h"
 #include "engine/async.h"
 
 #include <QLoggingCategory>

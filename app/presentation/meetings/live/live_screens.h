@@ -15,8 +15,8 @@
 // whole and kept (and mirrored into the cached calendar events) only once the service stored it.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/agenda.h"
-#include "data/models/transcript_models.h"
+#include "ground/records/agenda.h"
+#include "ground/records/transcript_models.h"
 #include "data/events/event_bus.h"
 #include "presentation/meetings/live/agenda_editing.h"
 #include "presentation/meetings/live/live_transcript_relay.h"

@@ -1,10 +1,10 @@
 #include "presentation/meetings/live/past_meeting.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
-#include "core/uncaught_errors.h"
+#include "data/services/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/uncaught_errors.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/navigation.h"
 
 namespace mirel {
 

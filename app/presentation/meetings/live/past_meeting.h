@@ -8,7 +8,7 @@
 // its text and "Retry"; a failed later page is silent.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/transcript_models.h"
+#include "ground/records/transcript_models.h"
 #include "presentation/meetings/stats/stats_screens.h"
 #include "presentation/ui_kit/row_list_model.h"
 

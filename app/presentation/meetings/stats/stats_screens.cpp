@@ -1,8 +1,8 @@
 #include "presentation/meetings/stats/stats_screens.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
+#include "data/services/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/navigation/app_router.h"
 
 #include <QPointer>
 

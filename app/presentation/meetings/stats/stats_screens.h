@@ -9,7 +9,7 @@
 // the page closed is dropped.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/agenda.h"
+#include "ground/records/agenda.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "presentation/meetings/transcript/edit_speakers.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/router/app_router.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "ground/analytics/app_analytics.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 
 namespace mirel {

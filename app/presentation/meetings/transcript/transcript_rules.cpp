@@ -1,6 +1,6 @@
 #include "presentation/meetings/transcript/transcript_rules.h"
 
-#include "core/utils/date_utils.h"
+#include "ground/utils/date_utils.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The transcript screen's pure rules: when more pages are available, grouping lines by speaker,
 // the rename's outcome and the rename field's width.
 
-#include "data/models/transcript_models.h"
+#include "ground/records/transcript_models.h"
 
 #include <QList>
 #include <QString>

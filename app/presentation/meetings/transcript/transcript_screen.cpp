@@ -1,14 +1,14 @@
 #include "presentation/meetings/transcript/transcript_screen.h"
 
-#include "core/analytics/app_analytics.h"
-#include "core/global_members.h"
-#include "core/meetings_manager.h"
-#include "core/router/app_router.h"
-#include "core/router/navigation.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
-#include "data/models/comprehensive_insights.h"
+#include "data/services/meetings_manager.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/records/comprehensive_insights.h"
+#include "presentation/navigation/app_router.h"
+#include "presentation/navigation/global_members.h"
+#include "presentation/navigation/navigation.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 
 #include <QFont>

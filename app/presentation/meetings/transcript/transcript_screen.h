@@ -12,7 +12,7 @@
 // - back() fires RefreshMeetingsEvent, then pops.
 
 #include "data/datasource/remote/api_support.h"
-#include "data/models/transcript_models.h"
+#include "ground/records/transcript_models.h"
 #include "presentation/meetings/transcript/transcript_rules.h"
 #include "presentation/ui_kit/row_list_model.h"
 

@@ -2,8 +2,8 @@
 
 #include "microphone_settings.h"
 
+#include "data/network/rest_common.h"
 #include "engine/engine.h"
-#include "network_core/rest_common.h"
 #include "presentation/ui_kit/overlay_host.h"
 
 #include <QVariantList>

@@ -2,8 +2,8 @@
 
 #include "notification_sound.h"
 
-#include "core/uncaught_errors.h"
 #include "engine/engine.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/ui_kit/overlay_host.h"
 
 namespace mirel {

@@ -1,7 +1,7 @@
 #include "presentation/ui_kit/markdown/chat_link_launcher.h"
 
-#include "core/config/app_configuration.h"
 #include "engine/facilities/url_facility.h"
+#include "ground/config/app_configuration.h"
 
 #include <QUrl>
 #include <QUrlQuery>

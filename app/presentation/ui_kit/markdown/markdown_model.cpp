@@ -1,9 +1,9 @@
 #include "presentation/ui_kit/markdown/markdown_model.h"
 
-#include "core/config/app_configuration.h"
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/config/app_configuration.h"
 #include "presentation/ui_kit/markdown/chat_link_launcher.h"
 #include "presentation/ui_kit/markdown/markdown_document.h"
 

@@ -1,7 +1,7 @@
 #include "presentation/ui_kit/overlays/common_dropdown.h"
 
-#include "core/global_members.h"
 #include "engine/engine.h"
+#include "presentation/navigation/global_members.h"
 #include "presentation/ui_kit/overlay_host.h"
 
 #include <QDebug>

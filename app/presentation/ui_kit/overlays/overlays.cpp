@@ -1,10 +1,10 @@
 #include "presentation/ui_kit/overlays/overlays.h"
 
-#include "core/config/app_configuration.h"
-#include "core/uncaught_errors.h"
 #include "engine/engine.h"
 #include "engine/facilities/url_facility.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/config/app_configuration.h"
+#include "ground/uncaught_errors.h"
 #include "presentation/ui_kit/mobile_theme.h"
 #include "presentation/ui_kit/overlay_host.h"
 

@@ -80,7 +80,7 @@ Item {
                         size: 24
                         name: tileBox.modelData.icon
                         // The frame glyph is drawn in the primary text colour.
-                        color: tileBox.modelData.option === "frame" && Colors.textPrimary
+                        color: tileBox.modelData.option === "frame" ? Colors.textPrimary : "transparent"
                     }
                     InterText {
                         id: label

@@ -13,7 +13,7 @@ UIKitScope {
 
     Rectangle {
         anchors.fill: parent
-        color: root.theme.colors.background
+        color: Colors.background
     }
 
     MyApp {

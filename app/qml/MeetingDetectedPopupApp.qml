@@ -15,7 +15,7 @@ UIKitScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#1F1F1F"
+        color: Colors.panelBackground
         radius: 14
         clip: true
 
@@ -24,7 +24,7 @@ UIKitScope {
             objectName: "card"
             width: parent.width
             height: column.implicitHeight + 14 + 16
-            color: "#1F1F1F"
+            color: Colors.panelBackground
             radius: 14
             onHeightChanged: Qt.callLater(root.reportHeight)
             Component.onCompleted: Qt.callLater(root.reportHeight)
@@ -62,7 +62,7 @@ UIKitScope {
                                 font.weight: Font.ExtraBold
                                 lineHeightMode: Text.FixedHeight
                                 lineHeight: 16
-                                color: "#1F1F1F"
+                                color: Colors.panelBackground
                             }
                         }
                         Rectangle {
@@ -95,7 +95,7 @@ UIKitScope {
                             font.weight: Font.DemiBold
                             lineHeightMode: Text.FixedHeight
                             lineHeight: 14 * 1.2
-                            color: "#FFFFFF"
+                            color: Colors.textOnColor
                         }
                         Item { width: 1; height: 2; visible: subtitle.visible }
                         Text {
@@ -111,7 +111,7 @@ UIKitScope {
                             font.pixelSize: 12
                             lineHeightMode: Text.FixedHeight
                             lineHeight: 12 * 1.2
-                            color: "#B3B3B3"
+                            color: Colors.panelMuted
                         }
                     }
                     Item { width: 4; height: 1 }
@@ -121,7 +121,7 @@ UIKitScope {
                         height: 24
                         radius: 12
                         color: closeHover.hovered ? "#3A3A3A" : "#2A2A2A"
-                        SvgIcon { anchors.centerIn: parent; size: 14; name: "panel_close"; color: "#B3B3B3" }
+                        SvgIcon { anchors.centerIn: parent; size: 14; name: "panel_close"; color: Colors.panelMuted }
                         PanelHover {
                             id: closeHover
                             anchors.fill: parent
@@ -147,7 +147,7 @@ UIKitScope {
                     font.weight: Font.Bold
                     lineHeightMode: Text.FixedHeight
                     lineHeight: 19 * 1.25
-                    color: "#FFFFFF"
+                    color: Colors.textOnColor
                 }
 
                 Item { width: 1; height: 24; visible: buttons.visible }
@@ -162,12 +162,12 @@ UIKitScope {
                         width: (parent.width - 10) / 2
                         height: recordLabel.implicitHeight + 20
                         radius: 10
-                        color: recordHover.pressed ? Qt.darker("#E5484D", 1.1) : "#E5484D"
+                        color: recordHover.pressed ? Qt.darker(Colors.alertRed, 1.1) : Colors.alertRed
                         Row {
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width - 28)
                             spacing: 8
-                            Rectangle { width: 8; height: 8; radius: 4; color: "#FFFFFF"; anchors.verticalCenter: parent.verticalCenter }
+                            Rectangle { width: 8; height: 8; radius: 4; color: Colors.surface; anchors.verticalCenter: parent.verticalCenter }
                             Text {
                                 id: recordLabel
                                 width: Math.min(implicitWidth, parent.parent.width - 28 - 16)
@@ -180,7 +180,7 @@ UIKitScope {
                                 font.weight: Font.DemiBold
                                 lineHeightMode: Text.FixedHeight
                                 lineHeight: 14 * 1.2
-                                color: "#FFFFFF"
+                                color: Colors.textOnColor
                             }
                         }
                         PanelHover {
@@ -194,7 +194,7 @@ UIKitScope {
                         width: (parent.width - 10) / 2
                         height: recordLabel.implicitHeight + 20
                         radius: 10
-                        color: skipHover.pressed ? Qt.lighter("#3A3A3C", 1.2) : "#3A3A3C"
+                        color: skipHover.pressed ? Qt.lighter(Colors.panelButton, 1.2) : Colors.panelButton
                         Text {
                             anchors.centerIn: parent
                             text: "Skip"
@@ -204,7 +204,7 @@ UIKitScope {
                             font.weight: Font.DemiBold
                             lineHeightMode: Text.FixedHeight
                             lineHeight: 14 * 1.2
-                            color: "#FFFFFF"
+                            color: Colors.textOnColor
                         }
                         PanelHover {
                             id: skipHover

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import QtQuick.Controls
 
 // The root application: a page stack that follows the router, the bottom sheet above it, and the
@@ -52,7 +53,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            color: "#66000000"
+            color: Colors.scrim
             MouseArea { anchors.fill: parent } // taps outside the sheet do nothing
         }
 

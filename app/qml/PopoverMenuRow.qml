@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // A menu row: optional dot, the label in 12 points; hover white at 8%; a tap sends `key`.
 Rectangle {
     id: row
@@ -30,7 +31,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: "Inter"
             font.pixelSize: 12
-            color: "#FFFFFF"
+            color: Colors.textOnColor
         }
     }
     PanelHover {

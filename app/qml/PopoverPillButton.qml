@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // A rounded button: `color`, white at 8% blended over it on hover; the label in 11 points, 600.
 Rectangle {
     id: button
@@ -23,7 +24,7 @@ Rectangle {
         font.family: "Inter"
         font.pixelSize: 11
         font.weight: Font.DemiBold
-        color: "#FFFFFF"
+        color: Colors.textOnColor
     }
     PanelHover {
         id: hover

@@ -1,10 +1,11 @@
 import QtQuick
 
+import Mirel
 // An 8-point dot with a halo that grows from 8 to 16 points and fades while `pulsing`
 // (900 ms each way); still, the halo rests at its smallest.
 Item {
     id: root
-    property color color: "#E53935"
+    property color color: Colors.recording
     property bool pulsing: false
     property real t: 0
     width: 16

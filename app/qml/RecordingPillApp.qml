@@ -12,7 +12,7 @@ UIKitScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#1B1B1D"
+        color: Colors.pillBackground
         radius: 32
         clip: true
         border.width: 1
@@ -49,8 +49,8 @@ UIKitScope {
                     height: 10
                     radius: 5
                     border.width: 2
-                    border.color: "#1B1B1D"
-                    color: (root.model ? root.model.paused : false) ? "#FFA726" : Qt.tint("#E53935", Qt.rgba(1, 0.439, 0.384, glyph.t))
+                    border.color: Colors.pillBackground
+                    color: (root.model ? root.model.paused : false) ? Colors.recordingPaused : Qt.tint(Colors.recording, Qt.rgba(1, 0.439, 0.384, glyph.t))
                 }
             }
             Item { width: 10; height: 1 }
@@ -71,7 +71,7 @@ UIKitScope {
                         font.family: "Inter"
                         font.pixelSize: 17
                         font.weight: Font.DemiBold
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                 }
             }
@@ -101,7 +101,7 @@ UIKitScope {
                         font.family: "Inter"
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                     Text {
                         objectName: "subtitle"
@@ -122,10 +122,10 @@ UIKitScope {
                 objectName: "openButton"
                 anchors.verticalCenter: parent.verticalCenter
                 onHoveredChanged: root.model && root.model.hoverButton(objectName, hovered)
-                color: "#1FFFFFFF"
+                color: Colors.pillButton
                 tip: "Open Mirel"
                 onActivated: root.model && root.model.sendAction("open_mirel")
-                SvgIcon { anchors.centerIn: parent; size: 18; name: "mirel_circle"; color: "#FFFFFF" }
+                SvgIcon { anchors.centerIn: parent; size: 18; name: "mirel_circle"; color: Colors.textOnColor }
             }
             Item { width: 6; height: 1 }
             PillIconButton {
@@ -133,7 +133,7 @@ UIKitScope {
                 objectName: "pauseButton"
                 anchors.verticalCenter: parent.verticalCenter
                 onHoveredChanged: root.model && root.model.hoverButton(objectName, hovered)
-                color: "#1FFFFFFF"
+                color: Colors.pillButton
                 tip: (root.model ? root.model.paused : false) ? "Resume recording" : "Pause recording"
                 onActivated: root.model && root.model.sendAction((root.model ? root.model.paused : false) ? "resume_recording" : "pause_recording")
                 SvgIcon {
@@ -141,7 +141,7 @@ UIKitScope {
                     anchors.centerIn: parent
                     size: 20
                     name: (root.model ? root.model.paused : false) ? "pill_play_rounded" : "pill_pause_rounded"
-                    color: "#FFFFFF"
+                    color: Colors.textOnColor
                 }
             }
             Item { width: 6; height: 1 }
@@ -150,10 +150,10 @@ UIKitScope {
                 objectName: "stopButton"
                 anchors.verticalCenter: parent.verticalCenter
                 onHoveredChanged: root.model && root.model.hoverButton(objectName, hovered)
-                color: "#E53935"
+                color: Colors.recording
                 tip: "Stop recording"
                 onActivated: root.model && root.model.sendAction("stop_recording")
-                Rectangle { anchors.centerIn: parent; width: 10; height: 10; radius: 2; color: "#FFFFFF" }
+                Rectangle { anchors.centerIn: parent; width: 10; height: 10; radius: 2; color: Colors.surface }
             }
         }
 
@@ -173,9 +173,9 @@ UIKitScope {
             width: tipText.implicitWidth + 16
             height: tipText.implicitHeight + 8
             radius: 6
-            color: UIKitScope.theme ? UIKitScope.theme.colors.surface : "#FFFFFF"
+            color: Colors.surface
             border.width: 1
-            border.color: UIKitScope.theme ? UIKitScope.theme.colors.border : "#EEEDED"
+            border.color: Colors.border
             Text {
                 id: tipText
                 anchors.centerIn: parent
@@ -183,7 +183,7 @@ UIKitScope {
                 textFormat: Text.PlainText
                 font.family: "Inter"
                 font.pixelSize: 12
-                color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+                color: Colors.textPrimary
             }
         }
     }

@@ -13,7 +13,7 @@ UIKitScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#1B1B1D"
+        color: Colors.pillBackground
         radius: 12
         clip: true
 
@@ -35,7 +35,7 @@ UIKitScope {
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     font.letterSpacing: 0.2
-                    color: "#FFFFFF"
+                    color: Colors.textOnColor
                 }
                 Text {
                     objectName: "versionText"
@@ -123,7 +123,7 @@ UIKitScope {
                                             height: 6
                                             radius: 3
                                             anchors.verticalCenter: parent.verticalCenter
-                                            color: (root.model ? root.model.next : ({})).ongoing ? "#E53935" : "#4FC3F7"
+                                            color: (root.model ? root.model.next : ({})).ongoing ? Colors.recording : "#4FC3F7"
                                         }
                                         Text {
                                             objectName: "nextCaption"
@@ -147,7 +147,7 @@ UIKitScope {
                                         font.family: "Inter"
                                         font.pixelSize: 13
                                         font.weight: Font.DemiBold
-                                        color: "#FFFFFF"
+                                        color: Colors.textOnColor
                                     }
                                     Item { width: 1; height: 6 }
                                     Item {
@@ -170,7 +170,7 @@ UIKitScope {
                                             width: joinText.implicitWidth + 20
                                             height: joinText.implicitHeight + 8
                                             radius: 6
-                                            color: (root.model ? root.model.next : ({})).ongoing ? "#CCE53935"
+                                            color: (root.model ? root.model.next : ({})).ongoing ? Colors.recordingButton
                                                  : (joinHover.hovered ? Qt.rgba(1, 1, 1, 0.2) : "#22FFFFFF")
                                             Text {
                                                 id: joinText
@@ -180,7 +180,7 @@ UIKitScope {
                                                 font.family: "Inter"
                                                 font.pixelSize: 11
                                                 font.weight: Font.DemiBold
-                                                color: "#FFFFFF"
+                                                color: Colors.textOnColor
                                             }
                                             PanelHover {
                                                 id: joinHover
@@ -212,7 +212,7 @@ UIKitScope {
                                     font.pixelSize: 10
                                     font.weight: Font.DemiBold
                                     font.letterSpacing: 0.6
-                                    color: "#88FFFFFF"
+                                    color: Colors.pillTextMuted
                                 }
                                 Repeater {
                                     model: section.modelData.rows
@@ -248,7 +248,7 @@ UIKitScope {
                                                     font.family: "Inter"
                                                     font.pixelSize: 12
                                                     font.weight: Font.Medium
-                                                    color: "#FFFFFF"
+                                                    color: Colors.textOnColor
                                                 }
                                                 Text {
                                                     objectName: "meetingTime"
@@ -256,7 +256,7 @@ UIKitScope {
                                                     textFormat: Text.PlainText
                                                     font.family: "Inter"
                                                     font.pixelSize: 10
-                                                    color: "#88FFFFFF"
+                                                    color: Colors.pillTextMuted
                                                 }
                                             }
                                             PanelHover {
@@ -290,7 +290,7 @@ UIKitScope {
                             visible: !(root.model ? root.model.recording : false)
                             label: "Start recording"
                             key: "start_recording"
-                            dotColor: "#E53935"
+                            dotColor: Colors.recording
                             onActivated: (k) => root.send(k)
                         }
                         Item {
@@ -318,7 +318,7 @@ UIKitScope {
                                             id: dot
                                             objectName: "recordingDot"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            color: (root.model ? root.model.paused : false) ? "#FFA726" : "#E53935"
+                                            color: (root.model ? root.model.paused : false) ? Colors.recordingPaused : Colors.recording
                                             pulsing: (root.model ? root.model.recording : false) && !(root.model ? root.model.paused : false)
                                         }
                                         Text {
@@ -331,7 +331,7 @@ UIKitScope {
                                             font.family: "Inter"
                                             font.pixelSize: 12
                                             font.weight: Font.DemiBold
-                                            color: "#FFFFFF"
+                                            color: Colors.textOnColor
                                         }
                                         Text {
                                             objectName: "elapsed"
@@ -342,7 +342,7 @@ UIKitScope {
                                             font.family: "Inter"
                                             font.pixelSize: 14
                                             font.weight: Font.DemiBold
-                                            color: "#FFFFFF"
+                                            color: Colors.textOnColor
                                         }
                                     }
                                     Item { width: 1; height: 10 }
@@ -353,7 +353,7 @@ UIKitScope {
                                             width: (recColumn.width - 6) / 2
                                             label: (root.model ? root.model.paused : false) ? "Resume" : "Pause"
                                             key: (root.model ? root.model.paused : false) ? "resume_recording" : "pause_recording"
-                                            color: "#1FFFFFFF"
+                                            color: Colors.pillButton
                                             onActivated: (k) => root.send(k)
                                         }
                                         PopoverPillButton {
@@ -361,7 +361,7 @@ UIKitScope {
                                             width: (recColumn.width - 6) / 2
                                             label: "Finish"
                                             key: "stop_recording"
-                                            color: "#CCE53935"
+                                            color: Colors.recordingButton
                                             onActivated: (k) => root.send(k)
                                         }
                                     }

@@ -177,6 +177,48 @@ private slots:
         QCOMPARE(seen.size(), 2);
     }
 
+    // The singletons `Colors` and `Typography` answer the theme's tokens, also in an item that
+    // has no scope yet (where `UIKitScope.theme` is still null).
+    void singletonsAnswerTheThemesTokens_data()
+    {
+        QTest::addColumn<bool>("inScope");
+        QTest::newRow("under the root scope") << true;
+        QTest::newRow("without a scope") << false;
+    }
+    void singletonsAnswerTheThemesTokens()
+    {
+        QFETCH(bool, inScope);
+        KitEngine kit(QStringLiteral("tokens"));
+        QQuickItem *item = kit.create("Item { readonly property var colors: Colors\n"
+                                      "  readonly property var typography: Typography\n"
+                                      "  readonly property color primary: Colors.textPrimary\n"
+                                      "  readonly property font body: Typography.bodyM.font }",
+                                      {}, inScope);
+        QVERIFY2(item, qPrintable(kit.warnings()));
+        QObject *colors = item->property("colors").value<QObject *>();
+        QVERIFY(colors);
+        const QMetaObject *meta = kit.theme()->colors()->metaObject();
+        int tokens = 0;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const char *name = meta->property(i).name();
+            QCOMPARE(colors->property(name).value<QColor>(), kit.theme()->colors()->property(name).value<QColor>());
+            ++tokens;
+        }
+        QVERIFY(tokens > 19);
+        QCOMPARE(item->property("primary").value<QColor>(), QColor::fromRgba(ui_kit::palette::textPrimary));
+        QCOMPARE(item->property("body").value<QFont>(), kit.theme()->typography()->bodyM()->font());
+        auto *typography = item->property("typography").value<QObject *>();
+        QVERIFY(typography);
+        for (const auto &style : ui_kit::textStyles) {
+            auto *ours = typography->property(style.name).value<MobileTextStyle *>();
+            auto *theirs = kit.theme()->typography()->property(style.name).value<MobileTextStyle *>();
+            QVERIFY(ours && theirs);
+            QCOMPARE(ours->font(), theirs->font());
+            QCOMPARE(ours->lineHeight(), theirs->lineHeight());
+        }
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // Every family a kit text names is drawn in the installed Inter, at the alias's weight floor.
     void fontAliases_data()
     {

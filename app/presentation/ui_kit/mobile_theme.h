@@ -12,29 +12,125 @@
 
 namespace mirel::ui_kit {
 
-// The palette (ARGB).
+// The palette (ARGB): every colour the views draw with a name, written once here. The list makes
+// the constants below, the theme's `colors` object and the QML singleton `Colors` (KitColors).
+// The first tokens are the kit's own; the rest name what one colour is for where views use it in
+// several places.
+#define MIREL_PALETTE_TOKENS(X)                                                                    \
+    X(textPrimary, 0xFF15272D)                                                                     \
+    X(textSecondary, 0xFF7E818B)                                                                   \
+    X(textTertiary, 0xFF666870)                                                                    \
+    X(textHint, 0xFFAEB0B7)                                                                        \
+    X(background, 0xFFFBF9F9)                                                                      \
+    X(surface, 0xFFFFFFFF)                                                                         \
+    X(border, 0xFFEEEDED)                                                                          \
+    X(inputBorder, 0xFFD0D2D8)                                                                     \
+    X(brand, 0xFF6F5BF0)                                                                           \
+    X(brandGradientEnd, 0xFF953CFB)                                                                \
+    X(accent, 0xFF5B86F0)                                                                          \
+    X(accentSurface, 0xFFF2F5FE)                                                                   \
+    X(accentBorder, 0xFFCEDBFA)                                                                    \
+    X(success, 0xFF14CA6F)                                                                         \
+    X(successText, 0xFF0F9A54)                                                                     \
+    X(successSurface, 0xFFECFBF3)                                                                  \
+    X(successBorder, 0xFFB8EFD4)                                                                   \
+    X(warning, 0xFFF0A13A)                                                                         \
+    X(danger, 0xFFFF1F1F)                                                                          \
+    /* The modal barrier behind dialogs and sheets. */                                             \
+    X(barrier, 0x8A000000)                                                                         \
+    /* Text and icons on a coloured or dark fill (buttons, badges, the tray and pill). */          \
+    X(textOnColor, 0xFFFFFFFF)                                                                     \
+    /* Pure black: the older text helpers' default, black icons, outlines and spinners. */         \
+    X(inkBlack, 0xFF000000)                                                                        \
+    /* Grey of chevrons, section headers, error-state icons and unselected tab icons. */           \
+    X(muted, 0xFF9E9E9E)                                                                           \
+    /* The translucent scrim behind pickers, dialogs, sheets and busy layers. */                   \
+    X(scrim, 0x66000000)                                                                           \
+    /* A busy spinner's stroke over a page. */                                                     \
+    X(spinner, 0x73000000)                                                                         \
+    /* Hairline outline of switches and bars on white. */                                          \
+    X(hairline, 0x1A000000)                                                                        \
+    /* Shadows: the near one of menus, toasts and raised buttons, the far one, a card's faint. */  \
+    X(shadowNear, 0x33000000)                                                                      \
+    X(shadowFar, 0x1F000000)                                                                       \
+    X(shadowFaint, 0x05000000)                                                                     \
+    /* Press and hover shades of the primary text colour, and of the brand on brand links. */     \
+    X(pressedOverlay, 0x1F15272D)                                                                  \
+    X(hoverOverlay, 0x1415272D)                                                                    \
+    X(brandPressed, 0x1F6F5BF0)                                                                    \
+    X(brandHovered, 0x146F5BF0)                                                                    \
+    /* The dark primary button while pressed, and a primary outline or label when disabled. */    \
+    X(primaryPressed, 0xFF2C3C42)                                                                  \
+    X(textDisabled, 0x6115272D)                                                                    \
+    /* Fill of a button that cannot be pressed yet, and of an unchosen option's ring. */          \
+    X(disabledFill, 0xFFD9D9D9)                                                                    \
+    /* Soft fill of round icon buttons and of hovered rows. */                                     \
+    X(hoverFill, 0xFFF4F1F1)                                                                       \
+    /* Errors: texts, field outlines, the error snack bar, the disconnected dot. */               \
+    X(error, 0xFFF44336)                                                                           \
+    /* Delete actions (swipe to delete) and the agenda forms' errors. */                           \
+    X(destructive, 0xFFE53935)                                                                     \
+    /* Outline of a delete button on white. */                                                     \
+    X(dangerBorder, 0x1FFF1F1F)                                                                    \
+    /* The meeting panel's Record button, a missed voice sample and the voice check's message. */  \
+    X(alertRed, 0xFFE5484D)                                                                        \
+    /* The recording red of the tray, the pill and the pulsing dot; its paused amber; the */       \
+    /* tray's red buttons. */                                                                      \
+    X(recording, 0xFFE53935)                                                                       \
+    X(recordingPaused, 0xFFFFA726)                                                                 \
+    X(recordingButton, 0xCCE53935)                                                                 \
+    /* The dark tray popover and recording pill: background, their buttons, muted labels. */      \
+    X(pillBackground, 0xFF1B1B1D)                                                                  \
+    X(pillButton, 0x1FFFFFFF)                                                                      \
+    X(pillTextMuted, 0x88FFFFFF)                                                                   \
+    /* The meeting-detected panel: background, the Skip button, the close icon. */                \
+    X(panelBackground, 0xFF1F1F1F)                                                                 \
+    X(panelButton, 0xFF3A3A3C)                                                                     \
+    X(panelMuted, 0xFFB3B3B3)                                                                      \
+    /* Loading placeholders: the shimmer's base and highlight, the transcript's bars, Today's. */  \
+    X(shimmerBase, 0xB3F5F1F1)                                                                     \
+    X(shimmerHighlight, 0x99D3CFCF)                                                                \
+    X(skeleton, 0x80EEEDED)                                                                        \
+    X(todaySkeleton, 0xFFF0EEEE)                                                                   \
+    /* Drag handle and dividers of bottom sheets. */                                               \
+    X(sheetLine, 0xFFE0E0E0)                                                                       \
+    /* Action text of the older alert and confirmation dialogs. */                                 \
+    X(dialogAction, 0xFF006874)                                                                    \
+    /* Body text of Today's and the notifications' cards; their quiet fill; Today's chips. */     \
+    X(cardBodyText, 0xFF45474D)                                                                    \
+    X(quietFill, 0xFFF5F5F5)                                                                       \
+    X(todayChip, 0xFFF0F0F0)                                                                       \
+    /* Outline of the live voice-note cards. */                                                    \
+    X(voiceNoteCardBorder, 0xFFF0F0F0)                                                             \
+    /* Metric values: talk time, agenda coverage, the progress ring. */                           \
+    X(metric, 0xFF5DDAB7)                                                                          \
+    /* Insights: outlines, the negative level and its fill, the warning level's fill. */          \
+    X(insightBorder, 0xFFE8E2E2)                                                                   \
+    X(negative, 0xFFD64545)                                                                        \
+    X(negativeSurface, 0xFFFDEDED)                                                                 \
+    X(warningSurface, 0xFFFDCB6E)                                                                  \
+    /* Avatars: the owner initials' fill, a participant's fill, the profile picture's stand-in. */ \
+    X(avatarFill, 0xFFC1B9F9)                                                                      \
+    X(participantAvatar, 0xFFE4EBFD)                                                               \
+    X(avatarPlaceholder, 0xFFF1F1F1)                                                               \
+    /* The calendar pages' search field and dropdown fill. */                                     \
+    X(calendarField, 0xFFF4F4F6)                                                                   \
+    /* Chat: outlines, the composer's outline and idle send button, muted text, chips, rows. */   \
+    X(chatBorder, 0xFFEAECF0)                                                                      \
+    X(chatBorderStrong, 0xFFD0D5DD)                                                                \
+    X(chatTextMuted, 0xFF667085)                                                                   \
+    X(chatChip, 0xFFF2F4F7)                                                                        \
+    X(chatSurface, 0xFFF9FAFB)                                                                     \
+    /* A status bar's default colour. */                                                           \
+    X(statusBar, 0xFF0BAEFF)                                                                       \
+    /* The dashboard: the selected tab's ink, its accent button. */                               \
+    X(tabSelected, 0xFF1A1A1A)                                                                     \
+    X(dashboardAccent, 0xFF6C4DFF)
+
 namespace palette {
-inline constexpr QRgb textPrimary = 0xFF15272D;
-inline constexpr QRgb textSecondary = 0xFF7E818B;
-inline constexpr QRgb textTertiary = 0xFF666870;
-inline constexpr QRgb textHint = 0xFFAEB0B7;
-inline constexpr QRgb background = 0xFFFBF9F9;
-inline constexpr QRgb surface = 0xFFFFFFFF;
-inline constexpr QRgb border = 0xFFEEEDED;
-inline constexpr QRgb inputBorder = 0xFFD0D2D8;
-inline constexpr QRgb brand = 0xFF6F5BF0;
-inline constexpr QRgb brandGradientEnd = 0xFF953CFB;
-inline constexpr QRgb accent = 0xFF5B86F0;
-inline constexpr QRgb accentSurface = 0xFFF2F5FE;
-inline constexpr QRgb accentBorder = 0xFFCEDBFA;
-inline constexpr QRgb success = 0xFF14CA6F;
-inline constexpr QRgb successText = 0xFF0F9A54;
-inline constexpr QRgb successSurface = 0xFFECFBF3;
-inline constexpr QRgb successBorder = 0xFFB8EFD4;
-inline constexpr QRgb warning = 0xFFF0A13A;
-inline constexpr QRgb danger = 0xFFFF1F1F;
-// The modal barrier behind dialogs and sheets.
-inline constexpr QRgb barrier = 0x8A000000;
+#define MIREL_PALETTE_CONSTANT(name, argb) inline constexpr QRgb name = argb;
+MIREL_PALETTE_TOKENS(MIREL_PALETTE_CONSTANT)
+#undef MIREL_PALETTE_CONSTANT
 } // namespace palette
 
 // One shadow of a stack: colour (ARGB), offsets and blur in pt.
@@ -83,52 +179,32 @@ constexpr qreal u(qreal n) { return n * spacingUnit; }
 
 namespace mirel {
 
+// The palette's tokens as CONSTANT colour properties, one per token of MIREL_PALETTE_TOKENS.
 class MobileColorsImpl : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-#define MIREL_COLOR_TOKEN(name) \
-    QColor name() const { return QColor::fromRgba(ui_kit::palette::name); }
-    Q_PROPERTY(QColor textPrimary READ textPrimary CONSTANT)
-    Q_PROPERTY(QColor textSecondary READ textSecondary CONSTANT)
-    Q_PROPERTY(QColor textTertiary READ textTertiary CONSTANT)
-    Q_PROPERTY(QColor textHint READ textHint CONSTANT)
-    Q_PROPERTY(QColor background READ background CONSTANT)
-    Q_PROPERTY(QColor surface READ surface CONSTANT)
-    Q_PROPERTY(QColor border READ border CONSTANT)
-    Q_PROPERTY(QColor inputBorder READ inputBorder CONSTANT)
-    Q_PROPERTY(QColor brand READ brand CONSTANT)
-    Q_PROPERTY(QColor brandGradientEnd READ brandGradientEnd CONSTANT)
-    Q_PROPERTY(QColor accent READ accent CONSTANT)
-    Q_PROPERTY(QColor accentSurface READ accentSurface CONSTANT)
-    Q_PROPERTY(QColor accentBorder READ accentBorder CONSTANT)
-    Q_PROPERTY(QColor success READ success CONSTANT)
-    Q_PROPERTY(QColor successText READ successText CONSTANT)
-    Q_PROPERTY(QColor successSurface READ successSurface CONSTANT)
-    Q_PROPERTY(QColor successBorder READ successBorder CONSTANT)
-    Q_PROPERTY(QColor warning READ warning CONSTANT)
-    Q_PROPERTY(QColor danger READ danger CONSTANT)
+#define MIREL_COLOR_PROPERTY(name, argb) Q_PROPERTY(QColor name READ name CONSTANT)
+    MIREL_PALETTE_TOKENS(MIREL_COLOR_PROPERTY)
+#undef MIREL_COLOR_PROPERTY
 public:
     using QObject::QObject;
-    MIREL_COLOR_TOKEN(textPrimary)
-    MIREL_COLOR_TOKEN(textSecondary)
-    MIREL_COLOR_TOKEN(textTertiary)
-    MIREL_COLOR_TOKEN(textHint)
-    MIREL_COLOR_TOKEN(background)
-    MIREL_COLOR_TOKEN(surface)
-    MIREL_COLOR_TOKEN(border)
-    MIREL_COLOR_TOKEN(inputBorder)
-    MIREL_COLOR_TOKEN(brand)
-    MIREL_COLOR_TOKEN(brandGradientEnd)
-    MIREL_COLOR_TOKEN(accent)
-    MIREL_COLOR_TOKEN(accentSurface)
-    MIREL_COLOR_TOKEN(accentBorder)
-    MIREL_COLOR_TOKEN(success)
-    MIREL_COLOR_TOKEN(successText)
-    MIREL_COLOR_TOKEN(successSurface)
-    MIREL_COLOR_TOKEN(successBorder)
-    MIREL_COLOR_TOKEN(warning)
-    MIREL_COLOR_TOKEN(danger)
-#undef MIREL_COLOR_TOKEN
+#define MIREL_COLOR_GETTER(name, argb) \
+    QColor name() const { return QColor::fromRgba(ui_kit::palette::name); }
+    MIREL_PALETTE_TOKENS(MIREL_COLOR_GETTER)
+#undef MIREL_COLOR_GETTER
+};
+
+// QML's way to read a colour: `color: Colors.textPrimary`. A stateless singleton (one per QML
+// engine) with the same tokens as the theme's `colors`, readable before an item has a scope.
+class KitColors : public MobileColorsImpl {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Colors)
+    QML_SINGLETON
+public:
+    explicit KitColors(QObject *parent = nullptr)
+        : MobileColorsImpl(parent)
+    {
+    }
 };
 
 // One text style as QML reads it: `font` is ready to assign (Inter through the font alias
@@ -175,6 +251,21 @@ public:
 
 private:
     std::array<MobileTextStyle *, ui_kit::textStyles.size()> m_styles{};
+};
+
+// QML's way to read a text style: `font: Typography.bodyM.font` with
+// `lineHeight: Typography.bodyM.pixelSize * Typography.bodyM.lineHeight` (Text.FixedHeight). A
+// stateless singleton (one per QML engine) with the theme's seven styles, readable before an item
+// has a scope.
+class KitTypography : public MobileTypographyImpl {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Typography)
+    QML_SINGLETON
+public:
+    explicit KitTypography(QObject *parent = nullptr)
+        : MobileTypographyImpl(parent)
+    {
+    }
 };
 
 // Spacing on the 4 pt unit: `unit`, and `u(n)` for n units.

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../ui_kit"
 
 // The developer links page: a back arrow, who is signed in, and a link to every route and page.
@@ -9,7 +10,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: theme.colors.background
+    color: Colors.background
 
     IosBack {
         id: back
@@ -27,7 +28,7 @@ Rectangle {
             font.pixelSize: 28
             font.weight: Font.DemiBold
             font.family: "Inter"
-            color: root.theme.colors.textPrimary
+            color: Colors.textPrimary
         }
         Text {
             width: parent.width
@@ -36,7 +37,7 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: 13
             font.family: "Inter"
-            color: root.theme.colors.textSecondary
+            color: Colors.textSecondary
         }
     }
 
@@ -51,7 +52,7 @@ Rectangle {
             required property int index
             width: list.width
             height: 52
-            color: hover.containsMouse ? "#F4F1F1" : "transparent"
+            color: hover.containsMouse ? Colors.hoverFill : "transparent"
 
             Column {
                 anchors { left: parent.left; leftMargin: 24; right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
@@ -61,7 +62,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.family: "Inter"
-                    color: root.theme.colors.textPrimary
+                    color: Colors.textPrimary
                 }
                 Text {
                     width: parent.width
@@ -70,10 +71,10 @@ Rectangle {
                     elide: Text.ElideRight
                     font.pixelSize: 11
                     font.family: "Inter"
-                    color: root.theme.colors.textSecondary
+                    color: Colors.textSecondary
                 }
             }
-            Rectangle { anchors.bottom: parent.bottom; x: 24; width: parent.width - 48; height: 1; color: root.theme.colors.border }
+            Rectangle { anchors.bottom: parent.bottom; x: 24; width: parent.width - 48; height: 1; color: Colors.border }
             MouseArea {
                 id: hover
                 anchors.fill: parent

@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // A location that matches no route.
 Rectangle {
     id: root
@@ -8,7 +9,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: theme.colors.background
+    color: Colors.background
 
     PageHeader {
         id: header
@@ -26,7 +27,7 @@ Rectangle {
             text: "Nothing lives at this address:"
             font.pixelSize: 14
             font.family: "Inter"
-            color: root.theme.colors.textPrimary
+            color: Colors.textPrimary
         }
         Text {
             width: parent.width
@@ -35,7 +36,7 @@ Rectangle {
             wrapMode: Text.WrapAnywhere
             font.pixelSize: 13
             font.family: "Inter"
-            color: root.theme.colors.textSecondary
+            color: Colors.textSecondary
         }
     }
 }

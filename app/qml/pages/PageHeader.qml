@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // The top bar of the stand-in pages: back (when there is a page below) and a title.
 Rectangle {
     id: header
@@ -9,9 +10,9 @@ Rectangle {
     property bool canGoBack: router.pages.length > 1
 
     height: 56
-    color: theme.colors.surface
+    color: Colors.surface
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: header.theme.colors.border }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Colors.border }
 
     Text {
         id: back
@@ -20,7 +21,7 @@ Rectangle {
         text: "‹ Back"
         font.pixelSize: 14
         font.family: "Inter"
-        color: header.theme.colors.textSecondary
+        color: Colors.textSecondary
         MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: header.router.pop() }
     }
 
@@ -34,7 +35,7 @@ Rectangle {
         font.pixelSize: 17
         font.weight: Font.DemiBold
         font.family: "Inter"
-        color: header.theme.colors.textPrimary
+        color: Colors.textPrimary
     }
 
     Text {
@@ -42,7 +43,7 @@ Rectangle {
         text: "Home"
         font.pixelSize: 14
         font.family: "Inter"
-        color: header.theme.colors.textSecondary
+        color: Colors.textSecondary
         MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: header.router.go("/") }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // Stands in for a screen that is not built yet: its name, its route and parameters, and what
 // will build it. Parameters come from links, so they are shown as plain text.
 Rectangle {
@@ -11,7 +12,7 @@ Rectangle {
     property QtObject viewModel
 
     readonly property var parameterNames: Object.keys(page.arguments)
-    color: theme.colors.background
+    color: Colors.background
 
     PageHeader {
         id: header
@@ -36,7 +37,7 @@ Rectangle {
                 text: "Placeholder screen"
                 font.pixelSize: 12
                 font.family: "Inter"
-                color: root.theme.colors.textSecondary
+                color: Colors.textSecondary
             }
         }
 
@@ -47,7 +48,7 @@ Rectangle {
             wrapMode: Text.WrapAnywhere
             font.pixelSize: 14
             font.family: "Inter"
-            color: root.theme.colors.textPrimary
+            color: Colors.textPrimary
         }
 
         Text {
@@ -55,7 +56,7 @@ Rectangle {
             text: "No parameters"
             font.pixelSize: 13
             font.family: "Inter"
-            color: root.theme.colors.textSecondary
+            color: Colors.textSecondary
         }
 
         Repeater {
@@ -68,7 +69,7 @@ Rectangle {
                 wrapMode: Text.WrapAnywhere
                 font.pixelSize: 13
                 font.family: "Inter"
-                color: root.theme.colors.textPrimary
+                color: Colors.textPrimary
             }
         }
 
@@ -80,7 +81,7 @@ Rectangle {
             wrapMode: Text.Wrap
             font.pixelSize: 12
             font.family: "Inter"
-            color: root.theme.colors.textSecondary
+            color: Colors.textSecondary
         }
 
         Text {
@@ -89,7 +90,7 @@ Rectangle {
             font.pixelSize: 14
             font.weight: Font.DemiBold
             font.family: "Inter"
-            color: root.theme.colors.textPrimary
+            color: Colors.textPrimary
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.router.pop() }
         }
     }

@@ -1,11 +1,12 @@
 import QtQuick
 
+import Mirel
 // AnimatedWaveformWidget: a 24 × 24 badge of five bars that pulse on their own in `color`; each
 // bar grows from half its peak to its peak and back, centred on the badge's middle line.
 Item {
     id: root
 
-    property color color: "#FF6F5BF0"
+    property color color: Colors.brand
 
     readonly property var durations: [500, 400, 300, 400, 500]
     readonly property var peaks: [6.67, 16.67, 13.33, 6.67, 10.0]

@@ -14,7 +14,6 @@ Item {
     property QtObject overlay
 
     readonly property real maxHeight: (Window.window ? Window.window.height : 900) * 2 / 3
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 480
@@ -33,7 +32,7 @@ Item {
         y: header.y + header.height + 24
         width: sheet.width - 64
         height: 1
-        color: sheet.colors ? sheet.colors.border : "#FFEEEDED"
+        color: Colors.border
     }
     ListView {
         id: list
@@ -59,7 +58,7 @@ Item {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 text: modelData
-                color: "#FF000000"
+                color: Colors.inkBlack
             }
             Rectangle {
                 visible: index < sheet.names.length - 1
@@ -67,7 +66,7 @@ Item {
                 width: parent.width - 32
                 anchors.bottom: parent.bottom
                 height: 1
-                color: sheet.colors ? sheet.colors.border : "#FFEEEDED"
+                color: Colors.border
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // AudioWaveWidget: five thin white bars that pulse on their own (the recording button's mark).
 // The outer two grow from 6 to 12 pt over 1200 ms, the inner three from 2 to 20 pt over 700,
 // 800 and 900 ms, and back; the bars stay centred on the row's middle line.
@@ -27,7 +28,7 @@ Row {
                 width: 1.5
                 height: slot.barHeight
                 radius: 1.5
-                color: "#FFFFFFFF"
+                color: Colors.surface
             }
             SequentialAnimation on barHeight {
                 loops: Animation.Infinite

@@ -17,8 +17,8 @@ Shape {
             y1: 0
             x2: box.width
             y2: box.height
-            GradientStop { position: 0.8; color: UIKitScope.theme ? UIKitScope.theme.colors.brand : "transparent" }
-            GradientStop { position: 0.99; color: UIKitScope.theme ? UIKitScope.theme.colors.brandGradientEnd : "transparent" }
+            GradientStop { position: 0.8; color: Colors.brand }
+            GradientStop { position: 0.99; color: Colors.brandGradientEnd }
         }
         startX: box.r
         startY: 0

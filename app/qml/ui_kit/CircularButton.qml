@@ -17,7 +17,7 @@ Button {
     property string imagePath
     property bool isLoading: false
     property bool isStreched: false
-    property color loaderColour: "#FFFFFFFF"
+    property color loaderColour: Colors.textOnColor
     property bool loaderReplacesContent: false
 
     readonly property bool hasIcon: imagePath.length > 0

@@ -30,7 +30,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(root.size, 36)
         height: width
-        color: UIKitScope.theme ? UIKitScope.theme.colors.brand : "#FF6F5BF0"
+        color: Colors.brand
         visible: picture.status === CircularImage.Loading
     }
     Loader {

@@ -1,11 +1,12 @@
 import QtQuick
+import Mirel
 import QtQuick.Shapes
 
 // An indeterminate circular progress indicator: an arc of `strokeWidth` in `color` that grows,
 // shrinks and turns, inside a square of the item's size. Runs while visible.
 Item {
     id: root
-    property color color: "#73000000"
+    property color color: Colors.spinner
     property real strokeWidth: 4
     property bool running: visible
 

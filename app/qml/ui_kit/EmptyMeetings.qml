@@ -27,7 +27,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "All clear, let your mirels wander."
             fontSize: 14
-            color: UIKitScope.theme ? UIKitScope.theme.colors.textSecondary : "#000000"
+            color: Colors.textSecondary
         }
     }
 }

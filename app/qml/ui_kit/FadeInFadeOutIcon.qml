@@ -5,7 +5,7 @@ import Mirel
 // (cubic 0.42, 0, 0.58, 1), for as long as it exists.
 Item {
     id: root
-    property color color: "#FFFF1F1F"
+    property color color: Colors.danger
 
     implicitWidth: 8
     implicitHeight: 8

@@ -7,19 +7,18 @@ import Mirel
 // `textHint`. Controls Basic, styled here only.
 TextField {
     id: field
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     leftPadding: 12
     rightPadding: 12
     topPadding: 12
     bottomPadding: 12
     font: TextStyles.font("Inter", 16, 400)
-    color: colors ? colors.textPrimary : "#000000"
-    placeholderTextColor: colors ? colors.textHint : "#AEB0B7"
+    color: Colors.textPrimary
+    placeholderTextColor: Colors.textHint
     background: Rectangle {
         radius: 8
-        color: field.colors ? field.colors.background : "transparent"
+        color: Colors.background
         border.width: 1
-        border.color: field.colors ? field.colors.border : "transparent"
+        border.color: Colors.border
     }
 }

@@ -9,7 +9,7 @@ Rectangle {
     id: ink
     property bool pressed: false
     anchors.fill: parent
-    color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "transparent"
+    color: Colors.textPrimary
     opacity: pressed ? 0.08 : 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 120 } }

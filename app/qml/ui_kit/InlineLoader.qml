@@ -1,11 +1,12 @@
 import QtQuick
 
+import Mirel
 // The inline progress widget (`loader(colour, size)`): a square box of `size` (12 unless told)
 // holding an iOS-style activity indicator of radius `size` in `color`, centred. As on iOS the
 // indicator's ticks reach `size` from the centre, past the box.
 Item {
     id: root
-    property color color: "#FF000000"
+    property color color: Colors.inkBlack
     property real size: 12
     property bool running: visible
 

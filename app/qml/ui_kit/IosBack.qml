@@ -8,7 +8,6 @@ Item {
     id: button
 
     property var action: null
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     implicitWidth: 48
     implicitHeight: 48
@@ -32,6 +31,6 @@ Item {
         anchors.centerIn: parent
         name: "0xE093"
         size: 24
-        color: button.colors ? button.colors.textPrimary : "transparent"
+        color: Colors.textPrimary
     }
 }

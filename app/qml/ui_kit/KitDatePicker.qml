@@ -63,13 +63,13 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: if (!answered) cancelled()
 
-    T.Overlay.modal: Rectangle { color: "#66000000" }
+    T.Overlay.modal: Rectangle { color: Colors.scrim }
 
     background: Rectangle {
         radius: 16
-        color: "#FFFFFF"
+        color: Colors.surface
         border.width: 0.5
-        border.color: "#EEEDED"
+        border.color: Colors.border
     }
 
     contentItem: Column {
@@ -83,7 +83,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 fontSize: 16
                 fontWeight: 500
-                color: "#15272D"
+                color: Colors.textPrimary
                 text: Qt.locale("en_US").standaloneMonthName(picker.shownMonth, Locale.LongFormat) + " " + picker.shownYear
             }
             Row {
@@ -96,7 +96,7 @@ Popup {
                     enabled: picker.canGoBack
                     opacity: enabled ? 1 : 0.3
                     onClicked: picker.step(-1)
-                    contentItem: SvgIcon { name: "md_chevron_right"; size: 20; color: "#15272D"; rotation: 180 }
+                    contentItem: SvgIcon { name: "md_chevron_right"; size: 20; color: Colors.textPrimary; rotation: 180 }
                     background: Item {}
                 }
                 AbstractButton {
@@ -105,7 +105,7 @@ Popup {
                     enabled: picker.canGoForward
                     opacity: enabled ? 1 : 0.3
                     onClicked: picker.step(1)
-                    contentItem: SvgIcon { name: "md_chevron_right"; size: 20; color: "#15272D" }
+                    contentItem: SvgIcon { name: "md_chevron_right"; size: 20; color: Colors.textPrimary }
                     background: Item {}
                 }
             }
@@ -120,7 +120,7 @@ Popup {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 font: TextStyles.font("Inter", 12, 400)
-                color: "#7E818B"
+                color: Colors.textSecondary
             }
         }
 
@@ -153,9 +153,9 @@ Popup {
                     width: 34
                     height: 34
                     radius: 17
-                    color: cell.selected ? "#15272D" : (cell.hovered && cell.enabled ? "#F2F1F1" : "transparent")
+                    color: cell.selected ? Colors.textPrimary : (cell.hovered && cell.enabled ? "#F2F1F1" : "transparent")
                     border.width: cell.model.today && !cell.selected ? 1 : 0
-                    border.color: "#15272D"
+                    border.color: Colors.textPrimary
                 }
                 contentItem: Text {
                     text: cell.model.day
@@ -163,7 +163,7 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     font: TextStyles.font("Inter", 14, 400)
-                    color: cell.selected ? "#FFFFFF" : (cell.inRange ? "#15272D" : "#D0D2D8")
+                    color: cell.selected ? Colors.textOnColor : (cell.inRange ? Colors.textPrimary : Colors.inputBorder)
                 }
             }
         }
@@ -184,7 +184,7 @@ Popup {
                     verticalAlignment: Text.AlignVCenter
                     fontSize: 14
                     fontWeight: 500
-                    color: "#5B86F0"
+                    color: Colors.accent
                     text: "Cancel"
                 }
             }

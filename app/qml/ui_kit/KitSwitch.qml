@@ -1,11 +1,12 @@
 import QtQuick
+import Mirel
 import QtQuick.Controls.Basic
 
 // An iOS-style switch: a 51 × 31 pill, the white knob with a soft shadow sliding over it, the
 // track in `onColor` when checked, light grey otherwise. `toggled()` follows a click or Space.
 Switch {
     id: control
-    property color onColor: "#5B86F0"
+    property color onColor: Colors.accent
     property color offColor: "#E9E9EA"
 
     padding: 0
@@ -28,9 +29,9 @@ Switch {
             radius: width / 2
             y: 2
             x: control.checked ? parent.width - width - 2 : 2
-            color: "#FFFFFF"
+            color: Colors.surface
             border.width: 0.5
-            border.color: "#1A000000"
+            border.color: Colors.hairline
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }

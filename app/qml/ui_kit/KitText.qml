@@ -11,7 +11,7 @@ Text {
     property real lineHeightMultiple: 0
     property real letterSpacingValue: NaN
 
-    color: "#000000"
+    color: Colors.inkBlack
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     font: {

@@ -53,13 +53,13 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: if (!answered) cancelled()
 
-    T.Overlay.modal: Rectangle { color: "#66000000" }
+    T.Overlay.modal: Rectangle { color: Colors.scrim }
 
     background: Rectangle {
         radius: 16
-        color: "#FFFFFF"
+        color: Colors.surface
         border.width: 0.5
-        border.color: "#EEEDED"
+        border.color: Colors.border
     }
 
     component Wheel: Tumbler {
@@ -79,7 +79,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font: TextStyles.font("Inter", 18, index === wheel.currentIndex ? 500 : 400)
-                color: index === wheel.currentIndex ? "#15272D" : "#AEB0B7"
+                color: index === wheel.currentIndex ? Colors.textPrimary : Colors.textHint
                 opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
             }
         }
@@ -91,7 +91,7 @@ Popup {
         InterText {
             fontSize: 16
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
             text: "Select time"
         }
 
@@ -103,9 +103,9 @@ Popup {
                 width: parent.width
                 height: 40
                 radius: 8
-                color: "#FBF9F9"
+                color: Colors.background
                 border.width: 0.5
-                border.color: "#EEEDED"
+                border.color: Colors.border
             }
             Row {
                 id: wheels
@@ -120,7 +120,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: ":"
                     font: TextStyles.font("Inter", 18, 500)
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 Wheel {
                     id: minuteWheel
@@ -150,7 +150,7 @@ Popup {
                     verticalAlignment: Text.AlignVCenter
                     fontSize: 14
                     fontWeight: 500
-                    color: "#7E818B"
+                    color: Colors.textSecondary
                     text: "Cancel"
                 }
             }
@@ -166,7 +166,7 @@ Popup {
                     verticalAlignment: Text.AlignVCenter
                     fontSize: 14
                     fontWeight: 500
-                    color: "#5B86F0"
+                    color: Colors.accent
                     text: "OK"
                 }
             }

@@ -6,5 +6,5 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     implicitHeight: 1
     height: 1
-    color: UIKitScope.theme ? UIKitScope.theme.colors.border : "#FFEEEDED"
+    color: Colors.border
 }

@@ -17,9 +17,8 @@ Item {
     property bool tappable: true
     signal tapped()
 
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
-    readonly property color waveColor: recording ? (colors ? colors.success : "#FF14CA6F")
-                                                 : (colors ? colors.textPrimary : "#FF15272D")
+    readonly property color waveColor: recording ? (Colors.success)
+                                                 : (Colors.textPrimary)
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 360
@@ -36,10 +35,10 @@ Item {
         width: root.width
         height: content.implicitHeight + 32
         radius: 12
-        color: "#FFFFFFFF"
+        color: Colors.surface
         border.width: 1
         // #FF9E9E9E at alpha 40 as it shows over the card's own white.
-        border.color: "#FFF0F0F0"
+        border.color: Colors.voiceNoteCardBorder
 
         MouseArea {
             anchors.fill: parent
@@ -69,7 +68,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     text: root.title
-                    color: root.colors ? root.colors.textPrimary : "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 AnimatedWaveformWidget {
                     objectName: "liveVoiceNoteBadge"
@@ -92,7 +91,7 @@ Item {
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, details.textRoom / 3)
                     text: root.firstDetail
-                    color: root.colors ? root.colors.textSecondary : "#FF7E818B"
+                    color: Colors.textSecondary
                 }
                 InterText {
                     objectName: "liveVoiceNoteDetail1"
@@ -101,14 +100,14 @@ Item {
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, details.textRoom / 3)
                     text: root.secondDetail
-                    color: root.colors ? root.colors.textSecondary : "#FF7E818B"
+                    color: Colors.textSecondary
                 }
                 Rectangle {
                     objectName: "liveVoiceNoteDot"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 2
                     height: 2
-                    color: root.colors ? root.colors.textSecondary : "#FF7E818B"
+                    color: Colors.textSecondary
                 }
                 InterText {
                     objectName: "liveVoiceNoteDetail2"
@@ -117,7 +116,7 @@ Item {
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, details.textRoom / 3)
                     text: root.thirdDetail
-                    color: root.colors ? root.colors.textSecondary : "#FF7E818B"
+                    color: Colors.textSecondary
                 }
             }
         }

@@ -15,7 +15,6 @@ Item {
     property QtObject levelSource
     property bool recording: false
 
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 480
@@ -32,7 +31,7 @@ Item {
     Item {
         id: outline
         objectName: "liveVoiceNoteWebBorder"
-        readonly property color color: root.recording ? (root.colors ? root.colors.danger : "#FFFF1F1F") : "#FFADAFB7"
+        readonly property color color: root.recording ? (Colors.danger) : "#FFADAFB7"
         width: root.width
         height: card.height
 
@@ -62,10 +61,10 @@ Item {
         width: root.width - 2
         height: content.implicitHeight + 32
         radius: 16
-        color: "#FFFFFFFF"
+        color: Colors.surface
         border.width: 1
         // #FF9E9E9E at alpha 40 as it shows over the card's own white.
-        border.color: "#FFF0F0F0"
+        border.color: Colors.voiceNoteCardBorder
         opacity: root.recording ? 1.0 : 0.4
 
         Column {
@@ -87,7 +86,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     text: root.title
-                    color: root.colors ? root.colors.textPrimary : "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 Rectangle {
                     id: chip
@@ -97,9 +96,9 @@ Item {
                     width: chipRow.implicitWidth + 24
                     height: chipRow.implicitHeight + 12
                     radius: 32
-                    color: "#FFFFFFFF"
+                    color: Colors.surface
                     border.width: 0.5
-                    border.color: "#1FFF1F1F"
+                    border.color: Colors.dangerBorder
                     Row {
                         id: chipRow
                         anchors.centerIn: parent
@@ -108,14 +107,14 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             size: 8
                             name: "0xE163"
-                            color: "#FFFF1F1F"
+                            color: Colors.danger
                         }
                         InterMediumText {
                             anchors.verticalCenter: parent.verticalCenter
                             fontSize: 14
                             wrapMode: Text.NoWrap
                             text: "Live recording"
-                            color: "#FFFF1F1F"
+                            color: Colors.danger
                         }
                     }
                 }
@@ -132,7 +131,7 @@ Item {
                 width: parent.width
                 fontSize: 14
                 text: root.subtitle
-                color: root.colors ? root.colors.textSecondary : "#FF7E818B"
+                color: Colors.textSecondary
             }
             Item { width: 1; height: 12 }
             // The recording's waveform: red while recording, grey otherwise (the rule is the item's).
@@ -153,14 +152,14 @@ Item {
                     width: 48
                     height: 48
                     radius: 24
-                    color: "#FFFFFFFF"
+                    color: Colors.surface
                     border.width: 2
-                    border.color: "#FFFF1F1F"
+                    border.color: Colors.danger
                     SvgIcon {
                         anchors.centerIn: parent
                         size: 28
                         name: "0xF01DC"
-                        color: "#FFFF1F1F"
+                        color: Colors.danger
                     }
                     // Its action is not decided yet: the tap is taken and does nothing.
                     MouseArea {

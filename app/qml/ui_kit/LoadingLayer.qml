@@ -22,6 +22,6 @@ Rectangle {
         width: 60
         height: 60
         strokeWidth: 2
-        color: "#73000000"
+        color: Colors.spinner
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // The shared loading skeleton (`loadingWidget`): padding 8; a 10 pt gap, then bars 120, 240 and
 // 100 pt wide, each 8 pt high with radius 10 and a 10 pt margin below, 5 pt apart, start-aligned.
 // A shimmer runs across them: #B3F5F1F1 with a #99D3CFCF band sweeping from left to right on
@@ -7,8 +8,8 @@ import QtQuick
 Item {
     id: root
     property bool running: visible
-    readonly property color baseColor: "#B3F5F1F1"
-    readonly property color highlightColor: "#99D3CFCF"
+    readonly property color baseColor: Colors.shimmerBase
+    readonly property color highlightColor: Colors.shimmerHighlight
     readonly property real band: 240 // the shimmer spans the widest bar
 
     // -1: the band left of the bars; 1: right of them.

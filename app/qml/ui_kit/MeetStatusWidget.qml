@@ -62,7 +62,7 @@ Item {
         width: 24
         height: 24
         radius: 32
-        color: widget.theme ? widget.theme.colors.background : "transparent"
+        color: Colors.background
         border.width: 1
         border.color: color
         KitSpinner {
@@ -70,7 +70,7 @@ Item {
             anchors.centerIn: parent
             width: 8
             height: 8
-            color: widget.theme ? widget.theme.colors.textPrimary : "transparent"
+            color: Colors.textPrimary
         }
     }
 

@@ -8,15 +8,14 @@ import Mirel
 Rectangle {
     id: card
     readonly property var info: KitCards.meetingInfo(card)
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 360
     implicitHeight: rows.implicitHeight + 2
-    color: "#FFFFFFFF"
+    color: Colors.surface
     radius: 12
     border.width: 1
-    border.color: "#FFEEEDED"
+    border.color: Colors.border
     clip: true
     antialiasing: true
 
@@ -50,7 +49,7 @@ Rectangle {
                 fontSize: 14
                 wrapMode: Text.NoWrap
                 text: card.info.timeText
-                color: card.colors ? card.colors.textPrimary : "#000000"
+                color: Colors.textPrimary
             }
         }
 
@@ -61,7 +60,7 @@ Rectangle {
                 x: 16
                 width: parent.width - 32
                 height: 1
-                color: card.colors ? card.colors.border : "#FFEEEDED"
+                color: Colors.border
             }
         }
 
@@ -84,7 +83,7 @@ Rectangle {
                 fontSize: 16
                 wrapMode: Text.NoWrap
                 text: "Participants"
-                color: card.colors ? card.colors.textTertiary : "#FF666870"
+                color: Colors.textTertiary
             }
             Row {
                 anchors.right: parent.right
@@ -107,7 +106,7 @@ Rectangle {
                         origin.x: 12
                         xScale: Qt.application.layoutDirection === Qt.RightToLeft ? -1 : 1
                     }
-                    color: card.colors ? card.colors.textSecondary : "#FF7E818B"
+                    color: Colors.textSecondary
                 }
             }
         }

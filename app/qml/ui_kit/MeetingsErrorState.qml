@@ -23,7 +23,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "0xE238"
             size: 64
-            color: UIKitScope.theme ? UIKitScope.theme.colors.textSecondary : "#000000"
+            color: Colors.textSecondary
         }
         Item { width: 1; height: 24 }
         InterMediumText {
@@ -32,7 +32,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "Something went wrong"
             fontSize: 16
-            color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#000000"
+            color: Colors.textPrimary
         }
         Item { width: 1; height: 8 }
         InterText {
@@ -41,7 +41,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: KitWidgetRules.meetingsErrorMessage(root.message)
             fontSize: 14
-            color: UIKitScope.theme ? UIKitScope.theme.colors.textSecondary : "#000000"
+            color: Colors.textSecondary
         }
         Item { width: 1; height: 16 }
         Button {
@@ -60,11 +60,11 @@ Item {
                 wrapMode: Text.NoWrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: UIKitScope.theme ? UIKitScope.theme.colors.brand : "#000000"
+                color: Colors.brand
             }
             background: Rectangle {
                 radius: height / 2
-                color: tryAgain.down ? "#1F6F5BF0" : (tryAgain.hovered ? "#146F5BF0" : "transparent")
+                color: tryAgain.down ? Colors.brandPressed : (tryAgain.hovered ? Colors.brandHovered : "transparent")
             }
             onClicked: root.retry()
         }

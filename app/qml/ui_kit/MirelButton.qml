@@ -8,7 +8,6 @@ Button {
     id: button
 
     property string label
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     text: label
     leftPadding: 16
@@ -23,7 +22,7 @@ Button {
         text: button.label
         fontSize: 16
         fontWeight: 500
-        color: "#FFFFFFFF"
+        color: Colors.textOnColor
         wrapMode: Text.NoWrap
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -32,8 +31,8 @@ Button {
     background: Rectangle {
         objectName: "mirelButtonBackground"
         radius: 32
-        color: "#FF000000"
+        color: Colors.inkBlack
         border.width: 1
-        border.color: button.colors ? button.colors.textPrimary : "transparent"
+        border.color: Colors.textPrimary
     }
 }

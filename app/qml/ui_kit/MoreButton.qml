@@ -7,7 +7,6 @@ Item {
     id: button
 
     property var action: null
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     implicitWidth: 48
     implicitHeight: 48
@@ -29,6 +28,6 @@ Item {
         anchors.centerIn: parent
         name: "0xE402"
         size: 24
-        color: button.colors ? button.colors.textPrimary : "transparent"
+        color: Colors.textPrimary
     }
 }

@@ -55,7 +55,7 @@ Item {
             text: "Go Back"
             fontSize: 16
             fontWeight: 500
-            color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#000000"
+            color: Colors.textPrimary
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

@@ -16,7 +16,6 @@ Item {
     signal ownerSelected(string name)
 
     readonly property real maxHeight: (Window.window ? Window.window.height : 900) * 2 / 3
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     function assign() {
         if (selectedIndex < 0 || selectedIndex >= names.length)
@@ -45,7 +44,7 @@ Item {
         y: header.y + header.height + 24
         width: sheet.width - 32 - 48
         height: 1
-        color: sheet.colors ? sheet.colors.border : "#FFEEEDED"
+        color: Colors.border
     }
     ListView {
         id: list
@@ -76,7 +75,7 @@ Item {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 text: row.modelData
-                color: sheet.colors ? sheet.colors.textTertiary : "#FF666870"
+                color: Colors.textTertiary
             }
             SvgIcon {
                 objectName: "ownerCheck_" + row.index
@@ -93,7 +92,7 @@ Item {
                 width: parent.width - 32
                 anchors.bottom: parent.bottom
                 height: 1
-                color: sheet.colors ? sheet.colors.border : "#FFEEEDED"
+                color: Colors.border
             }
         }
     }
@@ -101,9 +100,9 @@ Item {
     KitShadow {
         target: assignButton
         radius: 24
-        shadows: [{color: "#33000000", dx: 0, dy: 2, blur: 1, spread: -1},
+        shadows: [{color: Colors.shadowNear, dx: 0, dy: 2, blur: 1, spread: -1},
                   {color: "#24000000", dx: 0, dy: 1, blur: 1, spread: 0},
-                  {color: "#1F000000", dx: 0, dy: 1, blur: 3, spread: 0}]
+                  {color: Colors.shadowFar, dx: 0, dy: 1, blur: 3, spread: 0}]
     }
     Button {
         id: assignButton
@@ -116,7 +115,7 @@ Item {
         onClicked: sheet.assign()
         background: Rectangle {
             radius: 24
-            color: sheet.colors ? sheet.colors.textPrimary : "#FF15272D"
+            color: Colors.textPrimary
         }
         contentItem: InterMediumText {
             fontSize: 16
@@ -125,7 +124,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: "Assign owner"
-            color: "#FFFFFFFF"
+            color: Colors.textOnColor
         }
     }
 }

@@ -15,7 +15,7 @@ Item {
         fontWeight: 500
         wrapMode: Text.NoWrap
         text: "Participants"
-        color: "#FF000000"
+        color: Colors.inkBlack
     }
     SvgIcon {
         objectName: "participantsSheetClose"

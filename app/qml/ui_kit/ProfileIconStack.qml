@@ -30,7 +30,7 @@ Item {
                 visible: !avatar.overflow
                 anchors.fill: parent
                 radius: 12
-                color: "#FFFFFFFF"
+                color: Colors.surface
             }
             // A name's circle sits inside the white ring; the "+N" circle is the full 24 pt.
             Rectangle {
@@ -39,13 +39,13 @@ Item {
                 width: avatar.overflow ? 24 : 20
                 height: width
                 radius: width / 2
-                color: avatar.overflow ? "#FFDCDADA" : (Math.random() < 0.5 ? "#FFC1B9F9" : "#FFF7CD97")
+                color: avatar.overflow ? "#FFDCDADA" : (Math.random() < 0.5 ? Colors.avatarFill : "#FFF7CD97")
 
                 Text {
                     anchors.centerIn: parent
                     text: avatar.overflow ? "+" + stack.layout.hidden : KitCards.initial(stack.names[avatar.index] || "")
                     textFormat: Text.PlainText
-                    color: "#FFFFFFFF"
+                    color: Colors.textOnColor
                     font: TextStyles.font("Inter", 12, 400)
                 }
             }

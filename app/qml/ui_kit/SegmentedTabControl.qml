@@ -20,13 +20,13 @@ Item {
     property var tabs: []
     property real barHeight: 40
     property real labelSize: 14
-    property color labelColor: UIKitScope.theme ? UIKitScope.theme.colors.textSecondary : "#FF7E818B"
-    property color selectedLabelColor: "#FFFFFFFF"
+    property color labelColor: Colors.textSecondary
+    property color selectedLabelColor: Colors.textOnColor
     property real squeezeDepth: 1
     property int squeezeDuration: 500
     property real tabInsets: 8
-    property color barBorderColor: UIKitScope.theme ? UIKitScope.theme.colors.border : "#FFEEEDED"
-    property color indicatorColor: UIKitScope.theme ? UIKitScope.theme.colors.brand : "#FF6F5BF0"
+    property color barBorderColor: Colors.border
+    property color indicatorColor: Colors.brand
     property real radius: 20
 
     readonly property int currentIndex: tabState.currentIndex
@@ -101,7 +101,7 @@ Item {
                     anchors.centerIn: parent
                     size: 20
                     name: segment.modelData.iconAsset || ""
-                    color: segment.selected ? "#FFFFFFFF" : "#FF7E818B"
+                    color: segment.selected ? Colors.textOnColor : Colors.textSecondary
                 }
                 InkWell { radius: 20; pressed: segmentTap.pressed }
                 MouseArea {

@@ -7,7 +7,6 @@ import Mirel
 // 172 × 48, label 16 pt weight 700. Controls Basic, styled here only.
 Button {
     id: button
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     implicitWidth: Math.max(172, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
@@ -18,13 +17,13 @@ Button {
         text: button.text
         textFormat: Text.PlainText
         font: button.font
-        color: button.colors ? button.colors.surface : "#FFFFFF"
+        color: Colors.surface
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
     background: Rectangle {
         radius: 24
-        color: button.colors ? button.colors.textPrimary : "transparent"
+        color: Colors.textPrimary
     }
 }

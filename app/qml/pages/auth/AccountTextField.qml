@@ -8,18 +8,18 @@ import "../../ui_kit"
 // `fill` changes the background (white on the forgotten-password form).
 TextField {
     id: field
-    property color fill: "#FBF9F9"
+    property color fill: Colors.background
     leftPadding: 16
     rightPadding: 16
     topPadding: 14
     bottomPadding: 14
     font: TextStyles.font("Inter", 16, 400)
-    color: "#15272D"
-    placeholderTextColor: "#AEB0B7"
+    color: Colors.textPrimary
+    placeholderTextColor: Colors.textHint
     background: Rectangle {
         radius: 12
         color: field.fill
         border.width: field.activeFocus ? 1.5 : 1
-        border.color: field.activeFocus ? "#5B86F0" : "#EEEDED"
+        border.color: field.activeFocus ? Colors.accent : Colors.border
     }
 }

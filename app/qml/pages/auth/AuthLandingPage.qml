@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFFFF"
+    color: Colors.surface
 
     // What the spacers share (2 : 3 : 1 above the logo, above the buttons, under the terms).
     readonly property real spare: Math.max(0, height - (logo.height + 12 + tagline.height + googleButton.height + 8
@@ -44,7 +44,7 @@ Rectangle {
             objectName: "landingTagline"
             text: "Conversations in. Execution out."
             fontSize: 16
-            color: "#7E818B"
+            color: Colors.textSecondary
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
@@ -54,10 +54,10 @@ Rectangle {
             objectName: "googleButton"
             text: "Continue with Google"
             imagePath: "assets/images/ic_google.svg"
-            backgroundColor: "#FFFFFF"
-            textColor: "#15272D"
-            btnBorderColor: "#EEEDED"
-            loaderColour: "#5B86F0"
+            backgroundColor: Colors.surface
+            textColor: Colors.textPrimary
+            btnBorderColor: Colors.border
+            loaderColour: Colors.accent
             loaderReplacesContent: true
             isLoading: root.viewModel ? root.viewModel.googleLoading : false
             Layout.fillWidth: true
@@ -69,10 +69,10 @@ Rectangle {
             objectName: "microsoftButton"
             text: "Continue with Microsoft"
             imagePath: "assets/images/ic_microsoft.svg"
-            backgroundColor: "#FFFFFF"
-            textColor: "#15272D"
-            btnBorderColor: "#EEEDED"
-            loaderColour: "#5B86F0"
+            backgroundColor: Colors.surface
+            textColor: Colors.textPrimary
+            btnBorderColor: Colors.border
+            loaderColour: Colors.accent
             loaderReplacesContent: true
             isLoading: root.viewModel ? root.viewModel.microsoftLoading : false
             Layout.fillWidth: true
@@ -87,7 +87,7 @@ Rectangle {
             contentItem: InterMediumText {
                 text: "Continue with Email"
                 fontSize: 16
-                color: "#15272D"
+                color: Colors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
@@ -95,7 +95,7 @@ Rectangle {
                 radius: 48
                 color: "transparent"
                 border.width: 1
-                border.color: "#EEEDED"
+                border.color: Colors.border
             }
             onClicked: root.viewModel.continueWithEmail()
         }
@@ -104,7 +104,7 @@ Rectangle {
             id: termsLine
             text: "By continuing, I agree to Mirel's "
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
@@ -113,7 +113,7 @@ Rectangle {
             objectName: "termsLink"
             text: "Terms & Privacy Policy"
             fontSize: 14
-            color: "#5B86F0"
+            color: Colors.accent
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
             MouseArea {

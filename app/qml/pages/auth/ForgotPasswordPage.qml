@@ -15,7 +15,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     Connections {
         target: root.viewModel
@@ -26,7 +26,7 @@ Rectangle {
         id: topBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFF"
+        color: Colors.surface
         Item {
             objectName: "forgotBack"
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
@@ -36,7 +36,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "0xE093"
                 size: 20
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             MouseArea {
                 anchors.fill: parent
@@ -49,12 +49,12 @@ Rectangle {
             text: "Mirel"
             fontSize: 14
             fontWeight: 600
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 1
-            color: "#EEEDED"
+            color: Colors.border
         }
     }
 
@@ -75,7 +75,7 @@ Rectangle {
                 name: "assets/images/ic_mirel_big.svg"
                 width: 42
                 height: 40
-                color: "#15272D"
+                color: Colors.textPrimary
                 Layout.preferredWidth: 42
                 Layout.preferredHeight: 40
                 Layout.alignment: Qt.AlignHCenter
@@ -85,7 +85,7 @@ Rectangle {
                 objectName: "forgotTitle"
                 text: "Forgot your password?"
                 fontSize: 24
-                color: "#15272D"
+                color: Colors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -94,7 +94,7 @@ Rectangle {
                 objectName: "forgotExplanation"
                 text: "Enter your registered email and we'll send you a verification code."
                 fontSize: 16
-                color: "#7E818B"
+                color: Colors.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -103,7 +103,7 @@ Rectangle {
                 id: emailField
                 objectName: "forgotEmailField"
                 placeholderText: "Email"
-                fill: "#FFFFFF"
+                fill: Colors.surface
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
                 text: root.viewModel ? root.viewModel.email : ""
@@ -123,7 +123,7 @@ Rectangle {
                         visible: !(root.viewModel && root.viewModel.loading)
                         text: "Continue"
                         fontSize: 16
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                     CircularProgress {
                         objectName: "continueProgress"
@@ -132,13 +132,13 @@ Rectangle {
                         width: 20
                         height: 20
                         strokeWidth: 2
-                        color: "#5B86F0"
+                        color: Colors.accent
                     }
                 }
                 background: Rectangle {
                     objectName: "continueBackground"
                     radius: 24
-                    color: root.viewModel ? root.viewModel.buttonColor : "#AEB0B7"
+                    color: root.viewModel ? root.viewModel.buttonColor : Colors.textHint
                 }
                 onClicked: root.viewModel.submit()
             }
@@ -148,13 +148,13 @@ Rectangle {
                 InterText {
                     text: "I remember my password? "
                     fontSize: 14
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 InterMediumText {
                     objectName: "signInLink"
                     text: "Sign In"
                     fontSize: 14
-                    color: "#5B86F0"
+                    color: Colors.accent
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

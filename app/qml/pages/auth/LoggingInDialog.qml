@@ -18,13 +18,13 @@ Column {
             objectName: "loggingInText"
             text: "Logging you in"
             fontSize: 16
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         InterText {
             objectName: "animatedDots"
             text: content.model ? content.model.dots.text : "   "
             fontSize: 16
-            color: "#15272D"
+            color: Colors.textPrimary
         }
     }
 
@@ -37,7 +37,7 @@ Column {
         contentItem: InterMediumText {
             text: "Cancel"
             fontSize: 16
-            color: "#5B86F0"
+            color: Colors.accent
         }
         background: Item {}
         onClicked: content.model.cancel()

@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Item {
         id: topBar
@@ -52,7 +52,7 @@ Rectangle {
                 objectName: "loginTitle"
                 text: "Let's get you back in"
                 fontSize: 24
-                color: "#15272D"
+                color: Colors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -85,7 +85,7 @@ Rectangle {
                     objectName: "passwordEye"
                     name: root.viewModel && root.viewModel.hidePassword ? "0xE8F5" : "0xE8F4"
                     size: 22
-                    color: "#15272D"
+                    color: Colors.textPrimary
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     MouseArea {
                         anchors.fill: parent
@@ -99,7 +99,7 @@ Rectangle {
                 objectName: "forgotPassword"
                 text: "Forgot password?"
                 fontSize: 14
-                color: "#666870"
+                color: Colors.textTertiary
                 Layout.alignment: Qt.AlignRight
                 MouseArea {
                     anchors.fill: parent
@@ -121,7 +121,7 @@ Rectangle {
                         visible: !(root.viewModel && root.viewModel.loading)
                         text: "Sign In"
                         fontSize: 16
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                     CircularProgress {
                         objectName: "signInProgress"
@@ -130,13 +130,13 @@ Rectangle {
                         width: 20
                         height: 20
                         strokeWidth: 2
-                        color: "#5B86F0"
+                        color: Colors.accent
                     }
                 }
                 background: Rectangle {
                     objectName: "signInBackground"
                     radius: 24
-                    color: root.viewModel ? root.viewModel.buttonColor : "#AEB0B7"
+                    color: root.viewModel ? root.viewModel.buttonColor : Colors.textHint
                 }
                 onClicked: root.viewModel.submit()
             }
@@ -146,13 +146,13 @@ Rectangle {
                 InterText {
                     text: "Don't have an account? "
                     fontSize: 14
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 InterMediumText {
                     objectName: "signUpLink"
                     text: "Sign up"
                     fontSize: 14
-                    color: "#5B86F0"
+                    color: Colors.accent
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

@@ -15,8 +15,8 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    readonly property color primaryText: "#15272D"
-    color: "#FBF9F9"
+    readonly property color primaryText: Colors.textPrimary
+    color: Colors.background
 
     // Holds the keyboard focus while no box has it.
     Item {
@@ -43,7 +43,7 @@ Rectangle {
         id: topBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFF"
+        color: Colors.surface
         Item {
             objectName: "otpBack"
             width: 48
@@ -71,7 +71,7 @@ Rectangle {
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 1
-            color: "#EEEDED"
+            color: Colors.border
         }
     }
 
@@ -111,7 +111,7 @@ Rectangle {
                 objectName: "otpExplanation"
                 text: root.viewModel ? root.viewModel.explanation : ""
                 fontSize: 16
-                color: "#7E818B"
+                color: Colors.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -141,9 +141,9 @@ Rectangle {
                         text: root.viewModel ? root.viewModel.digits[index] : ""
                         background: Rectangle {
                             radius: 12
-                            color: "#FFFFFF"
+                            color: Colors.surface
                             border.width: box.activeFocus ? 1.5 : 1
-                            border.color: box.activeFocus ? "#5B86F0" : "#EEEDED"
+                            border.color: box.activeFocus ? Colors.accent : Colors.border
                         }
                         onTextEdited: {
                             root.viewModel.edit(index, text)
@@ -173,7 +173,7 @@ Rectangle {
                         visible: !(root.viewModel && root.viewModel.loading)
                         text: "Verify"
                         fontSize: 16
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                     CircularProgress {
                         objectName: "verifyProgress"
@@ -182,12 +182,12 @@ Rectangle {
                         width: 20
                         height: 20
                         strokeWidth: 2
-                        color: "#5B86F0"
+                        color: Colors.accent
                     }
                 }
                 background: Rectangle {
                     radius: 24
-                    color: root.viewModel ? root.viewModel.buttonColor : "#D0D2D8"
+                    color: root.viewModel ? root.viewModel.buttonColor : Colors.inputBorder
                 }
                 onClicked: root.viewModel.verify()
             }
@@ -205,7 +205,7 @@ Rectangle {
                     InterText {
                         text: "Resend code in "
                         fontSize: 14
-                        color: "#666870"
+                        color: Colors.textTertiary
                         wrapMode: Text.NoWrap
                     }
                     InterText {
@@ -213,7 +213,7 @@ Rectangle {
                         text: (root.viewModel ? root.viewModel.secondsLeft : 30) + "s"
                         fontSize: 14
                         fontWeight: 700
-                        color: "#666870"
+                        color: Colors.textTertiary
                         wrapMode: Text.NoWrap
                     }
                 }
@@ -223,7 +223,7 @@ Rectangle {
                     visible: parent.allowed
                     text: "Resend code"
                     fontSize: 14
-                    color: "#666870"
+                    color: Colors.textTertiary
                     wrapMode: Text.NoWrap
                 }
                 MouseArea {

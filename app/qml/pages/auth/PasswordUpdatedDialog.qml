@@ -25,13 +25,13 @@ Item {
             Layout.preferredHeight: 56
             Layout.alignment: Qt.AlignHCenter
             radius: 16
-            color: "#FBF9F9"
+            color: Colors.background
             SvgIcon {
                 objectName: "passwordUpdatedIcon"
                 anchors.centerIn: parent
                 name: "0xE156"
                 size: 28
-                color: "#15272D"
+                color: Colors.textPrimary
             }
         }
         Item { Layout.preferredHeight: 24 }
@@ -39,7 +39,7 @@ Item {
             objectName: "passwordUpdatedTitle"
             text: "Password updated successfully"
             fontSize: 24
-            color: "#15272D"
+            color: Colors.textPrimary
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
@@ -48,7 +48,7 @@ Item {
             objectName: "passwordUpdatedText"
             text: "Your password has been changed. You can now log in with your new credentials."
             fontSize: 16
-            color: "#7E818B"
+            color: Colors.textSecondary
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
@@ -60,13 +60,13 @@ Item {
             contentItem: InterMediumText {
                 text: "Okay"
                 fontSize: 16
-                color: "#FFFFFF"
+                color: Colors.textOnColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
                 radius: 24
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             onClicked: if (content.overlay) content.overlay.close(true)
         }

@@ -14,14 +14,14 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFFFF"
+    color: Colors.surface
 
     component EyeButton: SvgIcon {
         property bool hidden: true
         signal toggled()
         name: hidden ? "0xE8F5" : "0xE8F4"
         size: 22
-        color: "#15272D"
+        color: Colors.textPrimary
         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
         MouseArea {
             anchors.fill: parent
@@ -66,7 +66,7 @@ Rectangle {
                 objectName: "registrationTitle"
                 text: "Create your account"
                 fontSize: 24
-                color: "#15272D"
+                color: Colors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -131,7 +131,7 @@ Rectangle {
                 objectName: "passwordRule"
                 text: "Must be at least 8 characters with 1 uppercase, 1 lowercase, 1 number, and 1 special character."
                 fontSize: 12
-                color: "#7E818B"
+                color: Colors.textSecondary
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
@@ -168,7 +168,7 @@ Rectangle {
                         visible: !(root.viewModel && root.viewModel.loading)
                         text: "Create Account"
                         fontSize: 16
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                     CircularProgress {
                         objectName: "createAccountProgress"
@@ -177,13 +177,13 @@ Rectangle {
                         width: 20
                         height: 20
                         strokeWidth: 2
-                        color: "#5B86F0"
+                        color: Colors.accent
                     }
                 }
                 background: Rectangle {
                     objectName: "createAccountBackground"
                     radius: 24
-                    color: root.viewModel ? root.viewModel.buttonColor : "#D0D2D8"
+                    color: root.viewModel ? root.viewModel.buttonColor : Colors.inputBorder
                 }
                 onClicked: root.viewModel.submit()
             }
@@ -193,13 +193,13 @@ Rectangle {
                 InterText {
                     text: "Already have an account? "
                     fontSize: 14
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 InterMediumText {
                     objectName: "logInLink"
                     text: "Log In"
                     fontSize: 14
-                    color: "#5B86F0"
+                    color: Colors.accent
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     Connections {
         target: root.viewModel
@@ -36,7 +36,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "0xE093"
                 size: 20
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             MouseArea {
                 anchors.fill: parent
@@ -49,14 +49,14 @@ Rectangle {
             text: "Mirel"
             fontSize: 14
             fontWeight: 600
-            color: "#15272D"
+            color: Colors.textPrimary
         }
     }
     Rectangle {
         id: divider
         anchors { top: topRow.bottom; left: parent.left; right: parent.right }
         height: 1
-        color: "#EEEDED"
+        color: Colors.border
     }
 
     Flickable {
@@ -76,7 +76,7 @@ Rectangle {
                 name: "assets/images/ic_mirel_big.svg"
                 width: 42
                 height: 40
-                color: "#15272D"
+                color: Colors.textPrimary
                 Layout.preferredWidth: 42
                 Layout.preferredHeight: 40
                 Layout.alignment: Qt.AlignHCenter
@@ -86,7 +86,7 @@ Rectangle {
                 objectName: "resetTitle"
                 text: "Create a new password"
                 fontSize: 24
-                color: "#15272D"
+                color: Colors.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -95,7 +95,7 @@ Rectangle {
                 objectName: "resetExplanation"
                 text: "Choose a strong password to keep your account secure."
                 fontSize: 16
-                color: "#7E818B"
+                color: Colors.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
@@ -117,7 +117,7 @@ Rectangle {
                     objectName: "newPasswordEye"
                     name: root.viewModel && root.viewModel.hidePassword ? "0xE8F5" : "0xE8F4"
                     size: 22
-                    color: "#15272D"
+                    color: Colors.textPrimary
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     MouseArea {
                         anchors.fill: parent
@@ -144,7 +144,7 @@ Rectangle {
                     objectName: "confirmPasswordEye"
                     name: root.viewModel && root.viewModel.hideConfirmation ? "0xE8F5" : "0xE8F4"
                     size: 22
-                    color: "#15272D"
+                    color: Colors.textPrimary
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     MouseArea {
                         anchors.fill: parent
@@ -158,7 +158,7 @@ Rectangle {
                 objectName: "passwordRule"
                 text: "Must be at least 8 characters with 1 uppercase, 1 lowercase, 1 number, and 1 special character."
                 fontSize: 12
-                color: "#7E818B"
+                color: Colors.textSecondary
                 Layout.fillWidth: true
             }
             Item { Layout.preferredHeight: 4 }
@@ -167,7 +167,7 @@ Rectangle {
                 visible: text.length > 0
                 text: root.viewModel ? root.viewModel.matchHint : ""
                 fontSize: 13
-                color: "#7E818B"
+                color: Colors.textSecondary
                 Layout.fillWidth: true
             }
             Item { Layout.preferredHeight: 40 }
@@ -183,7 +183,7 @@ Rectangle {
                         visible: !(root.viewModel && root.viewModel.loading)
                         text: "Set Password"
                         fontSize: 16
-                        color: "#FFFFFF"
+                        color: Colors.textOnColor
                     }
                     CircularProgress {
                         objectName: "setPasswordProgress"
@@ -192,13 +192,13 @@ Rectangle {
                         width: 20
                         height: 20
                         strokeWidth: 2
-                        color: "#5B86F0"
+                        color: Colors.accent
                     }
                 }
                 background: Rectangle {
                     objectName: "setPasswordBackground"
                     radius: 24
-                    color: root.viewModel ? root.viewModel.buttonColor : "#AEB0B7"
+                    color: root.viewModel ? root.viewModel.buttonColor : Colors.textHint
                 }
                 onClicked: root.viewModel.submit()
             }

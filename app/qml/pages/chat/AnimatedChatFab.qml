@@ -27,7 +27,7 @@ Item {
         objectName: "chatFabPill"
         anchors.fill: parent
         radius: 28
-        color: root.expanded ? "#FF15272D" : "#0015272D"
+        color: root.expanded ? Colors.textPrimary : "#0015272D"
         Behavior on color { enabled: root.animate; ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
         clip: true
 
@@ -39,7 +39,7 @@ Item {
             textFormat: Text.PlainText
             fontSize: 14
             fontWeight: 500
-            color: "#FFFFFFFF"
+            color: Colors.textOnColor
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             opacity: root.expanded ? 1 : 0

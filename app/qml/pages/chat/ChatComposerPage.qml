@@ -12,16 +12,16 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Column {
         id: header
         x: 8
         width: parent.width - 16
         IosBack {}
-        InterText { objectName: "chatComposerHeader"; text: root.viewModel ? root.viewModel.header : ""; textFormat: Text.PlainText; fontSize: 16; color: "#15272D" }
-        InterText { text: "Saved in"; fontSize: 13; color: "#667085" }
-        InterText { text: "Client discovery call"; fontSize: 13; color: "#15272D" }
+        InterText { objectName: "chatComposerHeader"; text: root.viewModel ? root.viewModel.header : ""; textFormat: Text.PlainText; fontSize: 16; color: Colors.textPrimary }
+        InterText { text: "Saved in"; fontSize: 13; color: Colors.chatTextMuted }
+        InterText { text: "Client discovery call"; fontSize: 13; color: Colors.textPrimary }
     }
     ListView {
         anchors { top: header.bottom; topMargin: 12; left: parent.left; right: parent.right; bottom: input.top }
@@ -34,8 +34,8 @@ Rectangle {
             width: entry.implicitWidth + 24
             height: entry.implicitHeight + 16
             radius: 12
-            color: "#F2F4F7"
-            InterText { id: entry; anchors.centerIn: parent; text: modelData; textFormat: Text.PlainText; fontSize: 14; color: "#15272D" }
+            color: Colors.chatChip
+            InterText { id: entry; anchors.centerIn: parent; text: modelData; textFormat: Text.PlainText; fontSize: 14; color: Colors.textPrimary }
         }
     }
     Row {
@@ -54,7 +54,7 @@ Rectangle {
             width: 40
             height: 40
             radius: 20
-            color: root.viewModel && root.viewModel.hasText ? "#15272D" : "#D0D5DD"
+            color: root.viewModel && root.viewModel.hasText ? Colors.textPrimary : Colors.chatBorderStrong
             MouseArea { anchors.fill: parent; onClicked: if (root.viewModel && root.viewModel.send(field.text)) field.text = "" }
         }
     }

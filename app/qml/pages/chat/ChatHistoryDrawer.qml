@@ -34,7 +34,7 @@ Item {
     Rectangle {
         objectName: "chatHistoryBarrier"
         anchors.fill: parent
-        color: UIKitScope.theme ? UIKitScope.theme.barrierColor : "transparent"
+        color: Colors.barrier
         opacity: drawer.position
         MouseArea {
             anchors.fill: parent

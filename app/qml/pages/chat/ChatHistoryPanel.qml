@@ -11,7 +11,7 @@ Rectangle {
     objectName: "chatHistoryPanel"
     property QtObject history
     signal newChat()
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Row {
         id: top
@@ -24,7 +24,7 @@ Rectangle {
             width: top.width - compose.width - (cancel.visible ? cancel.width + 8 : 0) - 8
             height: 44
             radius: 25
-            color: "#F2F4F7"
+            color: Colors.chatChip
             SvgIcon { id: searchIcon; x: 14; anchors.verticalCenter: parent.verticalCenter; name: "assets/images/icon_search.svg"; size: 18 }
             TextField {
                 id: searchField
@@ -51,7 +51,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "Cancel"
             fontSize: 14
-            color: "#15272D"
+            color: Colors.textPrimary
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -74,7 +74,7 @@ Rectangle {
             spacing: 12
             visible: root.history && root.history.showEmpty
             SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "assets/images/file-question-02.svg"; size: 40 }
-            InterText { text: "Search your Chats by keywords."; fontSize: 14; color: "#667085" }
+            InterText { text: "Search your Chats by keywords."; fontSize: 14; color: Colors.chatTextMuted }
         }
         ListView {
             id: rows
@@ -104,8 +104,8 @@ Rectangle {
         Rectangle {
             objectName: "chatHistoryHeader"
             height: 32
-            color: "#F9FAFB"
-            InterText { x: 16; anchors.verticalCenter: parent.verticalCenter; text: row.text; fontSize: 13; color: "#667085" }
+            color: Colors.chatSurface
+            InterText { x: 16; anchors.verticalCenter: parent.verticalCenter; text: row.text; fontSize: 13; color: Colors.chatTextMuted }
         }
     }
     Component {
@@ -124,7 +124,7 @@ Rectangle {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 fontSize: 15
-                color: "#15272D"
+                color: Colors.textPrimary
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.history.choose(row.threadId) }
             }
             Row {
@@ -143,7 +143,7 @@ Rectangle {
                 size: 20
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.history.remove(row.threadId) }
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: "#EAECF0" }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Colors.chatBorder }
         }
     }
 }

@@ -33,9 +33,9 @@ Item {
                 width: Math.min(parent.width * 0.8, userText.implicitWidth + 24)
                 height: userText.implicitHeight + 24
                 radius: 15
-                color: "#FFFFFF"
+                color: Colors.surface
                 border.width: 1
-                border.color: "#EAECF0"
+                border.color: Colors.chatBorder
                 TextEdit {
                     id: userText
                     objectName: "chatUserText"
@@ -46,7 +46,7 @@ Item {
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
                     font: TextStyles.font("Inter", 16, 400)
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
             }
             MarkdownView {
@@ -67,7 +67,7 @@ Item {
             x: 16
             width: parent.width - 32
             height: 0.5
-            color: "#EAECF0"
+            color: Colors.chatBorder
         }
         Item { width: 1; height: !root.isUser && root.isRenderComplete ? 16 : 0 }
         Item {

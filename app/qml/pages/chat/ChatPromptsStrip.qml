@@ -25,9 +25,9 @@ Item {
                 width: chipRow.implicitWidth + 20
                 height: chipRow.implicitHeight + 16
                 radius: height / 2
-                color: "#FFFFFF"
+                color: Colors.surface
                 border.width: 1
-                border.color: "#EAECF0"
+                border.color: Colors.chatBorder
                 opacity: root.disabled ? 0.5 : 1
                 Row {
                     id: chipRow
@@ -48,7 +48,7 @@ Item {
                         text: modelData.label
                         textFormat: Text.PlainText
                         fontSize: 14
-                        color: "#15272D"
+                        color: Colors.textPrimary
                         wrapMode: Text.NoWrap
                         anchors.verticalCenter: parent.verticalCenter
                     }

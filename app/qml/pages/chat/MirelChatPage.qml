@@ -17,7 +17,7 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property QtObject vm: viewModel
-    color: "#FFFFFF"
+    color: Colors.surface
 
     // Tapping outside a control drops the keyboard focus.
     MouseArea {
@@ -35,7 +35,7 @@ Rectangle {
         objectName: "chatAppBar"
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFF"
+        color: Colors.surface
 
         Item {
             id: leading
@@ -47,7 +47,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "assets/images/ic_chats.svg"
                 size: 22
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             IosBack {
                 objectName: "chatBackButton"
@@ -70,7 +70,7 @@ Rectangle {
             textFormat: Text.PlainText
             fontSize: 16
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
         }
@@ -80,7 +80,7 @@ Rectangle {
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             width: 56
             visible: root.vm && root.vm.hasEndDrawer
-            SvgIcon { anchors.centerIn: parent; name: "assets/images/ic_chats.svg"; size: 22; color: "#15272D" }
+            SvgIcon { anchors.centerIn: parent; name: "assets/images/ic_chats.svg"; size: 22; color: Colors.textPrimary }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -140,7 +140,7 @@ Rectangle {
                             width: 16
                             height: 16
                             strokeWidth: 2
-                            color: "#15272D"
+                            color: Colors.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
                             running: parent.visible
                         }
@@ -153,7 +153,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             fontSize: 16
                             fontWeight: 500
-                            color: "#15272D"
+                            color: Colors.textPrimary
                         }
                     }
                     Repeater {
@@ -166,8 +166,8 @@ Rectangle {
                             height: followText.implicitHeight + 24
                             radius: 12
                             border.width: 0.5
-                            border.color: "#D0D5DD"
-                            color: "#F9FAFB"
+                            border.color: Colors.chatBorderStrong
+                            color: Colors.chatSurface
                             opacity: root.vm && root.vm.busy ? 0.5 : 1
                             SvgIcon {
                                 id: bubbleIcon
@@ -183,7 +183,7 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 fontSize: 14
                                 fontWeight: 500
-                                color: "#15272D"
+                                color: Colors.textPrimary
                             }
                             MouseArea {
                                 anchors.fill: parent
@@ -240,7 +240,7 @@ Rectangle {
             radius: 56
             border.width: 1
             border.color: "#E4E7EC"
-            color: "#FFFFFF"
+            color: Colors.surface
 
             SvgIcon {
                 id: plus
@@ -270,7 +270,7 @@ Rectangle {
                     enabled: !(root.vm && root.vm.busy)
                     placeholderText: root.vm ? root.vm.inputHint : ""
                     background: null
-                    cursorDelegate: Rectangle { width: 2; color: "#15272D"; visible: field.cursorVisible }
+                    cursorDelegate: Rectangle { width: 2; color: Colors.textPrimary; visible: field.cursorVisible }
                     font: TextStyles.font("Inter", 16, 400)
                     FontMetrics { id: fontMetrics; font: field.font }
                     onTextChanged: if (root.vm) root.vm.setInputText(text)

@@ -14,7 +14,7 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property QtObject vm: viewModel
-    color: "white"
+    color: Colors.surface
     focus: true
 
     Keys.onEscapePressed: (event) => { if (root.vm) root.vm.backRequested(); event.accepted = true }
@@ -51,7 +51,7 @@ Rectangle {
                 width: 40
                 height: 40
                 radius: 20
-                color: "#F4F1F1"
+                color: Colors.hoverFill
                 SvgIcon { anchors.centerIn: parent; name: "icon_top_notifications"; size: 24 }
                 MouseArea { anchors.fill: parent; onClicked: root.vm.openNotifications() }
             }
@@ -74,7 +74,7 @@ Rectangle {
                     text: root.vm ? root.vm.profileInitial : ""
                     textFormat: Text.PlainText
                     font: TextStyles.font("MontSemiBold", 16, 600)
-                    color: "#1A1A1A"
+                    color: Colors.tabSelected
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.vm.openProfile() }
             }
@@ -151,7 +151,7 @@ Rectangle {
         objectName: "bottomBar"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 72
-        color: "white"
+        color: Colors.surface
         Rectangle { anchors { top: parent.top; left: parent.left; right: parent.right } height: 1; color: "#1A808080" }
 
         Row {
@@ -163,7 +163,7 @@ Rectangle {
                     id: barItem
                     required property string modelData
                     readonly property bool selected: !!root.vm && root.vm.highlightedItem === modelData
-                    readonly property color tint: selected ? "#1A1A1A" : "#9E9E9E"
+                    readonly property color tint: selected ? Colors.tabSelected : Colors.muted
                     objectName: "barItem_" + modelData
                     width: bottomBar.width / Math.max(1, root.vm ? root.vm.barItems.length : 1)
                     height: bottomBar.height - 1
@@ -204,7 +204,7 @@ Rectangle {
                             anchors.fill: parent
                             visible: !!root.vm && root.vm.recordingLive
                             radius: 48
-                            color: "#6C4DFF"
+                            color: Colors.dashboardAccent
                             Row {
                                 anchors.centerIn: parent
                                 spacing: 3
@@ -216,7 +216,7 @@ Rectangle {
                                         width: 3
                                         height: modelData
                                         radius: 1.5
-                                        color: "white"
+                                        color: Colors.textOnColor
                                     }
                                 }
                             }
@@ -241,7 +241,7 @@ Rectangle {
 
         Rectangle {
             anchors.fill: parent
-            color: "#66000000"
+            color: Colors.scrim
             MouseArea { anchors.fill: parent; onClicked: root.vm.dismissCaptureSheet() }
         }
         Rectangle {
@@ -263,7 +263,7 @@ Rectangle {
                     font.pixelSize: 24
                     font.weight: Font.Medium
                     font.family: "Inter"
-                    color: "white"
+                    color: Colors.textOnColor
                 }
                 Item { width: 1; height: 4 }
                 Repeater {
@@ -276,9 +276,9 @@ Rectangle {
                         iconPath: "assets/images/" + modelData.icon + ".svg"
                         title: modelData.title
                         subtitle: modelData.subtitle
-                        backgroundColor: modelData.accent ? "#6C4DFF" : undefined
+                        backgroundColor: modelData.accent ? Colors.dashboardAccent : undefined
                         // The sheet is dark: the icons are drawn light, like the texts.
-                        iconColor: "white"
+                        iconColor: Colors.textOnColor
                         onClicked: root.vm.chooseCaptureOption(index)
                     }
                 }

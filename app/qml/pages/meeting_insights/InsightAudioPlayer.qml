@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import QtQuick.Controls.Basic
 import "../../ui_kit"
 
@@ -37,8 +38,8 @@ InsightCard {
                 width: slider.availableWidth
                 height: 3
                 radius: 1.5
-                color: "#FFEEEDED"
-                Rectangle { width: slider.visualPosition * parent.width; height: parent.height; radius: 1.5; color: "#FF15272D" }
+                color: Colors.border
+                Rectangle { width: slider.visualPosition * parent.width; height: parent.height; radius: 1.5; color: Colors.textPrimary }
             }
             handle: Rectangle {
                 x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
@@ -46,14 +47,14 @@ InsightCard {
                 width: card.enabledState ? 16 : 0
                 height: width
                 radius: width / 2
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
         }
         Item {
             width: column.width
             height: positionText.implicitHeight
-            InterText { id: positionText; objectName: "playerPosition"; text: card.player ? card.player.positionText : "0:00"; fontSize: 14; color: "#FF7E818B" }
-            InterText { anchors.right: parent.right; objectName: "playerDuration"; text: card.player ? card.player.durationText : "0:00"; fontSize: 14; color: "#FF7E818B" }
+            InterText { id: positionText; objectName: "playerPosition"; text: card.player ? card.player.positionText : "0:00"; fontSize: 14; color: Colors.textSecondary }
+            InterText { anchors.right: parent.right; objectName: "playerDuration"; text: card.player ? card.player.durationText : "0:00"; fontSize: 14; color: Colors.textSecondary }
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -84,7 +85,7 @@ InsightCard {
             topPadding: 8
             text: card.player ? card.player.unavailableText : ""
             fontSize: 14
-            color: "#FF7E818B"
+            color: Colors.textSecondary
         }
     }
 }

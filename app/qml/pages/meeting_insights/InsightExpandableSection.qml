@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // One collapsible extra section: the title ("—" when blank) with a chevron turning half a turn,
@@ -25,7 +26,7 @@ Column {
             wrapMode: Text.Wrap
             fontSize: 16
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         Text {
             anchors.right: parent.right
@@ -33,7 +34,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: "\u2304"
             font.pixelSize: 20
-            color: "#FF15272D"
+            color: Colors.textPrimary
             rotation: expandable.expanded ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.InQuad } }
         }
@@ -58,7 +59,7 @@ Column {
                     spacing: 12
                     topPadding: 6
                     bottomPadding: 6
-                    SvgIcon { name: expandable.section.icon || ""; size: 20; color: "#FF15272D"; y: 2 }
+                    SvgIcon { name: expandable.section.icon || ""; size: 20; color: Colors.textPrimary; y: 2 }
                     Column {
                         width: body.width - 32
                         spacing: 8
@@ -68,7 +69,7 @@ Column {
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             fontSize: 14
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                         }
                         Flow {
                             width: parent.width

@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // The extra sections in one card, divided by inset lines; nothing when there are none.
 InsightCard {
     id: group
@@ -16,7 +17,7 @@ InsightCard {
                 required property var modelData
                 required property int index
                 width: column.width
-                Rectangle { visible: index > 0; x: 16; width: column.width - 32; height: 1; color: "#FFEEEDED" }
+                Rectangle { visible: index > 0; x: 16; width: column.width - 32; height: 1; color: Colors.border }
                 InsightExpandableSection {
                     objectName: "expandableSection_" + index
                     width: column.width

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // One info-table row: a text label at the start (after an icon, when `icon` holds one), its value
@@ -20,7 +21,7 @@ Item {
         textFormat: Text.PlainText
         fontSize: 14
         fontWeight: 500
-        color: "#FF15272D"
+        color: Colors.textPrimary
     }
     TapHandler { enabled: row.tappable; onTapped: row.tapped() }
 }

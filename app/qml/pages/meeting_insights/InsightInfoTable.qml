@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // The meeting facts: the platform's icon and the time, participants (an avatar stack; tappable when there are any), and
@@ -30,7 +31,7 @@ InsightCard {
                 platform: table.info.platform || ""
             }
         }
-        Rectangle { x: 16; width: rows.width - 32; height: 1; color: "#FFEEEDED" }
+        Rectangle { x: 16; width: rows.width - 32; height: 1; color: Colors.border }
         InsightInfoRow {
             objectName: "infoParticipants"
             width: rows.width
@@ -47,21 +48,21 @@ InsightCard {
                     delegate: Rectangle {
                         required property var modelData
                         width: 28; height: 28; radius: 14
-                        color: "#FFE8E2E2"
-                        border.color: "#FFFFFFFF"
+                        color: Colors.insightBorder
+                        border.color: Colors.surface
                         border.width: 1
                         InterText {
                             anchors.centerIn: parent
                             text: (modelData || "?").charAt(0).toUpperCase()
                             textFormat: Text.PlainText
                             fontSize: 12
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                         }
                     }
                 }
             }
         }
-        Rectangle { visible: !!table.info.showFiles; x: 16; width: rows.width - 32; height: 1; color: "#FFEEEDED" }
+        Rectangle { visible: !!table.info.showFiles; x: 16; width: rows.width - 32; height: 1; color: Colors.border }
         InsightInfoRow {
             objectName: "infoFiles"
             visible: !!table.info.showFiles
@@ -75,7 +76,7 @@ InsightCard {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "assets/images/icon_attachments.webp"
                 size: 20
-                color: "#FF7E818B"
+                color: Colors.textSecondary
             }
         }
     }

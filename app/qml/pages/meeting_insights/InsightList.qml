@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // A list section: title, count badge and (classic insights) an edit button; the first 2 items
@@ -31,7 +32,7 @@ InsightCard {
                     textFormat: Text.PlainText
                     fontSize: 16
                     fontWeight: 600
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                     width: Math.min(implicitWidth, column.width - 80)
                     elide: Text.ElideRight
                 }
@@ -39,8 +40,8 @@ InsightCard {
                     width: countText.implicitWidth + 12
                     height: 20
                     radius: 10
-                    color: "#FFFBF9F9"
-                    InterText { id: countText; anchors.centerIn: parent; text: card.items.length; fontSize: 12; color: "#FF666870" }
+                    color: Colors.background
+                    InterText { id: countText; anchors.centerIn: parent; text: card.items.length; fontSize: 12; color: Colors.textTertiary }
                 }
             }
             Rectangle {
@@ -48,8 +49,8 @@ InsightCard {
                 visible: card.editable
                 anchors.right: parent.right
                 width: 28; height: 28; radius: 14
-                color: "#FFFBF9F9"
-                SvgIcon { anchors.centerIn: parent; name: "assets/images/pen-tool-02.svg"; size: 16; color: "#FF15272D" }
+                color: Colors.background
+                SvgIcon { anchors.centerIn: parent; name: "assets/images/pen-tool-02.svg"; size: 16; color: Colors.textPrimary }
                 TapHandler { onTapped: card.editRequested() }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // One item of a list section: icon, text, the owner/due pills and the evidence chip; the
@@ -14,7 +15,7 @@ Column {
     Row {
         width: row.width
         spacing: 12
-        SvgIcon { name: row.icon; size: 20; color: "#FF15272D"; y: 2 }
+        SvgIcon { name: row.icon; size: 20; color: Colors.textPrimary; y: 2 }
         Column {
             width: row.width - 32
             spacing: 8
@@ -25,7 +26,7 @@ Column {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 fontSize: 14
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             Flow {
                 width: parent.width
@@ -49,7 +50,7 @@ Column {
         height: visible ? panel.implicitHeight + 20 : 0
         radius: 8
         border.width: 1
-        border.color: "#FFEEEDED"
+        border.color: Colors.border
         Column {
             id: panel
             x: 12; y: 10
@@ -63,9 +64,9 @@ Column {
                     delegate: InsightGreyPill {
                         required property var modelData
                         label: modelData.label
-                        fill: modelData.level === "high" ? (modelData.kind === "severity" ? "#FFFDCB6E" : "#FFECFBF3")
-                            : modelData.level === "medium" ? (modelData.kind === "severity" ? "#FFFAF2EA" : "#FFF2F5FE")
-                            : (modelData.level === "low" && modelData.kind === "confidence" ? "#FFFDEDED" : "#FFFBF9F9")
+                        fill: modelData.level === "high" ? (modelData.kind === "severity" ? Colors.warningSurface : Colors.successSurface)
+                            : modelData.level === "medium" ? (modelData.kind === "severity" ? "#FFFAF2EA" : Colors.accentSurface)
+                            : (modelData.level === "low" && modelData.kind === "confidence" ? Colors.negativeSurface : Colors.background)
                     }
                 }
             }
@@ -77,7 +78,7 @@ Column {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     fontSize: 13
-                    color: "#FF666870"
+                    color: Colors.textTertiary
                     text: [modelData.speaker, modelData.timestamp].filter(s => s.length > 0).join(" · ")
                           + (modelData.speaker || modelData.timestamp ? "\n" : "") + modelData.text
                 }

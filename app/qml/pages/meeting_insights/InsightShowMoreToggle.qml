@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // A rounded outlined pill: "Show less" when expanded, else "Show <n> more" (a hidden count
@@ -12,9 +13,9 @@ Rectangle {
     implicitWidth: row.implicitWidth + 24
     implicitHeight: 32
     radius: height / 2
-    color: hover.hovered ? "#FFFBF9F9" : "#FFFFFFFF"
+    color: hover.hovered ? Colors.background : Colors.surface
     border.width: 1
-    border.color: hover.hovered ? "#FFD0D2D8" : "#FFEEEDED"
+    border.color: hover.hovered ? Colors.inputBorder : Colors.border
 
     Row {
         id: row
@@ -25,11 +26,11 @@ Rectangle {
             text: toggle.expanded ? "Show less" : (toggle.hiddenCount > 0 ? "Show " + toggle.hiddenCount + " more" : "Show more")
             fontSize: 13
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         Text {
             text: "\u2304"
-            color: "#FF15272D"
+            color: Colors.textPrimary
             rotation: toggle.expanded ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200 } }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // A markdown section: title (with an edit button when editable), a divider, then the text as
@@ -29,7 +30,7 @@ InsightCard {
                 wrapMode: Text.Wrap
                 fontSize: 16
                 fontWeight: 600
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             SvgIcon {
                 objectName: "insightTextEdit"
@@ -37,12 +38,12 @@ InsightCard {
                 anchors.right: parent.right
                 name: "assets/images/pen-tool-02.svg"
                 size: 20
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 TapHandler { onTapped: card.editRequested() }
             }
         }
         Item { width: 1; height: 12 }
-        Rectangle { width: column.width; height: 1; color: "#FFEEEDED" }
+        Rectangle { width: column.width; height: 1; color: Colors.border }
         Item { width: 1; height: 16 }
         MarkdownView {
             objectName: "insightTextBody"

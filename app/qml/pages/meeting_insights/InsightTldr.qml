@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // The TL;DR card: "TLDR" with the confidence pill, the summary (bold and italic runs, written by
@@ -9,9 +10,9 @@ InsightCard {
     signal evidenceRequested()
     signal frameRequested()
 
-    readonly property var colors: tldr.confidenceLevel === "high" ? ["#FFECFBF3", "#FFB8EFD4", "#FF0F9A54"]
-                                : tldr.confidenceLevel === "medium" ? ["#FFF2F5FE", "#FFCEDBFA", "#FF5B86F0"]
-                                : ["#FFFDEDED", "#FFF7C6C6", "#FFD64545"]
+    readonly property var colors: tldr.confidenceLevel === "high" ? [Colors.successSurface, Colors.successBorder, Colors.successText]
+                                : tldr.confidenceLevel === "medium" ? [Colors.accentSurface, Colors.accentBorder, Colors.accent]
+                                : [Colors.negativeSurface, "#FFF7C6C6", Colors.negative]
     implicitHeight: column.implicitHeight + 32
 
     Column {
@@ -27,7 +28,7 @@ InsightCard {
                 text: "TLDR"
                 fontSize: 18
                 fontWeight: 600
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 anchors.verticalCenter: parent.verticalCenter
             }
             Rectangle {
@@ -65,21 +66,21 @@ InsightCard {
             font.pixelSize: 14
             font.weight: 500
             lineHeight: 1.35
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         Rectangle {
             objectName: "tldrFrameButton"
             width: frameText.implicitWidth + 32
             height: frameText.implicitHeight + 16
             radius: height / 2
-            color: "#FF15272D"
+            color: Colors.textPrimary
             InterText {
                 id: frameText
                 anchors.centerIn: parent
                 text: card.tldr.frameLabel || "Frame"
                 fontSize: 14
                 fontWeight: 500
-                color: "#FFFFFFFF"
+                color: Colors.textOnColor
             }
             TapHandler { onTapped: card.frameRequested() }
         }

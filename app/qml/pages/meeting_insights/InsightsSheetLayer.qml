@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import QtQuick.Controls.Basic
 import "../../ui_kit"
 
@@ -16,7 +17,7 @@ Item {
     // click acts once, on what it hit. The barrier: a click on it closes the sheet.
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Colors.scrim
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
@@ -29,7 +30,7 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         fontSize: 14
-        color: "#FF15272D"
+        color: Colors.textPrimary
     }
     component DarkButton: Rectangle {
         property string label
@@ -38,8 +39,8 @@ Item {
         signal clicked()
         height: 48
         radius: 24
-        color: active ? "#FF15272D" : "#FFAEB0B7"
-        InterText { anchors.centerIn: parent; visible: !parent.busy; text: parent.label; fontSize: 16; fontWeight: 500; color: "#FFFFFFFF" }
+        color: active ? Colors.textPrimary : Colors.textHint
+        InterText { anchors.centerIn: parent; visible: !parent.busy; text: parent.label; fontSize: 16; fontWeight: 500; color: Colors.textOnColor }
         KitSpinner { anchors.centerIn: parent; visible: parent.busy }
         MouseArea { anchors.fill: parent; enabled: parent.active && !parent.busy; onClicked: parent.clicked() }
     }
@@ -52,7 +53,7 @@ Item {
         anchors.bottom: parent.bottom
         height: Math.min(content.implicitHeight + 40, sheetLayer.height * 0.85)
         radius: 16
-        color: sheetLayer.sheet === "participants" ? "#FFFBF9F9" : "#FFFFFFFF"
+        color: sheetLayer.sheet === "participants" ? Colors.background : Colors.surface
         // Takes the presses that no control of the sheet took, so they never reach the barrier.
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
@@ -67,7 +68,7 @@ Item {
                 width: sheetBox.width - 32
                 spacing: 12
 
-                Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: "#FFE0E0E0" }
+                Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: Colors.sheetLine }
 
                 // Menu
                 Repeater {
@@ -77,8 +78,8 @@ Item {
                         objectName: "menuEntry_" + modelData
                         width: content.width
                         height: 44
-                        InterText { anchors.verticalCenter: parent.verticalCenter; text: modelData; fontSize: 16; color: "#FF15272D" }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFEEEDED" }
+                        InterText { anchors.verticalCenter: parent.verticalCenter; text: modelData; fontSize: 16; color: Colors.textPrimary }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Colors.border }
                         MouseArea { anchors.fill: parent; onClicked: sheetLayer.vm.menuAction(modelData) }
                     }
                 }
@@ -88,7 +89,7 @@ Item {
                     visible: sheetLayer.sheet === "rename"
                     width: content.width
                     spacing: 16
-                    InterText { text: "Edit meeting name"; fontSize: 22; fontWeight: 500; color: "#FF15272D" }
+                    InterText { text: "Edit meeting name"; fontSize: 22; fontWeight: 500; color: Colors.textPrimary }
                     TextField {
                         id: renameField
                         objectName: "renameField"
@@ -112,7 +113,7 @@ Item {
                     text: sheetLayer.sheet === "agenda" ? "Agenda" : "Evidence"
                     fontSize: 18
                     fontWeight: 600
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 SheetText {
                     objectName: "sheetBodyText"
@@ -126,10 +127,10 @@ Item {
                     visible: sheetLayer.sheet === "participants"
                     width: content.width
                     height: 32
-                    InterText { text: "Participants"; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
+                    InterText { text: "Participants"; fontSize: 24; fontWeight: 500; color: Colors.textPrimary }
                     InterText {
                         anchors.right: parent.right
-                        text: "\u2715"; fontSize: 18; color: "#FF7E818B"
+                        text: "\u2715"; fontSize: 18; color: Colors.textSecondary
                         MouseArea { anchors.fill: parent; onClicked: sheetLayer.vm.closeSheet() }
                     }
                 }
@@ -151,9 +152,9 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             fontSize: 16
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                         }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFEEEDED" }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Colors.border }
                     }
                 }
 
@@ -169,7 +170,7 @@ Item {
                         objectName: "noteTitle"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: noteColumn.note ? noteColumn.note.title : ""
-                        fontSize: 16; fontWeight: 500; color: "#FF15272D"
+                        fontSize: 16; fontWeight: 500; color: Colors.textPrimary
                     }
                     TextArea {
                         objectName: "noteField"
@@ -180,7 +181,7 @@ Item {
                         placeholderText: noteColumn.note ? noteColumn.note.hint : ""
                         text: noteColumn.note ? noteColumn.note.text : ""
                         onTextChanged: if (noteColumn.note && noteColumn.note.text !== text) noteColumn.note.text = text
-                        background: Rectangle { radius: 16; color: "#FFFBF9F9"; border.color: "#FFEEEDED" }
+                        background: Rectangle { radius: 16; color: Colors.background; border.color: Colors.border }
                     }
                     DarkButton {
                         objectName: "noteSubmit"
@@ -193,8 +194,8 @@ Item {
                     Rectangle {
                         objectName: "noteCancel"
                         width: parent.width; height: 48; radius: 28
-                        border.color: "#FFEEEDED"
-                        InterText { anchors.centerIn: parent; text: "Cancel"; fontSize: 16; color: "#FF666870" }
+                        border.color: Colors.border
+                        InterText { anchors.centerIn: parent; text: "Cancel"; fontSize: 16; color: Colors.textTertiary }
                         MouseArea { anchors.fill: parent; enabled: !!noteColumn.note && !noteColumn.note.submitting; onClicked: noteColumn.note.cancel() }
                     }
                 }
@@ -204,7 +205,7 @@ Item {
                     visible: sheetLayer.sheet === "narrative"
                     width: content.width
                     spacing: 16
-                    InterText { text: "Edit Meeting Narrative"; fontSize: 24; color: "#FF15272D" }
+                    InterText { text: "Edit Meeting Narrative"; fontSize: 24; color: Colors.textPrimary }
                     TextArea {
                         id: narrativeField
                         objectName: "narrativeField"
@@ -213,7 +214,7 @@ Item {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         text: sheetLayer.sheet === "narrative" ? (sheetLayer.sheetData.text || "") : ""
-                        background: Rectangle { radius: 8; color: "#FFFBF9F9"; border.color: "#FFE8E2E2" }
+                        background: Rectangle { radius: 8; color: Colors.background; border.color: Colors.insightBorder }
                     }
                     DarkButton { width: parent.width; label: "Save"; onClicked: sheetLayer.vm.saveNarrative(narrativeField.text) }
                 }
@@ -231,7 +232,7 @@ Item {
                             listEditor.entries = sheetLayer.sheet === "listEditor" ? (sheetLayer.sheetData.entries || []).slice() : []
                         }
                     }
-                    InterText { text: sheetLayer.sheetData.title || ""; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width; fontSize: 24; fontWeight: 500; color: "#FF15272D" }
+                    InterText { text: sheetLayer.sheetData.title || ""; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width; fontSize: 24; fontWeight: 500; color: Colors.textPrimary }
                     Repeater {
                         model: listEditor.entries.length
                         delegate: Row {
@@ -244,10 +245,10 @@ Item {
                                 textFormat: TextEdit.PlainText
                                 text: listEditor.entries[index].text
                                 onTextChanged: listEditor.entries[index].text = text
-                                background: Rectangle { radius: 8; color: "#FFFBF9F9"; border.color: "#FFE8E2E2" }
+                                background: Rectangle { radius: 8; color: Colors.background; border.color: Colors.insightBorder }
                             }
                             InterText {
-                                text: "\u2715"; fontSize: 18; color: "#FFD64545"
+                                text: "\u2715"; fontSize: 18; color: Colors.negative
                                 MouseArea {
                                     anchors.fill: parent
                                     onClicked: { const e = listEditor.entries.slice(); e.splice(index, 1); listEditor.entries = e }
@@ -256,7 +257,7 @@ Item {
                         }
                     }
                     InterText {
-                        text: "+ Add item"; fontSize: 14; color: "#FF6F5BF0"
+                        text: "+ Add item"; fontSize: 14; color: Colors.brand
                         MouseArea { anchors.fill: parent; onClicked: listEditor.entries = listEditor.entries.concat([{text: "", owner: "", due: ""}]) }
                     }
                     DarkButton {

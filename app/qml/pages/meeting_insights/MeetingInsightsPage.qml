@@ -18,7 +18,7 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string content: viewModel ? viewModel.content : "shimmer"
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     // Scrolls to the first list section of a type (the metric pills).
     function scrollToSection(type) {
@@ -46,13 +46,13 @@ Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 72
-        color: "#FFFFFFFF"
+        color: Colors.surface
         SvgIcon {
             objectName: "insightsBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
             name: "0xE093"
             size: 20
-            color: "#FF15272D"
+            color: Colors.textPrimary
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         InterText {
@@ -66,7 +66,7 @@ Rectangle {
             elide: Text.ElideRight
             fontSize: 18
             fontWeight: 600
-            color: "#FF15272D"
+            color: Colors.textPrimary
             TapHandler { onTapped: if (root.viewModel) root.viewModel.openRename() }
         }
         Row {
@@ -82,7 +82,7 @@ Rectangle {
                 objectName: "insightsMenu"
                 text: "\u22EE"
                 fontSize: 24
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 TapHandler { onTapped: if (root.viewModel) root.viewModel.openMenu() }
             }
         }
@@ -125,7 +125,7 @@ Rectangle {
 
             KitSpinner {
                 objectName: "insightsRefreshing"
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 visible: !!root.viewModel && root.viewModel.refreshing
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8
@@ -152,22 +152,22 @@ Rectangle {
                     width: column.width
                     spacing: 8
                     topPadding: 48
-                    InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "\u26A0"; fontSize: 48; color: "#FF7E818B" }
+                    InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "\u26A0"; fontSize: 48; color: Colors.textSecondary }
                     InterText {
                         width: parent.width; horizontalAlignment: Text.AlignHCenter
-                        text: "Meeting Insights Cannot Be Shown"; fontSize: 18; fontWeight: 600; color: "#FF15272D"
+                        text: "Meeting Insights Cannot Be Shown"; fontSize: 18; fontWeight: 600; color: Colors.textPrimary
                     }
                     InterText {
                         objectName: "insightsErrorText"
                         width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         text: root.viewModel ? root.viewModel.errorText : ""
-                        fontSize: 14; color: "#FF7E818B"
+                        fontSize: 14; color: Colors.textSecondary
                     }
                     InterText {
                         objectName: "insightsRetry"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Retry"; fontSize: 14; color: "#FF6F5BF0"
+                        text: "Retry"; fontSize: 14; color: Colors.brand
                         TapHandler { onTapped: root.viewModel.retry() }
                     }
                 }
@@ -180,7 +180,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     text: "Insights were not generated"
                     fontSize: 16
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
 
                 Column {

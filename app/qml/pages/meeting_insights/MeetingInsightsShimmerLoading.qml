@@ -1,5 +1,6 @@
 import QtQuick
 
+import Mirel
 // Skeletons in the order of the loaded page: pills, TL;DR, info table, text block, list and
 // an extra section, in shimmering #EEEDED boxes.
 Flickable {
@@ -10,7 +11,7 @@ Flickable {
 
     component Bone: Rectangle {
         radius: 8
-        color: "#FFEEEDED"
+        color: Colors.border
         SequentialAnimation on opacity {
             running: shimmer.running
             loops: Animation.Infinite
@@ -24,7 +25,7 @@ Flickable {
         height: 32 + lines * 22
         radius: 12
         border.width: 1
-        border.color: "#FFEEEDED"
+        border.color: Colors.border
         Column {
             x: 16; y: 16
             spacing: 10

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // "Your note": collapsed at first; each note a tappable row with an edit icon. Nothing without
@@ -25,7 +26,7 @@ InsightCard {
                 text: "Your note"
                 fontSize: 16
                 fontWeight: 600
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             Text {
                 anchors.right: parent.right
@@ -33,7 +34,7 @@ InsightCard {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u2304"
                 font.pixelSize: 20
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 rotation: card.expanded ? 180 : 0
                 Behavior on rotation { NumberAnimation { duration: 200 } }
             }
@@ -55,7 +56,7 @@ InsightCard {
                         required property int index
                         width: body.width
                         Item { visible: index > 0; width: 1; height: 8 }
-                        Rectangle { visible: index > 0; width: body.width; height: 1; color: "#FFEEEDED" }
+                        Rectangle { visible: index > 0; width: body.width; height: 1; color: Colors.border }
                         Item { visible: index > 0; width: 1; height: 8 }
                         Item {
                             objectName: "noteRow_" + index
@@ -68,14 +69,14 @@ InsightCard {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 fontSize: 14
-                                color: "#FF666870"
+                                color: Colors.textTertiary
                             }
                             SvgIcon {
                                 anchors.right: parent.right
                                 y: 4
                                 name: "assets/images/pen-tool-02.svg"
                                 size: 16
-                                color: "#FFAEB0B7"
+                                color: Colors.textHint
                             }
                             TapHandler { onTapped: card.editRequested(index) }
                         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // The card of the new insights while they are checked, offered, generated or unavailable.
@@ -14,7 +15,7 @@ InsightCard {
         x: 24; y: 24
         width: card.width - 48
         spacing: 12
-        KitSpinner { color: "#FF15272D"; visible: !!card.content.spinner; anchors.horizontalCenter: parent.horizontalCenter }
+        KitSpinner { color: Colors.textPrimary; visible: !!card.content.spinner; anchors.horizontalCenter: parent.horizontalCenter }
         InterText {
             objectName: "generateTitle"
             width: column.width
@@ -24,7 +25,7 @@ InsightCard {
             text: card.content.title || ""
             fontSize: 18
             fontWeight: 600
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         InterText {
             objectName: "generateText"
@@ -34,7 +35,7 @@ InsightCard {
             textFormat: Text.PlainText
             text: card.content.text || ""
             fontSize: 14
-            color: "#FF666870"
+            color: Colors.textTertiary
         }
         Rectangle {
             objectName: "generateButton"
@@ -43,14 +44,14 @@ InsightCard {
             width: buttonText.implicitWidth + 40
             height: 44
             radius: 22
-            color: "#FF15272D"
+            color: Colors.textPrimary
             InterText {
                 id: buttonText
                 anchors.centerIn: parent
                 text: card.content.buttonLabel || ""
                 fontSize: 15
                 fontWeight: 500
-                color: "#FFFFFFFF"
+                color: Colors.textOnColor
             }
             TapHandler {
                 onTapped: card.content.action === "retry" ? card.retryRequested() : card.generateRequested()

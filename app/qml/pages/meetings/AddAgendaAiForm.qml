@@ -22,7 +22,7 @@ Item {
         y: 16
         name: "0xE868"
         size: 24
-        color: "#FF15272D"
+        color: Colors.textPrimary
         TapHandler { onTapped: { field.text = ""; if (form.model) form.model.clear() } }
     }
 
@@ -36,9 +36,9 @@ Item {
         focus: true
         wrapMode: TextEdit.Wrap
         placeholderText: "Whats this meeting about?"
-        placeholderTextColor: "#FFAEB0B7"
+        placeholderTextColor: Colors.textHint
         font: TextStyles.font("Inter", 16, 400)
-        color: "#FF15272D"
+        color: Colors.textPrimary
         background: null
         onTextChanged: if (form.model && form.model.text !== text) form.model.text = text
         // The sheet's frames are focus scopes without focus: take it through them.
@@ -51,7 +51,7 @@ Item {
         visible: text.length > 0
         text: form.model ? form.model.textError : ""
         font: TextStyles.font("Inter", 12, 400)
-        color: "#FFE53935"
+        color: Colors.destructive
     }
 
     SvgIcon {
@@ -72,7 +72,7 @@ Item {
         anchors.fill: parent
         visible: form.model ? form.model.generating : false
         color: "#80FFFFFF"
-        KitSpinner { anchors.centerIn: parent; color: "#FF15272D" }
+        KitSpinner { anchors.centerIn: parent; color: Colors.textPrimary }
         MouseArea { anchors.fill: parent }
     }
 }

@@ -28,7 +28,7 @@ Item {
             text: form.model ? form.model.heading : ""
             fontSize: 16
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
 
         Column {
@@ -47,7 +47,7 @@ Item {
                 visible: text.length > 0
                 text: form.model ? form.model.titleError : ""
                 font: TextStyles.font("Inter", 12, 400)
-                color: "#FFE53935"
+                color: Colors.destructive
             }
         }
 
@@ -55,19 +55,19 @@ Item {
             width: parent.width
             height: 80
             radius: 8
-            color: "#FFFBF9F9"
+            color: Colors.background
             border.width: 1
-            border.color: "#FFEEEDED"
+            border.color: Colors.border
             ScrollView {
                 anchors.fill: parent
                 anchors.margins: 4
                 TextArea {
                     objectName: "agendaWhyField"
                     placeholderText: "What’s your talking point?"
-                    placeholderTextColor: "#FFAEB0B7"
+                    placeholderTextColor: Colors.textHint
                     wrapMode: TextEdit.Wrap
                     font: TextStyles.font("Inter", 16, 400)
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                     background: null
                     text: form.model ? form.model.whyItMatters : ""
                     onTextChanged: if (form.model && form.model.whyItMatters !== text) form.model.whyItMatters = text
@@ -82,7 +82,7 @@ Item {
                 text: "Minutes"
                 fontSize: 14
                 fontWeight: 500
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             FormTextField {
                 objectName: "agendaMinutesField"
@@ -97,7 +97,7 @@ Item {
                 visible: text.length > 0
                 text: form.model ? form.model.minutesError : ""
                 font: TextStyles.font("Inter", 12, 400)
-                color: "#FFE53935"
+                color: Colors.destructive
             }
         }
 
@@ -106,13 +106,13 @@ Item {
             width: parent.width
             height: 48
             radius: 8
-            color: "#FFFBF9F9"
+            color: Colors.background
             InterMediumText {
                 anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                 text: "Owner"
                 fontSize: 14
                 fontWeight: 500
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             InterText {
                 objectName: "agendaOwnerName"
@@ -122,14 +122,14 @@ Item {
                 text: form.model ? form.model.owner : ""
                 textFormat: Text.PlainText
                 fontSize: 14
-                color: "#FF7E818B"
+                color: Colors.textSecondary
             }
             SvgIcon {
                 id: chevron
                 anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                 name: "0xE15F"
                 size: 20
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             TapHandler { onTapped: if (form.model) form.model.chooseOwner() }
         }
@@ -137,18 +137,18 @@ Item {
         RoundRectButton {
             objectName: "agendaDoneButton"
             label: "Done"
-            backgroundColor: "#FF15272D"
+            backgroundColor: Colors.textPrimary
             borderColor: "transparent"
-            textColor: "#FFFFFFFF"
+            textColor: Colors.textOnColor
             onClicked: if (form.model) form.model.done()
         }
         RoundRectButton {
             objectName: "agendaDeleteButton"
             visible: form.model ? form.model.editing : false
             label: "Delete"
-            backgroundColor: "#FFFFFFFF"
-            borderColor: "#FF666870"
-            textColor: "#FF666870"
+            backgroundColor: Colors.surface
+            borderColor: Colors.textTertiary
+            textColor: Colors.textTertiary
             onClicked: if (form.model) form.model.remove()
         }
     }

@@ -33,9 +33,9 @@ Flickable {
         enabled: !root.loading
         background: Rectangle {
             radius: 12
-            color: "#FBF9F9"
+            color: Colors.background
             border.width: 0.5
-            border.color: "#EEEDED"
+            border.color: Colors.border
         }
         contentItem: Row {
             spacing: 0
@@ -46,14 +46,14 @@ Flickable {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: TextStyles.font("Inter", 14, 400)
-                color: field.placeholder ? "#7E818B" : "#15272D"
+                color: field.placeholder ? Colors.textSecondary : Colors.textPrimary
             }
             SvgIcon {
                 id: fieldIcon
                 anchors.verticalCenter: parent.verticalCenter
                 name: field.iconName
                 size: 20
-                color: "#7E818B"
+                color: Colors.textSecondary
             }
         }
     }
@@ -78,7 +78,7 @@ Flickable {
                 width: parent.width
                 height: sectionColumn.implicitHeight + 40
                 radius: 16
-                color: "#FFFFFF"
+                color: Colors.surface
 
                 Column {
                     id: sectionColumn
@@ -92,7 +92,7 @@ Flickable {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "ic_paste_link"
                         size: 48
-                        color: "#15272D"
+                        color: Colors.textPrimary
                     }
                     VGap { units: 6; width: 1 }
                     InterText {
@@ -100,7 +100,7 @@ Flickable {
                         horizontalAlignment: Text.AlignHCenter
                         fontSize: 24
                         fontWeight: 500
-                        color: "#15272D"
+                        color: Colors.textPrimary
                         lineHeightMultiple: 1.33
                         letterSpacingValue: -0.48
                         text: "Paste a meeting link"
@@ -110,7 +110,7 @@ Flickable {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         fontSize: 16
-                        color: "#7E818B"
+                        color: Colors.textSecondary
                         lineHeightMultiple: 1.25
                         letterSpacingValue: -0.32
                         text: "Your CoS will join this meeting."
@@ -120,9 +120,9 @@ Flickable {
                         width: parent.width
                         height: linkRow.implicitHeight + 24
                         radius: 8
-                        color: "#FBF9F9"
+                        color: Colors.background
                         border.width: 0.5
-                        border.color: "#EEEDED"
+                        border.color: Colors.border
                         Row {
                             id: linkRow
                             x: 12
@@ -136,7 +136,7 @@ Flickable {
                                 anchors.verticalCenter: parent.verticalCenter
                                 padding: 0
                                 font: TextStyles.font("Inter", 14, 400)
-                                color: "#15272D"
+                                color: Colors.textPrimary
                                 selectByMouse: true
                                 background: Item {}
                                 text: root.model ? root.model.link : ""
@@ -149,7 +149,7 @@ Flickable {
                                     text: "Paste meeting link here..."
                                     textFormat: Text.PlainText
                                     font: TextStyles.font("Inter", 16, 400)
-                                    color: "#D0D2D8"
+                                    color: Colors.inputBorder
                                 }
                             }
                             SvgIcon {
@@ -173,7 +173,7 @@ Flickable {
                             width: parent.width - 16
                             visible: text.length > 0
                             fontSize: 10
-                            color: "#FF1F1F"
+                            color: Colors.danger
                             maximumLineCount: 2
                             elide: Text.ElideRight
                             text: root.model ? root.model.errorText : ""
@@ -183,7 +183,7 @@ Flickable {
                     InterText {
                         width: parent.width
                         fontSize: 14
-                        color: "#666870"
+                        color: Colors.textTertiary
                         lineHeightMultiple: 1.14
                         letterSpacingValue: -0.28
                         text: "WHEN IS THE MEETING?"
@@ -212,8 +212,8 @@ Flickable {
                     CircularButton {
                         objectName: "joinMeetingButton"
                         isStreched: true
-                        backgroundColor: "#15272D"
-                        textColor: "#FFFFFF"
+                        backgroundColor: Colors.textPrimary
+                        textColor: Colors.textOnColor
                         isLoading: root.loading
                         text: root.model ? root.model.buttonText : ""
                         onClicked: if (root.model) root.model.submit()

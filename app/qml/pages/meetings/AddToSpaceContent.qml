@@ -32,7 +32,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 fontSize: 24
                 fontWeight: 600
-                color: "#15272D"
+                color: Colors.textPrimary
                 text: "Select space"
             }
             AbstractButton {
@@ -45,7 +45,7 @@ Item {
                 contentItem: SvgIcon {
                     name: "0xE16A"
                     size: 24
-                    color: "#7E818B"
+                    color: Colors.textSecondary
                 }
                 onClicked: if (root.model) root.model.cancel()
             }
@@ -70,8 +70,8 @@ Item {
                 width: ListView.view.width
                 height: cardColumn.implicitHeight + 32
                 radius: 16
-                color: checked ? "#FBF9F9" : "#FFFFFF"
-                border.color: checked ? "#5B86F0" : "#EEEDED"
+                color: checked ? Colors.background : Colors.surface
+                border.color: checked ? Colors.accent : Colors.border
                 border.width: checked ? 1.5 : 1
                 Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] } }
                 Behavior on border.color { ColorAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] } }
@@ -92,7 +92,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             fontSize: 18
                             fontWeight: 600
-                            color: "#15272D"
+                            color: Colors.textPrimary
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             text: card.modelData.name
@@ -105,8 +105,8 @@ Item {
                             width: chipText.implicitWidth + 20
                             height: chipText.implicitHeight + 8
                             radius: 20
-                            color: "#FBF9F9"
-                            border.color: "#EEEDED"
+                            color: Colors.background
+                            border.color: Colors.border
                             border.width: 0.5
                             InterText {
                                 id: chipText
@@ -114,7 +114,7 @@ Item {
                                 y: 4
                                 fontSize: 13
                                 fontWeight: 400
-                                color: "#7E818B"
+                                color: Colors.textSecondary
                                 text: card.modelData.category
                             }
                         }
@@ -127,7 +127,7 @@ Item {
                         width: parent.width
                         fontSize: 14
                         fontWeight: 400
-                        color: "#7E818B"
+                        color: Colors.textSecondary
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -150,7 +150,7 @@ Item {
                 width: parent.width - 8
                 visible: root.model ? root.model.showError : false
                 fontSize: 14
-                color: "#FF1F1F"
+                color: Colors.danger
                 text: "Please select a space to add"
             }
         }
@@ -158,8 +158,8 @@ Item {
         CircularButton {
             objectName: "addToSpaceAdd"
             isStreched: true
-            backgroundColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             text: "Add"
             onClicked: if (root.model) root.model.add()
         }
@@ -167,9 +167,9 @@ Item {
         CircularButton {
             objectName: "addToSpaceCancel"
             isStreched: true
-            backgroundColor: "#FFFFFF"
-            textColor: "#15272D"
-            btnBorderColor: "#EEEDED"
+            backgroundColor: Colors.surface
+            textColor: Colors.textPrimary
+            btnBorderColor: Colors.border
             text: "Cancel"
             onClicked: if (root.model) root.model.cancel()
         }

@@ -16,16 +16,16 @@ Item {
     KitShadow {
         target: box
         radius: 12
-        shadows: [{color: "#05000000", dx: 0, dy: 1, blur: 2, spread: 0}]
+        shadows: [{color: Colors.shadowFaint, dx: 0, dy: 1, blur: 2, spread: 0}]
     }
     Rectangle {
         id: box
         objectName: "agendaCard"
         anchors.fill: parent
-        color: "#FFFFFF"
+        color: Colors.surface
         radius: 12
         border.width: 0.5
-        border.color: "#D0D2D8"
+        border.color: Colors.inputBorder
     }
     Column {
         id: column
@@ -41,7 +41,7 @@ Item {
             fontWeight: 500
             lineHeightMultiple: 1.5
             letterSpacingValue: -0.32
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         InterText {
             objectName: "agendaBody"
@@ -50,7 +50,7 @@ Item {
             fontSize: 14
             lineHeightMultiple: 1.43
             letterSpacingValue: -0.28
-            color: card.empty ? "#7E818B" : "#15272D"
+            color: card.empty ? Colors.textSecondary : Colors.textPrimary
         }
     }
 }

@@ -21,10 +21,10 @@ Flickable {
         id: box
         width: root.width
         height: column.height
-        color: "#FFFFFFFF"
+        color: Colors.surface
         radius: 12
         border.width: 1
-        border.color: "#FFEEEDED"
+        border.color: Colors.border
         clip: true
 
         Column {
@@ -40,7 +40,7 @@ Flickable {
                     text: "Agenda"
                     fontSize: 16
                     fontWeight: 500
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 SvgIcon {
                     objectName: "agendaAddIcon"
@@ -48,11 +48,11 @@ Flickable {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     name: "0xE047"
                     size: 24
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 TapHandler { onTapped: if (root.model) root.model.tapHeader() }
             }
-            Rectangle { width: parent.width - 32; x: 16; height: 1; color: "#FFEEEDED" }
+            Rectangle { width: parent.width - 32; x: 16; height: 1; color: Colors.border }
 
             Item {
                 objectName: "agendaRegenerateRow"
@@ -64,12 +64,12 @@ Flickable {
                     x: 16; y: 16
                     width: parent.width - 32
                     label: "Regenerate with AI"
-                    backgroundColor: "#FFFFFFFF"
-                    borderColor: "#FF666870"
-                    textColor: "#FF666870"
+                    backgroundColor: Colors.surface
+                    borderColor: Colors.textTertiary
+                    textColor: Colors.textTertiary
                     onClicked: if (root.model) root.model.tapRegenerate()
                 }
-                Rectangle { anchors.bottom: parent.bottom; x: 16; width: parent.width - 32; height: 1; color: "#FFEEEDED" }
+                Rectangle { anchors.bottom: parent.bottom; x: 16; width: parent.width - 32; height: 1; color: Colors.border }
             }
 
             Repeater {
@@ -97,14 +97,14 @@ Flickable {
                                 wrapMode: Text.WordWrap
                                 fontSize: 14
                                 fontWeight: 500
-                                color: "#FF15272D"
+                                color: Colors.textPrimary
                             }
                             InterText {
                                 width: 75
                                 horizontalAlignment: Text.AlignRight
                                 text: row.modelData.time
                                 fontSize: 14
-                                color: "#FF6F5BF0"
+                                color: Colors.brand
                             }
                         }
                         Item { width: 1; height: 8 }
@@ -117,7 +117,7 @@ Flickable {
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             fontSize: 14
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                         }
                         Item { width: 1; height: 8 }
                         Row {
@@ -125,14 +125,14 @@ Flickable {
                             spacing: 8
                             Rectangle {
                                 width: 20; height: 20; radius: 10
-                                color: "#FFC1B9F9"
+                                color: Colors.avatarFill
                                 InterText {
                                     objectName: "agendaOwnerInitial" + row.index
                                     anchors.centerIn: parent
                                     text: row.modelData.initial
                                     textFormat: Text.PlainText
                                     fontSize: 12
-                                    color: "#FF15272D"
+                                    color: Colors.textPrimary
                                 }
                             }
                             InterText {
@@ -140,7 +140,7 @@ Flickable {
                                 text: row.modelData.owner
                                 textFormat: Text.PlainText
                                 fontSize: 14
-                                color: "#FF7E818B"
+                                color: Colors.textSecondary
                             }
                         }
                     }
@@ -148,7 +148,7 @@ Flickable {
                         visible: !row.last
                         anchors.bottom: parent.bottom
                         x: 16; width: parent.width - 32; height: 1
-                        color: "#FFEEEDED"
+                        color: Colors.border
                     }
                     TapHandler { onTapped: if (root.model) root.model.tapItem(row.index) }
                 }

@@ -13,22 +13,22 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFBF9F9"
+        color: Colors.background
         SvgIcon {
             objectName: "agendaTrackerBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
+            name: "0xE093"; size: 20; color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         Text {
             anchors { left: parent.left; leftMargin: 48; verticalCenter: parent.verticalCenter }
-            text: "Agenda tracker"; font: TextStyles.font("Inter", 18, 600); color: "#FF15272D"
+            text: "Agenda tracker"; font: TextStyles.font("Inter", 18, 600); color: Colors.textPrimary
         }
     }
 
@@ -56,16 +56,16 @@ Rectangle {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: root.viewModel ? root.viewModel.emptyText : ""
-                font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
+                font: TextStyles.font("Inter", 16, 600); color: Colors.textPrimary
             }
             Rectangle {
                 objectName: "agendaProgressTile"
                 visible: items.count > 0
                 width: parent.width; height: 56
-                radius: 12; color: "#FFFBF9F9"; border.color: "#FFEEEDED"; border.width: 1
+                radius: 12; color: Colors.background; border.color: Colors.border; border.width: 1
                 Text {
                     anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                    text: "Progress"; font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
+                    text: "Progress"; font: TextStyles.font("Inter", 16, 600); color: Colors.textPrimary
                 }
                 Row {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
@@ -74,7 +74,7 @@ Rectangle {
                         objectName: "agendaProgressText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.viewModel ? root.viewModel.progressText : ""
-                        font: TextStyles.font("Inter", 16, 600); color: "#FF5DDAB7"
+                        font: TextStyles.font("Inter", 16, 600); color: Colors.metric
                     }
                     ProgressRing { value: root.viewModel ? root.viewModel.progressValue : 0; strokeWidth: 4 }
                 }
@@ -88,7 +88,7 @@ Rectangle {
                     objectName: "agendaTrackerItem" + index
                     width: column.width
                     height: itemColumn.height + 32
-                    radius: 12; color: "#FFFFFFFF"; border.color: "#FFEEEDED"; border.width: 1
+                    radius: 12; color: Colors.surface; border.color: Colors.border; border.width: 1
                     Column {
                         id: itemColumn
                         x: 16; y: 16
@@ -100,7 +100,7 @@ Rectangle {
                                 id: title
                                 anchors { left: parent.left; right: ring.left; rightMargin: 8 }
                                 wrapMode: Text.Wrap; textFormat: Text.PlainText
-                                text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
+                                text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: Colors.textPrimary
                             }
                             ProgressRing {
                                 id: ring
@@ -113,7 +113,7 @@ Rectangle {
                         Text {
                             width: parent.width
                             wrapMode: Text.Wrap; textFormat: Text.PlainText
-                            text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: "#FF666870"
+                            text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary
                         }
                     }
                 }

@@ -14,13 +14,13 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string body: viewModel ? viewModel.body : "loading"
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFF"
+        color: Colors.surface
         IosBack {
             objectName: "upNextBack"
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
@@ -32,7 +32,7 @@ Rectangle {
             text: "Up next"
             fontSize: 18
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
         }
     }
 
@@ -63,13 +63,13 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "md_error_outline"
                 size: 48
-                color: "#9E9E9E"
+                color: Colors.muted
             }
             InterText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Something went wrong"
                 fontSize: 16
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             Text {
                 id: tryAgain
@@ -77,7 +77,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Try again"
                 font: TextStyles.font("Inter", 14, 500)
-                color: "#5B86F0"
+                color: Colors.accent
                 padding: 8
                 MouseArea {
                     anchors.fill: parent
@@ -93,7 +93,7 @@ Rectangle {
             anchors.centerIn: parent
             text: "All clear, let your mirels wander."
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
 
         ListView {
@@ -133,7 +133,7 @@ Rectangle {
                     y: row.modelData.first ? 0 : 16
                     text: row.modelData.label
                     fontSize: 14
-                    color: "#7E818B"
+                    color: Colors.textSecondary
                 }
                 MeetingsPageCard {
                     id: card

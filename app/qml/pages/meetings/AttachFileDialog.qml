@@ -26,7 +26,7 @@ Item {
 
         SvgIcon { name: "assets/images/icon_attachments.webp"; size: 48; width: 48; height: 48 }
         Item { width: 1; height: 16 }
-        InterMediumText { text: "Attach a File"; fontSize: 20; color: "#15272D" }
+        InterMediumText { text: "Attach a File"; fontSize: 20; color: Colors.textPrimary }
         Item { width: 1; height: 24 }
 
         // The upload zone without a file: a dashed frame around "Browse Files".
@@ -42,7 +42,7 @@ Item {
                 onPaint: {
                     const ctx = getContext("2d")
                     ctx.reset()
-                    ctx.strokeStyle = "#5B86F0"
+                    ctx.strokeStyle = Colors.accent
                     ctx.lineWidth = 1
                     ctx.setLineDash([5, 3])
                     ctx.beginPath()
@@ -70,10 +70,10 @@ Item {
                     contentItem: Text {
                         text: "Browse Files"
                         textFormat: Text.PlainText
-                        color: "#FBF9F9"
+                        color: Colors.background
                         font: TextStyles.font("Inter", 16, 500)
                     }
-                    background: Rectangle { radius: height / 2; color: "#5B86F0" }
+                    background: Rectangle { radius: height / 2; color: Colors.accent }
                     onClicked: if (dialog.model) dialog.model.browse()
                 }
             }
@@ -88,7 +88,7 @@ Item {
             radius: 12
             color: "transparent"
             border.width: 1
-            border.color: "#5B86F0"
+            border.color: Colors.accent
             Row {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -103,7 +103,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: "#15272D"
+                    color: Colors.textPrimary
                     font: TextStyles.font("Inter", 14, 500)
                 }
                 SvgIcon {
@@ -112,7 +112,7 @@ Item {
                     size: 20
                     width: 20
                     height: 20
-                    color: "#666870"
+                    color: Colors.textTertiary
                     TapHandler { onTapped: if (dialog.model) dialog.model.clearFile() }
                 }
             }
@@ -128,9 +128,9 @@ Item {
                 width: parent.half
                 isStreched: true
                 text: "Cancel"
-                backgroundColor: "#FFFFFF"
-                textColor: dialog.uploading ? "#D0D2D8" : "#000000"
-                btnBorderColor: dialog.uploading ? "#D0D2D8" : "#666870"
+                backgroundColor: Colors.surface
+                textColor: dialog.uploading ? Colors.inputBorder : Colors.inkBlack
+                btnBorderColor: dialog.uploading ? Colors.inputBorder : Colors.textTertiary
                 onClicked: if (dialog.model) dialog.model.cancel()
             }
             Item {
@@ -143,8 +143,8 @@ Item {
                     isStreched: true
                     visible: !dialog.uploading
                     text: "Upload"
-                    backgroundColor: dialog.hasFile ? "#000000" : "#D0D2D8"
-                    textColor: "#FFFFFF"
+                    backgroundColor: dialog.hasFile ? Colors.inkBlack : Colors.inputBorder
+                    textColor: Colors.textOnColor
                     onClicked: if (dialog.model) dialog.model.upload()
                 }
                 CircularProgress {

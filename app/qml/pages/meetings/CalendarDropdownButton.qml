@@ -19,7 +19,7 @@ Item {
     property real panelPadding: 16
     property string tooltip: qsTr("Calendar")
     property color backgroundColor: "transparent"
-    property color borderColor: "#EEEDED"
+    property color borderColor: Colors.border
     property real borderWidth: 1
 
     readonly property alias panel: panel

@@ -86,9 +86,9 @@ Popup {
             id: panelBox
             anchors.fill: parent
             radius: 26
-            color: "#FFFFFF"
+            color: Colors.surface
             border.width: 1
-            border.color: "#EEEDED"
+            border.color: Colors.border
         }
     }
 
@@ -107,13 +107,13 @@ Popup {
                 height: 32
                 width: clearText.implicitWidth + 24
                 radius: 16
-                color: "#F4F4F6"
+                color: Colors.calendarField
                 InterText {
                     id: clearText
                     anchors.centerIn: parent
                     text: qsTr("Clear")
                     fontSize: 14
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.clearDay() }
             }
@@ -125,8 +125,8 @@ Popup {
                     objectName: "calendarPrevious"
                     width: 32; height: 32; radius: 16
                     opacity: CalendarDropdownRules.shiftMonth(root.focusedDay, -1) ? 1 : 0.4
-                    color: "#F4F4F6"
-                    SvgIcon { anchors.centerIn: parent; name: "md_chevron_right"; size: 20; color: "#15272D"; rotation: 180 }
+                    color: Colors.calendarField
+                    SvgIcon { anchors.centerIn: parent; name: "md_chevron_right"; size: 20; color: Colors.textPrimary; rotation: 180 }
                     MouseArea { anchors.fill: parent; onClicked: root.showMonth(-1) }
                 }
                 InterText {
@@ -134,14 +134,14 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: CalendarDropdownRules.monthTitle(root.focusedDay)
                     fontSize: 16
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 Rectangle {
                     objectName: "calendarNext"
                     width: 32; height: 32; radius: 16
                     opacity: CalendarDropdownRules.shiftMonth(root.focusedDay, 1) ? 1 : 0.4
-                    color: "#F4F4F6"
-                    SvgIcon { anchors.centerIn: parent; name: "md_chevron_right"; size: 20; color: "#15272D" }
+                    color: Colors.calendarField
+                    SvgIcon { anchors.centerIn: parent; name: "md_chevron_right"; size: 20; color: Colors.textPrimary }
                     MouseArea { anchors.fill: parent; onClicked: root.showMonth(1) }
                 }
             }
@@ -213,20 +213,20 @@ Popup {
                         radius: Math.min(width, height) / 2
                         color: "transparent"
                         border.width: cell.selected || cell.today ? 1.6 : 0
-                        border.color: cell.selected ? "#6F5BF0" : "#15272D"
+                        border.color: cell.selected ? Colors.brand : Colors.textPrimary
                     }
                     InterText {
                         anchors.centerIn: parent
                         text: cell.day
                         fontSize: 16
-                        color: cell.selected ? "#6F5BF0" : cell.inMonth ? "#15272D" : "#BFBFBF"
+                        color: cell.selected ? Colors.brand : cell.inMonth ? Colors.textPrimary : "#BFBFBF"
                     }
                     Rectangle {
                         objectName: "meetingDot"
                         // Days of the next or previous month shown around this one carry none.
                         visible: cell.hasMeeting && cell.inMonth
                         width: 4; height: 4; radius: 2
-                        color: "#6F5BF0"
+                        color: Colors.brand
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 6 + 2

@@ -14,9 +14,9 @@ Rectangle {
     implicitWidth: row.implicitWidth + 28
     implicitHeight: chipHeight
     radius: 20
-    color: "#FFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#EEEDED"
+    border.color: Colors.border
 
     Row {
         id: row
@@ -28,14 +28,14 @@ Rectangle {
             text: CalendarDropdownRules.dayChipLabel(root.day)
             fontSize: 14
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
             wrapMode: Text.NoWrap
         }
         SvgIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: "0xE16A"
             size: 16
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
     }
 

@@ -29,9 +29,9 @@ Rectangle {
 
     implicitHeight: 56
     radius: 32
-    color: "#FFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#EEEDED"
+    border.color: Colors.border
 
     MeetingSearchTextField {
         id: search
@@ -47,7 +47,7 @@ Rectangle {
         width: sortText.implicitWidth + 32
         height: 40
         radius: 20
-        color: "#F4F4F6"
+        color: Colors.calendarField
         InterText {
             id: sortText
             objectName: "sortChipLabel"
@@ -55,7 +55,7 @@ Rectangle {
             text: root.sortLabel
             fontSize: 14
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
             wrapMode: Text.NoWrap
         }
         MouseArea {
@@ -72,7 +72,7 @@ Rectangle {
         size: 40
         radius: 20
         borderWidth: 1
-        borderColor: "#EEEDED"
+        borderColor: Colors.border
         tooltip: qsTr("Calendar")
         selectedDay: root.selectedDay
         meetingDays: root.meetingDays

@@ -14,22 +14,22 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string view: viewModel ? viewModel.view : "loading"
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         SvgIcon {
             objectName: "editSpeakersBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
+            name: "0xE093"; size: 20; color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         InterText {
             anchors.centerIn: parent
-            text: "Edit Speakers"; fontSize: 18; fontWeight: 600; color: "#FF000000"
+            text: "Edit Speakers"; fontSize: 18; fontWeight: 600; color: Colors.inkBlack
         }
     }
 
@@ -44,7 +44,7 @@ Rectangle {
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: root.view === "none" ? "No speakers found" : (root.viewModel ? root.viewModel.errorText : "")
-            font: TextStyles.font("Inter", 16, 400); color: "#FF9E9E9E"
+            font: TextStyles.font("Inter", 16, 400); color: Colors.muted
         }
         Flickable {
             objectName: "editSpeakersList"
@@ -58,7 +58,7 @@ Rectangle {
                 spacing: 12
                 Text {
                     text: root.viewModel ? root.viewModel.heading : ""
-                    font: TextStyles.font("Inter", 14, 400); color: "#FF666870"; bottomPadding: 4
+                    font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary; bottomPadding: 4
                 }
                 Repeater {
                     model: root.viewModel ? root.viewModel.speakers.length : 0
@@ -67,17 +67,17 @@ Rectangle {
                         width: column.width; spacing: 12
                         Text {
                             width: 80; anchors.verticalCenter: parent.verticalCenter
-                            text: "Speaker " + (index + 1); font: TextStyles.font("Inter", 14, 400); color: "#FF666870"
+                            text: "Speaker " + (index + 1); font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary
                         }
                         Rectangle {
                             width: parent.width - 92; height: 48; radius: 8
-                            color: "#FFFFFFFF"; border.width: 0.5; border.color: "#FFEEEDED"
+                            color: Colors.surface; border.width: 0.5; border.color: Colors.border
                             TextField {
                                 objectName: "speakerField" + index
                                 anchors.fill: parent
                                 leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
                                 background: null
-                                font: TextStyles.font("Inter", 16, 400); color: "#FF15272D"
+                                font: TextStyles.font("Inter", 16, 400); color: Colors.textPrimary
                                 Component.onCompleted: text = root.viewModel.speakers[index]
                                 onTextEdited: root.viewModel.edit(index, text)
                             }
@@ -97,8 +97,8 @@ Rectangle {
             objectName: "editSpeakersSave"
             anchors { fill: parent; margins: 24 }
             text: "Save"
-            backgroundColor: "#FF15272D"
-            textColor: "#FFFFFFFF"
+            backgroundColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             isLoading: root.viewModel ? root.viewModel.saving : false
             onClicked: if (!isLoading) root.viewModel.save()
         }

@@ -80,7 +80,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Frame this meeting"
                     textFormat: Text.PlainText
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                     font: TextStyles.font("InterMedium", 24, 500)
                 }
                 SvgIcon {
@@ -104,7 +104,7 @@ Item {
                 text: "Help your Chief of Staff understand what matters before this meeting starts."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: "#FF7E818B"
+                color: Colors.textSecondary
                 font: TextStyles.font("InterMedium", 14, 400)
             }
             Item { width: 1; height: 24 }
@@ -123,7 +123,7 @@ Item {
                         text: section.modelData.title
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: "#FF15272D"
+                        color: Colors.textPrimary
                         font: TextStyles.font("Inter", 16, 500)
                     }
                     Item { width: 1; height: 8 }
@@ -142,15 +142,15 @@ Item {
                                 width: implicitWidth
                                 height: implicitHeight
                                 radius: height / 2
-                                color: selected ? "#FF5B86F0" : "transparent"
+                                color: selected ? Colors.accent : "transparent"
                                 border.width: 1
-                                border.color: selected ? "#FF5B86F0" : "#FFCEDBFA"
+                                border.color: selected ? Colors.accent : Colors.accentBorder
                                 Text {
                                     id: chipLabel
                                     anchors.centerIn: parent
                                     text: chip.modelData.label
                                     textFormat: Text.PlainText
-                                    color: chip.selected ? "#FFFFFFFF" : "#FF5B86F0"
+                                    color: chip.selected ? Colors.textOnColor : Colors.accent
                                     font: TextStyles.font("Inter", 14, 400)
                                 }
                                 MouseArea {
@@ -170,7 +170,7 @@ Item {
                 text: "Anything else you want me to know?"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 font: TextStyles.font("Inter", 16, 500)
             }
             Item { width: 1; height: 8 }
@@ -191,18 +191,18 @@ Item {
                     rightPadding: 16
                     topPadding: 10
                     bottomPadding: 10
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                     font: TextStyles.font("Inter", 14, 400)
                     cursorDelegate: Rectangle {
                         width: 2
-                        color: "#FF15272D"
+                        color: Colors.textPrimary
                         visible: notes.cursorVisible
                     }
                     background: Rectangle {
                         radius: 14
                         color: "transparent"
                         border.width: 0.5
-                        border.color: notes.activeFocus ? "#FFD0D2D8" : "#FFEEEDED"
+                        border.color: notes.activeFocus ? Colors.inputBorder : Colors.border
                     }
                     // The hint wraps over the field's lines (the control's own placeholder elides).
                     Text {
@@ -215,7 +215,7 @@ Item {
                         text: "We need to decide whether to delay the launch due to API readiness. There\u2019s disagreement between product and engineering."
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: "#FFAEB0B7"
+                        color: Colors.textHint
                         font: notes.font
                     }
                     Component.onCompleted: text = dialog.model ? dialog.model.notes : ""
@@ -236,16 +236,16 @@ Item {
                 text: "Skip for now"
                 background: Rectangle {
                     radius: height / 2
-                    color: skipButton.down ? "#1415272D" : "transparent"
+                    color: skipButton.down ? Colors.hoverOverlay : "transparent"
                     border.width: 1
-                    border.color: skipButton.enabled ? "#FF15272D" : "#6115272D"
+                    border.color: skipButton.enabled ? Colors.textPrimary : Colors.textDisabled
                 }
                 contentItem: Text {
                     text: skipButton.text
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: skipButton.enabled ? "#FF15272D" : "#6115272D"
+                    color: skipButton.enabled ? Colors.textPrimary : Colors.textDisabled
                     font: TextStyles.font("Inter", 16, 500)
                 }
                 onClicked: if (dialog.model) dialog.model.skip()
@@ -261,7 +261,7 @@ Item {
                 text: "Save frame"
                 background: Rectangle {
                     radius: height / 2
-                    color: saveButton.down ? "#FF2C3C42" : "#FF15272D"
+                    color: saveButton.down ? Colors.primaryPressed : Colors.textPrimary
                 }
                 contentItem: Item {
                     implicitHeight: saveLabel.implicitHeight
@@ -274,7 +274,7 @@ Item {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: "#FFFBF9F9"
+                        color: Colors.background
                         font: TextStyles.font("Inter", 16, 500)
                     }
                     CircularProgress {
@@ -283,7 +283,7 @@ Item {
                         width: 16
                         height: 16
                         strokeWidth: 2
-                        color: "#FFFFFFFF"
+                        color: Colors.textOnColor
                         visible: dialog.saving
                     }
                 }

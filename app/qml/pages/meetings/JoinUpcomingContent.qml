@@ -33,7 +33,7 @@ Flickable {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             fontSize: 24
-            color: "#15272D"
+            color: Colors.textPrimary
             text: root.model ? root.model.title : ""
         }
         VGap { units: 4; width: 1 }
@@ -45,7 +45,7 @@ Flickable {
             radius: 12
             color: "transparent"
             border.width: 0.5
-            border.color: "#EEEDED"
+            border.color: Colors.border
             Row {
                 id: toggleRow
                 x: 16
@@ -55,7 +55,7 @@ Flickable {
                     width: parent.width - seriesSwitch.width
                     anchors.verticalCenter: parent.verticalCenter
                     fontSize: 16
-                    color: "#15272D"
+                    color: Colors.textPrimary
                     text: "Join meeting"
                 }
                 KitSwitch {
@@ -70,13 +70,13 @@ Flickable {
         InterText {
             width: parent.width
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
             text: "When on, the bot will join every future meeting in this series."
         }
         VGap { units: 6; width: 1 }
         InterText {
             fontSize: 14
-            color: "#666870"
+            color: Colors.textTertiary
             text: "JOIN AS"
         }
         VGap { units: 3; width: 1 }
@@ -86,16 +86,16 @@ Flickable {
             KitShadow {
                 target: nameBox
                 radius: 8
-                shadows: [{color: "#05000000", dx: 0, dy: 2, blur: 10}]
+                shadows: [{color: Colors.shadowFaint, dx: 0, dy: 2, blur: 10}]
             }
             Rectangle {
                 id: nameBox
                 width: parent.width
                 height: nameField.implicitHeight
                 radius: 8
-                color: "#FFFFFF"
+                color: Colors.surface
                 border.width: 1
-                border.color: "#EEEDED"
+                border.color: Colors.border
                 TextField {
                     id: nameField
                     objectName: "botNameField"
@@ -105,14 +105,14 @@ Flickable {
                     topPadding: 14
                     bottomPadding: 14
                     font: TextStyles.font("Inter", 14, 400)
-                    color: "#15272D"
+                    color: Colors.textPrimary
                     placeholderText: "Bot name"
-                    placeholderTextColor: "#D0D2D8"
+                    placeholderTextColor: Colors.inputBorder
                     selectByMouse: true
                     background: Item {}
                     cursorDelegate: Rectangle {
                         width: 2
-                        color: "#5B86F0"
+                        color: Colors.accent
                         visible: nameField.activeFocus && nameField.cursorVisible
                     }
                     text: root.model ? root.model.botName : ""
@@ -125,15 +125,15 @@ Flickable {
             objectName: "blankNameHint"
             width: parent.width
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
             text: root.model ? root.model.blankNameHint : ""
         }
         VGap { units: 6; width: 1 }
         CircularButton {
             objectName: "joinDoneButton"
             isStreched: true
-            backgroundColor: "#15272D"
-            textColor: "#FBF9F9"
+            backgroundColor: Colors.textPrimary
+            textColor: Colors.background
             text: "Done"
             onClicked: if (root.model) root.model.done()
         }

@@ -15,14 +15,14 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     property int tabIndex: 0
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     // App bar: the back arrow, then the title and the status line, aligned to the start.
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFBF9F9"
+        color: Colors.background
         IosBack {
             id: back
             objectName: "liveCalendarBack"
@@ -40,7 +40,7 @@ Rectangle {
                 fontWeight: 600
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             Row {
                 id: status
@@ -49,14 +49,14 @@ Rectangle {
                 FadeInFadeOutIcon {
                     objectName: "liveCalendarDot"
                     anchors.verticalCenter: parent.verticalCenter
-                    color: root.viewModel && root.viewModel.connected ? "#FF4CAF50" : "#FFF44336"
+                    color: root.viewModel && root.viewModel.connected ? "#FF4CAF50" : Colors.error
                 }
                 InterText {
                     objectName: "liveCalendarStatusText"
                     text: root.viewModel ? root.viewModel.statusText : ""
                     fontSize: 14
                     wrapMode: Text.NoWrap
-                    color: "#FF7E818B"
+                    color: Colors.textSecondary
                 }
             }
         }
@@ -71,13 +71,13 @@ Rectangle {
         radius: 20
         color: "transparent"
         border.width: 1
-        border.color: "#FFEEEDED"
+        border.color: Colors.border
         Rectangle {
             objectName: "liveCalendarIndicator"
             width: parent.width / 2
             height: parent.height
             radius: 20
-            color: "#FF6F5BF0"
+            color: Colors.brand
             x: root.tabIndex * parent.width / 2
             Behavior on x { NumberAnimation { duration: 500; easing.type: Easing.InOutCubic } }
         }
@@ -89,7 +89,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "assets/images/ic_wave.webp"
                 size: 20
-                color: root.tabIndex === 0 ? "#FFFFFFFF" : "#FF7E818B"
+                color: root.tabIndex === 0 ? Colors.textOnColor : Colors.textSecondary
             }
             TapHandler { onTapped: root.tabIndex = 0 }
         }
@@ -103,7 +103,7 @@ Rectangle {
                 text: "Tracker"
                 fontSize: 14
                 wrapMode: Text.NoWrap
-                color: root.tabIndex === 1 ? "#FFFFFFFF" : "#FF7E818B"
+                color: root.tabIndex === 1 ? Colors.textOnColor : Colors.textSecondary
             }
             TapHandler { onTapped: root.tabIndex = 1 }
         }
@@ -124,7 +124,7 @@ Rectangle {
             visible: root.tabIndex === 1
             readonly property QtObject agenda: root.viewModel ? root.viewModel.agenda : null
             readonly property bool loading: agenda ? agenda.loading : false
-            KitSpinner { anchors.centerIn: parent; visible: parent.loading; color: "#FF15272D" }
+            KitSpinner { anchors.centerIn: parent; visible: parent.loading; color: Colors.textPrimary }
             MeetingInfoCard {
                 id: agendaInfoCard
                 objectName: "liveAgendaInfoCard"

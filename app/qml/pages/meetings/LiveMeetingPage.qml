@@ -14,17 +14,17 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 64
-        color: "#FFFBF9F9"
+        color: Colors.background
         SvgIcon {
             objectName: "liveMeetingBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
+            name: "0xE093"; size: 20; color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         Column {

@@ -50,7 +50,7 @@ ListView {
             width: parent.width
             height: cardColumn.implicitHeight + 32
             radius: 16
-            color: "#FFFFFFFF"
+            color: Colors.surface
             border.width: 1
             border.color: "#149E9E9E"
             Column {
@@ -71,7 +71,7 @@ ListView {
                         fontWeight: 500
                         wrapMode: Text.NoWrap
                         elide: Text.ElideRight
-                        color: "#FF15272D"
+                        color: Colors.textPrimary
                     }
                     Row {
                         id: timeRow
@@ -83,7 +83,7 @@ ListView {
                             text: modelData.time || ""
                             fontSize: 14
                             wrapMode: Text.NoWrap
-                            color: "#FF7E818B"
+                            color: Colors.textSecondary
                         }
                         SvgIcon {
                             objectName: "liveTranscriptPin"
@@ -98,7 +98,7 @@ ListView {
                     width: parent.width
                     text: modelData.text
                     fontSize: 14
-                    color: "#FF7E818B"
+                    color: Colors.textSecondary
                 }
             }
         }

@@ -12,7 +12,6 @@ Item {
     property var rows: []
     property QtObject overlay
 
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     function select(option) {
         if (overlay)
@@ -38,7 +37,7 @@ Item {
                 width: 40
                 height: 4
                 radius: 2
-                color: "#FFE0E0E0"
+                color: Colors.sheetLine
             }
         }
 
@@ -57,7 +56,7 @@ Item {
                     visible: tileBox.index > 0
                     width: parent.width
                     height: 1
-                    color: "#FFE0E0E0"
+                    color: Colors.sheetLine
                 }
                 Item {
                     id: tile
@@ -81,7 +80,7 @@ Item {
                         size: 24
                         name: tileBox.modelData.icon
                         // The frame glyph is drawn in the primary text colour.
-                        color: tileBox.modelData.option === "frame" && sheet.colors ? sheet.colors.textPrimary : "transparent"
+                        color: tileBox.modelData.option === "frame" ? Colors.textPrimary : "transparent"
                     }
                     InterText {
                         id: label
@@ -92,7 +91,7 @@ Item {
                         fontSize: 16
                         wrapMode: Text.NoWrap
                         elide: Text.ElideRight
-                        color: sheet.colors ? sheet.colors.textPrimary : "#FF15272D"
+                        color: Colors.textPrimary
                         text: tileBox.modelData.label
                     }
                 }

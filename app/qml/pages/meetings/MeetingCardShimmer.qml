@@ -7,15 +7,14 @@ import "../../ui_kit"
 Rectangle {
     id: shimmer
     property bool running: true
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
-    readonly property color base: "#FFEEEDED"
+    readonly property color base: Colors.border
 
     implicitWidth: 360
     implicitHeight: 112
     radius: 12
-    color: colors ? colors.surface : "#FFFFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: colors ? colors.border : "#FFEEEDED"
+    border.color: Colors.border
 
     component Bone: Rectangle {
         radius: 6

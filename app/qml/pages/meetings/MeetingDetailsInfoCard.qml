@@ -19,18 +19,18 @@ Item {
     KitShadow {
         target: box
         radius: 12
-        shadows: [{color: "#05000000", dx: 0, dy: 1, blur: 2, spread: 0},
-                  {color: "#05000000", dx: 0, dy: 3, blur: 3, spread: 0},
+        shadows: [{color: Colors.shadowFaint, dx: 0, dy: 1, blur: 2, spread: 0},
+                  {color: Colors.shadowFaint, dx: 0, dy: 3, blur: 3, spread: 0},
                   {color: "#03000000", dx: 0, dy: 7, blur: 4, spread: 0}]
     }
     Rectangle {
         id: box
         objectName: "meetingDetailsInfoCard"
         anchors.fill: parent
-        color: "#FFFFFF"
+        color: Colors.surface
         radius: 12
         border.width: 0.5
-        border.color: "#D0D2D8"
+        border.color: Colors.inputBorder
     }
 
     component Divider: Item {
@@ -40,7 +40,7 @@ Item {
             y: 12
             width: parent.width
             height: 0.5
-            color: "#EEEDED"
+            color: Colors.border
         }
     }
 
@@ -66,7 +66,7 @@ Item {
                 fontSize: 14
                 wrapMode: Text.NoWrap
                 lineHeightMultiple: 20 / 14
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             Item { visible: (card.info.dateText || "").length > 0; implicitWidth: 8 }
             InterText {
@@ -76,7 +76,7 @@ Item {
                 fontSize: 14
                 wrapMode: Text.NoWrap
                 lineHeightMultiple: 20 / 14
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             Item { visible: !!card.info.showFrame; implicitWidth: 8 }
             Rectangle {
@@ -84,7 +84,7 @@ Item {
                 implicitWidth: 2
                 implicitHeight: 2
                 radius: 1
-                color: "#AEB0B7"
+                color: Colors.textHint
             }
             Item { visible: !!card.info.showFrame; implicitWidth: 8 }
             InterMediumText {
@@ -96,7 +96,7 @@ Item {
                 letterSpacingValue: -0.28
                 lineHeightMultiple: 20 / 14
                 wrapMode: Text.NoWrap
-                color: "#5B86F0"
+                color: Colors.accent
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
@@ -114,7 +114,7 @@ Item {
                 fontSize: 14
                 wrapMode: Text.NoWrap
                 lineHeightMultiple: 20 / 14
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             ParticipantsAvatarStack {
                 objectName: "detailsParticipantsStack"
@@ -132,7 +132,7 @@ Item {
                 fontSize: 14
                 wrapMode: Text.NoWrap
                 lineHeightMultiple: 20 / 14
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             InterText {
                 objectName: "detailsOwner"
@@ -144,7 +144,7 @@ Item {
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 lineHeightMultiple: 20 / 14
-                color: "#5B86F0"
+                color: Colors.accent
             }
         }
     }

@@ -16,7 +16,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     readonly property bool joinEnabled: viewModel ? viewModel.joinEnabled : false
 
@@ -24,7 +24,7 @@ Rectangle {
         id: topBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: barRow.implicitHeight + 32
-        color: "#FFFFFF"
+        color: Colors.surface
 
         RowLayout {
             id: barRow
@@ -41,7 +41,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: "0xE093"
                     size: 20
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -60,7 +60,7 @@ Rectangle {
                 lineHeightMultiple: 1.5
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: "#15272D"
+                color: Colors.textPrimary
             }
             Item {
                 objectName: "detailsMore"
@@ -70,7 +70,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: "md_more_vert"
                     size: 24
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -82,7 +82,7 @@ Rectangle {
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 0.5
-            color: "#EEEDED"
+            color: Colors.border
         }
     }
 
@@ -129,7 +129,7 @@ Rectangle {
             width: joinArea.width - 32
             height: 48
             radius: 24
-            color: root.joinEnabled ? "#15272D" : "#AEB0B7"
+            color: root.joinEnabled ? Colors.textPrimary : Colors.textHint
             Behavior on color { ColorAnimation { duration: 200 } }
 
             InterMediumText {
@@ -139,7 +139,7 @@ Rectangle {
                 fontWeight: 500
                 letterSpacingValue: -0.32
                 wrapMode: Text.NoWrap
-                color: "#FFFFFF"
+                color: Colors.textOnColor
             }
             MouseArea {
                 objectName: "joinMeetingTap"

@@ -30,7 +30,7 @@ Item {
             width: 40
             height: 4
             radius: 2
-            color: "#D0D2D8"
+            color: Colors.inputBorder
         }
         InterMediumText {
             objectName: "participantsSheetHeading"
@@ -39,7 +39,7 @@ Item {
             fontSize: 16
             fontWeight: 500
             wrapMode: Text.NoWrap
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         ListView {
             id: list
@@ -60,14 +60,14 @@ Item {
                     width: 32
                     height: 32
                     radius: 16
-                    color: "#E4EBFD"
+                    color: Colors.participantAvatar
                     InterMediumText {
                         anchors.centerIn: parent
                         text: modelData.initial
                         fontSize: 14
                         fontWeight: 500
                         wrapMode: Text.NoWrap
-                        color: "#15272D"
+                        color: Colors.textPrimary
                     }
                 }
                 Column {
@@ -82,7 +82,7 @@ Item {
                         fontWeight: 500
                         wrapMode: Text.NoWrap
                         elide: Text.ElideRight
-                        color: "#15272D"
+                        color: Colors.textPrimary
                     }
                     InterText {
                         width: parent.width
@@ -90,7 +90,7 @@ Item {
                         fontSize: 12
                         wrapMode: Text.NoWrap
                         elide: Text.ElideRight
-                        color: "#7E818B"
+                        color: Colors.textSecondary
                     }
                 }
                 Rectangle {
@@ -100,7 +100,7 @@ Item {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1
-                    color: "#EEEDED"
+                    color: Colors.border
                 }
             }
         }

@@ -41,13 +41,13 @@ Item {
         rightPadding: 0
         background: null
         placeholderText: root.hint
-        placeholderTextColor: "#AEB0B7"
-        color: "#15272D"
+        placeholderTextColor: Colors.textHint
+        color: Colors.textPrimary
         selectByMouse: true
         font: TextStyles.font("Inter", 16, 400)
         cursorDelegate: Rectangle {
             width: 2
-            color: "#15272D"
+            color: Colors.textPrimary
             visible: field.cursorVisible
         }
         onTextChanged: root.searchTextChanged(text)
@@ -66,7 +66,7 @@ Item {
             anchors.centerIn: parent
             name: "0xE16A"
             size: 16
-            color: "#AEB0B7"
+            color: Colors.textHint
         }
         MouseArea {
             anchors.fill: parent

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // The round selection tick of a meeting row: filled blue with a white check when selected, a grey
@@ -13,9 +14,9 @@ Rectangle {
     width: size
     height: size
     radius: size / 2
-    color: selected ? "#5B86F0" : "transparent"
+    color: selected ? Colors.accent : "transparent"
     border.width: 1.5
-    border.color: selected ? "#5B86F0" : "#D0D2D8"
+    border.color: selected ? Colors.accent : Colors.inputBorder
     Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
     Behavior on border.color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
@@ -24,7 +25,7 @@ Rectangle {
         anchors.centerIn: parent
         name: "0xE156"
         size: root.size * 0.6
-        color: "#FFFFFF"
+        color: Colors.textOnColor
         opacity: root.selected ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }

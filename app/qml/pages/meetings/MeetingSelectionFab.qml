@@ -16,7 +16,7 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     radius: 24
-    color: "#FF5B86F0"
+    color: Colors.accent
 
     InterText {
         id: label
@@ -25,6 +25,6 @@ Rectangle {
         text: root.count + " selected"
         fontSize: 14
         fontWeight: 500
-        color: "#FFFFFF"
+        color: Colors.textOnColor
     }
 }

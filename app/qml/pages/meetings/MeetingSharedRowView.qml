@@ -59,7 +59,7 @@ Item {
                         color: "#6614CA6F"
                         opacity: 0.6
                     }
-                    Rectangle { anchors.fill: parent; radius: 4; color: "#FF14CA6F" }
+                    Rectangle { anchors.fill: parent; radius: 4; color: Colors.success }
                 }
                 InterText {
                     id: label
@@ -67,7 +67,7 @@ Item {
                     text: root.r.label !== undefined ? root.r.label : ""
                     fontSize: 14
                     fontWeight: 400
-                    color: "#FF666870"
+                    color: Colors.textTertiary
                 }
             }
         }
@@ -126,13 +126,13 @@ Item {
                 objectName: "sharedShowAll"
                 anchors.fill: parent
                 radius: 32
-                color: "#FFEEEDED"
+                color: Colors.border
                 InterText {
                     anchors.centerIn: parent
                     text: root.r.text !== undefined ? root.r.text : "Show all"
                     fontSize: 14
                     fontWeight: 500
-                    color: "#FF6F5BF0"
+                    color: Colors.brand
                 }
                 MouseArea {
                     anchors.fill: parent

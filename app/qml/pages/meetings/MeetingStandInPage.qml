@@ -18,7 +18,7 @@ Rectangle {
     readonly property string heading: screen === "LiveMeetingScreen" ? "Live notes" : screen
     readonly property string detail: screen === "LiveMeetingScreen"
         ? "The live notes of the meeting in progress will show here." : ""
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Item {
         id: appBar
@@ -33,7 +33,7 @@ Rectangle {
             text: root.heading
             fontSize: 16
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
         }
@@ -48,7 +48,7 @@ Rectangle {
             width: parent.width
             text: root.detail
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
         InterText {
             objectName: "meetingStandInTitle"
@@ -57,7 +57,7 @@ Rectangle {
             text: root.args.title !== undefined ? root.args.title : ""
             fontSize: 16
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         InterText {
             objectName: "meetingStandInMeetingId"
@@ -65,7 +65,7 @@ Rectangle {
             visible: root.args.meetingId !== undefined
             text: root.args.meetingId !== undefined ? "Meeting " + root.args.meetingId : ""
             fontSize: 13
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
     }
 }

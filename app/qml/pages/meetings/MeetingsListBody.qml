@@ -178,7 +178,7 @@ ListView {
                     textFormat: Text.PlainText
                     text: row.text
                     font: TextStyles.font("Inter", 16, 400)
-                    color: "#FF7E818B"
+                    color: Colors.textSecondary
                 }
             }
         }
@@ -195,14 +195,14 @@ ListView {
                     height: 8
                     radius: 4
                     anchors.verticalCenter: label.verticalCenter
-                    color: "#FF14CA6F"
+                    color: Colors.success
                     Rectangle {
                         anchors.centerIn: parent
                         width: 14
                         height: 14
                         radius: 7
                         z: -1
-                        color: "#FF14CA6F"
+                        color: Colors.success
                         opacity: 0.25
                     }
                 }
@@ -215,7 +215,7 @@ ListView {
                     textFormat: Text.PlainText
                     text: row.text
                     font: TextStyles.font("Inter", 14, 400)
-                    color: "#FF666870"
+                    color: Colors.textTertiary
                 }
             }
         }
@@ -243,7 +243,7 @@ ListView {
                     y: 20
                     text: "View more"
                     font: TextStyles.font("Inter", 14, 500)
-                    color: "#FF7E818B"
+                    color: Colors.textSecondary
                     MouseArea {
                         anchors { fill: parent; margins: -8 }
                         cursorShape: Qt.PointingHandCursor

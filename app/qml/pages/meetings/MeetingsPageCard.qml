@@ -21,9 +21,8 @@ Item {
 
     readonly property var c: card ? card : ({})
     readonly property string variant: c.variant !== undefined ? c.variant : "recent"
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
-    readonly property color textPrimary: colors ? colors.textPrimary : "#FF15272D"
-    readonly property color textSecondary: colors ? colors.textSecondary : "#FF7E818B"
+    readonly property color textPrimary: Colors.textPrimary
+    readonly property color textSecondary: Colors.textSecondary
 
     implicitWidth: 360
     implicitHeight: box.height
@@ -37,15 +36,14 @@ Item {
         // Only a pill that acts on a tap takes it (the attend pill); the others are labels.
         property bool tappable: false
         signal clicked()
-        readonly property QtObject palette: UIKitScope.theme ? UIKitScope.theme.colors : null
-        readonly property color ink: palette ? palette.textPrimary : "#FF15272D"
+        readonly property color ink: Colors.textPrimary
         readonly property bool filled: !!spec.filled
         implicitWidth: pillRow.implicitWidth + 24
         implicitHeight: 28
         radius: height / 2
-        color: filled ? ink : (palette ? palette.surface : "#FFFFFFFF")
+        color: filled ? ink : Colors.surface
         border.width: filled ? 0 : 1
-        border.color: palette ? palette.border : "#FFEEEDED"
+        border.color: Colors.border
         Row {
             id: pillRow
             anchors.centerIn: parent
@@ -56,8 +54,7 @@ Item {
                 width: 6
                 height: 6
                 radius: 3
-                color: pill.palette && pill.spec.dot && pill.palette[pill.spec.dot] !== undefined
-                       ? pill.palette[pill.spec.dot] : "transparent"
+                color: pill.spec.dot && Colors[pill.spec.dot] !== undefined ? Colors[pill.spec.dot] : "transparent"
             }
             InterMediumText {
                 objectName: "pillText"
@@ -66,7 +63,7 @@ Item {
                 fontWeight: 500
                 wrapMode: Text.NoWrap
                 text: pill.spec.text !== undefined ? pill.spec.text : ""
-                color: pill.filled ? "#FFFFFFFF" : pill.ink
+                color: pill.filled ? Colors.textOnColor : pill.ink
             }
         }
         MouseArea {
@@ -84,7 +81,7 @@ Item {
         fontSize: 14
         fontWeight: 500
         wrapMode: Text.NoWrap
-        color: UIKitScope.theme ? UIKitScope.theme.colors.accent : "#FF5B86F0"
+        color: Colors.accent
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
@@ -96,7 +93,7 @@ Item {
         fontSize: 14
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
-        color: UIKitScope.theme ? UIKitScope.theme.colors.textSecondary : "#FF7E818B"
+        color: Colors.textSecondary
     }
 
     Rectangle {
@@ -105,9 +102,9 @@ Item {
         width: root.width
         height: content.implicitHeight + 32
         radius: 12
-        color: root.colors ? root.colors.surface : "#FFFFFFFF"
+        color: Colors.surface
         border.width: 1
-        border.color: root.colors ? root.colors.border : "#FFEEEDED"
+        border.color: Colors.border
 
         InkWell { radius: 12; pressed: tapArea.pressed }
         MouseArea {
@@ -250,7 +247,7 @@ Item {
                 objectName: "botNotAdmitted"
                 visible: root.variant === "recent" && !!root.c.botNotAdmitted
                 text: "Bot not admitted"
-                color: root.colors ? root.colors.warning : "#FFF0A13A"
+                color: Colors.warning
             }
             RowLayout {
                 visible: root.variant === "recent" && !!root.c.hasSharedBy

@@ -1,10 +1,11 @@
 import QtQuick
 
+import Mirel
 // The calendar button of the mobile search header: 48 round on a fixed light fill, no border.
 CalendarDropdownButton {
     size: 48
     radius: 24
-    backgroundColor: "#F4F4F6"
+    backgroundColor: Colors.calendarField
     borderWidth: 0
     tooltip: qsTr("Calendar")
 }

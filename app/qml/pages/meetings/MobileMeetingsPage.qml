@@ -14,14 +14,14 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: header
         objectName: "meetingsTabHeader"
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: headerColumn.implicitHeight + 8 + 16
-        color: "#FFFFFFFF"
+        color: Colors.surface
 
         Column {
             id: headerColumn
@@ -35,7 +35,7 @@ Rectangle {
                 text: root.viewModel ? root.viewModel.versionText : ""
                 textFormat: Text.PlainText
                 font: TextStyles.font("Inter", 11, 400)
-                color: "#FF7E818B"
+                color: Colors.textSecondary
             }
 
             Row {
@@ -48,12 +48,12 @@ Rectangle {
                     width: 48
                     height: 48
                     radius: 24
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                     SvgIcon {
                         anchors.centerIn: parent
                         name: "ic_mirel_big"
                         size: 28
-                        color: "#FFFFFFFF"
+                        color: Colors.textOnColor
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -85,7 +85,7 @@ Rectangle {
                             width: 48
                             height: 48
                             radius: 24
-                            color: "#FFEEEDED"
+                            color: Colors.border
                             Text {
                                 objectName: "profileInitial"
                                 anchors.centerIn: parent
@@ -108,7 +108,7 @@ Rectangle {
                     width: 1
                     height: 24
                     anchors.verticalCenter: parent.verticalCenter
-                    color: "#FFEEEDED"
+                    color: Colors.border
                 }
                 Item { width: 12; height: 1 }
                 MobileMeetingsSearchHeader {

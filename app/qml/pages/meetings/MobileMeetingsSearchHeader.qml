@@ -33,9 +33,9 @@ Item {
         objectName: "searchPill"
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: calendar.left; rightMargin: 12 }
         radius: 32
-        color: "#FFFFFF"
+        color: Colors.surface
         border.width: 1
-        border.color: "#EEEDED"
+        border.color: Colors.border
 
         MeetingSearchTextField {
             id: search

@@ -16,7 +16,7 @@ Rectangle {
     property QtObject viewModel
     readonly property QtObject rows: viewModel ? viewModel.rowModel : null
     readonly property bool selectionMode: viewModel ? viewModel.selectionMode : false
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Column {
         id: top
@@ -32,7 +32,7 @@ Rectangle {
             objectName: "moreMeetingsHeader"
             width: parent.width
             height: headerColumn.implicitHeight + 32
-            color: "#FFFFFF"
+            color: Colors.surface
 
             Column {
                 id: headerColumn
@@ -55,7 +55,7 @@ Rectangle {
                         text: "Meetings"
                         fontSize: 18
                         fontWeight: 500
-                        color: "#15272D"
+                        color: Colors.textPrimary
                     }
                 }
 
@@ -157,7 +157,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     text: row.modelData.text
                     font: TextStyles.font("Inter", 16, 400)
-                    color: "#FFAEB0B7"
+                    color: Colors.textHint
                 }
             }
             Component {
@@ -178,7 +178,7 @@ Rectangle {
                             width: 8
                             height: 8
                             radius: 4
-                            color: "#FF14CA6F"
+                            color: Colors.success
                         }
                         Item { visible: row.modelData.liveDot; width: 6; height: 1 }
                         Text {
@@ -190,7 +190,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             text: row.modelData.text
                             font: TextStyles.font("Inter", 14, 400)
-                            color: "#FF666870"
+                            color: Colors.textTertiary
                         }
                         Text {
                             id: showAll
@@ -199,7 +199,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Show all"
                             font: TextStyles.font("Inter", 14, 500)
-                            color: "#FF5B86F0"
+                            color: Colors.accent
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor

@@ -28,7 +28,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         fontSize: 14
-        color: "#FF7E818B"
+        color: Colors.textSecondary
         text: "No meeting agenda set. If you are the organiser set it now to run a tight meeting."
     }
     Item { width: 1; height: 24 }
@@ -40,17 +40,17 @@ Column {
         RoundRectButton {
             objectName: "noAgendaSetButton"
             label: "Set agenda"
-            backgroundColor: "#FF15272D"
-            borderColor: "#FF15272D"
-            textColor: "#FFFFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: notice.addAgenda(0)
         }
         RoundRectButton {
             objectName: "noAgendaAiButton"
             label: "Generate with AI"
-            backgroundColor: "#FFFFFFFF"
-            borderColor: "#FF666870"
-            textColor: "#FF666870"
+            backgroundColor: Colors.surface
+            borderColor: Colors.textTertiary
+            textColor: Colors.textTertiary
             onClicked: notice.addAgenda(1)
         }
     }

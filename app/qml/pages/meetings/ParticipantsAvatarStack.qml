@@ -23,9 +23,9 @@ Item {
             width: 24
             height: 24
             radius: 12
-            color: modelData.overflow ? "#EEEDED" : "#E4EBFD"
+            color: modelData.overflow ? Colors.border : Colors.participantAvatar
             border.width: 2
-            border.color: "#FFFFFF"
+            border.color: Colors.surface
             InterMediumText {
                 objectName: "avatarText_" + index
                 anchors.centerIn: parent
@@ -33,7 +33,7 @@ Item {
                 fontSize: 10
                 fontWeight: 500
                 wrapMode: Text.NoWrap
-                color: "#15272D"
+                color: Colors.textPrimary
             }
         }
     }

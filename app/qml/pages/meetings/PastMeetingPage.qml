@@ -15,13 +15,13 @@ Rectangle {
     property QtObject viewModel
     property int tabIndex: 0
     readonly property QtObject conversation: viewModel ? viewModel.conversation : null
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFBF9F9"
+        color: Colors.background
         IosBack {
             id: back
             objectName: "pastMeetingBack"
@@ -54,16 +54,16 @@ Rectangle {
                 required property string modelData
                 objectName: "pastMeetingTab" + index
                 width: 100; height: 36; radius: 18
-                color: root.tabIndex === index ? "#FF15272D" : "#FFFFFFFF"
+                color: root.tabIndex === index ? Colors.textPrimary : Colors.surface
                 Text {
                     visible: modelData.length > 0
                     anchors.centerIn: parent; text: modelData; font: TextStyles.font("Inter", 14, 400)
-                    color: root.tabIndex === index ? "#FFFFFFFF" : "#FF15272D"
+                    color: root.tabIndex === index ? Colors.textOnColor : Colors.textPrimary
                 }
                 SvgIcon {
                     visible: modelData.length === 0
                     anchors.centerIn: parent; name: "ic_wave"; size: 20
-                    color: root.tabIndex === index ? "#FFFFFFFF" : "#FF15272D"
+                    color: root.tabIndex === index ? Colors.textOnColor : Colors.textPrimary
                 }
                 TapHandler { onTapped: root.tabIndex = index }
             }
@@ -80,7 +80,7 @@ Rectangle {
             visible: root.tabIndex === 0
             anchors.centerIn: parent
             text: root.viewModel ? root.viewModel.insightsText : ""
-            font: TextStyles.font("Inter", 14, 400); color: "#FF7E818B"
+            font: TextStyles.font("Inter", 14, 400); color: Colors.textSecondary
         }
 
         Item {
@@ -90,20 +90,20 @@ Rectangle {
                 objectName: "pastConversationShimmer"
                 visible: root.conversation ? root.conversation.loading && root.conversation.lineModel.count === 0 : false
                 spacing: 8
-                Rectangle { width: 80; height: 8; radius: 4; color: "#B3F5F1F1" }
-                Rectangle { width: 240; height: 8; radius: 4; color: "#99D3CFCF" }
-                Rectangle { width: 160; height: 8; radius: 4; color: "#B3F5F1F1" }
+                Rectangle { width: 80; height: 8; radius: 4; color: Colors.shimmerBase }
+                Rectangle { width: 240; height: 8; radius: 4; color: Colors.shimmerHighlight }
+                Rectangle { width: 160; height: 8; radius: 4; color: Colors.shimmerBase }
             }
             Column {
                 objectName: "pastConversationError"
                 visible: root.conversation ? root.conversation.hasError && !root.conversation.loading : false
                 anchors.centerIn: parent
                 spacing: 8
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Failed to load transcript"; font: TextStyles.font("Inter", 16, 400); color: "#FF15272D" }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Failed to load transcript"; font: TextStyles.font("Inter", 16, 400); color: Colors.textPrimary }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.conversation ? root.conversation.errorMessage : ""; textFormat: Text.PlainText
-                    font: TextStyles.font("Inter", 13, 400); color: "#FF7E818B"
+                    font: TextStyles.font("Inter", 13, 400); color: Colors.textSecondary
                 }
                 Button {
                     objectName: "pastConversationRetry"
@@ -156,7 +156,7 @@ Rectangle {
                 x: 16; y: 16
                 width: stats.width - 32
                 height: tiles.height
-                radius: 12; color: "transparent"; border.color: "#FFEEEDED"; border.width: 1
+                radius: 12; color: "transparent"; border.color: Colors.border; border.width: 1
                 clip: true
                 Column {
                     id: tiles
@@ -172,7 +172,7 @@ Rectangle {
                             Rectangle {
                                 visible: index > 0
                                 anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
-                                height: 1; color: "#FFEEEDED"
+                                height: 1; color: Colors.border
                             }
                             Column {
                                 id: tileColumn
@@ -184,25 +184,25 @@ Rectangle {
                                     Text {
                                         id: tileTitle
                                         anchors.left: parent.left
-                                        text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: "#FF7E818B"
+                                        text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: Colors.textSecondary
                                     }
                                     Text {
                                         objectName: "statsTileValue" + index
                                         visible: modelData.value.length > 0
                                         anchors.right: parent.right
-                                        text: modelData.value; font: TextStyles.font("Inter", 16, 600); color: "#FF5DDAB7"
+                                        text: modelData.value; font: TextStyles.font("Inter", 16, 600); color: Colors.metric
                                     }
                                     SvgIcon {
                                         objectName: "statsTileChevron" + index
                                         visible: modelData.value.length === 0 && modelData.hasChevron
                                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                                        name: "0xE15F"; size: 20; color: "#FF7E818B"
+                                        name: "0xE15F"; size: 20; color: Colors.textSecondary
                                     }
                                 }
                                 Text {
                                     visible: modelData.description.length > 0
                                     width: parent.width; wrapMode: Text.Wrap
-                                    text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: "#FF7E818B"
+                                    text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: Colors.textSecondary
                                 }
                             }
                             TapHandler { onTapped: if (root.viewModel) root.viewModel.tapTile(index) }

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import QtQuick.Shapes
 
 // A determinate ring: the track all round, the value arc from the top, clockwise.
@@ -6,8 +7,8 @@ Item {
     id: root
     property real value: 0          // 0..1
     property real strokeWidth: 3
-    property color trackColor: "#FFEEEDED"
-    property color valueColor: "#FF5DDAB7"
+    property color trackColor: Colors.border
+    property color valueColor: Colors.metric
     implicitWidth: 24
     implicitHeight: 24
 

@@ -14,7 +14,7 @@ Item {
         text: "Recent Searches"
         fontSize: 14
         fontWeight: 500
-        color: "#7E818B"
+        color: Colors.textSecondary
     }
 
     ListView {
@@ -39,7 +39,7 @@ Item {
                 anchors { left: icon.right; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                 text: entry.modelData
                 fontSize: 14
-                color: "#15272D"
+                color: Colors.textPrimary
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
             }

@@ -11,7 +11,6 @@ Item {
     objectName: "renameMeetingDialog"
     property QtObject model: null
     readonly property bool saving: model ? model.saving : false
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
 
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 48
@@ -28,7 +27,7 @@ Item {
             text: "Edit meeting name"
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: "#FF15272D"
+            color: Colors.textPrimary
             font: TextStyles.font("Inter", 22, 500)
         }
         Item { width: 1; height: 24 }
@@ -44,16 +43,16 @@ Item {
                 rightPadding: 16
                 topPadding: 14
                 bottomPadding: 14
-                color: "#FF15272D"
+                color: Colors.textPrimary
                 font: TextStyles.font("Inter", 16, 400)
                 placeholderText: activeFocus ? "Meeting name" : ""
-                placeholderTextColor: "#FFAEB0B7"
+                placeholderTextColor: Colors.textHint
                 selectByMouse: true
                 background: Rectangle {
                     radius: 14
                     color: "transparent"
                     border.width: 1
-                    border.color: field.activeFocus ? "#FF15272D" : "#FFD0D2D8"
+                    border.color: field.activeFocus ? Colors.textPrimary : Colors.inputBorder
                 }
                 Component.onCompleted: {
                     text = dialog.model ? dialog.model.text : ""
@@ -70,13 +69,13 @@ Item {
                 y: floating ? 0 : field.y + (field.height - height) / 2
                 width: label.implicitWidth + 8
                 height: label.implicitHeight
-                color: dialog.colors ? dialog.colors.surface : "#FFFFFFFF"
+                color: Colors.surface
                 Text {
                     id: label
                     x: 4
                     text: "Meeting name"
                     textFormat: Text.PlainText
-                    color: field.activeFocus ? "#FF15272D" : "#FF7E818B"
+                    color: field.activeFocus ? Colors.textPrimary : Colors.textSecondary
                     font: TextStyles.font("Inter", parent.floating ? 12 : 16, 400)
                 }
             }
@@ -91,7 +90,7 @@ Item {
             text: "Save"
             background: Rectangle {
                 radius: 30
-                color: saveButton.down ? "#FF2C3C42" : "#FF15272D"
+                color: saveButton.down ? Colors.primaryPressed : Colors.textPrimary
             }
             contentItem: Item {
                 Text {
@@ -101,7 +100,7 @@ Item {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: "#FFFFFFFF"
+                    color: Colors.textOnColor
                     font: TextStyles.font("Inter", 16, 500)
                 }
                 CircularProgress {
@@ -110,7 +109,7 @@ Item {
                     width: 20
                     height: 20
                     strokeWidth: 2
-                    color: "#FFFFFFFF"
+                    color: Colors.textOnColor
                     visible: dialog.saving
                 }
             }

@@ -23,13 +23,13 @@ ListView {
         height: root.height - 2
         width: label.implicitWidth + 32
         radius: 20
-        color: isSelected ? "#15272D" : "#EEEDED"
+        color: isSelected ? Colors.textPrimary : Colors.border
         InterText {
             id: label
             anchors.centerIn: parent
             text: button.modelData
             fontSize: 14
-            color: button.isSelected ? "#FFFFFF" : "#7E818B"
+            color: button.isSelected ? Colors.textOnColor : Colors.textSecondary
         }
         MouseArea {
             anchors.fill: parent

@@ -31,8 +31,8 @@ Item {
             width: ListView.view.width
             height: cardColumn.implicitHeight + 32
             radius: 16
-            color: "#FFFFFF"
-            border { width: 1; color: "#EEEDED" }
+            color: Colors.surface
+            border { width: 1; color: Colors.border }
 
             MouseArea {
                 anchors.fill: parent
@@ -56,7 +56,7 @@ Item {
                             text: card.modelData.title
                             fontSize: 14
                             fontWeight: 500
-                            color: "#15272D"
+                            color: Colors.textPrimary
                             wrapMode: Text.NoWrap
                             elide: Text.ElideRight
                         }
@@ -73,7 +73,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: card.modelData.category
                                 fontSize: 12
-                                color: "#15272D"
+                                color: Colors.textPrimary
                             }
                         }
                     }
@@ -83,7 +83,7 @@ Item {
                         anchors.right: parent.right
                         text: card.modelData.dateText
                         fontSize: 14
-                        color: "#7E818B"
+                        color: Colors.textSecondary
                         wrapMode: Text.NoWrap
                     }
                 }
@@ -92,7 +92,7 @@ Item {
                     visible: text.length > 0
                     text: card.modelData.description
                     fontSize: 14
-                    color: "#7E818B"
+                    color: Colors.textSecondary
                     maximumLineCount: 3
                     elide: Text.ElideRight
                 }

@@ -16,7 +16,7 @@ Rectangle {
     property QtObject viewModel
     readonly property bool loading: viewModel ? viewModel.loading : false
     readonly property string body: viewModel ? viewModel.body : "empty"
-    color: "#FBF9F9"
+    color: Colors.background
 
     Item {
         id: appBar
@@ -40,8 +40,8 @@ Rectangle {
                 width: parent.width - (cancel.visible ? cancel.width + parent.spacing : 0)
                 height: 48
                 radius: 25
-                color: "#FFFFFF"
-                border { width: 1; color: "#EEEDED" }
+                color: Colors.surface
+                border { width: 1; color: Colors.border }
 
                 SvgIcon {
                     id: searchIcon
@@ -55,8 +55,8 @@ Rectangle {
                     anchors { left: searchIcon.right; leftMargin: 8; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     background: null
                     placeholderText: "Search mirel"
-                    placeholderTextColor: "#7E818B"
-                    color: "#15272D"
+                    placeholderTextColor: Colors.textSecondary
+                    color: Colors.textPrimary
                     font: TextStyles.font("Inter", 14, 400)
                     focus: true
                     onTextEdited: if (root.viewModel) root.viewModel.textEdited(text)
@@ -71,7 +71,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cancel"
                 font: TextStyles.font("Inter", 14, 400)
-                color: "#15272D"
+                color: Colors.textPrimary
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
@@ -90,7 +90,7 @@ Rectangle {
         id: divider
         anchors { top: appBar.bottom; topMargin: 17; left: parent.left; right: parent.right }
         height: 1
-        color: "#EEEDED"
+        color: Colors.border
     }
 
     Item {
@@ -101,7 +101,7 @@ Rectangle {
             objectName: "searchLoading"
             visible: root.loading
             anchors.centerIn: parent
-            color: "#15272D"
+            color: Colors.textPrimary
             size: 14
         }
 
@@ -138,7 +138,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Search your meetings by names or keywords."
                 fontSize: 14
-                color: "#7E818B"
+                color: Colors.textSecondary
                 horizontalAlignment: Text.AlignHCenter
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Mirel
 import "../../ui_kit"
 
 // A round action behind a swipeable row: a 40 by 40 circle (8 inside, 16 left and right
@@ -18,16 +19,16 @@ Item {
         width: 40
         height: 40
         radius: 40
-        color: root.isDelete ? "#FFFF1F1F" : "#FF6F5BF0"
+        color: root.isDelete ? Colors.danger : Colors.brand
         border.width: 0.5
-        border.color: root.isDelete ? "#1FFF1F1F" : "#FF6F5BF0"
+        border.color: root.isDelete ? Colors.dangerBorder : Colors.brand
 
         SvgIcon {
             objectName: root.isDelete ? "swipeDeleteIcon" : "swipeAddToSpaceIcon"
             anchors.centerIn: parent
             size: 24
             name: root.isDelete ? "ic_delete" : "ic_spaces"
-            color: root.isDelete ? "transparent" : "#FFFFFFFF"
+            color: root.isDelete ? "transparent" : Colors.textOnColor
         }
     }
 }

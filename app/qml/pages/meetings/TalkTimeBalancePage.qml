@@ -12,29 +12,29 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFBF9F9"
+        color: Colors.background
         SvgIcon {
             objectName: "talkTimeBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
+            name: "0xE093"; size: 20; color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         Text {
             anchors { left: parent.left; leftMargin: 48; verticalCenter: parent.verticalCenter }
-            text: "Talk-time balance"; font: TextStyles.font("Inter", 18, 600); color: "#FF15272D"
+            text: "Talk-time balance"; font: TextStyles.font("Inter", 18, 600); color: Colors.textPrimary
         }
     }
 
     Rectangle {
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; margins: 16 }
         height: rows.height
-        radius: 12; color: "transparent"; border.color: "#FFEEEDED"; border.width: 1
+        radius: 12; color: "transparent"; border.color: Colors.border; border.width: 1
         clip: true
         Column {
             id: rows
@@ -49,7 +49,7 @@ Rectangle {
                     Rectangle {
                         visible: index > 0
                         anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
-                        height: 1; color: "#FFEEEDED"
+                        height: 1; color: Colors.border
                     }
                     Rectangle {
                         id: avatar
@@ -57,19 +57,19 @@ Rectangle {
                         width: 40; height: 40; radius: 20; color: "#4DEEEDED"
                         Text {
                             anchors.centerIn: parent; textFormat: Text.PlainText
-                            text: modelData.initial; font: TextStyles.font("Inter", 16, 600); color: "#FF7E818B"
+                            text: modelData.initial; font: TextStyles.font("Inter", 16, 600); color: Colors.textSecondary
                         }
                     }
                     Text {
                         anchors { left: avatar.right; leftMargin: 12; right: share.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                         elide: Text.ElideRight; textFormat: Text.PlainText
-                        text: modelData.name; font: TextStyles.font("Inter", 16, 600); color: "#FF15272D"
+                        text: modelData.name; font: TextStyles.font("Inter", 16, 600); color: Colors.textPrimary
                     }
                     Text {
                         id: share
                         objectName: "talkTimeShare" + index
                         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                        text: modelData.share + "%"; font: TextStyles.font("Inter", 16, 600); color: "#FF5DDAB7"
+                        text: modelData.share + "%"; font: TextStyles.font("Inter", 16, 600); color: Colors.metric
                     }
                 }
             }

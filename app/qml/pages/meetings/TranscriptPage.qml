@@ -15,28 +15,28 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string view: viewModel ? viewModel.view : "loading"
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         SvgIcon {
             objectName: "transcriptBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE093"; size: 20; color: "#FF000000"
+            name: "0xE093"; size: 20; color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         InterText {
             anchors { left: parent.left; leftMargin: 56; verticalCenter: parent.verticalCenter }
-            text: "Transcript"; fontSize: 18; fontWeight: 600; color: "#FF000000"
+            text: "Transcript"; fontSize: 18; fontWeight: 600; color: Colors.inkBlack
         }
         SvgIcon {
             objectName: "transcriptMenu"
             visible: root.viewModel ? root.viewModel.namesEditable : false
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "0xE402"; size: 24; color: "#FF000000"
+            name: "0xE402"; size: 24; color: Colors.inkBlack
             TapHandler { onTapped: menu.open() }
         }
     }
@@ -48,15 +48,15 @@ Rectangle {
         parent: root
         x: 0; y: root.height - height; width: root.width; height: 120
         modal: true
-        background: Rectangle { color: "#FFFFFFFF"; radius: 16 }
+        background: Rectangle { color: Colors.surface; radius: 16 }
         Column {
             anchors.fill: parent; anchors.topMargin: 8; spacing: 16
-            Rectangle { width: 40; height: 4; radius: 2; color: "#FFE0E0E0"; anchors.horizontalCenter: parent.horizontalCenter }
+            Rectangle { width: 40; height: 4; radius: 2; color: Colors.sheetLine; anchors.horizontalCenter: parent.horizontalCenter }
             Row {
                 objectName: "editSpeakerNamesEntry"
                 x: 16; spacing: 12
                 SvgIcon { name: "assets/images/users-02.svg"; size: 24 }
-                InterText { text: "Edit speaker names"; fontSize: 16; color: "#FF15272D"; anchors.verticalCenter: parent.verticalCenter }
+                InterText { text: "Edit speaker names"; fontSize: 16; color: Colors.textPrimary; anchors.verticalCenter: parent.verticalCenter }
                 TapHandler { onTapped: { menu.close(); root.viewModel.openSpeakerEditor() } }
             }
         }
@@ -81,7 +81,7 @@ Rectangle {
             width: parent.width - 32; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: root.viewModel && root.viewModel.errorText.length > 0 ? root.viewModel.errorText : "Something went wrong"
-            font: TextStyles.font("Inter", 13, 400); color: "#FFF44336"
+            font: TextStyles.font("Inter", 13, 400); color: Colors.error
         }
         Text {
             objectName: "transcriptEmpty"
@@ -125,7 +125,7 @@ Rectangle {
                                 width: Math.min(implicitWidth, parent.width - time.width - 8)
                                 text: group.modelData.speaker; textFormat: Text.PlainText
                                 elide: Text.ElideRight; maximumLineCount: 1
-                                font: TextStyles.font("Inter", 14, 700); color: "#FF15272D"
+                                font: TextStyles.font("Inter", 14, 700); color: Colors.textPrimary
                                 TapHandler { enabled: root.viewModel.namesEditable; onTapped: root.viewModel.startRename(group.modelData.speaker) }
                             }
                             Row {
@@ -137,29 +137,29 @@ Rectangle {
                                     width: root.viewModel.renameFieldWidth(group.width - time.width)
                                     text: root.viewModel.renameText
                                     onTextEdited: root.viewModel.setRenameText(text)
-                                    font: TextStyles.font("Inter", 14, 700); color: "#FF15272D"
+                                    font: TextStyles.font("Inter", 14, 700); color: Colors.textPrimary
                                     padding: 0
-                                    background: Rectangle { y: parent.height - 1; height: 1; width: parent.width; color: "#FFD0D2D8" }
+                                    background: Rectangle { y: parent.height - 1; height: 1; width: parent.width; color: Colors.inputBorder }
                                 }
                                 ToolButton {
                                     objectName: "renameCancel"; width: 28; height: 28
                                     enabled: !root.viewModel.saving
                                     ToolTip.text: "Cancel"
-                                    contentItem: SvgIcon { name: "0xEF28"; size: 20; color: "#FF15272D" }
+                                    contentItem: SvgIcon { name: "0xEF28"; size: 20; color: Colors.textPrimary }
                                     onClicked: root.viewModel.cancelRename()
                                 }
                                 ToolButton {
                                     objectName: "renameSave"; width: 28; height: 28
                                     enabled: !root.viewModel.saving
                                     ToolTip.text: "Save"
-                                    contentItem: SvgIcon { name: "0xEF48"; size: 20; color: "#FF15272D" }
+                                    contentItem: SvgIcon { name: "0xEF48"; size: 20; color: Colors.textPrimary }
                                     onClicked: root.viewModel.confirmRename()
                                 }
                             }
                             Text {
                                 id: time
                                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                                text: group.modelData.time; font: TextStyles.font("Inter", 12, 400); color: "#FF7E818B"
+                                text: group.modelData.time; font: TextStyles.font("Inter", 12, 400); color: Colors.textSecondary
                             }
                         }
                         Repeater {
@@ -167,7 +167,7 @@ Rectangle {
                             delegate: Text {
                                 required property string modelData
                                 width: group.width; wrapMode: Text.Wrap; textFormat: Text.PlainText
-                                text: modelData; font: TextStyles.font("Inter", 14, 400); color: "#FF666870"; lineHeight: 1.35
+                                text: modelData; font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary; lineHeight: 1.35
                                 bottomPadding: 14
                             }
                         }
@@ -182,12 +182,12 @@ Rectangle {
         spacing: 6
         Row {
             spacing: 8
-            Rectangle { width: parent.parent.width * 0.35; height: 16; radius: 6; color: "#80EEEDED" }
-            Rectangle { width: 70; height: 12; radius: 6; color: "#80EEEDED" }
+            Rectangle { width: parent.parent.width * 0.35; height: 16; radius: 6; color: Colors.skeleton }
+            Rectangle { width: 70; height: 12; radius: 6; color: Colors.skeleton }
         }
         Item { width: 1; height: 4 }
-        Rectangle { width: parent.width; height: 14; radius: 6; color: "#80EEEDED" }
-        Rectangle { width: parent.width * 0.9; height: 14; radius: 6; color: "#80EEEDED" }
-        Rectangle { width: parent.width * 0.75; height: 14; radius: 6; color: "#80EEEDED" }
+        Rectangle { width: parent.width; height: 14; radius: 6; color: Colors.skeleton }
+        Rectangle { width: parent.width * 0.9; height: 14; radius: 6; color: Colors.skeleton }
+        Rectangle { width: parent.width * 0.75; height: 14; radius: 6; color: Colors.skeleton }
     }
 }

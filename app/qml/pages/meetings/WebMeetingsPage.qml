@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     MeetingsListBody {
         id: list
@@ -39,7 +39,7 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: TextStyles.font("Inter", 24, 600)
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 Text {
                     id: version
@@ -49,7 +49,7 @@ Rectangle {
                     text: root.viewModel ? root.viewModel.versionText : ""
                     textFormat: Text.PlainText
                     font: TextStyles.font("Inter", 11, 400)
-                    color: "#FF7E818B"
+                    color: Colors.textSecondary
                 }
             }
 
@@ -71,7 +71,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 text: "Captured meetings become smart notes you can reason with."
                 font: TextStyles.font("Inter", 14, 400)
-                color: "#FF7E818B"
+                color: Colors.textSecondary
             }
         }
         recordingCard: Component {

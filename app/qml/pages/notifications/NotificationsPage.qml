@@ -15,13 +15,13 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFF"
+        color: Colors.surface
         IosBack {
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
             action: function () { if (root.viewModel) root.viewModel.goBack() }
@@ -32,7 +32,7 @@ Rectangle {
             text: "Notifications"
             fontSize: 16
             fontWeight: 500
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         Text {
             objectName: "notificationsClearAll"
@@ -40,7 +40,7 @@ Rectangle {
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
             text: "Clear All"
             font: TextStyles.font("Inter", 14, 500)
-            color: "#5B86F0"
+            color: Colors.accent
             padding: 8
             MouseArea {
                 anchors.fill: parent
@@ -66,7 +66,7 @@ Rectangle {
             anchors.centerIn: parent
             text: "Notifications are not found."
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
 
         ListView {
@@ -111,7 +111,7 @@ Rectangle {
                         text: row.modelData.header
                         fontSize: 14
                         fontWeight: 500
-                        color: "#7E818B"
+                        color: Colors.textSecondary
                     }
                 }
 
@@ -126,13 +126,13 @@ Rectangle {
                         anchors { right: parent.right; top: parent.top; bottom: parent.bottom; bottomMargin: 8 }
                         width: Math.max(0, -swipe.offset)
                         radius: 8
-                        color: "#E53935"
+                        color: Colors.destructive
                         visible: swipe.offset < 0
                         SvgIcon {
                             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                             name: "ic_delete"
                             size: 24
-                            color: "#FFFFFF"
+                            color: Colors.textOnColor
                         }
                     }
 
@@ -153,20 +153,20 @@ Rectangle {
                                 elide: Text.ElideRight
                                 fontSize: 14
                                 fontWeight: 500
-                                color: "#15272D"
+                                color: Colors.textPrimary
                             }
                             InterText {
                                 id: time
                                 text: row.modelData.time
                                 fontSize: 12
-                                color: "#7E818B"
+                                color: Colors.textSecondary
                             }
                         }
                         Rectangle {
                             width: parent.width
                             height: bodyText.implicitHeight + 16
                             radius: 8
-                            color: "#F5F5F5"
+                            color: Colors.quietFill
                             InterText {
                                 id: bodyText
                                 x: 8
@@ -176,7 +176,7 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 fontSize: 13
-                                color: "#45474D"
+                                color: Colors.cardBodyText
                             }
                         }
                     }

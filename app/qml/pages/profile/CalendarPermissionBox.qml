@@ -12,9 +12,9 @@ Rectangle {
     implicitWidth: 320
     implicitHeight: content.implicitHeight + 32
     radius: 12
-    color: "#FFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#EEEDED"
+    border.color: Colors.border
 
     SvgIcon {
         id: info
@@ -30,7 +30,7 @@ Rectangle {
             width: parent.width
             text: "Mirel will be able to:"
             fontSize: 14
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         Repeater {
             model: root.lines
@@ -43,7 +43,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 fontSize: 14
-                color: "#7E818B"
+                color: Colors.textSecondary
             }
         }
     }

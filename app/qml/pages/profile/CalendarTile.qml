@@ -20,9 +20,9 @@ Rectangle {
     implicitWidth: 320
     implicitHeight: 64
     radius: 12
-    color: "#FFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#EEEDED"
+    border.color: Colors.border
 
     SvgIcon {
         id: iconItem
@@ -44,7 +44,7 @@ Rectangle {
             width: parent.width
             text: root.title
             fontSize: 15
-            color: "#15272D"
+            color: Colors.textPrimary
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
         }
@@ -55,7 +55,7 @@ Rectangle {
             text: root.email
             textFormat: Text.PlainText
             fontSize: 13
-            color: "#7E818B"
+            color: Colors.textSecondary
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
         }
@@ -83,7 +83,7 @@ Rectangle {
             width: 20
             height: 20
             strokeWidth: 2
-            color: UIKitScope.theme ? UIKitScope.theme.colors.accent : "#5B86F0"
+            color: Colors.accent
         }
     }
 }

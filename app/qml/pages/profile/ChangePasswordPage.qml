@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -41,7 +41,7 @@ Rectangle {
                 AccountTextField {
                     objectName: "passwordField" + slot.modelData.field
                     width: parent.width
-                    fill: "#FFFFFF"
+                    fill: Colors.surface
                     placeholderText: slot.modelData.hint
                     rightPadding: 48
                     echoMode: root.viewModel && root.viewModel.hidden[slot.modelData.field] ? TextInput.Password : TextInput.Normal
@@ -55,7 +55,7 @@ Rectangle {
                         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                         size: 20
                         name: root.viewModel && root.viewModel.hidden[slot.modelData.field] ? "0xE8F5" : "0xE8F4"
-                        color: "#7E818B"
+                        color: Colors.textSecondary
                         MouseArea { anchors.fill: parent; onClicked: root.viewModel.toggleHidden(slot.modelData.field) }
                     }
                 }
@@ -65,14 +65,14 @@ Rectangle {
                     wrapMode: Text.WordWrap
                     text: "Must be at least 8 characters with 1 uppercase, 1 lowercase, 1 number, and 1 special character."
                     fontSize: 13
-                    color: "#7E818B"
+                    color: Colors.textSecondary
                 }
                 InterText {
                     objectName: "mismatchWarning"
                     visible: slot.modelData.field === 2 && root.viewModel && root.viewModel.showMismatch
                     text: "Both passwords must match to continue."
                     fontSize: 13
-                    color: "#7E818B"
+                    color: Colors.textSecondary
                 }
             }
         }
@@ -84,9 +84,9 @@ Rectangle {
         RoundRectButton {
             objectName: "changePasswordButton"
             label: root.viewModel && root.viewModel.loading ? "" : "Change password"
-            backgroundColor: "#15272D"
-            borderColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: if (!root.viewModel.loading) root.viewModel.submit()
         }
         KitSpinner {

@@ -22,7 +22,7 @@ Item {
         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter; right: ends.left; rightMargin: 8 }
         text: root.title
         fontSize: 16
-        color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+        color: Colors.textPrimary
         elide: Text.ElideRight
     }
     Row {
@@ -33,7 +33,7 @@ Item {
             objectName: "chevronTileSpinner"
             visible: root.countLoading
             width: 12; height: 12
-            color: "#9E9E9E"
+            color: Colors.muted
             anchors.verticalCenter: parent.verticalCenter
         }
         InterText {
@@ -41,7 +41,7 @@ Item {
             visible: !root.countLoading && root.count >= 0
             text: String(root.count)
             fontSize: 14
-            color: "#9E9E9E"
+            color: Colors.muted
             anchors.verticalCenter: parent.verticalCenter
         }
         SvgIcon {
@@ -53,7 +53,7 @@ Item {
         SvgIcon {
             name: "0xE15F"
             size: 16
-            color: "#9E9E9E"
+            color: Colors.muted
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -23,9 +23,9 @@ Column {
         width: root.width
         height: rows.implicitHeight
         radius: 16
-        color: "#FFFFFF"
+        color: Colors.surface
         border.width: 1
-        border.color: UIKitScope.theme ? UIKitScope.theme.colors.border : "#EEEDED"
+        border.color: Colors.border
         clip: true
 
         Column {
@@ -46,7 +46,7 @@ Column {
                         x: 16
                         width: parent.width - 32
                         height: 1
-                        color: UIKitScope.theme ? UIKitScope.theme.colors.border : "#EEEDED"
+                        color: Colors.border
                     }
                 }
             }

@@ -15,7 +15,7 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property bool wide: width >= 834
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -44,14 +44,14 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: "If you don't log in within 30 days, your account will be permanently deleted."
             fontSize: 15
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
         RoundRectButton {
             objectName: "continueToVerify"
             label: "Continue to Verify"
-            backgroundColor: "#15272D"
-            borderColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: root.viewModel.continueToVerify()
         }
     }
@@ -69,11 +69,11 @@ Rectangle {
             spacing: 6
             InterText {
                 objectName: "breadcrumbDelete"
-                text: "Delete Account"; fontSize: 14; color: "#5B86F0"
+                text: "Delete Account"; fontSize: 14; color: Colors.accent
                 MouseArea { anchors.fill: parent; onClicked: root.viewModel.back() }
             }
-            InterText { text: "›"; fontSize: 14; color: "#7E818B" }
-            InterText { text: "Verify"; fontSize: 14; color: "#15272D" }
+            InterText { text: "›"; fontSize: 14; color: Colors.textSecondary }
+            InterText { text: "Verify"; fontSize: 14; color: Colors.textPrimary }
         }
         SvgIcon { visible: !root.wide; anchors.horizontalCenter: parent.horizontalCenter; name: "icon_space_delete"; width: 40; height: 36 }
         InterMediumText {
@@ -89,7 +89,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: "We have sent an OTP to " + (root.viewModel ? root.viewModel.maskedEmail : "") + ". Please\nverify it by entering the OTP below."
             fontSize: 15
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -109,28 +109,28 @@ Rectangle {
                     focus: root.viewModel && root.viewModel.focus === index
                     onTextEdited: root.viewModel.edit(index, text)
                     Keys.onPressed: (event) => { if (event.key === Qt.Key_Backspace && text.length === 0) root.viewModel.backspace(index) }
-                    background: Rectangle { radius: 12; color: "#FFFFFF"; border.width: 1; border.color: "#EEEDED" }
+                    background: Rectangle { radius: 12; color: Colors.surface; border.width: 1; border.color: Colors.border }
                 }
             }
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
-            InterText { text: "Didn't receive OTP?"; fontSize: 14; color: "#7E818B" }
+            InterText { text: "Didn't receive OTP?"; fontSize: 14; color: Colors.textSecondary }
             InterText {
                 objectName: "resendLine"
                 text: root.viewModel && root.viewModel.canResend ? "Resend" : "Resend in " + (root.viewModel ? root.viewModel.secondsLeft : 30) + "s"
                 fontSize: 14
-                color: root.viewModel && root.viewModel.canResend ? "#5B86F0" : "#7E818B"
+                color: root.viewModel && root.viewModel.canResend ? Colors.accent : Colors.textSecondary
                 MouseArea { anchors.fill: parent; onClicked: root.viewModel.resend() }
             }
         }
         RoundRectButton {
             objectName: "confirmDeletion"
             label: "Confirm & Schedule Deletion"
-            backgroundColor: root.viewModel && root.viewModel.complete ? "#15272D" : "#D9D9D9"
+            backgroundColor: root.viewModel && root.viewModel.complete ? Colors.textPrimary : Colors.disabledFill
             borderColor: backgroundColor
-            textColor: "#FFFFFF"
+            textColor: Colors.textOnColor
             onClicked: root.viewModel.confirm()
         }
     }

@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -33,7 +33,7 @@ Rectangle {
             Rectangle {
                 anchors.fill: parent
                 radius: 70
-                color: "#F1F1F1"
+                color: Colors.avatarPlaceholder
                 InterMediumText {
                     objectName: "editInitial"
                     anchors.centerIn: parent
@@ -65,22 +65,22 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Change Profile"
             fontSize: 15
-            color: "#5B86F0"
+            color: Colors.accent
             MouseArea { anchors.fill: parent; onClicked: sourceSheet.visible = true }
         }
-        InterText { text: "Name"; fontSize: 14; color: "#7E818B" }
+        InterText { text: "Name"; fontSize: 14; color: Colors.textSecondary }
         AccountTextField {
             objectName: "nameField"
             width: parent.width
-            fill: "#FFFFFF"
+            fill: Colors.surface
             text: root.viewModel ? root.viewModel.name : ""
             onTextEdited: root.viewModel.name = text
         }
-        InterText { text: "Email"; fontSize: 14; color: "#7E818B" }
+        InterText { text: "Email"; fontSize: 14; color: Colors.textSecondary }
         AccountTextField {
             objectName: "emailField"
             width: parent.width
-            fill: "#FFFFFF"
+            fill: Colors.surface
             readOnly: true
             text: root.viewModel ? root.viewModel.email : ""
         }
@@ -92,9 +92,9 @@ Rectangle {
         RoundRectButton {
             objectName: "saveProfile"
             label: "Save"
-            backgroundColor: "#15272D"
-            borderColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: root.viewModel.save()
         }
     }
@@ -113,7 +113,7 @@ Rectangle {
             anchors { left: rowIcon.right; leftMargin: 16; verticalCenter: parent.verticalCenter }
             text: sourceRow.title
             fontSize: 16
-            color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+            color: Colors.textPrimary
         }
         MouseArea { id: rowTap; anchors.fill: parent; onClicked: sourceRow.tapped() }
     }
@@ -124,13 +124,13 @@ Rectangle {
         objectName: "pictureSourceSheet"
         visible: false
         anchors.fill: parent
-        color: "#66000000"
+        color: Colors.scrim
         MouseArea { anchors.fill: parent; onClicked: sourceSheet.visible = false }
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: sheetColumn.implicitHeight + 32
             radius: 20
-            color: "#FFFFFF"
+            color: Colors.surface
             Column {
                 id: sheetColumn
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }

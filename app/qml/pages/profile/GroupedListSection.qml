@@ -16,9 +16,9 @@ Rectangle {
     }
 
     radius: 16
-    color: "#FFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#EEEDED"
+    border.color: Colors.border
     clip: true
     implicitHeight: column.implicitHeight
     implicitWidth: 320
@@ -38,7 +38,7 @@ Rectangle {
                     x: 16
                     width: slot.width - 32
                     height: visible ? 1 : 0
-                    color: "#EEEDED"
+                    color: Colors.border
                 }
                 Item {
                     id: holder

@@ -47,7 +47,7 @@ Item {
         objectName: "toolTitle_" + root.key
         text: root.row.title || ""
         fontSize: 16
-        color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+        color: Colors.textPrimary
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
         anchors.left: icon.right
@@ -84,7 +84,7 @@ Item {
             width: 20
             height: 20
             strokeWidth: 2
-            color: UIKitScope.theme ? UIKitScope.theme.colors.accent : "#5B86F0"
+            color: Colors.accent
         }
     }
 }

@@ -22,14 +22,14 @@ Item {
             width: 18; height: 18; radius: 4
             anchors.verticalCenter: parent.verticalCenter
             border.width: 1.5
-            border.color: "#15272D"
-            color: root.choice && root.choice.stopBots ? "#15272D" : "transparent"
+            border.color: Colors.textPrimary
+            color: root.choice && root.choice.stopBots ? Colors.textPrimary : "transparent"
             SvgIcon {
                 anchors.centerIn: parent
                 width: 12; height: 12
                 visible: root.choice !== null && root.choice.stopBots
                 name: "ic_check"
-                color: "#FFFFFF"
+                color: Colors.textOnColor
             }
         }
         InterText {

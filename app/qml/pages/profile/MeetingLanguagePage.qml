@@ -13,7 +13,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -27,13 +27,13 @@ Rectangle {
         anchors { top: topBar.bottom; left: parent.left; right: parent.right; margins: 16 }
         spacing: 4
         InterMediumText { text: "Your preferred meeting languages"; fontSize: 20 }
-        InterText { text: "Select up to 5 languages"; fontSize: 16; color: "#7E818B" }
+        InterText { text: "Select up to 5 languages"; fontSize: 16; color: Colors.textSecondary }
     }
 
     Rectangle {
         anchors { top: heading.bottom; left: parent.left; right: parent.right; bottom: setButton.top; margins: 16 }
         radius: 12
-        color: "#FFFFFF"
+        color: Colors.surface
         ListView {
             objectName: "languageList"
             anchors.fill: parent
@@ -52,15 +52,15 @@ Rectangle {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     text: languageRow.modelData.label
                     fontSize: 16
-                    color: languageRow.modelData.selected ? "#15272D" : "#7E818B"
+                    color: languageRow.modelData.selected ? Colors.textPrimary : Colors.textSecondary
                 }
                 Rectangle {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     width: 22; height: 22; radius: 11
                     border.width: 1.2
-                    border.color: languageRow.modelData.selected ? "#5B86F0" : "#D9D9D9"
-                    color: languageRow.modelData.selected ? "#5B86F0" : "transparent"
-                    SvgIcon { anchors.centerIn: parent; size: 14; name: "ic_check"; color: "#FFFFFF"; visible: languageRow.modelData.selected }
+                    border.color: languageRow.modelData.selected ? Colors.accent : Colors.disabledFill
+                    color: languageRow.modelData.selected ? Colors.accent : "transparent"
+                    SvgIcon { anchors.centerIn: parent; size: 14; name: "ic_check"; color: Colors.textOnColor; visible: languageRow.modelData.selected }
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.viewModel.toggle(languageRow.modelData.key) }
             }
@@ -74,9 +74,9 @@ Rectangle {
         RoundRectButton {
             objectName: "setLanguagesButton"
             label: "Set Languages"
-            backgroundColor: "#15272D"
-            borderColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: root.viewModel.setLanguages()
         }
     }

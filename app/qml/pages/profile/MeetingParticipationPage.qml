@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -31,21 +31,21 @@ Rectangle {
         AccountTextField {
             objectName: "botNameField"
             width: parent.width
-            fill: "#FFFFFF"
+            fill: Colors.surface
             placeholderText: "Join as..."
             text: root.viewModel ? root.viewModel.botName : ""
             onTextEdited: root.viewModel.botName = text
         }
-        InterText { text: "This is how Mirel will appear in meetings."; fontSize: 13; color: "#7E818B" }
+        InterText { text: "This is how Mirel will appear in meetings."; fontSize: 13; color: Colors.textSecondary }
         Item { width: 1; height: 8 }
         SectionHeader { width: parent.width; title: "How should Mirel join meetings?" }
         Rectangle {
             width: parent.width
             height: 52
             radius: 12
-            color: "#FFFFFF"
+            color: Colors.surface
             border.width: 1
-            border.color: "#EEEDED"
+            border.color: Colors.border
             InterText {
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                 text: "Auto join all"
@@ -67,9 +67,9 @@ Rectangle {
         RoundRectButton {
             objectName: "saveSettingsButton"
             label: root.viewModel && root.viewModel.saving ? "" : "Save Settings"
-            backgroundColor: "#15272D"
-            borderColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: root.viewModel.save()
         }
         KitSpinner { anchors.centerIn: parent; width: 22; height: 22; visible: root.viewModel && root.viewModel.saving }

@@ -10,9 +10,9 @@ Button {
     id: root
 
     property string label
-    property color backgroundColor: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
-    property color textColor: "#FFFFFF"
-    property color borderColor: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+    property color backgroundColor: Colors.textPrimary
+    property color textColor: Colors.textOnColor
+    property color borderColor: Colors.textPrimary
     property real minimumWidth: 50
     property real minimumHeight: 24
 
@@ -43,7 +43,7 @@ Button {
         KitShadow {
             target: pill
             radius: pill.radius
-            shadows: [{ color: "#33000000", dx: 0, dy: 1, blur: 3, spread: 0 }]
+            shadows: [{ color: Colors.shadowNear, dx: 0, dy: 1, blur: 3, spread: 0 }]
         }
         Rectangle {
             id: pill

@@ -17,7 +17,7 @@ Column {
         objectName: "profileAvatar"
         anchors.horizontalCenter: parent.horizontalCenter
         width: 96; height: 96; radius: 48
-        color: "#F1F1F1"
+        color: Colors.avatarPlaceholder
         border.width: 1
         border.color: "#E6E6E6"
         InterMediumText {
@@ -26,7 +26,7 @@ Column {
             visible: root.picture.length === 0
             text: root.initial
             fontSize: 36
-            color: "#15272D"
+            color: Colors.textPrimary
         }
         CircularCachedImage {
             anchors.centerIn: parent
@@ -40,13 +40,13 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.name
         fontSize: 18
-        color: "#15272D"
+        color: Colors.textPrimary
     }
     InterText {
         objectName: "profileEmail"
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.email
         fontSize: 14
-        color: "#7E818B"
+        color: Colors.textSecondary
     }
 }

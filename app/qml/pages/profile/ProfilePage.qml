@@ -13,7 +13,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -28,7 +28,7 @@ Rectangle {
         objectName: "profileLoading"
         anchors.centerIn: parent
         width: 32; height: 32
-        color: "#15272D"
+        color: Colors.textPrimary
         visible: root.viewModel && root.viewModel.loading
     }
 
@@ -82,9 +82,9 @@ Rectangle {
                         width: parent.width
                         height: rowsColumn.implicitHeight
                         radius: 16
-                        color: "#FFFFFF"
+                        color: Colors.surface
                         border.width: 1
-                        border.color: "#EEEDED"
+                        border.color: Colors.border
                         clip: true
                         Column {
                             id: rowsColumn
@@ -100,7 +100,7 @@ Rectangle {
                                         visible: rowSlot.index > 0
                                         x: 16; width: parent.width - 32
                                         height: visible ? 1 : 0
-                                        color: "#EEEDED"
+                                        color: Colors.border
                                     }
                                     ChevronTile {
                                         objectName: "profileRow_" + rowSlot.modelData.key
@@ -123,7 +123,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.viewModel ? root.viewModel.versionLabel : ""
                 fontSize: 12
-                color: "#9E9E9E"
+                color: Colors.muted
             }
         }
     }

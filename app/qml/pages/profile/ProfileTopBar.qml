@@ -12,13 +12,13 @@ Rectangle {
     signal action()
 
     height: 56
-    color: "#FFFFFF"
+    color: Colors.surface
 
     Item {
         objectName: "topBarBack"
         anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
         width: 48; height: 48
-        SvgIcon { anchors.centerIn: parent; name: "0xE093"; size: 20; color: "#15272D" }
+        SvgIcon { anchors.centerIn: parent; name: "0xE093"; size: 20; color: Colors.textPrimary }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.back() }
     }
     InterMediumText {
@@ -26,7 +26,7 @@ Rectangle {
         anchors.centerIn: parent
         text: root.title
         fontSize: 16
-        color: "#15272D"
+        color: Colors.textPrimary
     }
     Item {
         objectName: "topBarAction"
@@ -39,6 +39,6 @@ Rectangle {
     Rectangle {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 1
-        color: "#EEEDED"
+        color: Colors.border
     }
 }

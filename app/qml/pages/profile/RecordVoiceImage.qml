@@ -12,7 +12,7 @@ Item {
     readonly property bool matched: status === "matched"
     readonly property color ring: missed ? "#FDE7E7" : (matched ? "#E3F6EA" : "#EEF2FE")
     readonly property color ringInner: missed ? "#F9C4C4" : (matched ? "#B9E8CB" : "#D6E0FC")
-    readonly property color core: missed ? "#E5484D" : (matched ? "#30A46C" : "#5B86F0")
+    readonly property color core: missed ? Colors.alertRed : (matched ? "#30A46C" : Colors.accent)
 
     width: 200; height: 200
 
@@ -48,7 +48,7 @@ Item {
         SvgIcon {
             anchors.centerIn: parent
             size: 32
-            color: "#FFFFFF"
+            color: Colors.textOnColor
             visible: root.missed || root.matched
             name: root.missed ? "ic_close" : "ic_check"
         }

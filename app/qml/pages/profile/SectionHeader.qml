@@ -18,6 +18,6 @@ Item {
         width: Math.max(0, root.width - 8)
         text: root.title.toUpperCase()
         fontSize: 14
-        color: "#9E9E9E"
+        color: Colors.muted
     }
 }

@@ -7,7 +7,7 @@ import "../../ui_kit"
 Column {
     id: root
     objectName: "syncCalendarShimmer"
-    readonly property color bone: "#FFEEEDED"
+    readonly property color bone: Colors.border
     spacing: 12
 
     QtObject {
@@ -35,7 +35,7 @@ Column {
             width: root.width
             height: 64
             radius: 12
-            color: "#FFFFFF"
+            color: Colors.surface
             border.width: 1
             border.color: root.bone
             Rectangle {

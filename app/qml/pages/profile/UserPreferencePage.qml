@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -45,14 +45,14 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: root.viewModel ? root.viewModel.subtitle : ""
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
     }
 
     KitSpinner {
         anchors.centerIn: parent
         width: 28; height: 28
-        color: "#15272D"
+        color: Colors.textPrimary
         visible: root.viewModel && root.viewModel.loadingLanguages
     }
 
@@ -69,9 +69,9 @@ Rectangle {
             width: ListView.view.width
             height: 52
             radius: 12
-            color: "#FFFFFF"
+            color: Colors.surface
             border.width: 1
-            border.color: modelData.selected ? "#5B86F0" : "#EEEDED"
+            border.color: modelData.selected ? Colors.accent : Colors.border
             InterText {
                 anchors { left: parent.left; leftMargin: 16; right: check.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 textFormat: Text.PlainText
@@ -96,9 +96,9 @@ Rectangle {
         RoundRectButton {
             objectName: "onboardingNext"
             label: root.viewModel ? root.viewModel.buttonTitle : "Next"
-            backgroundColor: "#15272D"
-            borderColor: "#15272D"
-            textColor: "#FFFFFF"
+            backgroundColor: Colors.textPrimary
+            borderColor: Colors.textPrimary
+            textColor: Colors.textOnColor
             onClicked: root.viewModel.press()
         }
     }

@@ -13,7 +13,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -46,7 +46,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: root.viewModel ? root.viewModel.subtitle : ""
                 fontSize: 14
-                color: "#7E818B"
+                color: Colors.textSecondary
             }
         }
         InterText {
@@ -58,7 +58,7 @@ Rectangle {
             visible: text.length > 0
             text: root.viewModel ? root.viewModel.message : ""
             fontSize: 14
-            color: "#E5484D"
+            color: Colors.alertRed
         }
     }
 
@@ -73,9 +73,9 @@ Rectangle {
             RoundRectButton {
                 objectName: "voiceIntroLater"
                 label: "Set up later"
-                backgroundColor: "#FFFFFF"
-                borderColor: "#EEEDED"
-                textColor: "#15272D"
+                backgroundColor: Colors.surface
+                borderColor: Colors.border
+                textColor: Colors.textPrimary
                 onClicked: root.viewModel.setUpLater()
             }
         }
@@ -85,9 +85,9 @@ Rectangle {
             RoundRectButton {
                 objectName: "voiceIntroContinue"
                 label: "Continue"
-                backgroundColor: "#15272D"
-                borderColor: "#15272D"
-                textColor: "#FFFFFF"
+                backgroundColor: Colors.textPrimary
+                borderColor: Colors.textPrimary
+                textColor: Colors.textOnColor
                 onClicked: root.viewModel.continueSetup()
             }
         }

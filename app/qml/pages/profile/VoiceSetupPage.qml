@@ -14,7 +14,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     ProfileTopBar {
         id: topBar
@@ -37,7 +37,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: root.viewModel ? root.viewModel.header : ""
             fontSize: 14
-            color: "#7E818B"
+            color: Colors.textSecondary
         }
         Column {
             width: parent.width
@@ -57,7 +57,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: root.viewModel ? root.viewModel.bottom : ""
                 fontSize: 14
-                color: "#7E818B"
+                color: Colors.textSecondary
             }
         }
     }
@@ -78,9 +78,9 @@ Rectangle {
             RoundRectButton {
                 objectName: "voiceLater"
                 label: "Set up later"
-                backgroundColor: "#FFFFFF"
-                borderColor: "#EEEDED"
-                textColor: "#15272D"
+                backgroundColor: Colors.surface
+                borderColor: Colors.border
+                textColor: Colors.textPrimary
                 onClicked: root.viewModel.setUpLater()
             }
         }
@@ -91,9 +91,9 @@ Rectangle {
             RoundRectButton {
                 objectName: "voiceNext"
                 label: root.viewModel ? root.viewModel.nextLabel : "Continue"
-                backgroundColor: "#15272D"
-                borderColor: "#15272D"
-                textColor: "#FFFFFF"
+                backgroundColor: Colors.textPrimary
+                borderColor: Colors.textPrimary
+                textColor: Colors.textOnColor
                 onClicked: root.viewModel.next()
             }
         }

@@ -31,7 +31,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "assets/images/ic_microphone.svg"
                 size: 40
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             Item { width: 1; height: 16 }
             InterText {
@@ -39,7 +39,7 @@ Item {
                 text: "Add an audio file"
                 fontSize: 20
                 fontWeight: 600
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             Item { width: 1; height: 8 }
             InterText {
@@ -48,7 +48,7 @@ Item {
                 text: "MP3, M4A, WAV up to 120 minutes. We'll transcribe and generate notes after upload."
                 fontSize: 14
                 fontWeight: 400
-                color: "#FF7E818B"
+                color: Colors.textSecondary
             }
             Item { width: 1; height: 24 }
 
@@ -62,7 +62,7 @@ Item {
                 Canvas {
                     id: dashes
                     anchors.fill: parent
-                    property color stroke: zone.dragging ? "#FF5B86F0" : "#FFEEEDED"
+                    property color stroke: zone.dragging ? Colors.accent : Colors.border
                     onStrokeChanged: requestPaint()
                     onWidthChanged: requestPaint()
                     onHeightChanged: requestPaint()
@@ -103,7 +103,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: "assets/images/ic_upload.svg"
                             size: 24
-                            color: "#FF5B86F0"
+                            color: Colors.accent
                         }
                         Item { width: 1; height: 12 }
                         Row {
@@ -119,7 +119,7 @@ Item {
                                 maximumLineCount: 1
                                 fontSize: 14
                                 fontWeight: 500
-                                color: "#FF15272D"
+                                color: Colors.textPrimary
                             }
                             Item { width: root.model && root.model.status === "uploading" ? 12 : 8; height: 1 }
                             SvgIcon {
@@ -127,7 +127,7 @@ Item {
                                 visible: root.model ? root.model.status !== "uploading" : false
                                 name: "0xE16A"
                                 size: 16
-                                color: "#FF7E818B"
+                                color: Colors.textSecondary
                                 TapHandler { onTapped: if (root.model) root.model.removeFile() }
                             }
                             CircularProgress {
@@ -137,7 +137,7 @@ Item {
                                 width: 20
                                 height: 20
                                 strokeWidth: 2
-                                color: "#FF5B86F0"
+                                color: Colors.accent
                             }
                         }
                     }
@@ -150,7 +150,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: "assets/images/ic_upload.svg"
                             size: 24
-                            color: "#FF7E818B"
+                            color: Colors.textSecondary
                         }
                         Item { width: 1; height: 12 }
                         InterText {
@@ -158,7 +158,7 @@ Item {
                             text: "Drag & drop audio files here"
                             fontSize: 14
                             fontWeight: 400
-                            color: "#FF7E818B"
+                            color: Colors.textSecondary
                         }
                         Item { width: 1; height: 8 }
                         InterText {
@@ -166,7 +166,7 @@ Item {
                             text: "Or"
                             fontSize: 14
                             fontWeight: 400
-                            color: "#FF7E818B"
+                            color: Colors.textSecondary
                         }
                         Item { width: 1; height: 8 }
                         Rectangle {
@@ -175,14 +175,14 @@ Item {
                             width: browseText.implicitWidth + 48
                             height: browseText.implicitHeight + 24
                             radius: 32
-                            color: "#FF5B86F0"
+                            color: Colors.accent
                             InterText {
                                 id: browseText
                                 anchors.centerIn: parent
                                 text: "Browse audio files"
                                 fontSize: 14
                                 fontWeight: 500
-                                color: "#FFFFFFFF"
+                                color: Colors.textOnColor
                             }
                             TapHandler { onTapped: if (root.model) root.model.browse() }
                         }
@@ -207,7 +207,7 @@ Item {
                 text: root.model ? root.model.errorMessage : ""
                 textFormat: Text.PlainText
                 fontSize: 13
-                color: "#FFFF1F1F"
+                color: Colors.danger
             }
             Item { width: 1; height: 24 }
             Rectangle {
@@ -216,14 +216,14 @@ Item {
                 width: parent.width
                 height: 48
                 radius: 32
-                color: enabledButton ? "#FF15272D" : "#FFEEEDED"
+                color: enabledButton ? Colors.textPrimary : Colors.border
                 InterText {
                     objectName: "audioUploadAddText"
                     anchors.centerIn: parent
                     text: root.model ? root.model.buttonText : "Add"
                     fontSize: 16
                     fontWeight: 500
-                    color: parent.enabledButton ? "#FFFFFFFF" : "#FF7E818B"
+                    color: parent.enabledButton ? Colors.textOnColor : Colors.textSecondary
                 }
                 TapHandler { enabled: parent.enabledButton; onTapped: if (root.model) root.model.add() }
             }

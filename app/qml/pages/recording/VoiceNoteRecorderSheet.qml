@@ -25,7 +25,7 @@ Item {
         objectName: "recorderSheetCard"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: column.implicitHeight
-        color: "#FFFFFFFF"
+        color: Colors.surface
 
         Column {
             id: column
@@ -46,7 +46,7 @@ Item {
                     fontSize: 16
                     fontWeight: 600
                     letterSpacingValue: -0.32
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                     wrapMode: Text.NoWrap
                 }
 
@@ -61,8 +61,8 @@ Item {
                         objectName: "liveTranscribeSwitch"
                         anchors.centerIn: parent
                         scale: Math.min(switchBox.width / implicitWidth, switchBox.height / implicitHeight)
-                        onColor: "#5B86F0"
-                        offColor: "#EEEDED"
+                        onColor: Colors.accent
+                        offColor: Colors.border
                         checked: root.vm ? root.vm.switchValue : false
                         onToggled: {
                             const value = checked
@@ -80,7 +80,7 @@ Item {
                 objectName: "recorderControls"
                 width: parent.width
                 height: endButton.height + 2 * 24 + 2 * 16
-                color: "#FFFBF9F9"
+                color: Colors.background
 
                 Rectangle {
                     id: endButton
@@ -89,7 +89,7 @@ Item {
                     anchors { left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24; verticalCenter: parent.verticalCenter }
                     height: endLabel.implicitHeight + 2 * 14
                     radius: 48
-                    color: "#FFFF1F1F"
+                    color: Colors.danger
                     border.width: 1
                     border.color: "transparent"
 
@@ -103,7 +103,7 @@ Item {
                         fontWeight: 500
                         lineHeightMultiple: 1.0
                         letterSpacingValue: -0.32
-                        color: "#FFFFFFFF"
+                        color: Colors.textOnColor
                         wrapMode: Text.NoWrap
                     }
 
@@ -111,7 +111,7 @@ Item {
                         objectName: "recorderEndLoader"
                         anchors.centerIn: parent
                         visible: endButton.ending
-                        color: "#FFFFFFFF"
+                        color: Colors.textOnColor
                         size: 10
                     }
 

@@ -19,7 +19,7 @@ Rectangle {
     readonly property QtObject vm: viewModel
     readonly property bool captionsOn: vm ? vm.liveTranscribe : false
     readonly property bool active: vm ? vm.activelyRecording : false
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     // ---- pieces ----
 
@@ -28,9 +28,9 @@ Rectangle {
         property bool compact: false
         objectName: compact ? "compactPauseResume" : "pauseResume"
         radius: 48
-        color: root.active ? "#FFFFFFFF" : "#FF14CA6F"
+        color: root.active ? Colors.surface : Colors.success
         border.width: root.active ? 1 : 0
-        border.color: "#FF666870"
+        border.color: Colors.textTertiary
         implicitWidth: label.implicitWidth + (compact ? 32 : 40)
         implicitHeight: label.implicitHeight + (compact ? 12 : 16)
         InterText {
@@ -41,7 +41,7 @@ Rectangle {
             fontWeight: 500
             letterSpacingValue: -0.32
             wrapMode: Text.NoWrap
-            color: root.active ? "#FF666870" : "#FFFFFFFF"
+            color: root.active ? Colors.textTertiary : Colors.textOnColor
         }
         TapHandler { onTapped: if (root.vm) root.vm.pauseOrResume() }
     }
@@ -63,7 +63,7 @@ Rectangle {
                 height: Math.max(2, level * strip.height)
                 x: index * 4 - strip.shift
                 y: (strip.height - height) / 2
-                color: root.active ? "#FFFF1F1F" : "#FFAEB0B7"
+                color: root.active ? Colors.danger : Colors.textHint
             }
         }
     }
@@ -76,14 +76,14 @@ Rectangle {
             fontSize: parent.size
             letterSpacingValue: parent.spacingValue
             wrapMode: Text.NoWrap
-            color: root.active || !root.vm || !root.vm.hasRecorder ? "#FF7E818B" : "#FFAEB0B7"
+            color: root.active || !root.vm || !root.vm.hasRecorder ? Colors.textSecondary : Colors.textHint
         }
         InterText {
             text: root.vm ? root.vm.timerRest : "00 : 00"
             fontSize: parent.size
             letterSpacingValue: parent.spacingValue
             wrapMode: Text.NoWrap
-            color: root.active || !root.vm || !root.vm.hasRecorder ? "#FF15272D" : "#FFAEB0B7"
+            color: root.active || !root.vm || !root.vm.hasRecorder ? Colors.textPrimary : Colors.textHint
         }
     }
 
@@ -92,9 +92,9 @@ Rectangle {
         width: parent ? parent.width : 0
         height: row.implicitHeight + 24
         radius: 12
-        color: "#FFFFFFFF"
+        color: Colors.surface
         border.width: 0.5
-        border.color: "#1A000000"
+        border.color: Colors.hairline
         RowLayout {
             id: row
             anchors { fill: parent; margins: 12 }
@@ -105,8 +105,8 @@ Rectangle {
                 radius: 10
                 color: "transparent"
                 border.width: 1.5
-                border.color: "#FFF0A13A"
-                InterText { anchors.centerIn: parent; text: "!"; fontSize: 14; fontWeight: 700; color: "#FFF0A13A" }
+                border.color: Colors.warning
+                InterText { anchors.centerIn: parent; text: "!"; fontSize: 14; fontWeight: 700; color: Colors.warning }
             }
             InterText { Layout.fillWidth: true; text: "Problem connecting"; fontSize: 14; fontWeight: 500 }
             InterText {
@@ -114,7 +114,7 @@ Rectangle {
                 text: "Retry"
                 fontSize: 14
                 fontWeight: 500
-                color: "#FF5B86F0"
+                color: Colors.accent
                 TapHandler { onTapped: if (root.vm) root.vm.retry() }
             }
         }
@@ -127,22 +127,22 @@ Rectangle {
         signal clicked()
         implicitHeight: 36
         radius: 40
-        color: "#FFFFFFFF"
+        color: Colors.surface
         border.width: 0.5
-        border.color: "#FFEEEDED"
+        border.color: Colors.border
         RowLayout {
             anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
             spacing: 4
             InterText {
                 Layout.fillWidth: true
                 textFormat: Text.StyledText
-                text: "<font color='#7E818B'>" + langButton.caption + "</font> " + langButton.label
+                text: "<font color='" + Colors.textSecondary + "'>" + langButton.caption + "</font> " + langButton.label
                 fontSize: 14
                 lineHeightMultiple: 1.14
                 letterSpacingValue: -0.28
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             SvgIcon { name: "ic_arrow_down"; size: 16 }
         }
@@ -155,13 +155,13 @@ Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         SvgIcon {
             objectName: "voiceNoteBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
             name: "0xE093"
             size: 20
-            color: "#FF15272D"
+            color: Colors.textPrimary
             TapHandler { onTapped: if (root.vm) root.vm.back() }
         }
         InterText {
@@ -174,7 +174,7 @@ Rectangle {
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             elide: Text.ElideRight
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         Item {
             id: trash
@@ -183,7 +183,7 @@ Rectangle {
             width: 40
             height: 40
             InkWell { radius: 20; pressed: trashTap.pressed }
-            SvgIcon { anchors.centerIn: parent; name: "assets/images/trash-01.svg"; size: 24; color: "#FF7E818B" }
+            SvgIcon { anchors.centerIn: parent; name: "assets/images/trash-01.svg"; size: 24; color: Colors.textSecondary }
             TapHandler { id: trashTap; onTapped: if (root.vm) root.vm.deleteRecording() }
         }
     }
@@ -193,7 +193,7 @@ Rectangle {
     Rectangle {
         id: body
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        color: "#FFFFFFFF"
+        color: Colors.surface
 
         // Captions off.
         ColumnLayout {
@@ -204,11 +204,11 @@ Rectangle {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: bigTimer.implicitHeight + 68
-                color: "#FFFBF9F9"
+                color: Colors.background
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    Rectangle { width: 8; height: 8; radius: 4; color: "#FFFF1F1F"; y: (bigTimer.height - height) / 2 }
+                    Rectangle { width: 8; height: 8; radius: 4; color: Colors.danger; y: (bigTimer.height - height) / 2 }
                     TimerText { id: bigTimer; objectName: "largeTimer" }
                 }
             }
@@ -222,9 +222,9 @@ Rectangle {
                 Layout.rightMargin: 24
                 implicitHeight: pillRow.implicitHeight + 20
                 radius: 16
-                color: root.active ? "#FFFBF9F9" : "#1414CA6F"
+                color: root.active ? Colors.background : "#1414CA6F"
                 border.width: 1
-                border.color: root.active ? "#FFEEEDED" : "#3D14CA6F"
+                border.color: root.active ? Colors.border : "#3D14CA6F"
                 RowLayout {
                     id: pillRow
                     anchors { fill: parent; leftMargin: 20; rightMargin: 6; topMargin: 10; bottomMargin: 10 }
@@ -233,7 +233,7 @@ Rectangle {
                         text: root.vm ? root.vm.statusText : "Audio paused..."
                         fontSize: 16
                         letterSpacingValue: -0.32
-                        color: "#FF15272D"
+                        color: Colors.textPrimary
                     }
                     PauseResumeButton {}
                 }
@@ -254,14 +254,14 @@ Rectangle {
                 Layout.rightMargin: 16
                 implicitHeight: compactRow.implicitHeight + 12
                 radius: 500
-                color: "#FFFFFFFF"
+                color: Colors.surface
                 border.width: 1
-                border.color: "#FFEEEDED"
+                border.color: Colors.border
                 RowLayout {
                     id: compactRow
                     anchors { fill: parent; leftMargin: 12; rightMargin: 6; topMargin: 6; bottomMargin: 6 }
                     spacing: 0
-                    Rectangle { width: 6; height: 6; radius: 3; color: root.active ? "#FFFF1F1F" : "#FFAEB0B7" }
+                    Rectangle { width: 6; height: 6; radius: 3; color: root.active ? Colors.danger : Colors.textHint }
                     Item { Layout.preferredWidth: 6 }
                     InterText {
                         Layout.fillWidth: true
@@ -269,7 +269,7 @@ Rectangle {
                         fontSize: 14
                         wrapMode: Text.NoWrap
                         elide: Text.ElideRight
-                        color: "#FF15272D"
+                        color: Colors.textPrimary
                     }
                     Item { Layout.preferredWidth: 8 }
                     TimerText { objectName: "compactTimer"; size: 16; spacingValue: -0.32 }
@@ -289,13 +289,13 @@ Rectangle {
                     fontSize: 16
                     fontWeight: 600
                     letterSpacingValue: -0.32
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 KitSwitch {
                     objectName: "liveTranscribeSwitch"
                     implicitWidth: 52
                     implicitHeight: 30
-                    offColor: "#FFEEEDED"
+                    offColor: Colors.border
                     checked: root.vm ? (root.vm.liveTranscribe || root.vm.connecting) : false
                     onToggled: if (root.vm) root.vm.setLiveTranscribe(checked)
                 }
@@ -336,7 +336,7 @@ Rectangle {
                     fontWeight: 500
                     lineHeightMultiple: 1.42
                     letterSpacingValue: -0.28
-                    color: "#FF5B86F0"
+                    color: Colors.accent
                 }
                 InterText {
                     objectName: "pleaseSpeakText"
@@ -346,7 +346,7 @@ Rectangle {
                     fontWeight: 500
                     lineHeightMultiple: 1.42
                     letterSpacingValue: -0.28
-                    color: "#FF5B86F0"
+                    color: Colors.accent
                 }
                 Item {
                     Layout.fillWidth: true
@@ -382,13 +382,13 @@ Rectangle {
                             fontSize: 14
                             lineHeightMultiple: 1.42
                             letterSpacingValue: -0.28
-                            color: "#FF5B86F0"
+                            color: Colors.accent
                         }
                         InterText {
                             text: modelData.time
                             fontSize: 14
                             lineHeightMultiple: 1.14
-                            color: "#FF7E818B"
+                            color: Colors.textSecondary
                         }
                     }
                     footer: Item {

@@ -19,7 +19,7 @@ Rectangle {
     readonly property QtObject vm: viewModel ? viewModel.viewModel : null
     readonly property bool hasMeeting: vm ? vm.meetingId.length > 0 : false
     readonly property bool showsLoading: !vm || vm.isLoading || !vm.hasSegments
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     QtObject {
         id: pulse
@@ -43,13 +43,13 @@ Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         SvgIcon {
             objectName: "transcriptBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
             name: "0xE093"
             size: 20
-            color: "#FF000000"
+            color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         InterText {
@@ -61,7 +61,7 @@ Rectangle {
             elide: Text.ElideRight
             fontSize: 16
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         Item {
             objectName: "transcriptDelete"
@@ -73,7 +73,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "assets/images/trash-01.svg"
                 size: 24
-                color: "#FF7E818B"
+                color: Colors.textSecondary
             }
             TapHandler { onTapped: if (root.viewModel) root.viewModel.deleteRecording() }
         }
@@ -135,7 +135,7 @@ Rectangle {
                     width: parent.width
                     height: bannerText.implicitHeight + 24
                     radius: 8
-                    color: kind === "warning" ? "#FFFDCB6E" : kind === "info" ? "#FFF2F5FE" : "#FFEEEDED"
+                    color: kind === "warning" ? Colors.warningSurface : kind === "info" ? Colors.accentSurface : Colors.border
                     InterText {
                         id: bannerText
                         objectName: "transcriptBannerText"
@@ -145,10 +145,10 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         text: root.vm ? root.vm.bannerText : ""
-                        fontSize: 14
-                        fontWeight: 400
-                        lineHeightMultiple: 1.5
-                        color: parent.kind === "warning" ? "#FFF0A13A" : parent.kind === "info" ? "#FF5B86F0" : "#FF666870"
+                        font: Typography.bodyM.font
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: Typography.bodyM.pixelSize * Typography.bodyM.lineHeight
+                        color: parent.kind === "warning" ? Colors.warning : parent.kind === "info" ? Colors.accent : Colors.textTertiary
                     }
                 }
                 Item { width: 1; height: 0 }
@@ -159,9 +159,9 @@ Rectangle {
                 width: parent.width
                 height: segments.implicitHeight + 32
                 radius: 16
-                color: "#FFFFFFFF"
+                color: Colors.surface
                 border.width: 0.5
-                border.color: "#FFEEEDED"
+                border.color: Colors.border
                 Column {
                     id: segments
                     x: 16
@@ -181,14 +181,14 @@ Rectangle {
                                 text: modelData.text
                                 fontSize: 14
                                 lineHeightMultiple: 1.35
-                                color: "#FF15272D"
+                                color: Colors.textPrimary
                             }
                             InterText {
                                 textFormat: Text.PlainText
                                 text: modelData.time
                                 fontSize: 12
                                 fontWeight: 400
-                                color: "#FF7E818B"
+                                color: Colors.textSecondary
                             }
                         }
                     }

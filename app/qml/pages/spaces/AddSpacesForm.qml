@@ -49,7 +49,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: form.model ? form.model.heading : ""
                     fontSize: 24
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
                 InterText {
                     width: parent.width
@@ -57,7 +57,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: "Spaces keep your meetings, voice notes and sources in one place. Use them to collaborate \nwith others."
                     fontSize: 16
-                    color: "#FF15272D"
+                    color: Colors.textPrimary
                 }
             }
 
@@ -76,9 +76,9 @@ Item {
                         onTextEdited: if (form.model) form.model.title = text
                         background: Rectangle {
                             radius: 8
-                            color: "#FFFBF9F9"
+                            color: Colors.background
                             border.width: 1
-                            border.color: titleError.visible ? "#FFF44336" : "#FFEEEDED"
+                            border.color: titleError.visible ? Colors.error : Colors.border
                         }
                     }
                     Text {
@@ -88,7 +88,7 @@ Item {
                         leftPadding: 12
                         text: form.model ? form.model.titleError : ""
                         textFormat: Text.PlainText
-                        color: "#FFF44336"
+                        color: Colors.error
                         font: TextStyles.font("Inter", 12, 400)
                     }
                 }
@@ -96,9 +96,9 @@ Item {
                     width: parent.width
                     height: 120
                     radius: 8
-                    color: "#FFFBF9F9"
+                    color: Colors.background
                     border.width: 1
-                    border.color: "#FFEEEDED"
+                    border.color: Colors.border
                     Flickable {
                         id: descriptionScroll
                         anchors.fill: parent
@@ -110,12 +110,12 @@ Item {
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             placeholderText: "Description (optional)"
-                            placeholderTextColor: "#FFAEB0B7"
+                            placeholderTextColor: Colors.textHint
                             leftPadding: 12
                             rightPadding: 12
                             topPadding: 12
                             bottomPadding: 12
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                             font: TextStyles.font("Inter", 16, 400)
                             background: null
                             text: form.model ? form.model.description : ""
@@ -132,8 +132,8 @@ Item {
                     objectName: "spaceFormPrimary"
                     isStreched: true
                     text: form.model ? form.model.primaryLabel : ""
-                    backgroundColor: "#FF15272D"
-                    textColor: "#FFFBF9F9"
+                    backgroundColor: Colors.textPrimary
+                    textColor: Colors.background
                     enabled: form.model ? !form.model.busy : false
                     onClicked: form.model.submit()
                 }
@@ -142,9 +142,9 @@ Item {
                     visible: form.editMode
                     isStreched: true
                     text: "Delete"
-                    backgroundColor: "#FFFFFFFF"
-                    textColor: "#FF666870"
-                    btnBorderColor: "#FFD0D2D8"
+                    backgroundColor: Colors.surface
+                    textColor: Colors.textTertiary
+                    btnBorderColor: Colors.inputBorder
                     enabled: form.model ? !form.model.busy : false
                     onClicked: form.model.remove()
                 }

@@ -16,7 +16,7 @@ Column {
         width: root.width
         height: 4
         radius: 16
-        color: "#FFEEEDED"
+        color: Colors.border
         Rectangle {
             objectName: "momentumFill"
             width: parent.width * (root.b.fill !== undefined ? root.b.fill : 0.5)
@@ -45,7 +45,7 @@ Column {
                 fontSize: 14
                 fontWeight: 500
                 wrapMode: Text.NoWrap
-                color: root.b.barColor !== undefined ? root.b.barColor : "#FF0BAEFF"
+                color: root.b.barColor !== undefined ? root.b.barColor : Colors.statusBar
                 text: root.b.statusText !== undefined ? root.b.statusText : ""
             }
         }
@@ -69,7 +69,7 @@ Column {
                 fontSize: 12
                 fontWeight: 500
                 wrapMode: Text.NoWrap
-                color: root.b.pillColor !== undefined ? root.b.pillColor : "#FF0BAEFF"
+                color: root.b.pillColor !== undefined ? root.b.pillColor : Colors.statusBar
                 text: root.b.pillText !== undefined ? root.b.pillText : ""
             }
         }

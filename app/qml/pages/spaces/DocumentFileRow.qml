@@ -22,7 +22,7 @@ SwipeContainer {
         implicitHeight: nameText.implicitHeight + 32
         height: implicitHeight
         radius: 12
-        color: "#FFFFFFFF"
+        color: Colors.surface
         InterText {
             id: nameText
             objectName: "documentName"
@@ -32,7 +32,7 @@ SwipeContainer {
             text: row.name
             fontSize: 16
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
             elide: Text.ElideRight
         }
     }

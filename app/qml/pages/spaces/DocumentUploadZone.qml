@@ -26,10 +26,10 @@ Item {
     }
 
     component ZoneCard: Rectangle {
-        color: "#FFFFFFFF"
+        color: Colors.surface
         radius: 12
         border.width: 1
-        border.color: "#FF5B86F0"
+        border.color: Colors.accent
     }
 
     component FilledButton: Button {
@@ -48,11 +48,11 @@ Item {
             text: button.label
             fontSize: 16
             fontWeight: 500
-            color: "#FFFBF9F9"
+            color: Colors.background
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
-        background: Rectangle { radius: height / 2; color: "#FF5B86F0" }
+        background: Rectangle { radius: height / 2; color: Colors.accent }
     }
 
     Component {
@@ -81,7 +81,7 @@ Item {
                         text: "File uploading ..."
                         fontSize: 16
                         fontWeight: 400
-                        color: "#FF15272D"
+                        color: Colors.textPrimary
                     }
                     Item { width: 1; height: 12 }
                     Button {
@@ -98,13 +98,13 @@ Item {
                             text: "Cancel"
                             fontSize: 16
                             fontWeight: 500
-                            color: "#FF666870"
+                            color: Colors.textTertiary
                         }
                         background: Rectangle {
                             radius: height / 2
-                            color: "#FFFBF9F9"
+                            color: Colors.background
                             border.width: 1
-                            border.color: "#FFEEEDED"
+                            border.color: Colors.border
                         }
                         onClicked: if (root.zone) root.zone.cancelUpload()
                     }
@@ -144,7 +144,7 @@ Item {
                             text: root.zone ? root.zone.fileName : ""
                             fontSize: 16
                             fontWeight: 500
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                             maximumLineCount: 1
                             elide: Text.ElideRight
                         }
@@ -153,7 +153,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "ic_close"
                             size: 16
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                             TapHandler { onTapped: if (root.zone) root.zone.clearFile() }
                         }
                     }
@@ -197,7 +197,7 @@ Item {
                 Shape {
                     anchors.fill: parent
                     ShapePath {
-                        strokeColor: "#FF5B86F0"
+                        strokeColor: Colors.accent
                         strokeWidth: 1
                         fillColor: "transparent"
                         strokeStyle: ShapePath.DashLine
@@ -244,7 +244,7 @@ Item {
                             text: "Drag & drop files here"
                             fontSize: 16
                             fontWeight: 400
-                            color: "#FF666870"
+                            color: Colors.textTertiary
                         }
                         Item { width: 1; height: 12 }
                         InterText {
@@ -252,7 +252,7 @@ Item {
                             text: "Or"
                             fontSize: 16
                             fontWeight: 400
-                            color: "#FF666870"
+                            color: Colors.textTertiary
                         }
                         Item { width: 1; height: 12 }
                         FilledButton {

@@ -1,10 +1,11 @@
 import QtQuick
 
+import Mirel
 // A loading indicator: six dots on the corners of a hexagon, lit one after the other.
 Item {
     id: root
     property real size: 40
-    property color color: "#FF000000"
+    property color color: Colors.inkBlack
     property bool running: visible
     property int lit: 0
 

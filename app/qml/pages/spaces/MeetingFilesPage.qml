@@ -17,19 +17,19 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string view: viewModel ? viewModel.view : "none"
-    color: "#FFEEEDED"
+    color: Colors.border
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         SvgIcon {
             objectName: "meetingFilesBack"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
             name: "0xE093"
             size: 20
-            color: "#FF000000"
+            color: Colors.inkBlack
             TapHandler { onTapped: if (root.viewModel) root.viewModel.back() }
         }
         InterText {
@@ -38,7 +38,7 @@ Rectangle {
             text: "Meeting Files"
             fontSize: 18
             fontWeight: 600
-            color: "#FF000000"
+            color: Colors.inkBlack
         }
     }
 
@@ -81,7 +81,7 @@ Rectangle {
                     text: root.viewModel ? root.viewModel.countText : ""
                     fontSize: 14
                     fontWeight: 500
-                    color: "#FF000000"
+                    color: Colors.inkBlack
                 }
                 Item { width: 1; height: 16; visible: root.view === "list" }
                 Column {

@@ -17,7 +17,7 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string view: viewModel ? viewModel.view : "none"
-    color: "#FFFFFFFF"
+    color: Colors.surface
 
     Column {
         id: header
@@ -52,8 +52,8 @@ Rectangle {
                 objectName: "spaceAddMeetingsSearchPill"
                 anchors { left: back.right; leftMargin: 12; right: parent.right; rightMargin: 16; top: parent.top; bottom: parent.bottom }
                 radius: 32
-                color: "#FFFFFFFF"
-                border { width: 1; color: "#FFEEEDED" }
+                color: Colors.surface
+                border { width: 1; color: Colors.border }
 
                 MeetingSearchTextField {
                     id: search
@@ -66,13 +66,13 @@ Rectangle {
             }
         }
 
-        Rectangle { width: parent.width; height: 1; color: "#FFEEEDED" }
+        Rectangle { width: parent.width; height: 1; color: Colors.border }
     }
 
     Rectangle {
         id: body
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        color: "#FFFBF9F9"
+        color: Colors.background
 
         SpacesListShimmerLoading {
             objectName: "spaceAddMeetingsShimmer"

@@ -18,7 +18,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FBF9F9"
+    color: Colors.background
 
     readonly property bool loaded: viewModel ? viewModel.loaded : false
 
@@ -27,7 +27,7 @@ Rectangle {
         objectName: "spaceDetailsTopBar"
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFF"
+        color: Colors.surface
 
         Item {
             id: back
@@ -53,7 +53,7 @@ Rectangle {
             text: root.viewModel ? root.viewModel.title : ""
             fontSize: 16
             fontWeight: 600
-            color: "#000000"
+            color: Colors.inkBlack
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             elide: Text.ElideRight
@@ -154,7 +154,7 @@ Rectangle {
                     text: root.viewModel ? root.viewModel.description : ""
                     fontSize: 14
                     fontWeight: 400
-                    color: "#000000"
+                    color: Colors.inkBlack
                     maximumLineCount: 3
                     elide: Text.ElideRight
                 }
@@ -165,8 +165,8 @@ Rectangle {
                 objectName: "spaceDetailsTabBar"
                 width: column.width
                 height: 46 + 16
-                color: "#FFFFFF"
-                border.color: "#FFFFFF"
+                color: Colors.surface
+                border.color: Colors.surface
                 border.width: 0.5
                 radius: 40
 
@@ -181,7 +181,7 @@ Rectangle {
                     width: tabBar.tabWidth
                     height: 46
                     radius: 32
-                    color: "#15272D"
+                    color: Colors.textPrimary
                 }
                 Repeater {
                     model: root.viewModel ? root.viewModel.tabLabels : []
@@ -200,7 +200,7 @@ Rectangle {
                             fontSize: 14
                             fontWeight: 500
                             wrapMode: Text.NoWrap
-                            color: Math.round(tabBar.position) === index ? "#FFFFFF" : "#7E818B"
+                            color: Math.round(tabBar.position) === index ? Colors.textOnColor : Colors.textSecondary
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -37,7 +37,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             fontSize: 24
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
             text: root.title
         }
         Item { width: 1; height: 16 }
@@ -46,7 +46,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             fontSize: 16
-            color: "#FF7E818B"
+            color: Colors.textSecondary
             text: root.subtitle
         }
         Item { width: 1; height: 24; visible: button.visible }
@@ -63,7 +63,7 @@ Item {
             implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
             background: Rectangle {
                 radius: height / 2
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             contentItem: InterText {
                 fontSize: 16
@@ -71,7 +71,7 @@ Item {
                 wrapMode: Text.NoWrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: "#FFFBF9F9"
+                color: Colors.background
                 text: root.buttonLabel
             }
             onClicked: root.buttonClicked()

@@ -58,7 +58,7 @@ Item {
                 text: root.model ? root.model.heading : ""
                 fontSize: 14
                 fontWeight: 500
-                color: "#FF15272D"
+                color: Colors.textPrimary
             }
             Column {
                 visible: root.view === "list"

@@ -15,9 +15,9 @@ Rectangle {
     implicitWidth: 360
     implicitHeight: column.implicitHeight + 32
     radius: 12
-    color: "#FFFFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#FFEEEDED"
+    border.color: Colors.border
 
     MouseArea {
         objectName: "spaceMeetingTap"
@@ -66,7 +66,7 @@ Rectangle {
                 objectName: "spaceMeetingDate"
                 anchors.verticalCenter: parent.verticalCenter
                 fontSize: 14
-                color: "#FF666870"
+                color: Colors.textTertiary
                 wrapMode: Text.NoWrap
                 text: root.c.dateLine !== undefined ? root.c.dateLine : ""
             }
@@ -79,7 +79,7 @@ Rectangle {
                 objectName: "spaceMeetingAttendees"
                 anchors.verticalCenter: parent.verticalCenter
                 fontSize: 14
-                color: "#FF666870"
+                color: Colors.textTertiary
                 wrapMode: Text.NoWrap
                 text: root.c.attendees !== undefined ? root.c.attendees : ""
             }

@@ -65,7 +65,7 @@ Item {
                 anchors { left: parent.left; right: pill.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 fontSize: 14
                 fontWeight: 400
-                color: "#FF666870"
+                color: Colors.textTertiary
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 text: root.model ? root.model.countText : ""
@@ -78,13 +78,13 @@ Item {
                 width: pillText.implicitWidth + 24
                 height: pillText.implicitHeight + 8
                 radius: 32
-                color: "#FF5B86F0"
+                color: Colors.accent
                 InterText {
                     id: pillText
                     anchors.centerIn: parent
                     fontSize: 14
                     fontWeight: 500
-                    color: "#FFFBF9F9"
+                    color: Colors.background
                     wrapMode: Text.NoWrap
                     text: "Add Meeting"
                 }

@@ -12,7 +12,7 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     IosBack {
         id: back

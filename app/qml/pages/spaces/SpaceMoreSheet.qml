@@ -39,7 +39,7 @@ Item {
                         y: 16
                         width: parent.width
                         height: 1
-                        color: "#FFEEEDED"
+                        color: Colors.border
                     }
                 }
                 Item {
@@ -51,7 +51,7 @@ Item {
                         SvgIcon {
                             name: entry.modelData.icon
                             size: 24
-                            color: "#FF15272D"
+                            color: Colors.textPrimary
                         }
                         InterText {
                             anchors.verticalCenter: parent.verticalCenter

@@ -15,13 +15,13 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     property string note
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         IosBack {
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
         }
@@ -30,7 +30,7 @@ Rectangle {
             text: root.note.length > 0 ? root.note : "Overview"
             fontSize: 16
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
         }

@@ -20,7 +20,7 @@ Item {
     // "Add meeting" of the empty state and "View all" of the recent meetings.
     signal addMeetingRequested()
 
-    readonly property color divider: "#FFEEEDED"
+    readonly property color divider: Colors.border
 
     SpacesListShimmerLoading {
         objectName: "overviewLoading"
@@ -59,7 +59,7 @@ Item {
             width: shadowCard.width
             height: shadowCard.contentHeight
             radius: 12
-            color: "#FFFFFFFF"
+            color: Colors.surface
         }
     }
 
@@ -116,7 +116,7 @@ Item {
                             horizontalAlignment: Text.AlignRight
                             visible: text.length > 0
                             fontSize: 14
-                            color: "#FF666870"
+                            color: Colors.textTertiary
                             wrapMode: Text.NoWrap
                             elide: Text.ElideRight
                             text: root.momentum.lastUpdated ? root.momentum.lastUpdated : ""
@@ -162,7 +162,7 @@ Item {
                                         x: 13
                                         width: parent.width - 13
                                         fontSize: 16
-                                        color: "#FF666870"
+                                        color: Colors.textTertiary
                                         wrapMode: Text.NoWrap
                                         elide: Text.ElideRight
                                         text: modelData
@@ -250,7 +250,7 @@ Item {
                                         SvgIcon {
                                             name: section.modelData.icon
                                             size: 24
-                                            color: "#FF15272D"
+                                            color: Colors.textPrimary
                                         }
                                         Column {
                                             id: rowText
@@ -270,7 +270,7 @@ Item {
                                                 objectName: "overviewRowDetail_" + section.key + "_" + row.index
                                                 width: parent.width
                                                 fontSize: 14
-                                                color: "#FFAEB0B7"
+                                                color: Colors.textHint
                                                 text: row.modelData.detail
                                             }
                                         }

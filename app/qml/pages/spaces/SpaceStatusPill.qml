@@ -11,8 +11,8 @@ Rectangle {
     implicitHeight: label.implicitHeight + 6
     radius: 32
     border.width: 1
-    border.color: "#FFEEEDED"
-    color: "#FFFBF9F9"
+    border.color: Colors.border
+    color: Colors.background
 
     InterText {
         id: label
@@ -20,7 +20,7 @@ Rectangle {
         anchors.centerIn: parent
         fontSize: 12
         wrapMode: Text.NoWrap
-        color: "#FF666870"
+        color: Colors.textTertiary
         text: root.text
     }
 }

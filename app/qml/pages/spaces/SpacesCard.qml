@@ -17,9 +17,9 @@ Rectangle {
     implicitWidth: 360
     implicitHeight: column.implicitHeight + 32
     radius: 12
-    color: "#FFFFFFFF"
+    color: Colors.surface
     border.width: 1
-    border.color: "#FFEEEDED"
+    border.color: Colors.border
 
     MouseArea {
         objectName: "spaceCardTap"
@@ -79,7 +79,7 @@ Rectangle {
             objectName: "spaceDescription"
             width: parent.width
             fontSize: 14
-            color: "#FF666870"
+            color: Colors.textTertiary
             text: root.c.description !== undefined ? root.c.description : ""
         }
 
@@ -111,7 +111,7 @@ Rectangle {
             InterText {
                 fontSize: 12
                 fontWeight: 500
-                color: "#FFAEB0B7"
+                color: Colors.textHint
                 text: "LATEST"
             }
             InterText {
@@ -126,7 +126,7 @@ Rectangle {
             objectName: "spaceMeetingCount"
             visible: text.length > 0
             fontSize: 14
-            color: "#FF666870"
+            color: Colors.textTertiary
             wrapMode: Text.NoWrap
             text: root.c.meetingCountText !== undefined ? root.c.meetingCountText : ""
         }

@@ -7,12 +7,12 @@ import "../../ui_kit"
 Rectangle {
     id: shimmer
     property bool running: true
-    readonly property color base: "#FFEEEDED"
+    readonly property color base: Colors.border
 
     implicitWidth: 360
     implicitHeight: bones.implicitHeight + 32
     radius: 24
-    color: "#FFFFFFFF"
+    color: Colors.surface
 
     component Bone: Rectangle {
         radius: 6

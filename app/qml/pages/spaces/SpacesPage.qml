@@ -15,21 +15,21 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string body: viewModel ? viewModel.body : "shimmer"
-    color: "#FFFBF9F9"
+    color: Colors.background
 
     Rectangle {
         id: appBar
         objectName: "spacesAppBar"
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: 56
-        color: "#FFFFFFFF"
+        color: Colors.surface
         InterText {
             objectName: "spacesTitle"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
             text: "Spaces"
             fontSize: 16
             fontWeight: 500
-            color: "#FF15272D"
+            color: Colors.textPrimary
         }
         Item {
             objectName: "spacesCreateButton"
@@ -86,7 +86,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: root.viewModel ? root.viewModel.errorMessage : ""
                 font: TextStyles.font("Inter", 14, 400)
-                color: "#FF666870"
+                color: Colors.textTertiary
             }
             Button {
                 id: retry
@@ -103,11 +103,11 @@ Rectangle {
                     wrapMode: Text.NoWrap
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: UIKitScope.theme ? UIKitScope.theme.colors.brand : "#000000"
+                    color: Colors.brand
                 }
                 background: Rectangle {
                     radius: height / 2
-                    color: retry.down ? "#1F6F5BF0" : (retry.hovered ? "#146F5BF0" : "transparent")
+                    color: retry.down ? Colors.brandPressed : (retry.hovered ? Colors.brandHovered : "transparent")
                 }
                 onClicked: root.viewModel.retryError()
             }

@@ -13,25 +13,25 @@ Rectangle {
     signal markDoneRequested()
     signal meetingRequested(string id)
     readonly property var c: details ? details.content : ({})
-    color: "#FBF9F9"
+    color: Colors.background
 
     MouseArea { anchors.fill: parent } // keeps clicks off the page below
 
     Rectangle {
         id: bar
-        width: parent.width; height: 56; color: "#FFFFFF"
+        width: parent.width; height: 56; color: Colors.surface
         IosBack { anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
             action: function () { root.closeRequested() } }
         InterText {
             objectName: "itemDetailsTitle"
             anchors { left: parent.left; leftMargin: 56; right: parent.right; rightMargin: 56; verticalCenter: parent.verticalCenter }
             text: root.details ? root.details.title : ""
-            textFormat: Text.PlainText; elide: Text.ElideRight; fontSize: 16; fontWeight: 600; color: "#15272D"
+            textFormat: Text.PlainText; elide: Text.ElideRight; fontSize: 16; fontWeight: 600; color: Colors.textPrimary
         }
         SvgIcon {
             objectName: "itemDetailsDelete"
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            name: "ic_delete"; size: 24; color: "#15272D"
+            name: "ic_delete"; size: 24; color: Colors.textPrimary
             MouseArea { anchors.fill: parent; onClicked: root.deleteRequested() }
         }
     }
@@ -42,22 +42,22 @@ Rectangle {
         Column {
             visible: root.details ? root.details.isLoading : false
             width: parent.width; spacing: 12
-            Repeater { model: 5; Rectangle { width: index === 0 ? 120 : parent.width; height: index === 4 ? 120 : 16; radius: 8; color: "#F0EEEE" } }
+            Repeater { model: 5; Rectangle { width: index === 0 ? 120 : parent.width; height: index === 4 ? 120 : 16; radius: 8; color: Colors.todaySkeleton } }
         }
         Column {
             objectName: "itemDetailsError"
             visible: root.details ? !root.details.isLoading && root.details.errorMessage !== "" : false
             anchors.centerIn: parent; spacing: 8
-            SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: "#9E9E9E" }
-            InterText { anchors.horizontalCenter: parent.horizontalCenter; text: root.details ? root.details.errorMessage : ""; textFormat: Text.PlainText; fontSize: 14; color: "#7E818B" }
+            SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
+            InterText { anchors.horizontalCenter: parent.horizontalCenter; text: root.details ? root.details.errorMessage : ""; textFormat: Text.PlainText; fontSize: 14; color: Colors.textSecondary }
             InterText {
-                anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; fontSize: 14; fontWeight: 500; color: "#5B86F0"
+                anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; fontSize: 14; fontWeight: 500; color: Colors.accent
                 MouseArea { anchors.fill: parent; onClicked: root.details.reload() }
             }
         }
         InterText {
             visible: root.details ? !root.details.isLoading && root.details.errorMessage === "" && !root.details.hasDetails : false
-            anchors.centerIn: parent; text: "No details available"; fontSize: 14; color: "#7E818B"
+            anchors.centerIn: parent; text: "No details available"; fontSize: 14; color: Colors.textSecondary
         }
         Flickable {
             visible: root.details ? !root.details.isLoading && root.details.errorMessage === "" && root.details.hasDetails : false
@@ -67,8 +67,8 @@ Rectangle {
             Column {
                 id: content
                 width: parent.width; spacing: 8
-                InterText { text: "Reason"; fontSize: 16; fontWeight: 600; color: "#15272D" }
-                InterText { visible: (root.c.description || "") !== ""; width: parent.width; text: root.c.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: "#15272D"; bottomPadding: 8 }
+                InterText { text: "Reason"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+                InterText { visible: (root.c.description || "") !== ""; width: parent.width; text: root.c.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: Colors.textPrimary; bottomPadding: 8 }
                 Flow {
                     width: parent.width; spacing: 8
                     Repeater {
@@ -76,28 +76,28 @@ Rectangle {
                         delegate: Rectangle {
                             required property var modelData
                             visible: modelData !== ""
-                            width: pillText.implicitWidth + 16; height: pillText.implicitHeight + 8; radius: 32; color: "#F0F0F0"
-                            InterText { id: pillText; anchors.centerIn: parent; text: parent.modelData; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: "#45474D" }
+                            width: pillText.implicitWidth + 16; height: pillText.implicitHeight + 8; radius: 32; color: Colors.todayChip
+                            InterText { id: pillText; anchors.centerIn: parent; text: parent.modelData; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: Colors.cardBodyText }
                         }
                     }
                 }
                 Rectangle {
                     objectName: "itemDetailsMeetings"
                     visible: (root.c.meetings || []).length > 0
-                    width: parent.width; height: meetingsColumn.implicitHeight + 32; radius: 12; color: "#FFFFFF"; border.color: "#EEEDED"
+                    width: parent.width; height: meetingsColumn.implicitHeight + 32; radius: 12; color: Colors.surface; border.color: Colors.border
                     Column {
                         id: meetingsColumn
                         x: 16; y: 16; width: parent.width - 32; spacing: 8
-                        InterText { objectName: "itemDetailsMentioned"; text: root.c.mentioned || ""; fontSize: 14; color: "#7E818B" }
+                        InterText { objectName: "itemDetailsMentioned"; text: root.c.mentioned || ""; fontSize: 14; color: Colors.textSecondary }
                         Repeater {
                             model: root.c.meetings || []
                             delegate: Item {
                                 required property var modelData
                                 width: meetingsColumn.width; height: 40
-                                Rectangle { width: parent.width; height: 1; color: "#EEEDED" }
-                                InterText { anchors.verticalCenter: parent.verticalCenter; x: 8; text: parent.modelData.title; textFormat: Text.PlainText; fontSize: 16; color: "#15272D" }
+                                Rectangle { width: parent.width; height: 1; color: Colors.border }
+                                InterText { anchors.verticalCenter: parent.verticalCenter; x: 8; text: parent.modelData.title; textFormat: Text.PlainText; fontSize: 16; color: Colors.textPrimary }
                                 InterText { anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-            text: "›"; fontSize: 18; color: "#7E818B" }
+            text: "›"; fontSize: 18; color: Colors.textSecondary }
                                 MouseArea { anchors.fill: parent; onClicked: root.meetingRequested(parent.modelData.id) }
                             }
                         }
@@ -105,13 +105,13 @@ Rectangle {
                 }
                 Rectangle {
                     visible: (root.c.reasons || []).length > 0
-                    width: parent.width; height: reasonsColumn.implicitHeight + 32; radius: 12; color: "#FFFFFF"; border.color: "#EEEDED"
+                    width: parent.width; height: reasonsColumn.implicitHeight + 32; radius: 12; color: Colors.surface; border.color: Colors.border
                     Column {
                         id: reasonsColumn
                         x: 16; y: 16; width: parent.width - 32
                         Repeater {
                             model: root.c.reasons || []
-                            delegate: InterText { required property var modelData; width: reasonsColumn.width; topPadding: 4; bottomPadding: 4; text: modelData; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: "#15272D" }
+                            delegate: InterText { required property var modelData; width: reasonsColumn.width; topPadding: 4; bottomPadding: 4; text: modelData; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: Colors.textPrimary }
                         }
                     }
                 }
@@ -123,8 +123,8 @@ Rectangle {
         id: doneButton
         objectName: "itemDetailsMarkDone"
         anchors { bottom: parent.bottom; bottomMargin: 16; horizontalCenter: parent.horizontalCenter }
-        width: doneLabel.implicitWidth + 80; height: doneLabel.implicitHeight + 32; radius: 48; color: "#15272D"
-        InterText { id: doneLabel; anchors.centerIn: parent; text: "Mark as done"; fontSize: 16; fontWeight: 600; color: "#FFFFFF" }
+        width: doneLabel.implicitWidth + 80; height: doneLabel.implicitHeight + 32; radius: 48; color: Colors.textPrimary
+        InterText { id: doneLabel; anchors.centerIn: parent; text: "Mark as done"; fontSize: 16; fontWeight: 600; color: Colors.textOnColor }
         MouseArea { anchors.fill: parent; onClicked: root.markDoneRequested() }
     }
 }

@@ -17,7 +17,7 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string view: viewModel ? viewModel.view : "loading"
-    color: "#FBF9F9"
+    color: Colors.background
 
     onVisibleChanged: if (visible && viewModel) viewModel.shown()
 
@@ -25,7 +25,7 @@ Rectangle {
 
     component Pill: Rectangle {
         property string text
-        property color textColor: "#45474D"
+        property color textColor: Colors.cardBodyText
         property string icon
         implicitWidth: pillRow.implicitWidth + 16
         implicitHeight: pillRow.implicitHeight + 8
@@ -43,10 +43,10 @@ Rectangle {
         property string title
         property int badge
         spacing: 12
-        InterText { text: parent.title; fontSize: 16; fontWeight: 700; color: "#15272D" }
+        InterText { text: parent.title; fontSize: 16; fontWeight: 700; color: Colors.textPrimary }
         Rectangle {
-            width: 20; height: 20; radius: 10; color: "#EEEDED"
-            InterText { anchors.centerIn: parent; text: parent.parent.badge; fontSize: 11; color: "#15272D" }
+            width: 20; height: 20; radius: 10; color: Colors.border
+            InterText { anchors.centerIn: parent; text: parent.parent.badge; fontSize: 11; color: Colors.textPrimary }
         }
     }
 
@@ -57,8 +57,8 @@ Rectangle {
         width: parent ? parent.width : 0
         height: cardColumn.implicitHeight + 32
         radius: 12
-        color: "#FFFFFF"
-        border.color: "#EEEDED"
+        color: Colors.surface
+        border.color: Colors.border
         Column {
             id: cardColumn
             x: 16; y: 16
@@ -66,12 +66,12 @@ Rectangle {
             spacing: 12
             Row {
                 spacing: 8
-                Pill { objectName: "todayTypePill"; text: card.item.type ? card.item.type.label : ""; icon: card.item.type ? card.item.type.icon : ""; color: "#F5F5F5" }
-                Pill { text: card.item.category || ""; color: "#F0F0F0" }
+                Pill { objectName: "todayTypePill"; text: card.item.type ? card.item.type.label : ""; icon: card.item.type ? card.item.type.icon : ""; color: Colors.quietFill }
+                Pill { text: card.item.category || ""; color: Colors.todayChip }
             }
-            InterText { width: parent.width; text: card.item.title || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; fontWeight: 600; color: "#15272D" }
-            InterText { width: parent.width; text: card.item.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; color: "#7E818B" }
-            Rectangle { width: parent.width; height: 1; color: "#EEEDED" }
+            InterText { width: parent.width; text: card.item.title || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+            InterText { width: parent.width; text: card.item.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; color: Colors.textSecondary }
+            Rectangle { width: parent.width; height: 1; color: Colors.border }
             Item {
                 width: parent.width
                 height: 28
@@ -81,14 +81,14 @@ Rectangle {
                     readonly property var c: card.item.confidence || ({})
                     text: c.label || ""
                     icon: c.icon || ""
-                    textColor: c.text || "#45474D"
-                    color: c.background || "#F5F5F5"
+                    textColor: c.text || Colors.cardBodyText
+                    color: c.background || Colors.quietFill
                     border.color: c.border || "transparent"
                 }
                 InterText {
                     objectName: "todayItemView"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    text: "View ›"; fontSize: 14; fontWeight: 500; color: "#15272D"
+                    text: "View ›"; fontSize: 14; fontWeight: 500; color: Colors.textPrimary
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.viewClicked() }
                 }
             }
@@ -114,8 +114,8 @@ Rectangle {
             width: swipe.offset; height: parent.height
             Rectangle {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
-                width: doneText.implicitWidth + 32; height: 40; radius: 20; color: "#14CA6F"
-                InterText { id: doneText; anchors.centerIn: parent; text: "Mark as done"; fontSize: 14; fontWeight: 500; color: "#FFFFFF" }
+                width: doneText.implicitWidth + 32; height: 40; radius: 20; color: Colors.success
+                InterText { id: doneText; anchors.centerIn: parent; text: "Mark as done"; fontSize: 14; fontWeight: 500; color: Colors.textOnColor }
                 MouseArea { anchors.fill: parent; onClicked: { swipe.offset = 0; root.viewModel.markAsDone(swipe.item.uuid) } }
             }
         }
@@ -125,8 +125,8 @@ Rectangle {
             width: -swipe.offset; height: parent.height
             Rectangle {
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                width: 40; height: 40; radius: 20; color: "#E53935"; border.color: "#FFCDD2"
-                SvgIcon { anchors.centerIn: parent; name: "ic_delete"; size: 24; color: "#FFFFFF" }
+                width: 40; height: 40; radius: 20; color: Colors.destructive; border.color: "#FFCDD2"
+                SvgIcon { anchors.centerIn: parent; name: "ic_delete"; size: 24; color: Colors.textOnColor }
                 MouseArea { anchors.fill: parent; onClicked: { swipe.offset = 0; root.viewModel.dismiss(swipe.item.uuid) } }
             }
         }
@@ -164,19 +164,19 @@ Rectangle {
         Item {
             width: parent.width
             height: 20
-            Rectangle { id: liveDot; visible: !!upNextBlock.block.live; width: 8; height: 8; radius: 4; color: "#14CA6F"; anchors.verticalCenter: parent.verticalCenter }
+            Rectangle { id: liveDot; visible: !!upNextBlock.block.live; width: 8; height: 8; radius: 4; color: Colors.success; anchors.verticalCenter: parent.verticalCenter }
             InterText {
                 objectName: "todayUpNextTitle"
                 x: upNextBlock.block.live ? 16 : 0
                 text: upNextBlock.block.title || ""
-                fontSize: 14; color: "#7E818B"
+                fontSize: 14; color: Colors.textSecondary
                 anchors.verticalCenter: parent.verticalCenter
             }
             InterText {
                 objectName: "todayShowAll"
                 visible: !!upNextBlock.block.showAll
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                text: "Show all"; fontSize: 14; fontWeight: 500; color: "#5B86F0"
+                text: "Show all"; fontSize: 14; fontWeight: 500; color: Colors.accent
                 MouseArea { anchors.fill: parent; onClicked: root.viewModel.showAll() }
             }
         }
@@ -206,7 +206,7 @@ Rectangle {
         spacing: 12
         Repeater {
             model: 8
-            Rectangle { width: index % 3 === 0 ? parent.width * 0.5 : parent.width; height: index % 3 === 0 ? 20 : 72; radius: 12; color: "#F0EEEE" }
+            Rectangle { width: index % 3 === 0 ? parent.width * 0.5 : parent.width; height: index % 3 === 0 ? 20 : 72; radius: 12; color: Colors.todaySkeleton }
         }
     }
 
@@ -223,12 +223,12 @@ Rectangle {
         visible: root.view === "error"
         anchors.centerIn: parent
         spacing: 8
-        SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: "#9E9E9E" }
-        InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: "#15272D" }
+        SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
+        InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
         InterText {
             objectName: "todayTryAgain"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Try again"; fontSize: 14; fontWeight: 500; color: "#5B86F0"
+            text: "Try again"; fontSize: 14; fontWeight: 500; color: Colors.accent
             MouseArea { anchors.fill: parent; onClicked: root.viewModel.reload() }
         }
     }
@@ -259,7 +259,7 @@ Rectangle {
                 width: parent.width
                 text: root.viewModel ? root.viewModel.greeting : ""
                 textFormat: Text.PlainText
-                fontSize: 28; fontWeight: 700; color: "#15272D"
+                fontSize: 28; fontWeight: 700; color: Colors.textPrimary
             }
             Item { width: 1; height: 8 }
             InterText {
@@ -267,7 +267,7 @@ Rectangle {
                 width: parent.width
                 text: root.viewModel ? root.viewModel.summary : ""
                 wrapMode: Text.Wrap
-                fontSize: 16; color: "#45474D"
+                fontSize: 16; color: Colors.cardBodyText
             }
             Item { width: 1; height: 24 }
 
@@ -278,9 +278,9 @@ Rectangle {
                 width: parent.width
                 spacing: 16
                 UpNext { width: parent.width; block: root.viewModel && root.viewModel.firstUse ? root.viewModel.upNext : ({}) }
-                InterText { text: "Capture your first mirel"; fontSize: 20; fontWeight: 600; color: "#15272D" }
+                InterText { text: "Capture your first mirel"; fontSize: 20; fontWeight: 600; color: Colors.textPrimary }
                 InterText {
-                    width: parent.width; wrapMode: Text.Wrap; fontSize: 16; color: "#45474D"
+                    width: parent.width; wrapMode: Text.Wrap; fontSize: 16; color: Colors.cardBodyText
                     text: "Mirel works best when it sees real moments conversations, decisions, and follow-ups."
                 }
                 Repeater {
@@ -298,10 +298,10 @@ Rectangle {
                         iconPath: modelData.icon
                         title: modelData.title
                         subtitle: modelData.subtitle
-                        backgroundColor: modelData.accent ? "#14CA6F" : "#FFFFFF"
-                        titleColor: modelData.accent ? "#FFFFFF" : "#15272D"
-                        subtitleColor: modelData.accent ? "#FFFFFF" : "#7E818B"
-                        borderColor: modelData.accent ? "#14CA6F" : "#EEEDED"
+                        backgroundColor: modelData.accent ? Colors.success : Colors.surface
+                        titleColor: modelData.accent ? Colors.textOnColor : Colors.textPrimary
+                        subtitleColor: modelData.accent ? Colors.textOnColor : Colors.textSecondary
+                        borderColor: modelData.accent ? Colors.success : Colors.border
                         onClicked: root.viewModel.captureTile(index + 1)
                     }
                 }
@@ -321,23 +321,23 @@ Rectangle {
                     width: parent.width
                     height: visible ? momentumColumn.implicitHeight + 32 : 0
                     radius: 12
-                    color: "#FFFFFF"
-                    border.color: "#F0EEEE"
+                    color: Colors.surface
+                    border.color: Colors.todaySkeleton
                     Column {
                         id: momentumColumn
                         x: 16; y: 16; width: parent.width - 32; spacing: 12
-                        InterText { text: "Momentum"; fontSize: 16; fontWeight: 700; color: "#15272D" }
+                        InterText { text: "Momentum"; fontSize: 16; fontWeight: 700; color: Colors.textPrimary }
                         Rectangle {
-                            width: parent.width; height: 4; radius: 2; color: "#EEEDED"
-                            Rectangle { width: parent.width * (momentumCard.m.fill || 0); height: 4; radius: 2; color: momentumCard.m.color || "#EEEDED" }
+                            width: parent.width; height: 4; radius: 2; color: Colors.border
+                            Rectangle { width: parent.width * (momentumCard.m.fill || 0); height: 4; radius: 2; color: momentumCard.m.color || Colors.border }
                         }
                         Row {
                             spacing: 8
-                            SvgIcon { name: momentumCard.m.icon || ""; size: 20; color: momentumCard.m.color || "#AEB0B7" }
-                            InterText { text: momentumCard.m.percentage || ""; fontSize: 14; fontWeight: 600; color: "#15272D"; elide: Text.ElideRight; maximumLineCount: 2 }
+                            SvgIcon { name: momentumCard.m.icon || ""; size: 20; color: momentumCard.m.color || Colors.textHint }
+                            InterText { text: momentumCard.m.percentage || ""; fontSize: 14; fontWeight: 600; color: Colors.textPrimary; elide: Text.ElideRight; maximumLineCount: 2 }
                             Pill {
                                 text: momentumCard.m.label || ""
-                                textColor: momentumCard.m.color || "#45474D"
+                                textColor: momentumCard.m.color || Colors.cardBodyText
                                 color: momentumCard.m.pillBackground || "transparent"
                                 border.color: momentumCard.m.pillBorder || "transparent"
                             }
@@ -379,7 +379,7 @@ Rectangle {
                             objectName: "todayToggle_" + section.modelData.key
                             visible: section.modelData.toggleText !== ""
                             text: section.modelData.toggleText
-                            fontSize: 14; fontWeight: 500; color: "#5B86F0"
+                            fontSize: 14; fontWeight: 500; color: Colors.accent
                             MouseArea { anchors.fill: parent; onClicked: root.viewModel.toggleSection(section.modelData.key) }
                         }
                         Item { width: 1; height: 12 }
@@ -392,7 +392,7 @@ Rectangle {
                     topPadding: 24; bottomPadding: 24
                     horizontalAlignment: Text.AlignHCenter
                     text: "You’re fully caught up."
-                    fontSize: 14; color: "#7E818B"
+                    fontSize: 14; color: Colors.textSecondary
                 }
             }
         }

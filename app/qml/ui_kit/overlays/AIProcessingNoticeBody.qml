@@ -7,9 +7,8 @@ import ".."
 Column {
     id: notice
     objectName: "aiProcessingNoticeBody"
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
-    readonly property color tertiary: colors ? colors.textTertiary : "#666870"
-    readonly property color primary: colors ? colors.textPrimary : "#15272D"
+    readonly property color tertiary: Colors.textTertiary
+    readonly property color primary: Colors.textPrimary
     readonly property var items: ["Text prompts you enter", "Voice transcripts", "Uploaded content"]
     // Which provider the last link tap asked for, and whether it was handed to the browser.
     property string lastLink

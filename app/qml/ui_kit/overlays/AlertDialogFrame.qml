@@ -19,7 +19,7 @@ Item {
     Rectangle {
         objectName: "alertDialogBarrier"
         anchors.fill: parent
-        color: "#8A000000"
+        color: Colors.barrier
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
@@ -108,7 +108,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         font: action.modelData.interText ? TextStyles.font("Inter", 20, 400) : TextStyles.font("Inter", 14, 500)
-                        color: action.modelData.interText ? "#FF000000" : "#FF006874"
+                        color: action.modelData.interText ? Colors.inkBlack : Colors.dialogAction
                     }
                     background: Rectangle {
                         radius: height / 2

@@ -21,7 +21,7 @@ Item {
 
     OverlayBarrier {
         entry: frame.entry
-        color: "#8A000000"
+        color: Colors.barrier
         opacity: frame.progress
     }
 
@@ -40,7 +40,7 @@ Item {
             width: parent.width
             height: parent.height + radius
             radius: frame.props.topRadius !== undefined ? frame.props.topRadius : 28
-            color: UIKitScope.theme ? UIKitScope.theme.colors.surface : "#FFFFFF"
+            color: Colors.surface
         }
 
         // Drags start anywhere on the sheet that the content does not take itself.

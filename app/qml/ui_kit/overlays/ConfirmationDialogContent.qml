@@ -21,7 +21,6 @@ Item {
     signal confirmPressed()
     signal secondaryPressed()
 
-    readonly property QtObject colors: UIKitScope.theme ? UIKitScope.theme.colors : null
     implicitHeight: column.implicitHeight + 32 + 32 + keyboardInset
 
     ColumnLayout {
@@ -82,7 +81,7 @@ Item {
             // The theme's filled button: primary #006874 with a white label.
             background: Rectangle {
                 radius: height / 2
-                color: confirm.down ? "#FF2A7F89" : confirm.hovered ? "#FF14707B" : "#FF006874"
+                color: confirm.down ? "#FF2A7F89" : confirm.hovered ? "#FF14707B" : Colors.dialogAction
             }
             contentItem: Text {
                 text: confirm.text
@@ -90,7 +89,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
-                color: "#FFFFFFFF"
+                color: Colors.textOnColor
                 font: {
                     const f = TextStyles.font("Inter", 14, 500)
                     f.letterSpacing = 0.1
@@ -124,7 +123,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: dialogContent.colors ? dialogContent.colors.textTertiary : "#666870"
+                color: Colors.textTertiary
                 font: {
                     const f = TextStyles.font("Inter", 16, 500)
                     f.letterSpacing = -0.32

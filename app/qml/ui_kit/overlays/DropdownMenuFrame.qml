@@ -18,7 +18,7 @@ Item {
     KitShadow {
         target: card
         radius: card.radius
-        shadows: [{color: "#33000000", dx: 0, dy: 5, blur: 10, spread: 0}, {color: "#1F000000", dx: 0, dy: 3, blur: 14, spread: 2}]
+        shadows: [{color: Colors.shadowNear, dx: 0, dy: 5, blur: 10, spread: 0}, {color: Colors.shadowFar, dx: 0, dy: 3, blur: 14, spread: 2}]
     }
 
     Rectangle {
@@ -29,7 +29,7 @@ Item {
         width: frame.menu.width
         height: Math.min(320, rows.height + 12)
         radius: 16
-        color: "#FFFFFF"
+        color: Colors.surface
         clip: true
 
         Flickable {

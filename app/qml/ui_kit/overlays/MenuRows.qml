@@ -30,7 +30,7 @@ Column {
             objectName: "menuItem_" + index
             width: rows.width
             height: Math.max(rows.rowHeight, label.implicitHeight + 28)
-            color: mouse.pressed ? "#1F15272D" : mouse.containsMouse ? "#0A15272D" : "transparent"
+            color: mouse.pressed ? Colors.pressedOverlay : mouse.containsMouse ? "#0A15272D" : "transparent"
 
             InterText {
                 id: label
@@ -39,7 +39,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.modelData.label
                 fontSize: 16
-                color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+                color: Colors.textPrimary
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
             }

@@ -45,7 +45,7 @@ Item {
         height: Math.max(48, text.implicitHeight + 28)
         y: frame.floating ? frame.floor - frame.rise * (height + 10) : frame.height - frame.rise * height
         radius: frame.floating ? 4 : 0
-        color: frame.error ? "#FFF44336" : "#FF2B3133"
+        color: frame.error ? Colors.error : "#FF2B3133"
         MouseArea { anchors.fill: parent } // the bar takes its clicks
 
         MontText {
@@ -56,7 +56,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: frame.entry ? frame.entry.properties.message || "" : ""
             fontSize: 14
-            color: "#FFFFFFFF"
+            color: Colors.textOnColor
         }
     }
 }

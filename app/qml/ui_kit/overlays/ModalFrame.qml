@@ -15,7 +15,7 @@ Item {
 
     OverlayBarrier {
         entry: frame.entry
-        color: "#8A000000"
+        color: Colors.barrier
         opacity: frame.progress
     }
 
@@ -29,7 +29,7 @@ Item {
         x: (frame.width - width) / 2
         y: (frame.height - height) / 2
         radius: 16
-        color: UIKitScope.theme ? UIKitScope.theme.colors.surface : "#FFFFFF"
+        color: Colors.surface
         opacity: frame.progress
         clip: true
 

@@ -31,7 +31,7 @@ Item {
         width: frame.menuWidth
         height: frame.menuHeight
         radius: 16
-        color: UIKitScope.theme ? UIKitScope.theme.colors.surface : "#FFFFFF"
+        color: Colors.surface
         clip: true
 
         Flickable {

@@ -61,7 +61,7 @@ Item {
                     width: parent.width - 20
                     text: frame.entry ? frame.entry.properties.title || "" : ""
                     fontSize: 16
-                    color: "#FFFFFFFF"
+                    color: Colors.textOnColor
                 }
                 SvgIcon {
                     objectName: "snackBarClose"
@@ -69,7 +69,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "0xE16A"
                     size: 20
-                    color: "#FFFFFFFF"
+                    color: Colors.textOnColor
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
@@ -87,7 +87,7 @@ Item {
                         y: 5
                         width: 10
                         height: 10
-                        color: "#FFFFFFFF"
+                        color: Colors.textOnColor
                     }
                 }
             }
@@ -96,7 +96,7 @@ Item {
                 width: parent.width
                 text: frame.entry ? frame.entry.properties.message || "" : ""
                 fontSize: 14
-                color: "#FFFFFFFF"
+                color: Colors.textOnColor
             }
         }
     }

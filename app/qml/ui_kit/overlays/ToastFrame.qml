@@ -24,7 +24,7 @@ Item {
     KitShadow {
         target: card
         radius: 12
-        shadows: [{ color: "#33000000", dx: 0, dy: 4, blur: 12, spread: 0 }]
+        shadows: [{ color: Colors.shadowNear, dx: 0, dy: 4, blur: 12, spread: 0 }]
     }
 
     Item {
@@ -53,7 +53,7 @@ Item {
                 text: frame.entry ? frame.entry.properties.message || "" : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: "#FFFFFFFF"
+                color: Colors.textOnColor
                 font: TextStyles.font("Inter", 14, 500)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 14 * 1.4

@@ -29,7 +29,7 @@ Item {
         x: (dialog.width - width) / 2
         y: (dialog.height - height) / 2
         radius: 12
-        color: "#FFFFFF"
+        color: Colors.surface
         clip: true
 
         MouseArea { anchors.fill: parent }
@@ -71,12 +71,12 @@ Item {
             ToolTip.text: tooltipText
             background: Rectangle {
                 radius: 20
-                color: closeButton.pressed ? "#1F15272D" : closeButton.hovered ? "#1415272D" : "transparent"
+                color: closeButton.pressed ? Colors.pressedOverlay : closeButton.hovered ? Colors.hoverOverlay : "transparent"
             }
             contentItem: SvgIcon {
                 name: "md_close"
                 size: 24
-                color: UIKitScope.theme ? UIKitScope.theme.colors.textPrimary : "#15272D"
+                color: Colors.textPrimary
             }
             onClicked: dialog.closeRequested()
         }

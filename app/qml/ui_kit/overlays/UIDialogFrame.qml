@@ -19,7 +19,7 @@ Item {
 
     OverlayBarrier {
         entry: frame.entry
-        color: "#66000000"
+        color: Colors.scrim
         opacity: frame.progress
     }
 

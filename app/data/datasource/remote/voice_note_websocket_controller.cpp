@@ -421,14 +421,38 @@ QCoro::Task<> VoiceNoteWebsocketController::reconnectWss(WssCompletion done)
 
 bool VoiceNoteWebsocketController::sendFrame(const QByteArray &frame)
 {
+    // A text frame: the JSON is UTF-8 already.
+    return sendText(QString::fromUtf8(frame));
+}
+
+bool VoiceNoteWebsocketController::sendText(const QString &frame)
+{
     if (!m_current || !m_current->socket)
         return false;
-    // A text frame: the JSON is UTF-8 already.
-    m_current->socket->sendTextMessage(QString::fromUtf8(frame));
+    m_current->socket->sendTextMessage(frame);
     return true;
 }
 
+namespace {
+// True when `text` can stand inside a JSON string as it is: printable ASCII other than the quote
+// and the backslash (all of base64). No early exit, so the loop stays vectorised.
+bool needsNoEscaping(QByteArrayView text)
+{
+    bool escape = false;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        escape |= (u < 0x20) | (u >= 0x7f) | (u == '"') | (u == '\\');
+    }
+    return !escape;
+}
+} // namespace
+
 QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QString base64)
+{
+    return sendAudioData(std::move(chunkId), base64.toUtf8());
+}
+
+QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QByteArray base64)
 {
     auto alive = lifeGuard(this);
     if (!isWebsocketConnected()) {
@@ -440,10 +464,25 @@ QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QStri
     }
     Json message = Json::object();
     message["type"] = "data";
-    message["data"] = base64.toStdString();
+    message["data"] = "";
     message["id"] = m_sessionId.toStdString();
     message["chunk_id"] = chunkId.toStdString();
-    sendFrame(QByteArray::fromStdString(message.dump()));
+    if (!needsNoEscaping(base64)) {
+        message["data"] = base64.toStdString();
+        sendFrame(QByteArray::fromStdString(message.dump()));
+        co_return;
+    }
+    // A chunk's text is over a megabyte: it goes once, as it is, between the quotes of the empty
+    // "data" value ("type" is first and its value is no key), into a buffer kept from the last
+    // chunk, so neither a JSON copy nor a new allocation of it is made.
+    const std::string shell = message.dump();
+    const size_t at = shell.find(R"("data":"")") + 8;
+    m_dataFrame.truncate(0);
+    m_dataFrame.reserve(qsizetype(shell.size()) + base64.size());
+    m_dataFrame.append(QString::fromUtf8(shell.data(), qsizetype(at)));
+    m_dataFrame.append(QLatin1String(base64.constData(), base64.size()));
+    m_dataFrame.append(QString::fromUtf8(shell.data() + at, qsizetype(shell.size() - at)));
+    sendText(m_dataFrame);
 }
 
 bool VoiceNoteWebsocketController::sendPauseReq()

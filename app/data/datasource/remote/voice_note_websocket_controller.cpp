@@ -462,27 +462,32 @@ QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QByte
         co_await std::move(reconnecting);
         co_return;
     }
+    writeDataMessage(m_dataFrame, m_sessionId, chunkId, base64);
+    sendText(m_dataFrame);
+}
+
+void VoiceNoteWebsocketController::writeDataMessage(QString &frame, const QString &id, const QString &chunkId,
+                                                    QByteArrayView text)
+{
     Json message = Json::object();
     message["type"] = "data";
     message["data"] = "";
-    message["id"] = m_sessionId.toStdString();
+    message["id"] = id.toStdString();
     message["chunk_id"] = chunkId.toStdString();
-    if (!needsNoEscaping(base64)) {
-        message["data"] = base64.toStdString();
-        sendFrame(QByteArray::fromStdString(message.dump()));
-        co_return;
+    frame.truncate(0); // keeps the buffer
+    if (!needsNoEscaping(text)) {
+        message["data"] = std::string(text.data(), size_t(text.size()));
+        frame.append(QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        return;
     }
     // A chunk's text is over a megabyte: it goes once, as it is, between the quotes of the empty
-    // "data" value ("type" is first and its value is no key), into a buffer kept from the last
-    // chunk, so neither a JSON copy nor a new allocation of it is made.
+    // "data" value ("type" comes first and its value "data" is followed by a comma, not a colon).
     const std::string shell = message.dump();
     const size_t at = shell.find(R"("data":"")") + 8;
-    m_dataFrame.truncate(0);
-    m_dataFrame.reserve(qsizetype(shell.size()) + base64.size());
-    m_dataFrame.append(QString::fromUtf8(shell.data(), qsizetype(at)));
-    m_dataFrame.append(QLatin1String(base64.constData(), base64.size()));
-    m_dataFrame.append(QString::fromUtf8(shell.data() + at, qsizetype(shell.size() - at)));
-    sendText(m_dataFrame);
+    frame.reserve(qsizetype(shell.size()) + text.size());
+    frame.append(QString::fromUtf8(shell.data(), qsizetype(at)));
+    frame.append(QLatin1String(text.data(), text.size()));
+    frame.append(QString::fromUtf8(shell.data() + at, qsizetype(shell.size() - at)));
 }
 
 bool VoiceNoteWebsocketController::sendPauseReq()

@@ -107,6 +107,10 @@ public:
     // duration when `record` is given; times in UTC with milliseconds and "Z".
     static QByteArray endMessage(const QString &id, const QString &title,
                                  const std::optional<SessionMetadata> &record);
+    // The data message {"type":"data","data":text,"id":id,"chunk_id":chunkId} written into
+    // `frame`, whose buffer is reused: `text` (UTF-8) is escaped as JSON wants, and a text that
+    // needs no escaping (base64) is copied in once as it is.
+    static void writeDataMessage(QString &frame, const QString &id, const QString &chunkId, QByteArrayView text);
 
     struct Connection;   // one connection attempt (internal)
 

@@ -156,12 +156,13 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
     if (entry)
         unwritten = Writer::Unwritten{entry->id, entry->timeMs, entry->bytes, false};
     // The RAM buffer goes along only when the writer may have a chunk to write and then reset the
-    // tail with it: a copy shared with the job makes the next packet copy the whole buffer.
+    // tail with it, and as a copy of its own (after a cut it is a packet or less): shared with the
+    // job, the next packet would make the buffer copy itself and grow again from nothing.
     const bool mayWrite = entry || ackedUnwritten
                           || std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Entry &e) { return !e.written; });
     QPointer<ChunkPipeline> self(this);
     post([self, writer = m_writer, unwritten = std::move(unwritten), ackedId = std::move(ackedId),
-          leftover = mayWrite ? m_ram : QByteArray(), mayWrite, unqueued = std::exchange(m_tailPending, {}),
+          leftover = mayWrite ? QByteArray(m_ram.constData(), m_ram.size()) : QByteArray(), mayWrite, unqueued = std::exchange(m_tailPending, {}),
           resendAfter] {
         CommitResult result;
         result.resendAfter = resendAfter;

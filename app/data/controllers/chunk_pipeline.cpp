@@ -160,10 +160,10 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
     // job, the next packet would make the buffer copy itself and grow again from nothing.
     const bool mayWrite = entry || ackedUnwritten
                           || std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Entry &e) { return !e.written; });
+    QByteArray leftover = mayWrite ? QByteArray(m_ram.constData(), m_ram.size()) : QByteArray();
     QPointer<ChunkPipeline> self(this);
     post([self, writer = m_writer, unwritten = std::move(unwritten), ackedId = std::move(ackedId),
-          leftover = mayWrite ? QByteArray(m_ram.constData(), m_ram.size()) : QByteArray(), mayWrite, unqueued = std::exchange(m_tailPending, {}),
-          resendAfter] {
+          leftover = std::move(leftover), mayWrite, unqueued = std::exchange(m_tailPending, {}), resendAfter] {
         CommitResult result;
         result.resendAfter = resendAfter;
         Writer &w = *writer;

@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kFirstRetry(1000);
 constexpr std::chrono::milliseconds kLongestRetry(10000);
-constexpr uint32_t kMicFrames = 1024;
+// Both streams are read in fragments of about 100 ms, the length of the writer's blocks: shorter
+// ones only wake the audio threads, the mixer and the writer more often for the same audio.
+constexpr pa_usec_t kFragmentUsec = 100000;
 
 QString paError(int error) { return QString::fromUtf8(pa_strerror(error)); }
 
@@ -357,7 +359,7 @@ void MicrophoneCapture::openStream()
     Shared *shared = m_shared.get();
     shared->cursor = {};
     pa_stream *stream = m_connection->record(
-        "Mirel microphone", shared->spec, names.defaultSource.c_str(), kMicFrames * uint32_t(sizeof(float)),
+        "Mirel microphone", shared->spec, names.defaultSource.c_str(), uint32_t(pa_usec_to_bytes(kFragmentUsec, &shared->spec)),
         [](pa_stream *s, size_t, void *data) {
             auto *self = static_cast<Shared *>(data);
             readAll(s, self->cursor, [self](const void *bytes, size_t size) {
@@ -551,8 +553,7 @@ void SystemAudioTap::openStream()
     m_shared->input.setFormat(TapFormat{double(spec.rate), int(spec.channels), isFloat, sampleBytes * int(spec.channels)});
     Shared *shared = m_shared.get();
     shared->cursor = {};
-    // About 20 ms per read.
-    const uint32_t fragment = uint32_t(pa_usec_to_bytes(20000, &spec));
+    const uint32_t fragment = uint32_t(pa_usec_to_bytes(kFragmentUsec, &spec));
     shared->stream = m_connection->record("Mirel system audio", spec, sink.monitor.c_str(), fragment,
                                           [](pa_stream *s, size_t, void *data) {
                                               auto *self = static_cast<Shared *>(data);

@@ -7,7 +7,7 @@
 // (engine/facilities/pulse_record_drain.h): they block for that long, a few seconds at most.
 //
 // MicrophoneCapture records the default source as Float32 mono at the session rate (the server
-// converts), about 1024 frames per read. Pausing drops buffers and corks the stream; resuming
+// converts), about 100 ms per read (as the system audio). Pausing drops buffers and corks the stream; resuming
 // uncorks it. A configuration change (the stream moved, suspended or failed, or the default source
 // changed) restarts the stream unless paused; a failed restart is logged and leaves the
 // microphone silent until the next change or resume.

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Cost of `mirel-host capture` beside two parec recording the same sources: CPU seconds per minute
-# of audio and resident memory after each checkpoint (default after 1 and 10 minutes).
+# of audio and resident memory after each checkpoint (default after 1 and 10 minutes), with the
+# capture's CPU over the two parec together (the ratio).
 #
 #   scripts/bench-capture.sh [build dir] [checkpoints in minutes...]
 #   scripts/bench-capture.sh build 1 10
+#   scripts/bench-capture.sh build-release --runs 5 --seconds 20
+#
+# With --runs N (and --seconds S, default 20) it records N times S seconds, each run with a fresh
+# capture and parec, and prints for each run and as medians: the capture's CPU from its launch
+# (start-up included), its CPU after the first 5 s (steady), the parec's over the same spans and
+# the two ratios.
 #
 # Everything runs against a private PulseAudio server of its own (runtime folder under /tmp): a
 # 24 kHz mono "microphone" (a null sink's monitor remapped as the default source) and a 44.1 kHz
@@ -13,7 +20,16 @@ set -euo pipefail
 
 build=${1:-build}
 shift || true
-checkpoints=("$@")
+runs=0
+seconds=20
+checkpoints=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --seconds) seconds=$2; shift 2 ;;
+        *) checkpoints+=("$1"); shift ;;
+    esac
+done
 [ ${#checkpoints[@]} -gt 0 ] || checkpoints=(1 10)
 tool=$(realpath "$build/tools/mirel_host/mirel-host")
 [ -x "$tool" ] || { echo "no $tool: build the target mirel-host first" >&2; exit 2; }
@@ -62,32 +78,95 @@ pids+=($!)
 mkfifo "$work/commands"
 sleep infinity >"$work/commands" &
 pids+=($!)
-"$tool" capture --session-id bench --data-dir "$work/data" <"$work/commands" >"$work/capture.jsonl" 2>"$work/capture.log" &
-capture=$!
-pids+=($capture)
-parec --device=realmic --rate=24000 --channels=1 --format=float32le >/dev/null &
-mic=$!
-pids+=($mic)
-parec --device=spk.monitor --rate=44100 --channels=2 --format=s16le >/dev/null &
-monitor=$!
-pids+=($monitor)
 
 ticks=$(getconf CLK_TCK)
-cpu() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$1/stat"; }
+cpu() { awk -v t="$ticks" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$1/stat"; }
 rss() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+# Microseconds since the epoch, for waits that start from a process's launch.
+now_us() { date +%s%6N; }
+sleep_until_us() { # deadline
+    local left=$(( $1 - $(now_us) ))
+    [ "$left" -gt 0 ] && sleep "$(awk -v u="$left" 'BEGIN { printf "%.3f", u / 1e6 }')"
+    return 0
+}
 
-start=$(date +%s)
+# Starts the capture and the two parec (session id $1); sets capture, mic, monitor, launched.
+start_all() {
+    launched=$(now_us)
+    "$tool" capture --session-id "$1" --data-dir "$work/data" <"$work/commands" >"$work/capture.jsonl" 2>"$work/capture.log" &
+    capture=$!
+    pids+=($capture)
+    parec --device=realmic --rate=24000 --channels=1 --format=float32le >/dev/null &
+    mic=$!
+    pids+=($mic)
+    parec --device=spk.monitor --rate=44100 --channels=2 --format=s16le >/dev/null &
+    monitor=$!
+    pids+=($monitor)
+}
+stop_all() {
+    kill -TERM "$capture"
+    wait "$capture" && status=0 || status=$?
+    kill "$mic" "$monitor" 2>/dev/null || true
+    wait "$mic" "$monitor" 2>/dev/null || true
+    echo "capture: exit $status, $(grep -c '"onChunkReady"' "$work/capture.jsonl") chunk files," \
+         "$(du -sh "$work/data" | cut -f1) written"
+    rm -rf "$work/data"
+}
+alive() {
+    for pid in "$capture" "$mic" "$monitor"; do
+        kill -0 "$pid" 2>/dev/null || { echo "a process ended early (capture log: $(tail -n 3 "$work/capture.log"))" >&2; exit 1; }
+    done
+}
+
+if [ "$runs" -gt 0 ]; then
+    warm=5
+    [ "$seconds" -gt "$warm" ] || { echo "--seconds must be over $warm" >&2; exit 2; }
+    printf '%-4s %14s %14s %8s %14s %14s %8s\n' run "capture s/min" "parec s/min" ratio "capture steady" "parec steady" ratio
+    results=$work/results
+    : >"$results"
+    for run in $(seq 1 "$runs"); do
+        start_all "bench$run"
+        sleep_until_us $(( launched + warm * 1000000 ))
+        alive
+        c0=$(cpu "$capture") p0=$(awk -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" 'BEGIN { print a + b }')
+        sleep_until_us $(( launched + seconds * 1000000 ))
+        alive
+        c1=$(cpu "$capture") p1=$(awk -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" 'BEGIN { print a + b }')
+        awk -v run="$run" -v s="$seconds" -v w="$warm" -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" 'BEGIN {
+            m = s / 60; sm = (s - w) / 60
+            printf "%-4s %14.3f %14.3f %8.2f %14.3f %14.3f %8.2f\n", run, c1 / m, p1 / m, c1 / p1,
+                   (c1 - c0) / sm, (p1 - p0) / sm, (c1 - c0) / (p1 - p0)
+        }' | tee -a "$results"
+        stop_all >/dev/null
+    done
+    sort -n -k1 "$results" | awk '
+        { for (i = 2; i <= 7; ++i) v[i, NR] = $i }
+        END {
+            printf "%-4s", "med"
+            for (i = 2; i <= 7; ++i) {
+                n = 0
+                for (r = 1; r <= NR; ++r) a[++n] = v[i, r]
+                for (x = 1; x <= n; ++x) for (y = x + 1; y <= n; ++y) if (a[y] < a[x]) { t = a[x]; a[x] = a[y]; a[y] = t }
+                med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+                fmt = (i == 4 || i == 7) ? " %8.2f" : " %14.3f"
+                printf fmt, med
+            }
+            printf "\n"
+        }'
+    exit 0
+fi
+
+start_all bench
 printf '%-8s %-26s %12s %10s\n' minutes process "cpu s/min" "rss MiB"
 for minutes in "${checkpoints[@]}"; do
-    sleep $(( start + minutes * 60 - $(date +%s) ))
+    sleep_until_us $(( launched + minutes * 60000000 ))
+    alive
     for entry in "mirel-host capture:$capture" "parec microphone:$mic" "parec output monitor:$monitor"; do
         name=${entry%%:*} pid=${entry##*:}
-        kill -0 "$pid" 2>/dev/null || { echo "$name ended early" >&2; exit 1; }
         printf '%-8s %-26s %12s %10s\n' "$minutes" "$name" \
             "$(awk -v c="$(cpu "$pid")" -v m="$minutes" 'BEGIN { printf "%.3f", c / m }')" "$(rss "$pid")"
     done
+    awk -v c="$(cpu "$capture")" -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" -v m="$minutes" \
+        'BEGIN { printf "%-8s %-26s %12.2f\n", m, "ratio (capture / parec)", c / (a + b) }'
 done
-kill -TERM "$capture"
-wait "$capture" && status=0 || status=$?
-echo "capture: exit $status, $(grep -c '"onChunkReady"' "$work/capture.jsonl") chunk files," \
-     "$(du -sh "$work/data" | cut -f1) written"
+stop_all

@@ -26,6 +26,9 @@ done
 api_root="$(sed -n 's/^http //p' "$work/addresses")"
 socket_root="$(sed -n 's/^ws //p' "$work/addresses")"
 export MIREL_API_ROOT="$api_root/" MIREL_CHAT_ROOT="$api_root/" MIREL_SOCKET_ROOT="$socket_root/"
+# The stop asks whether the service is reachable before it waits for the acknowledgements and
+# sends the end: the demo service's /health, not the default probe on the internet.
+export MIREL_ONLINE_PROBE_URL="$api_root/health"
 export MIREL_TOKEN_JSON='{"access_token":"demo-access-token","access_token_expires_at":"2099-01-01T00:00:00"}'
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$work/documents" "$work/data-dir"

@@ -175,6 +175,40 @@ private slots:
         QCOMPARE(VoiceNoteWebsocketController::endMessage(id, title, record), expected);
     }
 
+    // The data message as the wire wants it, for base64 (copied in as it is) and for any other
+    // text (escaped), and written into a buffer that held a longer message before.
+    void dataMessage_data()
+    {
+        QTest::addColumn<QString>("chunkId");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected");
+
+        const QByteArray chunk = QByteArray(3000, '\x5a').toBase64();
+        QTest::newRow("base64 chunk")
+            << "65f1a2b3_1772445600000" << chunk
+            << "{\"type\":\"data\",\"data\":\"" + chunk + "\",\"id\":\"65f1a2b3\",\"chunk_id\":\"65f1a2b3_1772445600000\"}";
+        QTest::newRow("empty") << "65f1a2b3_1" << QByteArray()
+                               << json("{'type':'data','data':'','id':'65f1a2b3','chunk_id':'65f1a2b3_1'}");
+        QTest::newRow("text to escape")
+            << "65f1a2b3_2" << QByteArray("a\"b\\c\nZ\xc3\xbcrich")
+            << QByteArray("{\"type\":\"data\",\"data\":\"a\\\"b\\\\c\\nZ\xc3\xbcrich\",\"id\":\"65f1a2b3\",\"chunk_id\":\"65f1a2b3_2\"}");
+        QTest::newRow("chunk id with a quote")
+            << "65f1a2b3_\"data\":\"\"" << QByteArray("AAAA")
+            << QByteArray("{\"type\":\"data\",\"data\":\"AAAA\",\"id\":\"65f1a2b3\",\"chunk_id\":\"65f1a2b3_\\\"data\\\":\\\"\\\"\"}");
+    }
+
+    void dataMessage()
+    {
+        QFETCH(QString, chunkId);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        QString frame;
+        VoiceNoteWebsocketController::writeDataMessage(frame, QStringLiteral("65f1a2b3"), chunkId,
+                                                       QByteArray(5000, 'A'));
+        VoiceNoteWebsocketController::writeDataMessage(frame, QStringLiteral("65f1a2b3"), chunkId, text);
+        QCOMPARE(frame.toUtf8(), expected);
+    }
+
     void acceptableSessionIds_data()
     {
         QTest::addColumn<QString>("id");

@@ -108,7 +108,10 @@ struct BenchListener final : IVoiceNoteCallback {
 
 struct Measured {
     double recordedMinutes = 0;
-    double cpuSeconds = 0;
+    double cpuSeconds = 0;       // start, recording and stop
+    double startCpuSeconds = 0;  // initializeRecorder
+    double recordingCpuSeconds = 0; // from the start's end to the stop's beginning
+    double stopCpuSeconds = 0;   // stopRecording (last chunk, WAV, the wait for acks and the end)
     double wallSeconds = 0;
     QList<double> chunkMinutes;     // recorded minutes at each chunk file
     QList<double> chunkResidentMiB; // resident memory then
@@ -160,6 +163,8 @@ QCoro::Task<Measured> measure(RecordToolSession &session, QString input, double 
     QElapsedTimer wall;
     wall.start();
     co_await recorder.initializeRecorder();
+    const double cpuStarted = cpuSeconds();
+    result.startCpuSeconds = cpuStarted - cpu0;
     result.noMicrophone = listener.noMicrophone;
     if (recorder.phase() != VoiceNoteRecorderController::Phase::recording)
         co_return result;
@@ -176,8 +181,11 @@ QCoro::Task<Measured> measure(RecordToolSession &session, QString input, double 
     }
     if (beforeStop)
         co_await beforeStop();
+    const double cpuStopping = cpuSeconds();
+    result.recordingCpuSeconds = cpuStopping - cpuStarted;
     co_await recorder.stopRecording(QStringLiteral("Bench"));
     result.cpuSeconds = cpuSeconds() - cpu0;
+    result.stopCpuSeconds = result.cpuSeconds - result.startCpuSeconds - result.recordingCpuSeconds;
     result.wallSeconds = double(wall.elapsed()) / 1000.0;
     result.recordedMinutes = double(recorder.elapsedMs()) / 60000.0;
     // A file input knows exactly what it recorded; elapsed time counts whole seconds of the clock.
@@ -236,6 +244,10 @@ QCoro::Task<int> runBench(RecordToolSession &session, BenchOptions options)
                 {"wallSeconds", rounded(flowing.wallSeconds, 10)},
                 {"cpuSecondsPerRecordedMinute",
                  flowing.recordedMinutes > 0 ? rounded(flowing.cpuSeconds / flowing.recordedMinutes) : 0.0},
+                {"recordingCpuSecondsPerRecordedMinute",
+                 flowing.recordedMinutes > 0 ? rounded(flowing.recordingCpuSeconds / flowing.recordedMinutes) : 0.0},
+                {"startCpuSeconds", rounded(flowing.startCpuSeconds)},
+                {"stopCpuSeconds", rounded(flowing.stopCpuSeconds)},
                 {"peakResidentMiB", rounded(peak, 10)},
                 {"residentPerChunk", chunkList(flowing)},
                 {"residentGrowthMiBPerMinute", rounded(growthPerMinute(flowing))},

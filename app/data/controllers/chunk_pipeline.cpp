@@ -26,13 +26,13 @@ namespace {
 const QString kChunkTag = QStringLiteral("CHUNK");
 const QString kSocketTag = QStringLiteral("WS");
 
-QCoro::Task<QString> encodeOnWorker(QByteArray bytes)
+QCoro::Task<QByteArray> encodeOnWorker(QByteArray bytes)
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes)] {
-        promise->addResult(QString::fromLatin1(bytes.toBase64()));
+        promise->addResult(bytes.toBase64());
         promise->finish();
     });
     co_return co_await future;
@@ -150,14 +150,20 @@ ChunkPipeline::Entry &ChunkPipeline::cutChunk(qint64 bytes)
     return m_pending.last();
 }
 
-void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter)
+void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter, bool ackedUnwritten)
 {
     std::optional<Writer::Unwritten> unwritten;
     if (entry)
         unwritten = Writer::Unwritten{entry->id, entry->timeMs, entry->bytes, false};
+    // The RAM buffer goes along only when the writer may have a chunk to write and then reset the
+    // tail with it, and as a copy of its own (after a cut it is a packet or less): shared with the
+    // job, the next packet would make the buffer copy itself and grow again from nothing.
+    const bool mayWrite = entry || ackedUnwritten
+                          || std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Entry &e) { return !e.written; });
+    QByteArray leftover = mayWrite ? QByteArray(m_ram.constData(), m_ram.size()) : QByteArray();
     QPointer<ChunkPipeline> self(this);
     post([self, writer = m_writer, unwritten = std::move(unwritten), ackedId = std::move(ackedId),
-          leftover = m_ram, unqueued = std::exchange(m_tailPending, {}), resendAfter] {
+          leftover = std::move(leftover), mayWrite, unqueued = std::exchange(m_tailPending, {}), resendAfter] {
         CommitResult result;
         result.resendAfter = resendAfter;
         Writer &w = *writer;
@@ -189,7 +195,7 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
                 qWarning().noquote() << QStringLiteral("[ChunkPipeline] Chunk not archived: ") + archiveError;
             lastMs = u.timeMs;
         }
-        if (done > 0) {
+        if (done > 0 && mayWrite) {
             QByteArray rest;
             for (qsizetype i = done; i < w.unwritten.size(); ++i)
                 rest += w.unwritten.at(i).bytes;
@@ -205,6 +211,9 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
                 w.appendTail(unqueued);
             }
         } else {
+            // Nothing written, or (never expected) written without the RAM buffer at hand: the
+            // tail is appended to, which keeps it whole as after a failed reset.
+            w.unwritten.remove(0, done);
             w.appendTail(unqueued);
         }
         if (self)
@@ -338,9 +347,9 @@ QCoro::Task<> ChunkPipeline::pump()
             m_queued.remove(id);
             continue;
         }
-        QString text;
+        QByteArray text;
         if (entry->written) {
-            auto task = generateBase64FromFile(chunkPath(id));
+            auto task = base64OfFile(chunkPath(id));
             text = co_await std::move(task);
         } else {
             auto task = encodeOnWorker(entry->bytes);
@@ -352,7 +361,7 @@ QCoro::Task<> ChunkPipeline::pump()
         if (text.isEmpty() || !findPending(id))
             continue;   // acknowledged (and deleted) meanwhile
         if (m_hooks.socketExists && m_hooks.socketExists() && m_hooks.send)
-            m_hooks.send(id, text);
+            m_hooks.send(id, std::move(text));
     }
     m_pumping = false;
 }
@@ -367,10 +376,11 @@ void ChunkPipeline::onAck(const QString &type, const QString &chunkId)
     const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                  [&](const Entry &e) { return e.id == chunkId; });
     const bool wasPending = it != m_pending.end();
+    const bool heldInMemory = wasPending && !it->written;
     if (wasPending)
         m_pending.erase(it);
     // The file goes (or, for a chunk held in memory, counts as committed) in write order.
-    queueCommit(std::nullopt, chunkId);
+    queueCommit(std::nullopt, chunkId, false, heldInMemory);
     if (wasPending) {
         emit chunkAcked(chunkId);
         if (m_pending.isEmpty())

@@ -19,7 +19,7 @@
 // `onWriteError`; the chunk stays pending from memory and is sent like the others.
 //
 // Re-send: every pending chunk is base64-encoded on a worker, one at a time, and handed to
-// `send`; a chunk already queued is not queued again; nothing is encoded while the socket is not
+// `send` as the text's ASCII bytes; a chunk already queued is not queued again; nothing is encoded while the socket is not
 // connected (one `requestReconnect` instead), and encoding waits while the socket still holds
 // more than 4 MB unsent. An acknowledgement removes the chunk and deletes its file.
 
@@ -55,7 +55,7 @@ public:
         std::function<QString()> socketSessionId;              // chunk id prefix
         std::function<bool()> socketExists, isConnected;
         std::function<void()> requestReconnect;               // a reconnection without callback
-        std::function<void(QString chunkId, QString base64)> send;
+        std::function<void(QString chunkId, QByteArray base64)> send; // base64: ASCII bytes
         std::function<void()> onCut;                           // the controller stores elapsed seconds
         std::function<void(QString reason)> onWriteError;      // once per run of failed writes
         std::function<qint64()> unsentBytes;                   // the socket's queued bytes; optional
@@ -106,8 +106,10 @@ private:
     QString formChunkId();
     // Queues a commit job: `entry` (if any) joins the writer's unwritten list, `ackedId` (if
     // any) is marked acknowledged; then the unwritten prefix is written and the tail brought
-    // up to date with the current RAM buffer.
-    void queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter = false);
+    // up to date with the current RAM buffer. `ackedUnwritten`: the acknowledged chunk was held
+    // in memory (no longer in the pending list, still in the writer's).
+    void queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter = false,
+                     bool ackedUnwritten = false);
     void applyCommit(const CommitResult &result);
     template <typename Job>
     void post(Job job);

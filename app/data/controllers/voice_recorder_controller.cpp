@@ -266,7 +266,7 @@ void VoiceNoteRecorderController::makePipeline(const QString &sid)
         if (m_socket)
             spawn(m_socket->reconnectWss(), m_context.uncaught);
     };
-    hooks.send = [this](QString chunkId, QString base64) {
+    hooks.send = [this](QString chunkId, QByteArray base64) {
         if (m_socket)
             spawn(m_socket->sendAudioData(std::move(chunkId), std::move(base64)), m_context.uncaught);
     };

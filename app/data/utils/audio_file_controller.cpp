@@ -332,18 +332,18 @@ bool AudioFileController::isChunkId(QStringView chunkId)
     return cut > 0 && isPlainSessionId(chunkId.first(cut)) && timeOfChunkId(chunkId) >= 0;
 }
 
-QCoro::Task<QString> generateBase64FromFile(QString path)
+QCoro::Task<QByteArray> base64OfFile(QString path)
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path = std::move(path)] {
-        QString text;
+        QByteArray text;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             if (file.error() == QFileDevice::NoError)
-                text = QString::fromLatin1(bytes.toBase64());
+                text = bytes.toBase64();
         }
         if (text.isEmpty() && !QFileInfo(path).isFile())
             qWarning().noquote() << QStringLiteral("Chunk file to encode not found: ") + path;
@@ -351,6 +351,12 @@ QCoro::Task<QString> generateBase64FromFile(QString path)
         promise->finish();
     });
     co_return co_await future;
+}
+
+QCoro::Task<QString> generateBase64FromFile(QString path)
+{
+    const QByteArray text = co_await base64OfFile(std::move(path));
+    co_return QString::fromLatin1(text);
 }
 
 } // namespace mirel

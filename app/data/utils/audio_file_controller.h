@@ -114,7 +114,9 @@ private:
 
 // The standard base64 (with padding) of a file's bytes, read and encoded on a worker thread; the
 // caller resumes on its own thread. Empty when the file cannot be read (a chunk acknowledged and
-// deleted meanwhile).
+// deleted meanwhile). `base64OfFile` gives the text as its ASCII bytes (what the upload socket
+// puts into its frame, with no UTF-16 copy of a whole chunk on the way).
+QCoro::Task<QByteArray> base64OfFile(QString path);
 QCoro::Task<QString> generateBase64FromFile(QString path);
 
 } // namespace mirel

@@ -421,14 +421,38 @@ QCoro::Task<> VoiceNoteWebsocketController::reconnectWss(WssCompletion done)
 
 bool VoiceNoteWebsocketController::sendFrame(const QByteArray &frame)
 {
+    // A text frame: the JSON is UTF-8 already.
+    return sendText(QString::fromUtf8(frame));
+}
+
+bool VoiceNoteWebsocketController::sendText(const QString &frame)
+{
     if (!m_current || !m_current->socket)
         return false;
-    // A text frame: the JSON is UTF-8 already.
-    m_current->socket->sendTextMessage(QString::fromUtf8(frame));
+    m_current->socket->sendTextMessage(frame);
     return true;
 }
 
+namespace {
+// True when `text` can stand inside a JSON string as it is: printable ASCII other than the quote
+// and the backslash (all of base64). No early exit, so the loop stays vectorised.
+bool needsNoEscaping(QByteArrayView text)
+{
+    bool escape = false;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        escape |= (u < 0x20) | (u >= 0x7f) | (u == '"') | (u == '\\');
+    }
+    return !escape;
+}
+} // namespace
+
 QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QString base64)
+{
+    return sendAudioData(std::move(chunkId), base64.toUtf8());
+}
+
+QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QByteArray base64)
 {
     auto alive = lifeGuard(this);
     if (!isWebsocketConnected()) {
@@ -438,12 +462,32 @@ QCoro::Task<> VoiceNoteWebsocketController::sendAudioData(QString chunkId, QStri
         co_await std::move(reconnecting);
         co_return;
     }
+    writeDataMessage(m_dataFrame, m_sessionId, chunkId, base64);
+    sendText(m_dataFrame);
+}
+
+void VoiceNoteWebsocketController::writeDataMessage(QString &frame, const QString &id, const QString &chunkId,
+                                                    QByteArrayView text)
+{
     Json message = Json::object();
     message["type"] = "data";
-    message["data"] = base64.toStdString();
-    message["id"] = m_sessionId.toStdString();
+    message["data"] = "";
+    message["id"] = id.toStdString();
     message["chunk_id"] = chunkId.toStdString();
-    sendFrame(QByteArray::fromStdString(message.dump()));
+    frame.truncate(0); // keeps the buffer
+    if (!needsNoEscaping(text)) {
+        message["data"] = std::string(text.data(), size_t(text.size()));
+        frame.append(QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        return;
+    }
+    // A chunk's text is over a megabyte: it goes once, as it is, between the quotes of the empty
+    // "data" value ("type" comes first and its value "data" is followed by a comma, not a colon).
+    const std::string shell = message.dump();
+    const size_t at = shell.find(R"("data":"")") + 8;
+    frame.reserve(qsizetype(shell.size()) + text.size());
+    frame.append(QString::fromUtf8(shell.data(), qsizetype(at)));
+    frame.append(QLatin1String(text.data(), text.size()));
+    frame.append(QString::fromUtf8(shell.data() + at, qsizetype(shell.size() - at)));
 }
 
 bool VoiceNoteWebsocketController::sendPauseReq()

@@ -79,7 +79,10 @@ public:
     QCoro::Task<> reconnectWss(WssCompletion done = {});
     bool isWebsocketConnected() const;
 
-    // Not connected: asks for a reconnect and sends nothing.
+    // Not connected: asks for a reconnect and sends nothing. `base64` as bytes is the text's
+    // UTF-8 (the chunk pipeline's ASCII); base64 text goes into the frame without being copied
+    // into a JSON value first.
+    QCoro::Task<> sendAudioData(QString chunkId, QByteArray base64);
     QCoro::Task<> sendAudioData(QString chunkId, QString base64);
     // Each false (and noted) when not connected; true once the frame was handed to the socket.
     bool sendPauseReq();
@@ -104,6 +107,10 @@ public:
     // duration when `record` is given; times in UTC with milliseconds and "Z".
     static QByteArray endMessage(const QString &id, const QString &title,
                                  const std::optional<SessionMetadata> &record);
+    // The data message {"type":"data","data":text,"id":id,"chunk_id":chunkId} written into
+    // `frame`, whose buffer is reused: `text` (UTF-8) is escaped as JSON wants, and a text that
+    // needs no escaping (base64) is copied in once as it is.
+    static void writeDataMessage(QString &frame, const QString &id, const QString &chunkId, QByteArrayView text);
 
     struct Connection;   // one connection attempt (internal)
 
@@ -116,6 +123,7 @@ private:
     enum class Ending { error, closed };
     void finish(const std::shared_ptr<Connection> &connection, Ending ending, const QString &text);
     bool sendFrame(const QByteArray &frame);
+    bool sendText(const QString &frame);
     QString scrubbed(QString text) const;
 
     ILiveAudioWssCallback &m_callback;
@@ -128,6 +136,7 @@ private:
     bool m_disposed = false;
     std::shared_ptr<Connection> m_current;
     QString m_lastToken;   // kept only to scrub it from error texts
+    QString m_dataFrame;   // the last audio frame; its buffer is reused for the next chunk's
 };
 
 } // namespace mirel

@@ -307,7 +307,7 @@ QCoro::Task<PendingSessionFinisher::Outcome> PendingSessionFinisher::runOnce()
 namespace {
 
 // The socket's sends, started without waiting (as the recorder's re-send does).
-void sendChunk(VoiceNoteWebsocketController *socket, QString chunkId, QString base64, const ErrorSink &sink)
+void sendChunk(VoiceNoteWebsocketController *socket, QString chunkId, QByteArray base64, const ErrorSink &sink)
 {
     spawn(socket->sendAudioData(std::move(chunkId), std::move(base64)), sink);
 }
@@ -348,7 +348,7 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
     hooks.socketExists = [socket] { return !socket->isDisposed(); };
     hooks.isConnected = [socket] { return socket->isWebsocketConnected(); };
     hooks.requestReconnect = [link] { link->poke(); };   // the wait below reconnects, paced
-    hooks.send = [socket, sink = m_context.uncaught](QString chunkId, QString base64) {
+    hooks.send = [socket, sink = m_context.uncaught](QString chunkId, QByteArray base64) {
         sendChunk(socket, std::move(chunkId), std::move(base64), sink);
     };
     hooks.onWriteError = [log](QString reason) { log->log(kTag, reason); };

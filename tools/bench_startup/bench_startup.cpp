@@ -282,16 +282,18 @@ void printBreakdown(const char *label, const QByteArray &smaps, int top)
             byName[current] += fields[1].toDouble();
         }
     }
+    // The JavaScript heaps are anonymous memory under a file's name (/memfd:...).
+    const auto isFile = [](const QByteArray &name) { return name.startsWith('/') && !name.startsWith("/memfd:"); };
     double files = 0, rest = 0;
     std::vector<std::pair<double, QByteArray>> sorted;
     for (const auto &[name, kib] : byName) {
-        (name.startsWith('/') ? files : rest) += kib;
+        (isFile(name) ? files : rest) += kib;
         sorted.emplace_back(kib, name);
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    std::printf("\n%s, last run: %.1f MiB in mapped files (%zu), %.1f MiB other (heap, stacks, anonymous)\n",
-                label, files / 1024.0, size_t(std::count_if(byName.begin(), byName.end(), [](const auto &e) {
-                    return e.first.startsWith('/');
+    std::printf("\n%s, last run: %.1f MiB in mapped files (%zu), %.1f MiB other (heap, stacks, JS heaps, anonymous)\n",
+                label, files / 1024.0, size_t(std::count_if(byName.begin(), byName.end(), [&](const auto &e) {
+                    return isFile(e.first);
                 })), rest / 1024.0);
     for (int i = 0; i < top && i < int(sorted.size()); ++i)
         std::printf("  %8.1f MiB  %s\n", sorted[size_t(i)].first / 1024.0, sorted[size_t(i)].second.constData());

@@ -82,8 +82,9 @@ function(mirel_share_precompiled_header)
       continue()
     endif()
     # Qt's generated helper targets (resources, type registration, QML caches) compile small
-    # generated files that need none of it; the generated stubs of the speech protocol neither.
-    if(t MATCHES "^Mirel(Test)?Pch$" OR t STREQUAL "MirelSpeechProto" OR t MATCHES "_(resources|qmlcache|qmltyperegistration|init)")
+    # generated files that need none of it; the generated stubs of the speech protocol and the
+    # gRPC stream library (gRPC's headers, Qt Core only) neither.
+    if(t MATCHES "^Mirel(Test)?Pch$" OR t MATCHES "^MirelSpeech(Proto|Stream)$" OR t MATCHES "_(resources|qmlcache|qmltyperegistration|init)")
       continue()
     endif()
     _mirel_linked(${t} linked)

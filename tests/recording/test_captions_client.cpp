@@ -6,6 +6,8 @@
 #include "fake_service/fake_speech_server.h"
 #include "fake_service/fake_translation.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,7 +61,7 @@ struct CaptionsFixture {
     QList<QList<OpenAiTextModel>> lists;
     QList<bool> states;
 
-    explicit CaptionsFixture(std::chrono::milliseconds renewal = 60s)
+    explicit CaptionsFixture(std::chrono::milliseconds renewal = 60s, const QString &streamLibrary = QString())
     {
         speech.setToken(QString::fromLatin1(kToken));
         if (!speech.start())
@@ -70,6 +72,7 @@ struct CaptionsFixture {
         options.clock = &rig.clock;
         options.durations = &rig.stores.sessionDurations();
         options.streamRenewal = renewal;
+        options.streamLibrary = streamLibrary;
         client = std::make_unique<OpenAIRealtimeClient>(options);
         QObject::connect(client.get(), &OpenAIRealtimeClient::transcriptChanged,
                          [this](const QList<OpenAiTextModel> &l) { lists.append(l); });
@@ -129,6 +132,20 @@ private slots:
         }
         QCOMPARE(thrown, message);
         QVERIFY(!f.client->isConnected());
+        f.client->sendAudio(pcm(100));
+        QTest::qWait(100);
+        QVERIFY(f.speech.calls().isEmpty());
+    }
+
+    // The gRPC side is a library loaded on the first connect: when it cannot be loaded, connect
+    // fails, the client says it is not connected and audio goes nowhere.
+    void connectFailsWithoutTheStreamLibrary()
+    {
+        CaptionsFixture f(60s, QDir(QDir::tempPath()).filePath(QStringLiteral("no-such-folder/libMirelSpeechStream.so")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Error connecting .*cannot load the speech library")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.connect());
+        QVERIFY(!f.client->isConnected());
+        QCOMPARE(f.states, QList<bool>{false});
         f.client->sendAudio(pcm(100));
         QTest::qWait(100);
         QVERIFY(f.speech.calls().isEmpty());

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,12 +31,14 @@ struct Sample {
     double firstFrameMs = 0;
     double rssMiB = 0;
     double peakMiB = 0;
+    QByteArray smaps; // /proc/<pid>/smaps at the same moment, with --breakdown
 };
 
 struct Options {
     int runs = 5;
     int settleMs = 1000;
     int timeoutMs = 30000;
+    int breakdown = 0; // the largest mappings listed for the last run of each program
     QString platform;
     QString mirel;
     QString bare;
@@ -192,6 +195,12 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     }
     QFile statusFile(QStringLiteral("/proc/%1/status").arg(p.processId()));
     const QByteArray status = statusFile.open(QIODevice::ReadOnly) ? statusFile.readAll() : QByteArray();
+    QByteArray smaps;
+    if (options.breakdown > 0) {
+        QFile smapsFile(QStringLiteral("/proc/%1/smaps").arg(p.processId()));
+        if (smapsFile.open(QIODevice::ReadOnly))
+            smaps = smapsFile.readAll();
+    }
     stop(p);
     const auto rss = statusMiB(status, "VmRSS");
     const auto peak = statusMiB(status, "VmHWM");
@@ -199,7 +208,7 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
         say(QStringLiteral("cannot read the memory figures of %1").arg(program));
         return std::nullopt;
     }
-    return Sample{firstFrameMs, *rss, *peak};
+    return Sample{firstFrameMs, *rss, *peak, smaps};
 }
 
 std::optional<Sample> runMirel(const Options &options)
@@ -259,6 +268,37 @@ void printRow(const char *label, const std::vector<Sample> &samples)
                 frame.max, rss.median, rss.min, rss.max, peak.median);
 }
 
+// Resident memory by what is mapped (a file, or [heap], [stack], anonymous memory), from
+// /proc/<pid>/smaps: the totals of mapped files and of the rest, then the `top` largest.
+void printBreakdown(const char *label, const QByteArray &smaps, int top)
+{
+    std::map<QByteArray, double> byName; // KiB
+    QByteArray current;
+    for (const QByteArray &line : smaps.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            current = fields.size() >= 6 ? fields.mid(5).join(' ') : QByteArray("[anonymous]");
+        } else if (line.startsWith("Rss:") && fields.size() >= 2) {
+            byName[current] += fields[1].toDouble();
+        }
+    }
+    // The JavaScript heaps are anonymous memory under a file's name (/memfd:...).
+    const auto isFile = [](const QByteArray &name) { return name.startsWith('/') && !name.startsWith("/memfd:"); };
+    double files = 0, rest = 0;
+    std::vector<std::pair<double, QByteArray>> sorted;
+    for (const auto &[name, kib] : byName) {
+        (isFile(name) ? files : rest) += kib;
+        sorted.emplace_back(kib, name);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::printf("\n%s, last run: %.1f MiB in mapped files (%zu), %.1f MiB other (heap, stacks, JS heaps, anonymous)\n",
+                label, files / 1024.0, size_t(std::count_if(byName.begin(), byName.end(), [&](const auto &e) {
+                    return isFile(e.first);
+                })), rest / 1024.0);
+    for (int i = 0; i < top && i < int(sorted.size()); ++i)
+        std::printf("  %8.1f MiB  %s\n", sorted[size_t(i)].first / 1024.0, sorted[size_t(i)].second.constData());
+}
+
 QString defaultPlatform()
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -290,15 +330,20 @@ int main(int argc, char **argv)
     const QCommandLineOption serviceOption(
         QStringLiteral("service"), QStringLiteral("The demo fake service."), QStringLiteral("path"),
         here + QStringLiteral("/../fake_service/mirel-demo-service"));
-    parser.addOptions({runsOption, settleOption, mirelOption, bareOption, serviceOption});
+    const QCommandLineOption breakdownOption(
+        QStringLiteral("breakdown"),
+        QStringLiteral("After the figures, list the N largest resident mappings of each program's last run (0)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({runsOption, settleOption, mirelOption, bareOption, serviceOption, breakdownOption});
     parser.process(app);
 
     Options options;
-    bool runsOk = false, settleOk = false;
+    bool runsOk = false, settleOk = false, breakdownOk = false;
     options.runs = parser.value(runsOption).toInt(&runsOk);
     options.settleMs = parser.value(settleOption).toInt(&settleOk);
-    if (!runsOk || options.runs < 1 || !settleOk || options.settleMs < 0) {
-        say(QStringLiteral("--runs takes a whole number from 1, --settle-ms one from 0"));
+    options.breakdown = parser.value(breakdownOption).toInt(&breakdownOk);
+    if (!runsOk || options.runs < 1 || !settleOk || options.settleMs < 0 || !breakdownOk || options.breakdown < 0) {
+        say(QStringLiteral("--runs takes a whole number from 1, --settle-ms and --breakdown one from 0"));
         return 2;
     }
     options.platform = defaultPlatform();
@@ -342,5 +387,11 @@ int main(int argc, char **argv)
     const Stats mp = statsOf(mirel, &Sample::peakMiB), bp = statsOf(bare, &Sample::peakMiB);
     std::printf("%-20s %+8.1f  %-17s %+8.1f  %-13s %+8.1f\n", "difference (medians)", mf.median - bf.median,
                 "", mr.median - br.median, "", mp.median - bp.median);
+    std::printf("%-20s %7.2fx  %-17s %7.2fx  %-13s %7.2fx\n", "ratio (medians)", mf.median / bf.median, "",
+                mr.median / br.median, "", mp.median / bp.median);
+    if (options.breakdown > 0) {
+        printBreakdown("Mirel (demo)", mirel.back().smaps, options.breakdown);
+        printBreakdown("bare four windows", bare.back().smaps, options.breakdown);
+    }
     return 0;
 }

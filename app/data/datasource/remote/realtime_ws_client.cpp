@@ -4,28 +4,22 @@
 #include "data/datasource/remote/translation_client.h"
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "data/datasource/remote/speech_stream.h"
 #include "ground/utils/network_log.h"
-
-#include "google/cloud/speech/v2/cloud_speech.grpc.pb.h"
-#include <google/protobuf/util/json_util.h>
-#include <grpcpp/grpcpp.h>
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QLibrary>
 #include <QLoggingCategory>
-#include <QPointer>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <dlfcn.h>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcRealtimeClient, "mirel.captions", QtDebugMsg)
 
 namespace mirel {
-
-namespace sv2 = google::cloud::speech::v2;
 
 namespace {
 
@@ -61,16 +55,11 @@ std::pair<QString, int> splitEndpoint(const QString &endpoint)
     return {host, port};
 }
 
-std::shared_ptr<grpc::ChannelCredentials> credentialsFor(const QString &endpoint)
+// The system's roots where the distribution keeps them; empty (gRPC's own) otherwise.
+QByteArray systemRootCertificates()
 {
-    if (isLoopbackHostName(splitEndpoint(endpoint).first))
-        return grpc::InsecureChannelCredentials();
-    grpc::SslCredentialsOptions options;
-    // The system's roots where the distribution keeps them; gRPC's own otherwise.
     QFile roots(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
-    if (roots.open(QIODevice::ReadOnly))
-        options.pem_root_certs = roots.readAll().toStdString();
-    return grpc::SslCredentials(options);
+    return roots.open(QIODevice::ReadOnly) ? roots.readAll() : QByteArray();
 }
 
 } // namespace
@@ -95,316 +84,30 @@ LiveCaptionsEndpoints LiveCaptionsEndpoints::fromEnvironment()
     return endpoints;
 }
 
-namespace speech_detail {
+namespace {
 
-struct StreamResult {
-    QString transcript; // the first alternative's; empty without alternatives
-    bool isFinal = false;
-    QString languageCode;
-};
-
-class Reactor;
-
-// Set by a call's OnDone as its very last act; the owner's thread waits on it before it destroys
-// the call. Shared, so that the gRPC thread never touches the call state after setting it.
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-
-    void finish()
-    {
-        std::lock_guard lock(mutex);
-        finished = true;
-        cv.notify_all();
-    }
-    bool wait(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, timeout, [this] { return finished; });
-    }
-    bool isFinished()
-    {
-        std::lock_guard lock(mutex);
-        return finished;
-    }
-};
-
-// One underlying recognition call. Owned by the stream on the owner's thread, and destroyed
-// there, only after the call's OnDone has run to its end: the client context and the reactor
-// must outlive every gRPC callback of the call (releasing them inside OnDone tears the call down
-// under gRPC's feet). `mutex` guards the fields below it.
-struct CallState {
-    grpc::ClientContext context;
-    std::shared_ptr<Completion> completion = std::make_shared<Completion>();
-    std::unique_ptr<Reactor> reactor;
-    std::recursive_mutex mutex;
-    std::deque<QByteArray> pending; // audio requests not yet written
-    bool writing = false;
-    bool halfClose = false;         // no more audio: WritesDone after what is pending
-    bool writesDoneSent = false;
-    bool done = false;
-
-    ~CallState();
-};
-
-// Where a call's events go: the stream object on the GUI thread, while it wants them.
-struct Sink {
-    std::mutex mutex;
-    QObject *receiver = nullptr;
-    std::function<void(int callId, std::vector<StreamResult>, QByteArray)> onResponse;
-    std::function<void(int callId, grpc::StatusCode, QString)> onDone;
-
-    template <typename F> void post(F f)
-    {
-        std::lock_guard lock(mutex);
-        if (receiver)
-            QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
-    }
-};
-
-class Reactor final : public grpc::ClientBidiReactor<sv2::StreamingRecognizeRequest, sv2::StreamingRecognizeResponse> {
-public:
-    Reactor(int id, CallState *state, std::shared_ptr<Sink> sink) : m_id(id), m_state(state), m_sink(std::move(sink)) {}
-
-    void start(sv2::Speech::Stub &stub, const sv2::StreamingRecognizeRequest &first)
-    {
-        std::lock_guard lock(m_state->mutex);
-        stub.async()->StreamingRecognize(&m_state->context, this);
-        m_write = first;
-        m_state->writing = true;
-        StartWrite(&m_write);
-        StartRead(&m_response);
-        StartCall();
-    }
-
-    // Under the state's mutex: the next write, or the half-close once everything went out.
-    void pump()
-    {
-        if (m_state->writing || m_state->done)
-            return;
-        if (!m_state->pending.empty()) {
-            m_write.Clear();
-            m_write.set_audio(m_state->pending.front().constData(), size_t(m_state->pending.front().size()));
-            m_state->pending.pop_front();
-            m_state->writing = true;
-            StartWrite(&m_write);
-        } else if (m_state->halfClose && !m_state->writesDoneSent) {
-            m_state->writesDoneSent = true;
-            StartWritesDone();
-        }
-    }
-
-    void OnWriteDone(bool ok) override
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->writing = false;
-        if (ok)
-            pump();
-    }
-
-    void OnReadDone(bool ok) override
-    {
-        if (!ok)
-            return;
-        std::vector<StreamResult> results;
-        results.reserve(size_t(m_response.results_size()));
-        for (const auto &r : m_response.results()) {
-            StreamResult out;
-            if (r.alternatives_size() > 0)
-                out.transcript = QString::fromStdString(r.alternatives(0).transcript());
-            out.isFinal = r.is_final();
-            out.languageCode = QString::fromStdString(r.language_code());
-            results.push_back(std::move(out));
-        }
-        QByteArray body;
-        if (lcMirelNetworkBody().isDebugEnabled()) {
-            std::string json;
-            google::protobuf::util::JsonPrintOptions options;
-            if (google::protobuf::util::MessageToJsonString(m_response, &json, options).ok())
-                body = QByteArray::fromStdString(json);
-        }
-        auto sink = m_sink;
-        const int id = m_id;
-        sink->post([sink, id, results = std::move(results), body]() mutable {
-            if (sink->onResponse)
-                sink->onResponse(id, std::move(results), body);
-        });
-        StartRead(&m_response);
-    }
-
-    void OnDone(const grpc::Status &status) override
-    {
-        // Everything needed afterwards is copied first: once the completion is set, the owner's
-        // thread may destroy this reactor and its call state.
-        const std::shared_ptr<Sink> sink = m_sink;
-        const std::shared_ptr<Completion> completion = m_state->completion;
-        const int id = m_id;
-        const grpc::StatusCode code = status.error_code();
-        const QString message = QString::fromStdString(status.error_message());
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->done = true;
-        }
-        sink->post([sink, id, code, message]() {
-            if (sink->onDone)
-                sink->onDone(id, code, message);
-        });
-        completion->finish();
-    }
-
-private:
-    int m_id;
-    CallState *m_state;
-    std::shared_ptr<Sink> m_sink;
-    sv2::StreamingRecognizeRequest m_write;
-    sv2::StreamingRecognizeResponse m_response;
-};
-
-CallState::~CallState()
+// The gRPC library's entry point, from `file`, or else from libMirelSpeechStream beside the
+// library this code is in (the build tree's app folder, or the installed library folder). Loading
+// it again only finds it loaded; it is never unloaded (gRPC keeps threads of its own). Throws
+// std::runtime_error when it cannot be loaded.
+speech::OpenStreamFunction openStreamFunction(const QString &file)
 {
-    // A call that was started is only destroyed after its OnDone; one whose OnDone never came
-    // (it should, within moments of a cancel) is leaked rather than freed under gRPC.
-    if (reactor && !completion->isFinished()) {
-        context.TryCancel();
-        if (!completion->wait(std::chrono::seconds(5))) {
-            qCWarning(lcRealtimeClient) << "REALTIME CLIENT a recognition call did not end; leaking it";
-            (void)reactor.release();
-        }
+    QString path = file;
+    if (path.isEmpty()) {
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<const void *>(&openStreamFunction), &self) == 0 || !self.dli_fname)
+            throw std::runtime_error("cannot locate the app library to find the speech library");
+        path = QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(
+            QLatin1String(speech::kLibraryFileName));
     }
+    QLibrary library(path);
+    auto open = reinterpret_cast<speech::OpenStreamFunction>(library.resolve(speech::kOpenStreamSymbol));
+    if (!open)
+        throw std::runtime_error("cannot load the speech library: " + library.errorString().toStdString());
+    return open;
 }
 
-// The logical recognition stream: one call at a time carries the audio; every renewal period the
-// call is half-closed (its remaining results still arrive) and a new one takes over, starting
-// with the configuration and then the audio the old one had not written yet.
-class SpeechStream : public QObject {
-public:
-    SpeechStream(OpenAIRealtimeClient *owner, const QString &endpoint, const QString &token,
-                 sv2::StreamingRecognizeRequest first)
-        : m_owner(owner), m_token(token.toStdString()), m_first(std::move(first)),
-          m_sink(std::make_shared<Sink>())
-    {
-        m_channel = grpc::CreateChannel(endpoint.toStdString(), credentialsFor(endpoint));
-        m_stub = sv2::Speech::NewStub(m_channel);
-        m_sink->receiver = this;
-        m_sink->onResponse = [this](int id, std::vector<StreamResult> results, QByteArray body) {
-            if (m_owner)
-                m_owner->onResponse(results, body);
-        };
-        m_sink->onDone = [this](int id, grpc::StatusCode code, QString message) { callDone(id, code, message); };
-    }
-
-    ~SpeechStream() override { cancelAll(); }
-
-    void open(Clock &clock, std::chrono::milliseconds renewal)
-    {
-        openCall({});
-        if (renewal.count() > 0)
-            m_renewal = clock.schedule(renewal, true, [this] { renew(); });
-    }
-
-    bool isOpen() const { return m_open; }
-
-    // False when the stream is closed.
-    bool add(const QByteArray &packet)
-    {
-        if (!m_open || !m_current)
-            return false;
-        std::lock_guard lock(m_current->mutex);
-        if (m_current->done)
-            return false;
-        for (qsizetype at = 0; at < packet.size(); at += OpenAIRealtimeClient::kMaxAudioRequestBytes)
-            m_current->pending.push_back(packet.mid(at, OpenAIRealtimeClient::kMaxAudioRequestBytes));
-        if (m_current->reactor)
-            m_current->reactor->pump();
-        return true;
-    }
-
-    // Cancels every call; nothing reaches the owner any more.
-    void cancelAll()
-    {
-        m_open = false;
-        m_owner = nullptr;
-        m_renewal.reset();
-        {
-            std::lock_guard lock(m_sink->mutex);
-            m_sink->receiver = nullptr;
-        }
-        for (const auto &call : m_calls)
-            call->context.TryCancel();
-        // Each call's state goes only after its OnDone ran (CallState's destructor waits): a
-        // cancelled call ends within moments.
-        m_current.reset();
-        m_calls.clear();
-    }
-
-private:
-    void openCall(std::deque<QByteArray> carried)
-    {
-        auto state = std::make_shared<CallState>();
-        state->context.AddMetadata("authorization", "Bearer " + m_token);
-        state->pending = std::move(carried);
-        const int id = ++m_lastCallId;
-        m_current = state;
-        m_currentId = id;
-        m_calls.push_back(state);
-        state->reactor = std::make_unique<Reactor>(id, state.get(), m_sink);
-        state->reactor->start(*m_stub, m_first);
-    }
-
-    void renew()
-    {
-        if (!m_open || !m_current)
-            return;
-        std::deque<QByteArray> carried;
-        {
-            std::lock_guard lock(m_current->mutex);
-            if (m_current->done)
-                return;
-            carried.swap(m_current->pending);
-            m_current->halfClose = true;
-            if (m_current->reactor)
-                m_current->reactor->pump();
-        }
-        openCall(std::move(carried));
-    }
-
-    void callDone(int id, grpc::StatusCode code, const QString &message)
-    {
-        // Calls whose OnDone has run to its end are let go of here, on this thread.
-        std::erase_if(m_calls, [this](const std::shared_ptr<CallState> &call) {
-            return call != m_current && call->completion->isFinished();
-        });
-        if (!m_owner)
-            return;
-        const bool current = id == m_currentId;
-        if (code != grpc::StatusCode::OK) {
-            m_open = false;
-            m_owner->onStreamError(QStringLiteral("gRPC status %1: %2").arg(int(code)).arg(message));
-        } else if (current) {
-            m_open = false;
-            m_owner->onStreamEnd();
-        }
-        // A renewed call that ended normally: its successor carries on.
-    }
-
-    OpenAIRealtimeClient *m_owner;
-    std::string m_token;
-    sv2::StreamingRecognizeRequest m_first;
-    std::shared_ptr<Sink> m_sink;
-    std::shared_ptr<grpc::Channel> m_channel;
-    std::unique_ptr<sv2::Speech::Stub> m_stub;
-    std::vector<std::shared_ptr<CallState>> m_calls;
-    std::shared_ptr<CallState> m_current;
-    int m_currentId = 0;
-    int m_lastCallId = 0;
-    bool m_open = true;
-    std::unique_ptr<ClockTimer> m_renewal;
-};
-
-} // namespace speech_detail
-
-using speech_detail::SpeechStream;
+} // namespace
 
 OpenAIRealtimeClient::OpenAIRealtimeClient(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
@@ -416,6 +119,7 @@ OpenAIRealtimeClient::OpenAIRealtimeClient(Options options, QObject *parent)
 OpenAIRealtimeClient::~OpenAIRealtimeClient()
 {
     *m_alive = false;
+    m_renewal.reset();
     if (m_stream)
         m_stream->cancelAll();
     m_stream.reset();
@@ -508,22 +212,31 @@ QCoro::Task<void> OpenAIRealtimeClient::connect(QString sttToken, QString projec
         m_currentPartialText.clear();
         RT_DEBUG(QStringLiteral("🎤 Google Speech: Initializing with project ID: ") + projectId);
 
-        sv2::StreamingRecognizeRequest first;
-        first.set_recognizer(("projects/" + projectId + "/locations/global/recognizers/_").toStdString());
-        auto *streaming = first.mutable_streaming_config();
-        auto *config = streaming->mutable_config();
-        auto *decoding = config->mutable_explicit_decoding_config();
-        decoding->set_encoding(sv2::ExplicitDecodingConfig::LINEAR16);
-        decoding->set_sample_rate_hertz(kSampleRateHertz);
-        decoding->set_audio_channel_count(1);
-        config->set_model("long");
-        for (const QString &code : std::as_const(m_languageCodes))
-            config->add_language_codes(code.toStdString());
-        config->mutable_features();
-        streaming->mutable_streaming_features()->set_interim_results(true);
-
-        m_stream = std::make_unique<SpeechStream>(this, m_options.endpoints.speechEndpoint, sttToken, std::move(first));
-        m_stream->open(*m_options.clock, m_options.streamRenewal);
+        speech::StreamSetup setup;
+        setup.endpoint = m_options.endpoints.speechEndpoint;
+        setup.plaintext = isLoopbackHostName(splitEndpoint(setup.endpoint).first);
+        if (!setup.plaintext)
+            setup.rootCertificates = systemRootCertificates();
+        setup.token = sttToken;
+        setup.recognizer = QStringLiteral("projects/") + projectId + QStringLiteral("/locations/global/recognizers/_");
+        setup.languageCodes = m_languageCodes;
+        setup.sampleRateHertz = kSampleRateHertz;
+        setup.maxAudioRequestBytes = kMaxAudioRequestBytes;
+        setup.wantsResponseJson = [] { return lcMirelNetworkBody().isDebugEnabled(); };
+        speech::StreamEvents events;
+        events.response = [this](const std::vector<speech::StreamResult> &results, const QByteArray &body) {
+            onResponse(results, body);
+        };
+        events.error = [this](const QString &error) { onStreamError(error); };
+        events.end = [this] { onStreamEnd(); };
+        const speech::OpenStreamFunction open = openStreamFunction(m_options.streamLibrary);
+        m_stream.reset(open(setup, std::move(events)));
+        if (m_options.streamRenewal.count() > 0) {
+            m_renewal = m_options.clock->schedule(m_options.streamRenewal, true, [this] {
+                if (m_stream)
+                    m_stream->renew();
+            });
+        }
 
         if (m_translation)
             m_translation->close();
@@ -584,9 +297,10 @@ void OpenAIRealtimeClient::cleanup()
             m_trackedSession.reset();
             m_connectionStart.reset();
         }
+        m_renewal.reset();
         if (m_stream) {
             // This may run inside one of the stream's own callbacks: let it go after that.
-            SpeechStream *stream = m_stream.release();
+            speech::Stream *stream = m_stream.release();
             stream->cancelAll();
             stream->deleteLater();
         }
@@ -613,7 +327,7 @@ void OpenAIRealtimeClient::onStreamEnd()
     cleanup();
 }
 
-void OpenAIRealtimeClient::onResponse(const std::vector<speech_detail::StreamResult> &results, const QByteArray &bodyForLog)
+void OpenAIRealtimeClient::onResponse(const std::vector<speech::StreamResult> &results, const QByteArray &bodyForLog)
 {
     if (!m_connected)
         return;

@@ -6,7 +6,8 @@
 // Signals do not replay: a late listener sees the next change only.
 //
 // Everything here runs on the thread that owns the client (the GUI thread); the recognition
-// call's responses, errors and end are handed over to it. For the tracked recording session it
+// call's responses, errors and end are handed over to it. The gRPC side is a library of its own
+// (speech_stream.h), loaded on the first connect. For the tracked recording session it
 // adds each connection's open seconds and the characters sent for translation to the session
 // durations store.
 //
@@ -35,8 +36,8 @@ class ClockTimer;
 class SessionDurationStorage;
 class TranslationClient;
 
-namespace speech_detail {
-class SpeechStream;
+namespace speech {
+class Stream;
 struct StreamResult;
 }
 
@@ -68,6 +69,8 @@ public:
         SessionDurationStorage *durations = nullptr;  // optional: nothing is stored without it
         // The underlying recognition call is renewed this often; audio carries across.
         std::chrono::milliseconds streamRenewal = std::chrono::seconds(60);
+        // The gRPC stream library's file; empty: libMirelSpeechStream beside libApp.
+        QString streamLibrary;
     };
 
     explicit OpenAIRealtimeClient(Options options, QObject *parent = nullptr);
@@ -103,8 +106,7 @@ signals:
     void connectionStateChanged(bool connected);
 
 private:
-    friend class speech_detail::SpeechStream;
-    void onResponse(const std::vector<speech_detail::StreamResult> &results, const QByteArray &bodyForLog);
+    void onResponse(const std::vector<speech::StreamResult> &results, const QByteArray &bodyForLog);
     void onStreamError(const QString &error);
     void onStreamEnd();
     void cleanup();
@@ -118,7 +120,8 @@ private:
     std::pair<QString, std::optional<QString>> recorderTime() const;
 
     Options m_options;
-    std::unique_ptr<speech_detail::SpeechStream> m_stream;
+    std::unique_ptr<speech::Stream> m_stream;
+    std::unique_ptr<ClockTimer> m_renewal; // renews m_stream's call
     std::shared_ptr<TranslationClient> m_translation;
     std::optional<QString> m_projectId;
     QList<OpenAiTextModel> m_captions;

@@ -1,13 +1,13 @@
 #pragma once
 // A chat stream client against a fresh fake service, and the events it delivered.
+#include "data/datasource/remote/sse_client.h"
 #include "data/network/dio_api_client.h"
 #include "data/network/interceptors.h"
 #include "data/network/rest_common.h"
+#include "data/repositories/chat_repository.h"
 #include "data/services/meetings_manager.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
-#include "presentation/chat/chat_repository.h"
-#include "presentation/chat/sse_client.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "tools/fake_service/fake_service.h"

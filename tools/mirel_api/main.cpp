@@ -19,8 +19,8 @@
 #include "api_catalog.h"
 #include "tool_session.h"
 
+#include "data/datasource/remote/sse_client.h"
 #include "engine/async.h"
-#include "presentation/chat/sse_client.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "presentation/chat/chat_history.h"
 
 #include "data/datasource/remote/account_api.h"
+#include "data/repositories/chat_repository.h"
 #include "engine/async.h"
 #include "ground/analytics/app_analytics.h"
-#include "presentation/chat/chat_repository.h"
 
 #include <QDebug>
 #include <QLocale>

@@ -2,6 +2,7 @@
 
 #include "data/network/dio_api_client.h"
 #include "data/network/rest_common.h"
+#include "data/repositories/chat_repository.h"
 #include "data/services/meetings_manager.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
@@ -10,7 +11,6 @@
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
 #include "ground/uncaught_errors.h"
-#include "presentation/chat/chat_repository.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"

@@ -1,10 +1,10 @@
 #include "presentation/chat/mirel_chat_bloc.h"
 
+#include "data/repositories/chat_repository.h"
 #include "data/services/meetings_manager.h"
 #include "engine/clock.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
-#include "presentation/chat/chat_repository.h"
 
 #include <QRandomGenerator>
 

@@ -18,9 +18,9 @@
 // typewriter marks it complete in place; every such change is followed by a new state whose
 // list holds the same objects.
 
+#include "data/datasource/remote/sse_client.h"
 #include "ground/records/chat_type.h"
 #include "presentation/abstract/state_holder.h"
-#include "presentation/chat/sse_client.h"
 
 #include <QList>
 #include <QMetaObject>

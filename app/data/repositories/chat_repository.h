@@ -5,10 +5,10 @@
 // token as it is).
 
 #include "data/datasource/remote/api_support.h"
+#include "data/datasource/remote/sse_client.h"
 #include "data/network/api_result.h"
 #include "ground/records/chat_models.h"
 #include "ground/records/chat_type.h"
-#include "presentation/chat/sse_client.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "presentation/chat/sse_client.h"
+#include "data/datasource/remote/sse_client.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "presentation/chat/chat_repository.h"
+#include "data/repositories/chat_repository.h"
 
 #include "data/network/dio_api_client.h"
 #include "data/network/rest_common.h"

@@ -586,7 +586,8 @@ void TestRecorderController::restoreAfterQuit()
     QCOMPARE(h.calls.lines, QStringList{"paused"});
     QTRY_COMPARE(h.busEvents, QStringList{"start"});
     QTRY_COMPARE(h.recorder->pendingChunkCount(), 0);
-    QCOMPARE(h.rawFiles(), QStringList{});
+    // The acknowledged file goes on the writer's thread, in write order, after the count fell.
+    QTRY_COMPARE(h.rawFiles(), QStringList{});
     test::await(h.recorder->resumeRecording());
     const QByteArray more = pcm(5000, 7);
     h.feed(more);
@@ -622,7 +623,7 @@ void TestRecorderController::restoreAfterKillResendsChunkFilesAndTail()
     test::await(h.recorder->resumeFromHive(*h.rig.stores.sessionMetadata().getSession(sid)));
     QTRY_COMPARE(h.recorder->pendingChunkCount(), 0);
     QCOMPARE(h.fake().audio(sid), audio.left(kChunk + kept));
-    QCOMPARE(h.rawFiles(), QStringList{});
+    QTRY_COMPARE(h.rawFiles(), QStringList{}); // deleted on the writer's thread, after the count fell
 }
 
 void TestRecorderController::restoreNearTheLimit()

@@ -4,13 +4,11 @@ namespace mirel::engine {
 
 namespace {
 
-bool check(const QVariant &v, const QString &path, QString *why)
+// False when `v` holds a value that is not plain data; `where` then gets the path of the first one
+// below `v` (".state.when", "[2]") and `kind` its type's name. The path is only put together on a
+// failure: every call and reply of every channel is checked, and most carry maps.
+bool check(const QVariant &v, QString &where, QString &kind)
 {
-    if (!v.isValid() || v.isNull()) {
-        // A null QString or QByteArray is still of its kind; only a true null is "null".
-        if (!v.isValid())
-            return true;
-    }
     switch (v.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:
@@ -21,22 +19,27 @@ bool check(const QVariant &v, const QString &path, QString *why)
     case QMetaType::QByteArray:
         return true;
     case QMetaType::QVariantList: {
-        const auto list = v.toList();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            if (!check(list[i], path + QStringLiteral("[%1]").arg(i), why))
+        const auto &list = *static_cast<const QVariantList *>(v.constData());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!check(list[i], where, kind)) {
+                where.prepend(QStringLiteral("[%1]").arg(i));
                 return false;
+            }
+        }
         return true;
     }
     case QMetaType::QVariantMap: {
-        const auto map = v.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            if (!check(it.value(), path + QLatin1Char('.') + it.key(), why))
+        const auto &map = *static_cast<const QVariantMap *>(v.constData());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!check(it.value(), where, kind)) {
+                where.prepend(QLatin1Char('.') + it.key());
                 return false;
+            }
+        }
         return true;
     }
     default:
-        if (why)
-            *why = path + QStringLiteral(": ") + QString::fromLatin1(v.metaType().name());
+        kind = QString::fromLatin1(v.metaType().name());
         return false;
     }
 }
@@ -45,7 +48,12 @@ bool check(const QVariant &v, const QString &path, QString *why)
 
 bool isChannelValue(const QVariant &value, QString *why)
 {
-    return check(value, QStringLiteral("$"), why);
+    QString where, kind;
+    if (check(value, where, kind))
+        return true;
+    if (why)
+        *why = QLatin1Char('$') + where + QStringLiteral(": ") + kind;
+    return false;
 }
 
 bool isStringMap(const QVariant &value)

@@ -134,10 +134,12 @@ void ChunkWriter::drainStreaming()
             peak = std::max(peak, first[i] == -32768 ? 32767 : std::abs(int(first[i])));
         const float amplitude = float(peak) / 32767.0f;
         const float db = amplitude > 0 ? 20.0f * std::log10(amplitude) : -160.0f;
-        post(QStringLiteral("onAudioData"), {{QStringLiteral("audioData"), littleEndian(first, block)},
-                                              {QStringLiteral("sessionId"), m_sessionId}});
-        post(QStringLiteral("onAmplitude"), {{QStringLiteral("amplitude"), double(amplitude)},
-                                              {QStringLiteral("db"), double(db)}});
+        // One hand-over to the main thread for both events of a block, in their order.
+        post({{QStringLiteral("onAudioData"),
+               QVariantMap{{QStringLiteral("audioData"), littleEndian(first, block)},
+                           {QStringLiteral("sessionId"), m_sessionId}}},
+              {QStringLiteral("onAmplitude"),
+               QVariantMap{{QStringLiteral("amplitude"), double(amplitude)}, {QStringLiteral("db"), double(db)}}}});
         taken += block;
     }
     m_streamBuffer.erase(m_streamBuffer.begin(), m_streamBuffer.begin() + qsizetype(taken));
@@ -182,8 +184,8 @@ void ChunkWriter::persist(const std::vector<int16_t> &samples)
         qWarning().noquote() << QStringLiteral("ChunkWriter: failed to write chunk %1 — %2").arg(chunkId, error);
         return;
     }
-    post(QStringLiteral("onChunkReady"), {{QStringLiteral("chunkId"), chunkId},
-                                           {QStringLiteral("sessionId"), m_sessionId}});
+    post({{QStringLiteral("onChunkReady"),
+           QVariantMap{{QStringLiteral("chunkId"), chunkId}, {QStringLiteral("sessionId"), m_sessionId}}}});
 }
 
 void ChunkWriter::switchSession(const QString &sessionId)
@@ -203,14 +205,15 @@ void ChunkWriter::switchSession(const QString &sessionId)
     m_directory = directory;
 }
 
-void ChunkWriter::post(const QString &method, const QVariantMap &arguments)
+void ChunkWriter::post(std::vector<std::pair<QString, QVariantMap>> events)
 {
     engine::Messenger *messenger = m_channel.messenger();
     if (!messenger)
         return;
     // Queued to the messenger's (main) thread; dropped if the messenger goes first.
-    QMetaObject::invokeMethod(messenger, [channel = m_channel, method, arguments] {
-        channel.invokeMethod(method, arguments);
+    QMetaObject::invokeMethod(messenger, [channel = m_channel, events = std::move(events)] {
+        for (const auto &[method, arguments] : events)
+            channel.invokeMethod(method, arguments);
     }, Qt::QueuedConnection);
 }
 

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mirel::host {
@@ -66,7 +67,8 @@ private:
     void persist(const std::vector<int16_t> &samples);
     void switchSession(const QString &sessionId);
     qint64 nextChunkId();
-    void post(const QString &method, const QVariantMap &arguments);
+    // Sends the events, in order, from the main thread.
+    void post(std::vector<std::pair<QString, QVariantMap>> events);
 
     engine::MethodChannel m_channel;
     Clock &m_clock;

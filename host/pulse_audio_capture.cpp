@@ -11,7 +11,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace mirel::host {
 
@@ -258,11 +260,68 @@ struct PulseConnection {
     }
 };
 
+// The audio one pass of a source's loop reads, handed on in one piece when the pass is over: the
+// server can send a pass's audio as several packets, each with its own read callback, and every
+// hand-over wakes the mixer and the writer. A defer event of the loop runs the hand-over after the
+// pass; a pause, a stop or a closed stream hands on what is held at once (lock held). Touched on
+// the audio thread, or elsewhere with the loop locked.
+struct ReadBatch {
+    using HandOn = std::function<void(const void *data, size_t bytes)>;
+
+    // Lock held.
+    void open(pa_threaded_mainloop *loop, HandOn onBytes)
+    {
+        close();
+        handOn = std::move(onBytes);
+        api = pa_threaded_mainloop_get_api(loop);
+        event = api->defer_new(api, [](pa_mainloop_api *, pa_defer_event *, void *self) {
+            static_cast<ReadBatch *>(self)->flush();
+        }, this);
+        if (event)
+            api->defer_enable(event, 0);
+    }
+
+    void add(const void *data, size_t size)
+    {
+        const auto *first = static_cast<const char *>(data);
+        bytes.insert(bytes.end(), first, first + size);
+        if (event)
+            api->defer_enable(event, 1);
+        else
+            flush(); // no defer event: hand on at once
+    }
+
+    void flush()
+    {
+        if (event)
+            api->defer_enable(event, 0);
+        if (bytes.empty())
+            return;
+        if (handOn)
+            handOn(bytes.data(), bytes.size());
+        bytes.clear(); // keeps its capacity for the next pass
+    }
+
+    // Hands on what is held and lets the event go (lock held).
+    void close()
+    {
+        flush();
+        if (event)
+            api->defer_free(event);
+        event = nullptr;
+        handOn = {};
+    }
+
+    std::vector<char> bytes;
+    pa_mainloop_api *api = nullptr;
+    pa_defer_event *event = nullptr;
+    HandOn handOn;
+};
+
 namespace {
-// Reads every fragment the stream holds and hands the data on, counting it through `cursor`:
-// nothing past the end a drain set is handed on (audio thread).
-template <typename Handle>
-void readAll(pa_stream *stream, engine::RecordCursor &cursor, Handle &&handle)
+// Reads every fragment the stream holds into `batch`, counting it through `cursor`: nothing past
+// the end a drain set is kept (audio thread).
+void readAll(pa_stream *stream, engine::RecordCursor &cursor, ReadBatch &batch)
 {
     while (pa_stream_readable_size(stream) > 0) {
         const void *data = nullptr;
@@ -273,7 +332,7 @@ void readAll(pa_stream *stream, engine::RecordCursor &cursor, Handle &&handle)
             return;
         const size_t keep = cursor.take(bytes);
         if (data && keep > 0) // null with bytes: a hole, skipped
-            handle(data, keep);
+            batch.add(data, keep);
         pa_stream_drop(stream);
     }
 }
@@ -319,6 +378,7 @@ struct MicrophoneCapture::Shared {
     pa_sample_spec spec{};
     pa_stream *stream = nullptr;   // lock held
     engine::RecordCursor cursor;   // the stream's reading; lock held
+    ReadBatch batch;               // one pass's audio; lock held
     std::string source;            // the default source the stream was opened on; lock held
     std::function<void()> changed; // posts a configuration change to the main thread
 
@@ -362,16 +422,17 @@ void MicrophoneCapture::openStream()
         "Mirel microphone", shared->spec, names.defaultSource.c_str(), uint32_t(pa_usec_to_bytes(kFragmentUsec, &shared->spec)),
         [](pa_stream *s, size_t, void *data) {
             auto *self = static_cast<Shared *>(data);
-            readAll(s, self->cursor, [self](const void *bytes, size_t size) {
-                if (self->paused.load())
-                    return;
-                const auto *first = static_cast<const float *>(bytes);
-                std::vector<float> samples(first, first + size / sizeof(float));
-                if (!samples.empty() && self->onFrames)
-                    self->onFrames(std::move(samples));
-            });
+            readAll(s, self->cursor, self->batch);
         },
         shared);
+    shared->batch.open(m_connection->loop, [shared](const void *bytes, size_t size) {
+        if (shared->paused.load())
+            return;
+        const auto *first = static_cast<const float *>(bytes);
+        std::vector<float> samples(first, first + size / sizeof(float));
+        if (!samples.empty() && shared->onFrames)
+            shared->onFrames(std::move(samples));
+    });
     pa_stream_set_moved_callback(stream, [](pa_stream *, void *data) { static_cast<Shared *>(data)->changed(); }, shared);
     pa_stream_set_suspended_callback(stream, [](pa_stream *s, void *data) {
         if (pa_stream_is_suspended(s) == 1)
@@ -394,6 +455,7 @@ void MicrophoneCapture::closeStream()
     if (!m_connection)
         return;
     PaLock lock(m_connection->loop);
+    m_shared->batch.close();
     PulseConnection::dropStream(m_shared->stream);
 }
 
@@ -403,6 +465,7 @@ void MicrophoneCapture::drainStream()
 {
     if (m_shared->stream && !m_shared->paused.load())
         engine::drainRecordStream(m_connection->loop, m_shared->stream, m_shared->cursor);
+    m_shared->batch.flush(); // what the drain read, before a pause keeps it back
 }
 
 void MicrophoneCapture::stop()
@@ -502,6 +565,7 @@ struct SystemAudioTap::Shared {
     TapInputProcessor input;
     pa_stream *stream = nullptr; // lock held
     engine::RecordCursor cursor; // the stream's reading; lock held
+    ReadBatch batch;             // one pass's audio; lock held
     std::string sink;            // the output whose monitor is recorded; lock held
     std::function<void()> sinkChanged;
 
@@ -557,11 +621,11 @@ void SystemAudioTap::openStream()
     shared->stream = m_connection->record("Mirel system audio", spec, sink.monitor.c_str(), fragment,
                                           [](pa_stream *s, size_t, void *data) {
                                               auto *self = static_cast<Shared *>(data);
-                                              readAll(s, self->cursor, [self](const void *bytes, size_t size) {
-                                                  self->input.handleInput(bytes, size);
-                                              });
+                                              readAll(s, self->cursor, self->batch);
                                           },
                                           shared);
+    shared->batch.open(m_connection->loop,
+                       [shared](const void *bytes, size_t size) { shared->input.handleInput(bytes, size); });
     shared->sink = names.defaultSink;
 }
 
@@ -570,6 +634,7 @@ void SystemAudioTap::closeStream()
     if (!m_connection)
         return;
     PaLock lock(m_connection->loop);
+    m_shared->batch.close();
     PulseConnection::dropStream(m_shared->stream);
 }
 
@@ -591,6 +656,7 @@ void SystemAudioTap::drainStream()
 {
     if (m_shared->stream && !m_shared->input.paused())
         engine::drainRecordStream(m_connection->loop, m_shared->stream, m_shared->cursor);
+    m_shared->batch.flush(); // what the drain read, before a pause keeps it back
 }
 
 void SystemAudioTap::stop()

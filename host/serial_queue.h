@@ -2,12 +2,19 @@
 // A serial work queue on its own named thread: work runs one item at a time in the order it was
 // queued. The capture pipeline's mixer and chunk writer each own one, so the audio threads only
 // queue work and never mix, convert or touch the disk.
+//
+// The thread waits on a condition variable, not on an event loop: handing it a batch of audio
+// costs one futex wake, where a posted event woke an event dispatcher through an eventfd and a
+// poll. Work that needs a Qt event loop (timers, queued signals to objects living here) does not
+// belong on it.
 
-#include <QObject>
 #include <QString>
-#include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace mirel::host {
 
@@ -23,14 +30,19 @@ public:
     // Queues `work` and returns at once.
     void async(std::function<void()> work);
     // Runs `work` after everything queued before it and waits for it (runs it at once when
-    // called on the queue's own thread).
+    // called on the queue's own thread). An exception `work` throws comes out of sync().
     void sync(const std::function<void()> &work);
-    bool isCurrent() const { return QThread::currentThread() == &m_thread; }
+    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:
+    void run();
+
     QString m_label;
-    QThread m_thread;
-    QObject *m_context = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_work; // guarded by m_mutex
+    bool m_ending = false;                    // guarded by m_mutex
+    std::thread m_thread;                     // last: starts once the state above exists
 };
 
 } // namespace mirel::host

@@ -9,8 +9,8 @@
 #
 # With --runs N (and --seconds S, default 20) it records N times S seconds, each run with a fresh
 # capture and parec, and prints for each run and as medians: the capture's CPU from its launch
-# (start-up included), its CPU after the first 5 s (steady), the parec's over the same spans and
-# the two ratios.
+# (start-up included, in clock ticks), its CPU after the first 5 s (steady, from the scheduler's
+# nanosecond count), the parec's over the same spans and the two ratios.
 #
 # Everything runs against a private PulseAudio server of its own (runtime folder under /tmp): a
 # 24 kHz mono "microphone" (a null sink's monitor remapped as the default source) and a 44.1 kHz
@@ -80,7 +80,11 @@ sleep infinity >"$work/commands" &
 pids+=($!)
 
 ticks=$(getconf CLK_TCK)
+# CPU seconds of a process since its launch, threads that ended included (clock ticks: 10 ms steps).
 cpu() { awk -v t="$ticks" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$1/stat"; }
+# CPU seconds its live threads have run, to the nanosecond (the scheduler's own count): for spans
+# of a few seconds, where 10 ms steps would be most of the figure.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
 rss() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # Microseconds since the epoch, for waits that start from a process's launch.
 now_us() { date +%s%6N; }
@@ -128,13 +132,15 @@ if [ "$runs" -gt 0 ]; then
         start_all "bench$run"
         sleep_until_us $(( launched + warm * 1000000 ))
         alive
-        c0=$(cpu "$capture") p0=$(awk -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" 'BEGIN { print a + b }')
+        c0=$(cpu_ns "$capture") p0=$(awk -v a="$(cpu_ns "$mic")" -v b="$(cpu_ns "$monitor")" 'BEGIN { print a + b }')
         sleep_until_us $(( launched + seconds * 1000000 ))
         alive
-        c1=$(cpu "$capture") p1=$(awk -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" 'BEGIN { print a + b }')
-        awk -v run="$run" -v s="$seconds" -v w="$warm" -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" 'BEGIN {
+        c1=$(cpu_ns "$capture") p1=$(awk -v a="$(cpu_ns "$mic")" -v b="$(cpu_ns "$monitor")" 'BEGIN { print a + b }')
+        cl=$(cpu "$capture") pl=$(awk -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" 'BEGIN { print a + b }')
+        awk -v run="$run" -v s="$seconds" -v w="$warm" -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" \
+            -v cl="$cl" -v pl="$pl" 'BEGIN {
             m = s / 60; sm = (s - w) / 60
-            printf "%-4s %14.3f %14.3f %8.2f %14.3f %14.3f %8.2f\n", run, c1 / m, p1 / m, c1 / p1,
+            printf "%-4s %14.3f %14.3f %8.2f %14.3f %14.3f %8.2f\n", run, cl / m, pl / m, cl / pl,
                    (c1 - c0) / sm, (p1 - p0) / sm, (c1 - c0) / (p1 - p0)
         }' | tee -a "$results"
         stop_all >/dev/null

@@ -97,18 +97,28 @@ private slots:
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("null") << QVariant() << true;
-        QTest::newRow("nested map") << QVariant(QVariantMap{{"a", QVariantList{true, qint64(1)}}}) << true;
-        QTest::newRow("object") << QVariant::fromValue<QObject *>(this) << false;
-        QTest::newRow("date") << QVariant(QDateTime::currentDateTime()) << false;
-        QTest::newRow("date inside map") << QVariant(QVariantMap{{"when", QDate(2026, 1, 1)}}) << false;
-        QTest::newRow("hash") << QVariant(QVariantHash{{"a", 1}}) << false;
+        QTest::addColumn<QString>("why"); // where the first value that is not plain data is
+        QTest::newRow("null") << QVariant() << true << QString();
+        QTest::newRow("nested map") << QVariant(QVariantMap{{"a", QVariantList{true, qint64(1)}}}) << true << QString();
+        QTest::newRow("object") << QVariant::fromValue<QObject *>(this) << false << "$: QObject*";
+        QTest::newRow("date") << QVariant(QDateTime::currentDateTime()) << false << "$: QDateTime";
+        QTest::newRow("date inside map") << QVariant(QVariantMap{{"when", QDate(2026, 1, 1)}}) << false
+                                         << "$.when: QDate";
+        QTest::newRow("deep in lists and maps")
+            << QVariant(QVariantMap{{"a", true},
+                                    {"state", QVariantList{qint64(1), QVariantMap{{"ok", QString("x")}},
+                                                           QVariantMap{{"b", qint64(2)}, {"when", QTime(9, 30)}}}}})
+            << false << "$.state[2].when: QTime";
+        QTest::newRow("hash") << QVariant(QVariantHash{{"a", 1}}) << false << "$: QVariantHash";
     }
     void refusesValuesThatAreNotPlainData()
     {
         QFETCH(QVariant, value);
         QFETCH(bool, accepted);
-        QCOMPARE(isChannelValue(value), accepted);
+        QFETCH(QString, why);
+        QString said;
+        QCOMPARE(isChannelValue(value, &said), accepted);
+        QCOMPARE(said, why);
         Messenger m(QStringLiteral("e"));
         MethodChannel host(&m, QStringLiteral("c"), Side::Host);
         MethodChannel logic(&m, QStringLiteral("c"), Side::Logic);

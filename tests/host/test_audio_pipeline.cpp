@@ -7,13 +7,17 @@
 #include "host/audio_mixer.h"
 #include "host/audio_sources.h"
 #include "host/chunk_writer.h"
+#include "host/serial_queue.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 using namespace mirel;
 using namespace mirel::host;
@@ -300,6 +304,67 @@ private slots:
         QVERIFY2(log.all().contains(QStringLiteral("ChunkWriter: failed to write chunk %1 — ").arg(rig.nowMs() + 1)),
                  qPrintable(log.all()));
         QCOMPARE(rig.peer.only(QStringLiteral("onChunkReady")).size(), size_t(1));
+    }
+
+    // --- serial queue --------------------------------------------------------------------------
+
+    // Two audio threads queue at once: each one's work runs in its order, one item at a time, and
+    // what is still queued when the queue goes runs before its thread ends.
+    void aSerialQueueRunsEverythingInOrderOnItsThread()
+    {
+        constexpr int kEach = 5000;
+        std::vector<int> ran; // touched only on the queue's thread
+        std::atomic<int> running{0};
+        std::atomic<bool> overlapped{false};
+        QString threadName;
+        {
+            SerialQueue queue(QStringLiteral("mirel.test.q"));
+            const auto produce = [&](int first) {
+                for (int i = first; i < first + kEach; ++i)
+                    queue.async([&, i] {
+                        if (running.fetch_add(1) != 0)
+                            overlapped = true;
+                        ran.push_back(i);
+                        running.fetch_sub(1);
+                    });
+            };
+            std::thread a(produce, 0), b(produce, kEach);
+            a.join();
+            b.join();
+            queue.async([&] { threadName = QThread::currentThread()->objectName(); });
+        } // the queue's destructor runs what is left
+        QCOMPARE(int(ran.size()), 2 * kEach);
+        QVERIFY(!overlapped);
+        int lastA = -1, lastB = kEach - 1;
+        for (const int i : ran) {
+            int &last = i < kEach ? lastA : lastB;
+            QCOMPARE(i, last + 1);
+            last = i;
+        }
+        QCOMPARE(threadName, QStringLiteral("mirel.test.q"));
+    }
+
+    // sync() waits for the work queued before it, hands back what the work throws, and runs at once
+    // when called from the queue's own work (waiting there would never end).
+    void aSerialQueueSyncWaitsAndHandsBackFailures()
+    {
+        SerialQueue queue(QStringLiteral("mirel.test.q"));
+        std::atomic<bool> slowDone{false};
+        queue.async([&] {
+            QThread::msleep(50);
+            slowDone = true;
+        });
+        queue.sync([] {});
+        QVERIFY(slowDone);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, queue.sync([] { throw std::runtime_error("disk full"); }));
+        bool current = false, inner = false;
+        queue.sync([&] {
+            current = queue.isCurrent();
+            queue.sync([&] { inner = true; });
+        });
+        QVERIFY(current);
+        QVERIFY(inner);
+        QVERIFY(!queue.isCurrent());
     }
 
     // --- mixer ---------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -67,10 +68,10 @@ Json toJson(const QVariant &value)
     }
 }
 
+// Buffered: the lines of one pass of the event loop go out together when it is about to wait.
 void printLine(const Json &line)
 {
     std::fputs((line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n").c_str(), stdout);
-    std::fflush(stdout);
 }
 
 void printEvent(const engine::MethodCall &call)
@@ -173,6 +174,10 @@ int capture(QCoreApplication &app, const Options &options, const QString &dataRo
             finish(status);
         });
     };
+
+    // Every line printed by the time the loop waits is out, in one write.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+                     [] { std::fflush(stdout); });
 
     QuitSignals signals_;
     if (!signals_.watch([&] { stop(); }))

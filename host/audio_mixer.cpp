@@ -10,12 +10,17 @@ namespace mirel::host {
 
 namespace {
 constexpr double kStallSeconds = 5.0;
+// A feed that cannot complete a pair of the two sources' audio does not wake the mixer: it is
+// mixed when the other source's feed wakes it, or after this long (a stalled source).
+constexpr std::chrono::milliseconds kUnhurried(200);
+constexpr unsigned kMicBit = 1;
+constexpr unsigned kSysBit = 2;
 }
 
 AudioMixer::AudioMixer(double sampleRate, Sink sink)
     : m_sink(std::move(sink))
     , m_stallLimit(std::max<qint64>(1, qint64(sampleRate * kStallSeconds)))
-    , m_queue(QStringLiteral("mirel.audio.mixer"))
+    , m_queue(QStringLiteral("mirel.audio.mixer"), kUnhurried)
 {
 }
 
@@ -29,14 +34,24 @@ AudioMixer::AudioMixer(double sampleRate, std::shared_ptr<ChunkWriter> writer)
 
 AudioMixer::~AudioMixer() = default;
 
-void AudioMixer::feedMicrophone(std::vector<float> samples)
-{
-    m_queue.async([this, samples = std::move(samples)]() mutable { feed(m_mic, std::move(samples)); });
-}
+void AudioMixer::feedMicrophone(std::vector<float> samples) { queueFeed(kMicBit, m_mic, std::move(samples)); }
 
-void AudioMixer::feedSystem(std::vector<float> samples)
+void AudioMixer::feedSystem(std::vector<float> samples) { queueFeed(kSysBit, m_sys, std::move(samples)); }
+
+// The sources deliver in turn, each about every 100 ms: only the feed that finds the other
+// source's audio waiting wakes the mixer, so it runs once a round instead of once a feed.
+void AudioMixer::queueFeed(unsigned bit, Side &side, std::vector<float> samples)
 {
-    m_queue.async([this, samples = std::move(samples)]() mutable { feed(m_sys, std::move(samples)); });
+    const unsigned other = bit == kMicBit ? kSysBit : kMicBit;
+    const bool otherWaits = (m_waiting.fetch_or(bit) & other) != 0;
+    auto work = [this, bit, &side, samples = std::move(samples)]() mutable {
+        m_waiting.fetch_and(~bit);
+        feed(side, std::move(samples));
+    };
+    if (otherWaits)
+        m_queue.async(std::move(work));
+    else
+        m_queue.asyncUnhurried(std::move(work));
 }
 
 void AudioMixer::afterQueued(std::function<void()> work) { m_queue.async(std::move(work)); }

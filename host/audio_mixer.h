@@ -9,10 +9,12 @@
 // than them are mixed over silence, and both line up again.
 //
 // The feeds are called on the audio threads and only queue work; buffers live on the mixer's
-// serial queue "mirel.audio.mixer".
+// serial queue "mirel.audio.mixer". A feed wakes the queue only when the other source has a feed
+// waiting too (a pair can be mixed); otherwise it waits for that feed, or at most 200 ms.
 
 #include "host/serial_queue.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,6 +48,7 @@ private:
         std::vector<float> buffer;
         qint64 debt = 0; // samples of this side mixed as silence during its stall
     };
+    void queueFeed(unsigned bit, Side &side, std::vector<float> samples);
     void feed(Side &side, std::vector<float> samples);
     void drain();
 
@@ -55,6 +58,7 @@ private:
     Side m_mic;
     Side m_sys;
     Side *m_stalledSide = nullptr; // logged, until it delivers again
+    std::atomic<unsigned> m_waiting{0}; // a bit per source with a feed queued and not yet mixed
     SerialQueue m_queue;
 };
 

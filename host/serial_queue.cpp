@@ -8,7 +8,8 @@
 
 namespace mirel::host {
 
-SerialQueue::SerialQueue(const QString &label) : m_label(label), m_thread([this] { run(); })
+SerialQueue::SerialQueue(const QString &label, std::chrono::milliseconds unhurriedLimit)
+    : m_label(label), m_unhurriedLimit(unhurriedLimit), m_thread([this] { run(); })
 {
     // The thread's name for the system (ps, top, a debugger), cut to its 15 bytes.
     pthread_setname_np(m_thread.native_handle(), label.toUtf8().left(15).constData());
@@ -26,15 +27,26 @@ SerialQueue::~SerialQueue()
 
 void SerialQueue::async(std::function<void()> work)
 {
-    bool wasIdle;
+    bool wanted;
     {
         std::lock_guard lock(m_mutex);
-        wasIdle = m_work.empty();
+        wanted = m_wanted;
+        m_wanted = true;
         m_work.push_back(std::move(work));
     }
-    // The thread only sleeps with nothing queued: a busy one finds the new work on its own.
-    if (wasIdle)
+    // Once wanted, the thread finds the work before it waits again: no second wake.
+    if (!wanted)
         m_wake.notify_one();
+}
+
+void SerialQueue::asyncUnhurried(std::function<void()> work)
+{
+    if (m_unhurriedLimit <= std::chrono::milliseconds::zero()) {
+        async(std::move(work));
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_work.push_back(std::move(work));
 }
 
 void SerialQueue::sync(const std::function<void()> &work)
@@ -64,9 +76,17 @@ void SerialQueue::run()
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return !m_work.empty() || m_ending; });
-            if (m_work.empty())
-                return; // ending, and everything queued has run
+            const auto woken = [this] { return m_wanted || m_ending; };
+            if (m_unhurriedLimit > std::chrono::milliseconds::zero())
+                m_wake.wait_for(lock, m_unhurriedLimit, woken);
+            else
+                m_wake.wait(lock, woken);
+            m_wanted = false;
+            if (m_work.empty()) {
+                if (m_ending)
+                    return; // everything queued has run
+                continue;
+            }
             batch.swap(m_work);
         }
         for (std::function<void()> &work : batch)

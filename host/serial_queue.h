@@ -7,9 +7,14 @@
 // costs one futex wake, where a posted event woke an event dispatcher through an eventfd and a
 // poll. Work that needs a Qt event loop (timers, queued signals to objects living here) does not
 // belong on it.
+//
+// A queue made with an unhurried limit also takes work that does not wake it (asyncUnhurried):
+// that work runs with the next work that does, or at the latest after the limit, since such a
+// queue's thread looks for work at least that often, even when it has none.
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,7 +25,7 @@ namespace mirel::host {
 
 class SerialQueue {
 public:
-    explicit SerialQueue(const QString &label);
+    explicit SerialQueue(const QString &label, std::chrono::milliseconds unhurriedLimit = {});
     // Runs everything queued so far, then ends the thread.
     ~SerialQueue();
     SerialQueue(const SerialQueue &) = delete;
@@ -29,6 +34,8 @@ public:
     const QString &label() const { return m_label; }
     // Queues `work` and returns at once.
     void async(std::function<void()> work);
+    // Queues `work` without waking the thread (a queue without an unhurried limit wakes anyway).
+    void asyncUnhurried(std::function<void()> work);
     // Runs `work` after everything queued before it and waits for it (runs it at once when
     // called on the queue's own thread). An exception `work` throws comes out of sync().
     void sync(const std::function<void()> &work);
@@ -38,9 +45,11 @@ private:
     void run();
 
     QString m_label;
+    const std::chrono::milliseconds m_unhurriedLimit;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_work; // guarded by m_mutex
+    bool m_wanted = false;                    // work that wakes the thread is queued; guarded by m_mutex
     bool m_ending = false;                    // guarded by m_mutex
     std::thread m_thread;                     // last: starts once the state above exists
 };

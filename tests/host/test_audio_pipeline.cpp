@@ -46,6 +46,11 @@ struct MixSink {
     std::mutex lock;
     std::vector<float> samples;
     int batches = 0;
+    size_t size()
+    {
+        std::lock_guard guard(lock);
+        return samples.size();
+    }
     AudioMixer::Sink sink()
     {
         return [this](std::vector<float> batch) {
@@ -367,6 +372,43 @@ private slots:
         QVERIFY(!queue.isCurrent());
     }
 
+    // Unhurried work does not wake the thread: it runs with the next work that does, in its
+    // place in the order, or by itself once the queue's limit has passed.
+    void aSerialQueueRunsUnhurriedWorkWithTheNextWakeOrAfterItsLimit()
+    {
+        using namespace std::chrono_literals;
+        std::mutex lock;
+        std::vector<int> ran;
+        const auto record = [&](int i) {
+            return [&, i] {
+                std::lock_guard guard(lock);
+                ran.push_back(i);
+            };
+        };
+        const auto seen = [&] {
+            std::lock_guard guard(lock);
+            return ran;
+        };
+        SerialQueue queue(QStringLiteral("mirel.test.q"), 300ms);
+        QThread::msleep(20); // the thread is waiting now
+        queue.asyncUnhurried(record(1));
+        queue.asyncUnhurried(record(2));
+        queue.async(record(3));
+        QTRY_COMPARE_WITH_TIMEOUT(seen(), (std::vector<int>{1, 2, 3}), 250);
+
+        QElapsedTimer waited;
+        waited.start();
+        queue.asyncUnhurried(record(4));
+        QTRY_COMPARE_WITH_TIMEOUT(seen().size(), size_t(4), 2000);
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+
+        // Without a limit nothing waits.
+        SerialQueue plain(QStringLiteral("mirel.test.p"));
+        bool ranPlain = false;
+        plain.asyncUnhurried([&] { ranPlain = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ranPlain, 250);
+    }
+
     // --- mixer ---------------------------------------------------------------------------------
 
     void mixingWaitsForBothSources()
@@ -400,6 +442,20 @@ private slots:
         rig.peer.settle();
         QVERIFY(rig.peer.calls.empty());
         QVERIFY(rig.files("s1").isEmpty());
+    }
+
+    // A source alone never wakes the mixer by its feeds (it waits for the other source's), yet a
+    // stall is still mixed over silence without anyone asking: the mixer looks for work by itself.
+    void aStalledSourceIsMixedWithoutAWake()
+    {
+        test::LogCapture log;
+        MixSink out;
+        AudioMixer mixer(100, out.sink()); // the bound: 500 samples
+        for (int i = 0; i < 9; ++i)
+            mixer.feedMicrophone(filled(100, 0.5f));
+        // 900 on the microphone: the 400 beyond the bound go out over silence.
+        QTRY_COMPARE_WITH_TIMEOUT(out.size(), size_t(400), 2000);
+        QVERIFY(log.all().contains(QStringLiteral("system audio stalled")));
     }
 
     void aStalledSourceIsMixedWithSilenceAndCaughtUp()

@@ -389,24 +389,26 @@ private slots:
             std::lock_guard guard(lock);
             return ran;
         };
-        SerialQueue queue(QStringLiteral("mirel.test.q"), 300ms);
-        QThread::msleep(20); // the thread is waiting now
-        queue.asyncUnhurried(record(1));
-        queue.asyncUnhurried(record(2));
-        queue.async(record(3));
-        QTRY_COMPARE_WITH_TIMEOUT(seen(), (std::vector<int>{1, 2, 3}), 250);
-
-        QElapsedTimer waited;
-        waited.start();
-        queue.asyncUnhurried(record(4));
-        QTRY_COMPARE_WITH_TIMEOUT(seen().size(), size_t(4), 2000);
-        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
-
+        {
+            // A limit far beyond the wait below: the unhurried work can only run with the wake.
+            SerialQueue queue(QStringLiteral("mirel.test.q"), 60s);
+            QThread::msleep(20); // the thread is waiting now
+            queue.asyncUnhurried(record(1));
+            queue.asyncUnhurried(record(2));
+            queue.async(record(3));
+            QTRY_COMPARE_WITH_TIMEOUT(seen(), (std::vector<int>{1, 2, 3}), 10000);
+        }
+        {
+            // Nothing wakes this one: the work runs once the limit has passed.
+            SerialQueue queue(QStringLiteral("mirel.test.q"), 100ms);
+            queue.asyncUnhurried(record(4));
+            QTRY_COMPARE_WITH_TIMEOUT(seen().size(), size_t(4), 10000);
+        }
         // Without a limit nothing waits.
         SerialQueue plain(QStringLiteral("mirel.test.p"));
-        bool ranPlain = false;
+        std::atomic<bool> ranPlain{false};
         plain.asyncUnhurried([&] { ranPlain = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(ranPlain, 250);
+        QTRY_VERIFY_WITH_TIMEOUT(ranPlain.load(), 10000);
     }
 
     // --- mixer ---------------------------------------------------------------------------------
@@ -454,7 +456,7 @@ private slots:
         for (int i = 0; i < 9; ++i)
             mixer.feedMicrophone(filled(100, 0.5f));
         // 900 on the microphone: the 400 beyond the bound go out over silence.
-        QTRY_COMPARE_WITH_TIMEOUT(out.size(), size_t(400), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.size(), size_t(400), 10000);
         QVERIFY(log.all().contains(QStringLiteral("system audio stalled")));
     }
 

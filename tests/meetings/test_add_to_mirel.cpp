@@ -309,9 +309,12 @@ private slots:
             OverlayContent{QUrl(QStringLiteral("qrc:/Mirel/qml/pages/meetings/AddToMirelContent.qml")),
                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(rig.model.get())}}},
             SheetStyle{16});
-        rig.model->setPorts(AddToMirelPorts{[&rig, entry] {
+        // The entry deletes itself once finished, so whether it finished is read right there.
+        bool entryFinished = false;
+        rig.model->setPorts(AddToMirelPorts{[&rig, entry, &entryFinished] {
                                                 ++rig.closes;
                                                 entry->close(true);
+                                                entryFinished = entry->isFinished();
                                             },
                                             {}});
         QQuickItem *field = nullptr;
@@ -338,7 +341,7 @@ private slots:
 
         QMetaObject::invokeMethod(kit.find(QStringLiteral("joinMeetingButton")), "clicked");
         QTRY_COMPARE(rig.closes, 1);
-        QVERIFY(entry->isFinished());
+        QVERIFY(entryFinished);
         const Json body = rig.lastCreateBody();
         QCOMPARE(text(body["meeting_link"]), QStringLiteral("https://meet.google.com/abc-defg-hij"));
         QCOMPARE(text(body["start_time"]), QStringLiteral("2026-01-06T09:00:00Z"));

@@ -260,6 +260,8 @@ struct PulseConnection {
     }
 };
 
+namespace {
+
 // The audio one pass of a source's loop reads, handed on in one piece when the pass is over: the
 // server can send a pass's audio as several packets, each with its own read callback, and every
 // hand-over wakes the mixer and the writer. A defer event of the loop runs the hand-over after the
@@ -318,7 +320,6 @@ struct ReadBatch {
     HandOn handOn;
 };
 
-namespace {
 // Reads every fragment the stream holds into `batch`, counting it through `cursor`: nothing past
 // the end a drain set is kept (audio thread).
 void readAll(pa_stream *stream, engine::RecordCursor &cursor, ReadBatch &batch)

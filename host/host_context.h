@@ -25,13 +25,17 @@ struct HostContext {
     std::function<void(engine::Engine &, QWindow *)> registerFacilities;
     // The tray's status item; none: the desktop's (QSystemTrayIcon). Tests give a fake.
     std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+    // Starts a panel engine's entry; none: at once (queued). The shell holds them back until
+    // the main window's first frame; a panel shown before then starts its own (PanelWindow).
+    std::function<void(engine::Engine &)> startPanelEngine;
 };
 
 // Registers the Qt facilities (window bound to `window`, primary screen).
 void registerPlatformFacilities(engine::Engine &engine, QWindow *window);
 
 // A panel engine with its panel window, made in the fixed order: the engine, its entry started
-// (queued, so it runs after this set-up), the panel, the facilities.
+// (queued, so it runs after this set-up) or handed to the context's starter, the panel, the
+// facilities.
 template <typename Panel>
 struct PanelEngine {
     std::unique_ptr<engine::Engine> engine;
@@ -44,7 +48,10 @@ PanelEngine<Panel> makePanelEngine(const HostContext &context, const QString &na
 {
     PanelEngine<Panel> made;
     made.engine = std::make_unique<engine::Engine>(name, entry, *context.entries);
-    made.engine->run();
+    if (context.startPanelEngine)
+        context.startPanelEngine(*made.engine);
+    else
+        made.engine->run();
     made.panel = new Panel(*made.engine);
     if (context.registerFacilities)
         context.registerFacilities(*made.engine, made.panel.data());

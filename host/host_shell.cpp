@@ -10,6 +10,8 @@
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
 
+#include <utility>
+
 namespace mirel::host {
 
 HostShell::HostShell(const engine::EntryTable &entries, Clock &clock,
@@ -20,6 +22,7 @@ HostShell::HostShell(const engine::EntryTable &entries, Clock &clock,
     m_context.clock = &clock;
     m_context.registerFacilities = registerFacilities ? std::move(registerFacilities)
                                                       : std::function(registerPlatformFacilities);
+    m_context.startPanelEngine = [this](engine::Engine &engine) { m_heldPanels.append(&engine); };
 }
 
 HostShell::~HostShell()
@@ -58,7 +61,20 @@ void HostShell::start()
     if (!MeetingDetectedPanel::shared())
         m_owners.emplace_back(MeetingDetectedPanel::registerWith(m_context, *m_mainEngine));
 
+    connect(m_mainWindow.data(), &QQuickWindow::frameSwapped, this, &HostShell::startHeldPanels,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    m_panelStartLimit = m_context.clock->schedule(kPanelStartLimit, false, [this] { startHeldPanels(); });
     m_mainWindow->show();
+}
+
+void HostShell::startHeldPanels()
+{
+    m_panelStartLimit.reset();
+    const auto held = std::exchange(m_heldPanels, {});
+    for (const QPointer<engine::Engine> &engine : held) {
+        if (engine)
+            engine->run();
+    }
 }
 
 engine::LinkFacility *HostShell::mainLinks() const

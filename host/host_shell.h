@@ -8,7 +8,9 @@
 #include "host/host_context.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <chrono>
 #include <memory>
 
 #include "host/main_flutter_window.h"
@@ -29,8 +31,12 @@ public:
               QObject *parent = nullptr);
     ~HostShell() override;
 
-    // The start-up sequence. Engines run their entries from the next turn of the event loop.
+    // The start-up sequence. The main engine runs its entry from the next turn of the event loop;
+    // the hidden panels' engines once the main window has swapped its first frame (at the latest
+    // kPanelStartLimit after start(), or when a panel is shown), so building them does not hold
+    // up the window the user waits for.
     void start();
+    static constexpr std::chrono::milliseconds kPanelStartLimit{2000};
     // Before start(): where the tray's status item comes from (tests give a fake).
     void setStatusItemFactory(std::function<std::unique_ptr<StatusItem>()> make)
     {
@@ -52,7 +58,11 @@ signals:
     void quitRequested();
 
 private:
+    void startHeldPanels();
+
     HostContext m_context;
+    QList<QPointer<engine::Engine>> m_heldPanels;
+    std::unique_ptr<ClockTimer> m_panelStartLimit;
     std::unique_ptr<engine::Engine> m_mainEngine;
     QPointer<MainFlutterWindow> m_mainWindow;
     std::vector<std::unique_ptr<QObject>> m_owners; // destroyed before the main engine

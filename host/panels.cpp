@@ -8,6 +8,7 @@ namespace mirel::host {
 PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     : QQuickView(engine.qmlEngine(), nullptr)
     , m_spec(spec)
+    , m_engine(&engine)
 {
     setObjectName(QString::fromLatin1(spec.className));
     setTitle(QString::fromLatin1(spec.className)); // never shown; lets desktop tools find the panel
@@ -26,6 +27,13 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
     connect(this, &QWindow::heightChanged, this, cut);
     cut();
     engine.setView(this);
+}
+
+void PanelWindow::showEvent(QShowEvent *event)
+{
+    if (m_engine)
+        m_engine->run();
+    QQuickView::showEvent(event);
 }
 
 QRegion PanelWindow::roundedRegion(QSize size, int radius)

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QQuickView>
 #include <QRegion>
 #include <QSize>
@@ -25,7 +26,9 @@ inline constexpr PanelSpec kTrayPanelSpec{"TrayPanel", {320, 480}, true, false, 
 inline constexpr PanelSpec kRecordingPillPanelSpec{"RecordingPillPanel", {440, 64}, false, true, 32, false};
 inline constexpr PanelSpec kMeetingDetectedPanelSpec{"MeetingDetectedPanelWindow", {380, 220}, true, false, 14, false};
 
-// A frameless, always-on-top, transparent panel window that hosts a panel engine.
+// A frameless, always-on-top, transparent panel window that hosts a panel engine. Shown, it
+// starts its engine's entry if that has not run yet (panel engines start after the main window's
+// first frame).
 class PanelWindow : public QQuickView {
     Q_OBJECT
 public:
@@ -34,8 +37,12 @@ public:
     // A window of `size` with corners rounded by `radius`; empty (no mask) for square corners.
     static QRegion roundedRegion(QSize size, int radius);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     PanelSpec m_spec;
+    QPointer<engine::Engine> m_engine;
 };
 
 class TrayPanel final : public PanelWindow {

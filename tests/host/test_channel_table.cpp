@@ -130,6 +130,47 @@ private slots:
         QVERIFY(popup->mask().contains(QPoint(190, 155)));
     }
 
+    // The hidden panels' engines wait for the main window's first frame, at most the limit; a
+    // panel shown before then starts its own engine at once.
+    void panelEnginesStartAfterTheMainWindowsFirstFrame_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("first frame") << "frame";
+        QTest::newRow("limit without a frame") << "limit";
+        QTest::newRow("a panel shown first") << "show";
+    }
+    void panelEnginesStartAfterTheMainWindowsFirstFrame()
+    {
+        QFETCH(QString, trigger);
+        const QStringList panels{"tray", "pill", "popup"};
+        const auto running = [&](const QString &key) { return engineNamed(key)->isRunning(); };
+        // Nothing has been processed since start(): only the main engine runs.
+        QVERIFY(running("main"));
+        for (const QString &key : panels)
+            QVERIFY2(!running(key), qPrintable(key));
+
+        if (trigger == "show") {
+            RecordingPillController::shared()->panel()->show();
+            QVERIFY(running("pill"));
+            QVERIFY(!running("tray"));
+            QVERIFY(!running("popup"));
+            QTRY_VERIFY(running("tray") && running("popup")); // the others still follow the frame
+            return;
+        }
+        if (trigger == "limit") {
+            m_clock.advance(HostShell::kPanelStartLimit - std::chrono::milliseconds(1));
+            QVERIFY(!running("tray"));
+            m_clock.advance(std::chrono::milliseconds(1));
+            for (const QString &key : panels)
+                QVERIFY2(running(key), qPrintable(key));
+            return;
+        }
+        QSignalSpy frames(m_shell->mainWindow(), &QQuickWindow::frameSwapped);
+        QVERIFY(frames.wait(5000));
+        for (const QString &key : panels)
+            QTRY_VERIFY2(running(key), qPrintable(key));
+    }
+
     void results_data()
     {
         QTest::addColumn<QString>("engine");

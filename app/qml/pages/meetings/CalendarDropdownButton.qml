@@ -22,13 +22,17 @@ Item {
     property color borderColor: Colors.border
     property real borderWidth: 1
 
-    readonly property alias panel: panel
-    readonly property bool open: panel.visible
+    // The panel (a month grid of 42 days) is made on the first press, not with the button:
+    // null until then.
+    readonly property var panel: panelLoader.item
+    readonly property bool open: !!panelLoader.item && panelLoader.item.visible
 
     signal daySelected(var day)
     signal monthShown(var firstOfMonth)
 
     function toggle() {
+        panelLoader.active = true;
+        const panel = panelLoader.item;
         if (panel.visible)
             panel.close();
         else if (root.place())
@@ -38,7 +42,8 @@ Item {
     // Puts the panel for its current month; false while the button has no size or window.
     function place() {
         const win = root.Window.window;
-        if (!win)
+        const panel = panelLoader.item;
+        if (!win || !panel)
             return false;
         const topLeft = root.mapToItem(null, 0, 0);
         const at = CalendarDropdownRules.panelPosition(Qt.rect(topLeft.x, topLeft.y, root.width, root.height),
@@ -74,19 +79,24 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.toggle()
-        ToolTip.visible: hit.containsMouse && !panel.visible && root.tooltip.length > 0
+        ToolTip.visible: hit.containsMouse && !root.open && root.tooltip.length > 0
         ToolTip.text: root.tooltip
         ToolTip.delay: 500
     }
 
-    CalendarDropdownPanel {
-        id: panel
-        selectedDay: root.selectedDay
-        meetingDays: root.meetingDays
-        panelPadding: root.panelPadding
-        onDaySelected: (day) => root.daySelected(day)
-        onFocusedMonthChanged: (first) => root.monthShown(first)
-        // A month with another number of weeks: placed again for its height.
-        onPanelHeightChanged: if (panel.visible) root.place()
+    Loader {
+        id: panelLoader
+        active: false
+        sourceComponent: CalendarDropdownPanel {
+            id: panel
+            parent: root
+            selectedDay: root.selectedDay
+            meetingDays: root.meetingDays
+            panelPadding: root.panelPadding
+            onDaySelected: (day) => root.daySelected(day)
+            onFocusedMonthChanged: (first) => root.monthShown(first)
+            // A month with another number of weeks: placed again for its height.
+            onPanelHeightChanged: if (panel.visible) root.place()
+        }
     }
 }

@@ -235,6 +235,7 @@ private slots:
         QTRY_VERIFY(s.dashboard());
         DashboardController *d = s.dashboard();
         QVERIFY(s.recordItem("recordPlus")->isVisible());
+        QVERIFY(!s.item("captureSheetTitle")); // the sheet's contents are made when it first opens
         s.click("barItem_record");
         QVERIFY(d->captureSheetOpen());
         QTRY_VERIFY(s.item("captureSheet")->isVisible());

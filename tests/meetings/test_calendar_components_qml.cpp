@@ -78,6 +78,9 @@ private slots:
         KitEngine kit(QStringLiteral("calPick"));
         QQuickItem *button = makeButton(kit, 220, 100, "selectedDay: new Date(2026, 1, 3)");
         QVERIFY2(button, qPrintable(kit.warnings()));
+        // The month grid is made on the first press, with the day chosen before it.
+        QVERIFY(!button->property("panel").value<QObject *>());
+        QVERIFY(!kit.find(QStringLiteral("calendarMonthTitle")));
         QVERIFY(opens(kit, button));
 
         QCOMPARE(kit.find(QStringLiteral("calendarMonthTitle"))->property("text").toString(),

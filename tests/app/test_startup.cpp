@@ -161,7 +161,16 @@ private slots:
         shell.start();
         const auto engines = shell.engines();
         QCOMPARE(engines.size(), 4);
-        QTRY_VERIFY(std::all_of(engines.begin(), engines.end(), [](Engine *e) { return e->rootObject(); }));
+        // The main view is built at start; a panel's view when the panel is first shown (its logic
+        // runs from the main window's first frame).
+        QTRY_VERIFY(engines[0]->rootObject());
+        for (auto *e : engines.mid(1)) {
+            QTRY_VERIFY(e->isRunning());
+            QVERIFY2(!e->rootObject(), qPrintable(e->name()));
+            e->view()->show();
+            QTRY_VERIFY2(e->rootObject(), qPrintable(e->name()));
+            e->view()->hide();
+        }
         for (auto *e : engines)
             QVERIFY2(e->qmlWarnings().isEmpty(), qPrintable(e->qmlWarnings().value(0).toString()));
 
@@ -261,10 +270,13 @@ void StartupTest::meetingPanelShowsStateAndRelays()
     host::HostShell shell(entries, clock);
     shell.start();
     auto *popup = host::MeetingDetectedPanel::shared();
-    QTRY_VERIFY(popup->popupEngine()->rootObject());
+    // The panel's logic runs once the main window is up; its view waits until it is shown.
+    QTRY_VERIFY(popup->popupEngine()->objects().find<MeetingDetectedModel>());
+    QVERIFY(!popup->popupEngine()->rootObject());
     MethodChannel notifications(shell.mainEngine()->messenger(), "mirel/system_notifications", Side::Logic);
     notifications.invokeMethod("showMeetingDetected", QVariantMap{{"bundleId", "us.zoom.xos"}, {"appName", "Zoom <b>"}});
     QTRY_VERIFY(popup->panel()->isVisible());
+    QVERIFY(popup->popupEngine()->rootObject());
     auto *card = popup->popupEngine()->objects().find<MeetingDetectedModel>();
     QVERIFY(card);
     QTRY_COMPARE(card->bigText(), QString("Zoom <b>"));

@@ -60,7 +60,8 @@ struct PanelRig {
         view->resize(size);
         engine->setView(view);
         engine->run();
-        (void)QTest::qWaitFor([this] { return engine->rootObject() != nullptr; }, 5000);
+        // The panel's logic starts first (it reports "ready"); its view is built when shown.
+        (void)QTest::qWaitFor([this] { return !calls.isEmpty(); }, 5000);
         view->show();
         (void)QTest::qWaitForWindowExposed(view);
     }

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickView>
 #include <QUrl>
 
 namespace mirel {
@@ -519,12 +520,27 @@ void MeetingDetectedModel::reportHeight(double height)
 
 namespace {
 
+// The model starts at once (it tells the host it is ready and keeps the state it is sent); the
+// view is built when the panel is first shown, before its first frame: a panel nobody opens
+// costs no view.
 template <typename Model>
 void runPanel(engine::Engine &engine, const QString &qmlFile)
 {
     auto *model = engine.objects().put(std::make_unique<Model>(engine));
-    UIKit::attachRoot(engine, QUrl(QStringLiteral("qrc:/Mirel/qml/") + qmlFile),
-                      {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
+    const QUrl url(QStringLiteral("qrc:/Mirel/qml/") + qmlFile);
+    const auto attach = [&engine, url, model] {
+        if (!engine.rootObject())
+            UIKit::attachRoot(engine, url, {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
+    };
+    QQuickView *view = engine.view();
+    if (!view || view->isVisible()) {
+        attach();
+        return;
+    }
+    QObject::connect(view, &QWindow::visibleChanged, model, [attach](bool visible) {
+        if (visible)
+            attach();
+    });
 }
 
 } // namespace

@@ -186,6 +186,10 @@ void TestChunkPipeline::lastChunkAtStopIsSent()
     Bench b;
     const QByteArray input = pcm(kChunk + 30000);
     b.feed(input);
+    // The full chunk's commit (and the send it triggers) lands before the stop, as it does while
+    // recording: a stop in the same instant would trigger a second round of sends of both chunks,
+    // which could still be going on when the second stop below is counted.
+    b.drain();
     test::await(b.pipeline->uploadRemainingChunks());
     const QStringList ids = b.pipeline->pendingIds();
     QCOMPARE(ids.size(), 2);
@@ -200,8 +204,8 @@ void TestChunkPipeline::lastChunkAtStopIsSent()
     QTRY_VERIFY(sentIds().contains(ids[1]));
     QVERIFY(sentIds().contains(ids[0]));
 
-    // A second stop with nothing left only sends again.
-    QTest::qWait(50);
+    // A second stop with nothing left only sends again. The last chunk was the last one queued,
+    // so nothing of the first stop is still on its way.
     b.sent.clear();
     test::await(b.pipeline->uploadRemainingChunks());
     QCOMPARE(b.pipeline->pendingIds(), ids);
@@ -403,10 +407,16 @@ void TestChunkPipeline::resendRules()
     b.pipeline->resendAll();
     QCOMPARE(b.reconnects, 1);
 
+    // The two triggers come while the chunk waits in the queue behind a full socket (on the
+    // virtual clock): otherwise a fast encoder may send it before the second trigger, which then
+    // rightly sends it again.
     b.exists = true;
     b.connected = true;
+    b.unsent = ChunkPipeline::kMaxUnsentBytes + 1;
     b.pipeline->resendAll();
     b.pipeline->resendAll();
+    b.unsent = 0;
+    b.rig.clock.advance(100ms);
     QTRY_COMPARE(b.sent.size(), 1);
     QTest::qWait(50);
     QCOMPARE(b.sent.size(), 1);

@@ -124,6 +124,7 @@ private slots:
     void scrollingToTheEndLoadsTheNextPage();
     void reloadKeepsThePlaceInLaterPages();
     void widePageSortChipAndTap();
+    void recordingCardOnlyWhileRecording();
 };
 
 void MeetingsTabQmlTest::sectionsAndHeader()
@@ -338,6 +339,38 @@ void MeetingsTabQmlTest::widePageSortChipAndTap()
     QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(findItem(card, "meetingCardTitle")));
     QVERIFY(rig.waitFor([&] { return !routes.isEmpty(); }));
     QCOMPARE(routes, QStringList{"/meetings/u1"});
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+
+// The live recording's card tops the list only while a recording runs (the card is loaded by
+// address when first needed), with the recording's title and running time.
+void MeetingsTabQmlTest::recordingCardOnlyWhileRecording()
+{
+    TabRig rig;
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    rig.settle();
+    QVERIFY(!findItem(rig.page, "meetingsRecordingCard"));
+
+    const QDateTime start = rig.clock.now().addSecs(-75);
+    rig.model->bloc().add(MeetingsRecordingDataUpdated{QStringLiteral("rec-1"), start});
+    QVERIFY(rig.waitFor([&] { return findItem(rig.page, "meetingsRecordingCard"); }));
+    rig.settle();
+    QQuickItem *card = findItem(rig.page, "meetingsRecordingCard");
+    QVERIFY(card->isVisible());
+    QVERIFY(card->height() > 0);
+    QCOMPARE(findItem(card, "liveVoiceNoteTitle")->property("text").toString(), MobileMeetingsPageModel::kUntitledRecording);
+    QCOMPARE(findItem(card, "liveVoiceNoteDetail2")->property("text").toString(), "01:15");
+    // Above every section of the list.
+    QQuickItem *firstHeader = rig.named(rig.list(), QStringLiteral("meetingsSectionLabel")).value(0);
+    QVERIFY(firstHeader);
+    QVERIFY(card->mapToScene({0, 0}).y() < firstHeader->mapToScene({0, 0}).y());
+    // The running time moves with the clock.
+    rig.clock.advance(2s);
+    QTRY_COMPARE(findItem(card, "liveVoiceNoteDetail2")->property("text").toString(), "01:17");
+
+    rig.model->bloc().add(MeetingsRecordingStopped{});
+    QVERIFY(rig.waitFor([&] { return !findItem(rig.page, "meetingsRecordingCard"); }));
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

@@ -123,9 +123,10 @@ namespace mirel::ui_kit {
     X(chatSurface, 0xFFF9FAFB)                                                                     \
     /* A status bar's default colour. */                                                           \
     X(statusBar, 0xFF0BAEFF)                                                                       \
-    /* The dashboard: the selected tab's ink, its accent button. */                               \
+    /* The dashboard: the selected tab's ink, its accent button, the capture options sheet. */     \
     X(tabSelected, 0xFF1A1A1A)                                                                     \
-    X(dashboardAccent, 0xFF6C4DFF)
+    X(dashboardAccent, 0xFF6C4DFF)                                                                 \
+    X(captureSheet, 0xFF141414)
 
 namespace palette {
 #define MIREL_PALETTE_CONSTANT(name, argb) inline constexpr QRgb name = argb;

@@ -231,7 +231,8 @@ Rectangle {
         }
     }
 
-    // The capture options sheet: its contents are made when it first opens and kept.
+    // The capture options sheet: its contents (CaptureSheet.qml, loaded by address so that none of
+    // its types is loaded with the page) are made when it first opens and kept.
     Item {
         id: captureSheet
         objectName: "captureSheet"
@@ -244,53 +245,8 @@ Rectangle {
             id: sheetContents
             anchors.fill: parent
             active: false
-            sourceComponent: Item {
-                Rectangle {
-                    anchors.fill: parent
-                    color: Colors.scrim
-                    MouseArea { anchors.fill: parent; onClicked: root.vm.dismissCaptureSheet() }
-                }
-                Rectangle {
-                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                    height: sheetColumn.implicitHeight + 48
-                    radius: 24
-                    color: "#141414"
-                    MouseArea { anchors.fill: parent }
-                    Column {
-                        id: sheetColumn
-                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20; topMargin: 24 }
-                        spacing: 12
-                        Text {
-                            objectName: "captureSheetTitle"
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.WordWrap
-                            text: root.vm ? root.vm.captureTitle : ""
-                            font.pixelSize: 24
-                            font.weight: Font.Medium
-                            font.family: "Inter"
-                            color: Colors.textOnColor
-                        }
-                        Item { width: 1; height: 4 }
-                        Repeater {
-                            model: root.vm ? root.vm.captureOptions : []
-                            delegate: CaptureOptionCard {
-                                required property var modelData
-                                required property int index
-                                objectName: "captureOption_" + index
-                                width: sheetColumn.width
-                                iconPath: "assets/images/" + modelData.icon + ".svg"
-                                title: modelData.title
-                                subtitle: modelData.subtitle
-                                backgroundColor: modelData.accent ? Colors.dashboardAccent : undefined
-                                // The sheet is dark: the icons are drawn light, like the texts.
-                                iconColor: Colors.textOnColor
-                                onClicked: root.vm.chooseCaptureOption(index)
-                            }
-                        }
-                    }
-                }
-            }
+            source: "CaptureSheet.qml"
+            onLoaded: item.vm = Qt.binding(() => root.vm)
         }
     }
 

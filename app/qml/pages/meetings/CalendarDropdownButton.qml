@@ -84,19 +84,22 @@ Item {
         ToolTip.delay: 500
     }
 
+    // Loaded by address, so that neither the panel's type nor the popup's are loaded with the
+    // screen.
     Loader {
         id: panelLoader
         active: false
-        sourceComponent: CalendarDropdownPanel {
-            id: panel
-            parent: root
-            selectedDay: root.selectedDay
-            meetingDays: root.meetingDays
-            panelPadding: root.panelPadding
-            onDaySelected: (day) => root.daySelected(day)
-            onFocusedMonthChanged: (first) => root.monthShown(first)
+        source: "CalendarDropdownPanel.qml"
+        onLoaded: {
+            const panel = item;
+            panel.parent = root;
+            panel.selectedDay = Qt.binding(() => root.selectedDay);
+            panel.meetingDays = Qt.binding(() => root.meetingDays);
+            panel.panelPadding = Qt.binding(() => root.panelPadding);
+            panel.daySelected.connect((day) => root.daySelected(day));
+            panel.focusedMonthChanged.connect((first) => root.monthShown(first));
             // A month with another number of weeks: placed again for its height.
-            onPanelHeightChanged: if (panel.visible) root.place()
+            panel.panelHeightChanged.connect(() => { if (panel.visible) root.place(); });
         }
     }
 }

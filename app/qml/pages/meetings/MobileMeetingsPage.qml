@@ -132,15 +132,11 @@ Rectangle {
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         controller: root.viewModel ? root.viewModel.body : null
         refreshAction: function () { if (root.viewModel) root.viewModel.refresh() }
+        // Loaded by address: the card's types are loaded only once a recording runs.
         recordingCard: Component {
-            LiveVoiceNoteCard {
-                objectName: "meetingsRecordingCard"
-                title: root.viewModel ? root.viewModel.recordingTitle : ""
-                recording: true
-                firstDetail: root.viewModel ? root.viewModel.recordingDetails[0] || "" : ""
-                secondDetail: root.viewModel ? root.viewModel.recordingDetails[1] || "" : ""
-                thirdDetail: root.viewModel ? root.viewModel.recordingDetails[2] || "" : ""
-                onTapped: if (root.viewModel) root.viewModel.openRecording()
+            Loader {
+                source: "MeetingsRecordingCard.qml"
+                onLoaded: item.viewModel = Qt.binding(() => root.viewModel)
             }
         }
     }

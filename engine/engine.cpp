@@ -33,12 +33,25 @@ Engine::Engine(QString name, QString entryName, const EntryTable &entries, QObje
     , m_name(std::move(name))
     , m_entryName(std::move(entryName))
     , m_entry(entries.find(m_entryName))
-    , m_qml(std::make_unique<QQmlEngine>())
     , m_messenger(new Messenger(m_name, this))
 {
+    m_messenger->setHandlerErrorHook([this](std::exception_ptr error) { reportPlatformError(error); });
+}
+
+QQmlEngine *Engine::qmlEngine() const
+{
+    // Made on first use (a view over it, or a root attached to a window): logically part of the
+    // engine from the start.
+    if (!m_qml)
+        const_cast<Engine *>(this)->makeQmlEngine();
+    return m_qml.get();
+}
+
+void Engine::makeQmlEngine()
+{
+    m_qml = std::make_unique<QQmlEngine>();
     m_qml->setObjectName(m_name);
     m_qml->setProperty(kOwnerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
-    m_messenger->setHandlerErrorHook([this](std::exception_ptr error) { reportPlatformError(error); });
     // Warnings are collected here instead of printed by the default handler.
     m_qml->setOutputWarningsToStandardError(false);
     connect(m_qml.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
@@ -58,6 +71,7 @@ Engine::~Engine()
     // The engine's objects may hold channels and QML objects: release them first, the view
     // (which uses the QML engine) next, the QML engine last.
     m_objects.clear();
+    delete m_root.data();
     if (m_view)
         delete m_view.data();
     m_qml.reset();
@@ -88,7 +102,19 @@ bool Engine::run()
     return true;
 }
 
-void Engine::setView(QQuickView *view) { m_view = view; }
+void Engine::setView(QQuickWindow *view) { m_view = view; }
+
+void Engine::reportRootErrors(const QList<QQmlError> &errors)
+{
+    for (const auto &e : errors) {
+        if (m_frameworkErrorHook)
+            m_frameworkErrorHook(e);
+        else
+            qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << e.toString();
+        m_warnings.append(e);
+    }
+    emit qmlWarningsAdded();
+}
 
 bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
 {
@@ -96,25 +122,45 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
         qWarning().noquote() << "[Mirel] engine" << m_name << "has no view to show" << url;
         return false;
     }
-    m_view->setInitialProperties(initialProperties);
-    m_view->setSource(url);
-    if (m_view->status() == QQuickView::Error) {
-        for (const auto &e : m_view->errors()) {
-            if (m_frameworkErrorHook)
-                m_frameworkErrorHook(e);
-            else
-                qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << e.toString();
-            m_warnings.append(e);
+    if (auto *quickView = qobject_cast<QQuickView *>(m_view.data())) {
+        quickView->setInitialProperties(initialProperties);
+        quickView->setSource(url);
+        if (quickView->status() == QQuickView::Error) {
+            reportRootErrors(quickView->errors());
+            return false;
         }
-        emit qmlWarningsAdded();
-        return false;
+    } else {
+        // As a view that sizes its root to itself: the root fills the window's content item.
+        delete m_root.data();
+        QQmlComponent component(qmlEngine(), url);
+        QObject *root = component.isReady() ? component.createWithInitialProperties(initialProperties) : nullptr;
+        auto *item = qobject_cast<QQuickItem *>(root);
+        if (!item) {
+            delete root;
+            QList<QQmlError> errors = component.errors();
+            if (errors.isEmpty()) {
+                QQmlError error;
+                error.setUrl(url);
+                error.setDescription(QStringLiteral("the root is not a Qt Quick item"));
+                errors << error;
+            }
+            reportRootErrors(errors);
+            return false;
+        }
+        QQuickWindow *window = m_view.data();
+        item->setParent(window->contentItem());
+        item->setParentItem(window->contentItem());
+        item->setSize(window->size());
+        connect(window, &QWindow::widthChanged, item, [item](int width) { item->setWidth(width); });
+        connect(window, &QWindow::heightChanged, item, [item](int height) { item->setHeight(height); });
+        m_root = item;
     }
     if (lcMirelStartup().isInfoEnabled()) {
         // The first frame synchronised after this point carries the root; log when it is swapped.
         // Direct: with a threaded render loop both signals come from the render thread, and a
         // queued hop would add its wait to the figure.
         constexpr auto once = static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection);
-        QQuickView *view = m_view.data();
+        QQuickWindow *view = m_view.data();
         connect(view, &QQuickWindow::afterSynchronizing, this, [view, name = m_name] {
             QObject::connect(view, &QQuickWindow::frameSwapped, view, [name] {
                 qCInfo(lcMirelStartup).noquote() << "first frame of" << name << "root";
@@ -124,7 +170,12 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
     return true;
 }
 
-QObject *Engine::rootObject() const { return m_view ? m_view->rootObject() : nullptr; }
+QObject *Engine::rootObject() const
+{
+    if (auto *quickView = qobject_cast<QQuickView *>(m_view.data()))
+        return quickView->rootObject();
+    return m_root.data();
+}
 
 void Engine::reportPlatformError(std::exception_ptr error)
 {

@@ -57,7 +57,10 @@ public:
 
     const QString &name() const { return m_name; }
     const QString &entryName() const { return m_entryName; }
-    QQmlEngine *qmlEngine() const { return m_qml.get(); }
+    // The engine's own QML engine, made on first use: a panel engine whose panel is never shown
+    // never makes one.
+    QQmlEngine *qmlEngine() const;
+    bool hasQmlEngine() const { return m_qml != nullptr; }
     Messenger *messenger() const { return m_messenger; }
     ObjectRegistry &objects() { return m_objects; }
     // The engine that owns `qml`; null for a QML engine that no Engine made.
@@ -69,9 +72,12 @@ public:
     bool run();
     bool isRunning() const { return m_running; }
 
-    // The view that shows this engine's root component; set by the host when it makes the view.
-    void setView(QQuickView *view);
-    QQuickView *view() const { return m_view.data(); }
+    // The window that shows this engine's root component; set by the host when it makes the
+    // window. A QQuickView (made over qmlEngine()) loads the root itself; any other Qt Quick
+    // window gets the root made here when it is attached, sized to the window, so the window can
+    // be made before the QML engine.
+    void setView(QQuickWindow *view);
+    QQuickWindow *view() const { return m_view.data(); }
 
     // Shows `url` (a QML file of this engine's QML engine) as the root of the engine's view.
     // Initial properties are set on the root object before it completes.
@@ -99,10 +105,14 @@ private:
     QString m_name;
     QString m_entryName;
     EntryFunction m_entry;
-    std::unique_ptr<QQmlEngine> m_qml;
+    void makeQmlEngine();
+    void reportRootErrors(const QList<QQmlError> &errors);
+
+    mutable std::unique_ptr<QQmlEngine> m_qml;
     Messenger *m_messenger;
     ObjectRegistry m_objects;
-    QPointer<QQuickView> m_view;
+    QPointer<QQuickWindow> m_view;
+    QPointer<QObject> m_root; // the root made here for a window that is not a QQuickView
     QList<QQmlError> m_warnings;
     UncaughtErrorHandler m_uncaught;
     FrameworkErrorHook m_frameworkErrorHook;

@@ -6,7 +6,7 @@
 namespace mirel::host {
 
 PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
-    : QQuickView(engine.qmlEngine(), nullptr)
+    : QQuickWindow()
     , m_spec(spec)
     , m_engine(&engine)
 {
@@ -18,8 +18,7 @@ PanelWindow::PanelWindow(engine::Engine &engine, const PanelSpec &spec)
         flags |= Qt::WindowDoesNotAcceptFocus;
     setFlags(flags);
     setColor(Qt::transparent);
-    setResizeMode(QQuickView::SizeRootObjectToView);
-    resize(spec.size);
+    resize(spec.size); // the root is sized to the window (Engine::attachRoot)
     // The window is cut to its rounded corners: where no compositor blends the transparent
     // corners, they would otherwise show black.
     const auto cut = [this] { setMask(roundedRegion(size(), m_spec.cornerRadius)); };
@@ -33,7 +32,7 @@ void PanelWindow::showEvent(QShowEvent *event)
 {
     if (m_engine)
         m_engine->run();
-    QQuickView::showEvent(event);
+    QQuickWindow::showEvent(event);
 }
 
 QRegion PanelWindow::roundedRegion(QSize size, int radius)

@@ -1,12 +1,14 @@
 #pragma once
 // Engine views: a window that shows one engine's root QML component with that engine's own
-// QQmlEngine. The main window and the three floating panels are engine views.
+// QQmlEngine. The main window and the three floating panels are engine views; a panel window is
+// a plain Qt Quick window, so its engine makes its QQmlEngine only when the panel's view is
+// first built (when it is first shown).
 
 #include "engine/engine.h"
 
 #include <QColor>
 #include <QPointer>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QRegion>
 #include <QSize>
 
@@ -29,7 +31,7 @@ inline constexpr PanelSpec kMeetingDetectedPanelSpec{"MeetingDetectedPanelWindow
 // A frameless, always-on-top, transparent panel window that hosts a panel engine. Shown, it
 // starts its engine's entry if that has not run yet (panel engines start after the main window's
 // first frame).
-class PanelWindow : public QQuickView {
+class PanelWindow : public QQuickWindow {
     Q_OBJECT
 public:
     PanelWindow(engine::Engine &engine, const PanelSpec &spec);

@@ -161,14 +161,21 @@ private slots:
         shell.start();
         const auto engines = shell.engines();
         QCOMPARE(engines.size(), 4);
-        // The main view is built at start; a panel's view when the panel is first shown (its logic
-        // runs from the main window's first frame).
+        // The main view is built at start; a panel's view, and the QML engine it needs, when the
+        // panel is first shown (its logic runs from the main window's first frame). The root
+        // fills the panel and follows its size.
         QTRY_VERIFY(engines[0]->rootObject());
         for (auto *e : engines.mid(1)) {
             QTRY_VERIFY(e->isRunning());
             QVERIFY2(!e->rootObject(), qPrintable(e->name()));
+            QVERIFY2(!e->hasQmlEngine(), qPrintable(e->name()));
             e->view()->show();
             QTRY_VERIFY2(e->rootObject(), qPrintable(e->name()));
+            auto *root = qobject_cast<QQuickItem *>(e->rootObject());
+            QVERIFY(root);
+            QCOMPARE(root->size(), QSizeF(e->view()->size()));
+            e->view()->resize(e->view()->size() + QSize(10, 20));
+            QTRY_COMPARE(root->size(), QSizeF(e->view()->size()));
             e->view()->hide();
         }
         for (auto *e : engines)

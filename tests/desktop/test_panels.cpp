@@ -71,7 +71,7 @@ struct PanelRig {
             delete view;
     }
 
-    QQuickView *view() const { return engine->view(); }
+    QQuickWindow *view() const { return engine->view(); }
     template <typename T>
     T *model() { return engine->objects().find<T>(); }
     void setState(const QVariant &map)

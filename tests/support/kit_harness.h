@@ -24,7 +24,7 @@ public:
     KitEngine &operator=(const KitEngine &) = delete;
 
     engine::Engine &engine() { return *m_engine; }
-    QQuickView *view() const { return m_engine->view(); }
+    QQuickView *view() const { return qobject_cast<QQuickView *>(m_engine->view()); } // made over its QML engine
     QQuickItem *root() const;
     MobileTheme *theme() const;
 

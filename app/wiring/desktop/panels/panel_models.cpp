@@ -8,7 +8,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace mirel {
@@ -532,7 +532,7 @@ void runPanel(engine::Engine &engine, const QString &qmlFile)
         if (!engine.rootObject())
             UIKit::attachRoot(engine, url, {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
     };
-    QQuickView *view = engine.view();
+    QQuickWindow *view = engine.view();
     if (!view || view->isVisible()) {
         attach();
         return;

@@ -1,5 +1,6 @@
 // The start-up benchmark runs end to end once: Mirel in demo mode and the bare program both reach
-// their first frame, and the table has a row of figures for each.
+// their first frame, the table has a row of figures for each, and the runs leave nothing behind
+// in the temporary folder (the programs get private folders, a runtime folder among them).
 #include <QtTest>
 
 class BenchStartupTest : public QObject {
@@ -7,7 +8,12 @@ class BenchStartupTest : public QObject {
 private slots:
     void oneRunPrintsBothRows()
     {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
         QProcess bench;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        bench.setProcessEnvironment(env);
         bench.start(qEnvironmentVariable("MIREL_BENCH"), {QStringLiteral("--runs"), QStringLiteral("1")});
         QVERIFY2(bench.waitForFinished(50000), "the benchmark did not finish in time");
         const QString out = QString::fromLocal8Bit(bench.readAllStandardOutput());
@@ -19,6 +25,8 @@ private slots:
                                              QRegularExpression::MultilineOption);
             QVERIFY2(figures.match(out).hasMatch(), qPrintable(out + err));
         }
+        const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
     }
 };
 

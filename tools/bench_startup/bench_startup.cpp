@@ -5,9 +5,9 @@
 // Each run starts a program with the "mirel.startup" logging category on, times from the
 // QProcess start to its "first frame of main root" line, lets it settle, reads VmRSS and VmHWM
 // from /proc/<pid>/status and stops it. Both programs get the same platform, private instance,
-// config, data and cache folders and no session bus; Mirel also gets its own demo fake service
-// per run and the demo sign-in variables. Runs alternate between the two programs so that drift
-// in the machine's load hits both alike.
+// config, data, cache and runtime folders and no session bus; Mirel also gets its own demo fake
+// service per run and the demo sign-in variables. Runs alternate between the two programs so that
+// drift in the machine's load hits both alike.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,7 +103,7 @@ struct RunFolders {
     RunFolders()
     {
         ok = root.isValid();
-        for (const char *name : {"instance", "config", "data", "cache"}) {
+        for (const char *name : {"instance", "config", "data", "cache", "runtime"}) {
             ok = ok && QDir(root.path()).mkdir(QString::fromLatin1(name))
                  && QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                           | QFileDevice::ExeOwner);
@@ -123,6 +123,11 @@ QProcessEnvironment baseEnvironment(const Options &options, const RunFolders &fo
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.path("config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), folders.path("data"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.path("cache"));
+    // A desktop session always has a runtime folder. Without one the sound server's client library
+    // makes a fallback folder under /tmp on every start (left behind, and timed as start-up), and
+    // Qt warns; a private one also keeps the runs off the user's sound server.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders.path("runtime"));
+    env.remove(QStringLiteral("PULSE_SERVER"));
     // No session bus (an address where none listens): the runs never reach the user's keyring,
     // tray or notification services, whatever the demo sign-in stores.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),

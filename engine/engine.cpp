@@ -54,16 +54,7 @@ void Engine::makeQmlEngine()
     m_qml->setProperty(kOwnerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     // Warnings are collected here instead of printed by the default handler.
     m_qml->setOutputWarningsToStandardError(false);
-    connect(m_qml.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
-        for (const auto &w : warnings) {
-            if (m_frameworkErrorHook)
-                m_frameworkErrorHook(w);
-            else
-                qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << w.toString();
-        }
-        m_warnings.append(warnings);
-        emit qmlWarningsAdded();
-    });
+    connect(m_qml.get(), &QQmlEngine::warnings, this, &Engine::collectWarnings);
 }
 
 Engine::~Engine()
@@ -104,15 +95,17 @@ bool Engine::run()
 
 void Engine::setView(QQuickWindow *view) { m_view = view; }
 
-void Engine::reportRootErrors(const QList<QQmlError> &errors)
+// QML warnings, and the errors of a root that could not be made: to the framework error hook (or
+// printed), and kept in qmlWarnings().
+void Engine::collectWarnings(const QList<QQmlError> &warnings)
 {
-    for (const auto &e : errors) {
+    for (const auto &w : warnings) {
         if (m_frameworkErrorHook)
-            m_frameworkErrorHook(e);
+            m_frameworkErrorHook(w);
         else
-            qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << e.toString();
-        m_warnings.append(e);
+            qWarning().noquote() << "[Mirel] QML warning in engine" << m_name << ":" << w.toString();
     }
+    m_warnings.append(warnings);
     emit qmlWarningsAdded();
 }
 
@@ -126,7 +119,7 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
         quickView->setInitialProperties(initialProperties);
         quickView->setSource(url);
         if (quickView->status() == QQuickView::Error) {
-            reportRootErrors(quickView->errors());
+            collectWarnings(quickView->errors());
             return false;
         }
     } else {
@@ -144,7 +137,7 @@ bool Engine::attachRoot(const QUrl &url, const QVariantMap &initialProperties)
                 error.setDescription(QStringLiteral("the root is not a Qt Quick item"));
                 errors << error;
             }
-            reportRootErrors(errors);
+            collectWarnings(errors);
             return false;
         }
         QQuickWindow *window = m_view.data();

@@ -106,7 +106,7 @@ private:
     QString m_entryName;
     EntryFunction m_entry;
     void makeQmlEngine();
-    void reportRootErrors(const QList<QQmlError> &errors);
+    void collectWarnings(const QList<QQmlError> &warnings);
 
     mutable std::unique_ptr<QQmlEngine> m_qml;
     Messenger *m_messenger;

@@ -24,10 +24,12 @@ AudioMixer::AudioMixer(double sampleRate, Sink sink)
 {
 }
 
+// On the writer's thread: a mixed batch is queued for the writer without waking another thread.
 AudioMixer::AudioMixer(double sampleRate, std::shared_ptr<ChunkWriter> writer)
-    : AudioMixer(sampleRate, Sink{})
+    : m_writer(std::move(writer))
+    , m_stallLimit(std::max<qint64>(1, qint64(sampleRate * kStallSeconds)))
+    , m_queue(QStringLiteral("mirel.audio.mixer"), m_writer->queue(), kUnhurried)
 {
-    m_writer = std::move(writer);
     ChunkWriter *target = m_writer.get();
     m_sink = [target](std::vector<float> samples) { target->write(std::move(samples)); };
 }

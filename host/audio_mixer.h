@@ -10,7 +10,9 @@
 //
 // The feeds are called on the audio threads and only queue work; buffers live on the mixer's
 // serial queue "mirel.audio.mixer". A feed wakes the queue only when the other source has a feed
-// waiting too (a pair can be mixed); otherwise it waits for that feed, or at most 200 ms.
+// waiting too (a pair can be mixed); otherwise it waits for that feed, or at most 200 ms. A mixer
+// made with a chunk writer runs its queue on the writer's thread (see SerialQueue), so a round of
+// audio wakes one thread for mixing, conversion and the files.
 
 #include "host/serial_queue.h"
 
@@ -25,10 +27,10 @@ class ChunkWriter;
 
 class AudioMixer {
 public:
-    // `sink` receives each mixed batch on the mixer's queue (the service passes the writer's
-    // write()); `sampleRate` sizes the stall bound.
+    // `sink` receives each mixed batch on the mixer's queue; `sampleRate` sizes the stall bound.
     using Sink = std::function<void(std::vector<float>)>;
     AudioMixer(double sampleRate, Sink sink);
+    // Hands each mixed batch to the writer's write(), its queue on the writer's thread.
     AudioMixer(double sampleRate, std::shared_ptr<ChunkWriter> writer);
     ~AudioMixer();
 

@@ -59,6 +59,8 @@ public:
     void finalize();
     // Waits until everything queued so far has run.
     void sync();
+    // The writer's queue, for a queue that runs on its thread (the mixer's).
+    SerialQueue &queue() { return m_queue; }
 
 private:
     void writeNow(const std::vector<float> &samples);

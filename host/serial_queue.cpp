@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <future>
+#include <utility>
 
 #include <pthread.h>
 
@@ -15,8 +16,20 @@ SerialQueue::SerialQueue(const QString &label, std::chrono::milliseconds unhurri
     pthread_setname_np(m_thread.native_handle(), label.toUtf8().left(15).constData());
 }
 
+SerialQueue::SerialQueue(const QString &label, SerialQueue &host, std::chrono::milliseconds unhurriedLimit)
+    : m_label(label), m_host(&host), m_unhurriedLimit(unhurriedLimit)
+{
+    if (unhurriedLimit > std::chrono::milliseconds::zero())
+        host.shortenUnhurriedLimit(unhurriedLimit);
+}
+
 SerialQueue::~SerialQueue()
 {
+    if (m_host) {
+        if (!m_host->isCurrent())
+            m_host->sync([] {});
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_ending = true;
@@ -25,8 +38,22 @@ SerialQueue::~SerialQueue()
     m_thread.join();
 }
 
+void SerialQueue::shortenUnhurriedLimit(std::chrono::milliseconds limit)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unhurriedLimit > std::chrono::milliseconds::zero() && m_unhurriedLimit <= limit)
+            return;
+        m_unhurriedLimit = limit;
+        m_limitChanged = true;
+    }
+    m_wake.notify_one();
+}
+
 void SerialQueue::async(std::function<void()> work)
 {
+    if (m_host)
+        return m_host->async(std::move(work));
     bool wanted;
     {
         std::lock_guard lock(m_mutex);
@@ -41,16 +68,21 @@ void SerialQueue::async(std::function<void()> work)
 
 void SerialQueue::asyncUnhurried(std::function<void()> work)
 {
+    if (m_host)
+        return m_host->asyncUnhurried(std::move(work));
+    std::unique_lock lock(m_mutex);
     if (m_unhurriedLimit <= std::chrono::milliseconds::zero()) {
+        lock.unlock();
         async(std::move(work));
         return;
     }
-    std::lock_guard lock(m_mutex);
     m_work.push_back(std::move(work));
 }
 
 void SerialQueue::sync(const std::function<void()> &work)
 {
+    if (m_host)
+        return m_host->sync(work);
     if (isCurrent()) {
         work();
         return;
@@ -76,11 +108,13 @@ void SerialQueue::run()
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            const auto woken = [this] { return m_wanted || m_ending; };
+            const auto woken = [this] { return m_wanted || m_ending || m_limitChanged; };
             if (m_unhurriedLimit > std::chrono::milliseconds::zero())
                 m_wake.wait_for(lock, m_unhurriedLimit, woken);
             else
                 m_wake.wait(lock, woken);
+            if (std::exchange(m_limitChanged, false) && !m_wanted && !m_ending)
+                continue; // wait again, with the new limit
             m_wanted = false;
             if (m_work.empty()) {
                 if (m_ending)

@@ -10,7 +10,9 @@
 # With --runs N (and --seconds S, default 20) it records N times S seconds, each run with a fresh
 # capture and parec, and prints for each run and as medians: the capture's CPU from its launch
 # (start-up included, in clock ticks), its CPU after the first 5 s (steady, from the scheduler's
-# nanosecond count), the parec's over the same spans and the two ratios.
+# nanosecond count), the parec's over the same spans and the two ratios. With --threads it also
+# prints, for each run, every thread of the capture and of the two parec over the steady span: its
+# CPU in ms and how many times it was scheduled (its wake-ups).
 #
 # Everything runs against a private PulseAudio server of its own (runtime folder under /tmp): a
 # 24 kHz mono "microphone" (a null sink's monitor remapped as the default source) and a 44.1 kHz
@@ -22,11 +24,13 @@ build=${1:-build}
 shift || true
 runs=0
 seconds=20
+threads=0
 checkpoints=()
 while [ $# -gt 0 ]; do
     case $1 in
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
+        --threads) threads=1; shift ;;
         *) checkpoints+=("$1"); shift ;;
     esac
 done
@@ -85,6 +89,17 @@ cpu() { awk -v t="$ticks" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$1/stat"; 
 # CPU seconds its live threads have run, to the nanosecond (the scheduler's own count): for spans
 # of a few seconds, where 10 ms steps would be most of the figure.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
+# Each live thread of the processes given: "pid tid name runtime-ns times-scheduled".
+thread_stats() {
+    local pid task
+    for pid in "$@"; do
+        for task in /proc/"$pid"/task/*; do
+            [ -r "$task/schedstat" ] || continue
+            printf '%s %s %s %s\n' "$pid" "${task##*/}" "$(tr ' ' '_' <"$task/comm" 2>/dev/null)" \
+                "$(awk '{ print $1, $3 }' "$task/schedstat" 2>/dev/null)"
+        done
+    done
+}
 rss() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # Microseconds since the epoch, for waits that start from a process's launch.
 now_us() { date +%s%6N; }
@@ -97,7 +112,9 @@ sleep_until_us() { # deadline
 # Starts the capture and the two parec (session id $1); sets capture, mic, monitor, launched.
 start_all() {
     launched=$(now_us)
-    "$tool" capture --session-id "$1" --data-dir "$work/data" <"$work/commands" >"$work/capture.jsonl" 2>"$work/capture.log" &
+    # Its event lines go where the parec's audio goes: the cost of storing them is not the
+    # capture's (the chunk files it must write are counted below).
+    "$tool" capture --session-id "$1" --data-dir "$work/data" <"$work/commands" >/dev/null 2>"$work/capture.log" &
     capture=$!
     pids+=($capture)
     parec --device=realmic --rate=24000 --channels=1 --format=float32le >/dev/null &
@@ -112,7 +129,7 @@ stop_all() {
     wait "$capture" && status=0 || status=$?
     kill "$mic" "$monitor" 2>/dev/null || true
     wait "$mic" "$monitor" 2>/dev/null || true
-    echo "capture: exit $status, $(grep -c '"onChunkReady"' "$work/capture.jsonl") chunk files," \
+    echo "capture: exit $status, $(find "$work/data" -name '*.raw' | wc -l) chunk files," \
          "$(du -sh "$work/data" | cut -f1) written"
     rm -rf "$work/data"
 }
@@ -132,10 +149,12 @@ if [ "$runs" -gt 0 ]; then
         start_all "bench$run"
         sleep_until_us $(( launched + warm * 1000000 ))
         alive
+        [ "$threads" = 1 ] && thread_stats "$capture" "$mic" "$monitor" >"$work/threads0"
         c0=$(cpu_ns "$capture") p0=$(awk -v a="$(cpu_ns "$mic")" -v b="$(cpu_ns "$monitor")" 'BEGIN { print a + b }')
         sleep_until_us $(( launched + seconds * 1000000 ))
         alive
         c1=$(cpu_ns "$capture") p1=$(awk -v a="$(cpu_ns "$mic")" -v b="$(cpu_ns "$monitor")" 'BEGIN { print a + b }')
+        [ "$threads" = 1 ] && thread_stats "$capture" "$mic" "$monitor" >"$work/threads1"
         cl=$(cpu "$capture") pl=$(awk -v a="$(cpu "$mic")" -v b="$(cpu "$monitor")" 'BEGIN { print a + b }')
         awk -v run="$run" -v s="$seconds" -v w="$warm" -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" \
             -v cl="$cl" -v pl="$pl" 'BEGIN {
@@ -143,6 +162,14 @@ if [ "$runs" -gt 0 ]; then
             printf "%-4s %14.3f %14.3f %8.2f %14.3f %14.3f %8.2f\n", run, cl / m, pl / m, cl / pl,
                    (c1 - c0) / sm, (p1 - p0) / sm, (c1 - c0) / (p1 - p0)
         }' | tee -a "$results"
+        if [ "$threads" = 1 ]; then
+            awk -v cap="$capture" -v mic="$mic" -v mon="$monitor" -v span=$((seconds - warm)) '
+                NR == FNR { ns[$2] = $4; n[$2] = $5; next }
+                ($2 in ns) {
+                    who = $1 == cap ? "capture" : $1 == mic ? "parec mic" : "parec monitor"
+                    printf "     %-14s %-16s %8.1f ms %6d wake-ups (%d s)\n", who, $3, ($4 - ns[$2]) / 1e6, $5 - n[$2], span
+                }' "$work/threads0" "$work/threads1"
+        fi
         stop_all >/dev/null
     done
     sort -n -k1 "$results" | awk '

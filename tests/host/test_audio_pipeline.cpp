@@ -411,6 +411,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ranPlain.load(), 10000);
     }
 
+    // A queue on another queue's thread: both queues' work runs there, one item at a time, in
+    // the one order they were queued in; work handed from one to the other runs in the same
+    // wake-up; sync on either waits for what both queued before; the guest's unhurried limit
+    // holds on the host's thread; and the guest's end waits for its work.
+    void aSerialQueueOnAnotherQueuesThreadSharesItsOrder()
+    {
+        using namespace std::chrono_literals;
+        std::mutex lock;
+        std::vector<QString> ran;
+        const auto record = [&](QString what) {
+            return [&, what] {
+                std::lock_guard guard(lock);
+                ran.push_back(what + QLatin1Char('@') + QThread::currentThread()->objectName());
+            };
+        };
+        const auto seen = [&] {
+            std::lock_guard guard(lock);
+            return ran;
+        };
+        SerialQueue host(QStringLiteral("mirel.test.host"));
+        {
+            SerialQueue guest(QStringLiteral("mirel.test.guest"), host, 100ms);
+            QCOMPARE(guest.label(), QStringLiteral("mirel.test.guest"));
+            std::atomic<bool> slowDone{false};
+            host.async([&] {
+                QThread::msleep(50);
+                slowDone = true;
+            });
+            guest.sync([&] { QVERIFY(host.isCurrent() && guest.isCurrent()); });
+            QVERIFY(slowDone);
+            QVERIFY(!guest.isCurrent());
+
+            guest.async(record(QStringLiteral("g1")));
+            host.async(record(QStringLiteral("h1")));
+            guest.async([&] { host.async(record(QStringLiteral("h2 from g2"))); });
+            guest.async(record(QStringLiteral("g3")));
+            host.sync([] {});
+            host.sync([] {}); // what g2 queued came after the first sync's marker
+            QCOMPARE(seen(), (std::vector<QString>{QStringLiteral("g1@mirel.test.host"), QStringLiteral("h1@mirel.test.host"),
+                                                   QStringLiteral("g3@mirel.test.host"),
+                                                   QStringLiteral("h2 from g2@mirel.test.host")}));
+
+            // The host was made without a limit: the guest's holds there now.
+            guest.asyncUnhurried(record(QStringLiteral("unhurried")));
+            QTRY_COMPARE_WITH_TIMEOUT(seen().size(), size_t(5), 10000);
+
+            guest.async([] { QThread::msleep(50); });
+            guest.async(record(QStringLiteral("last")));
+        } // the guest's end waits for its work
+        QCOMPARE(seen().back(), QStringLiteral("last@mirel.test.host"));
+    }
+
     // --- mixer ---------------------------------------------------------------------------------
 
     void mixingWaitsForBothSources()

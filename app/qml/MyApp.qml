@@ -1,6 +1,6 @@
 import QtQuick
 import Mirel
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // The root application: a page stack that follows the router, the bottom sheet above it, and the
 // two pending deep-link checks when it is built. Title "Mirel", light theme only.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // One page of the stack: loads the page's component from the page table with the page, the
 // router, the theme and the page's view model. A page that fails to load shows nothing.

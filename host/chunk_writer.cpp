@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +22,16 @@ void makeFolder(const QString &path)
         throw AudioCaptureError::fileSystem(QStringLiteral("cannot create the folder ") + path);
 }
 
+// The samples as 16-bit little-endian bytes (a plain copy on a little-endian machine).
+void toLittleEndian(const int16_t *samples, size_t count, char *out)
+{
+    qToLittleEndian<int16_t>(samples, qsizetype(count), out);
+}
+
 QByteArray littleEndian(const int16_t *samples, size_t count)
 {
     QByteArray bytes(qsizetype(count * 2), Qt::Uninitialized);
-    for (size_t i = 0; i < count; ++i) {
-        const auto v = uint16_t(samples[i]);
-        bytes[qsizetype(2 * i)] = char(v & 0xff);
-        bytes[qsizetype(2 * i + 1)] = char(v >> 8);
-    }
+    toLittleEndian(samples, count, bytes.data());
     return bytes;
 }
 
@@ -98,7 +101,7 @@ void ChunkWriter::finalize()
     m_queue.sync([this] {
         if (m_pcmBuffer.empty())
             return;
-        persist(m_pcmBuffer);
+        persist(m_pcmBuffer.data(), m_pcmBuffer.size());
         m_pcmBuffer.clear();
     });
 }
@@ -152,8 +155,7 @@ void ChunkWriter::drainChunks()
     const auto chunk = size_t(m_chunkSamples);
     size_t taken = 0;
     while (m_pcmBuffer.size() - taken >= chunk) {
-        persist(std::vector<int16_t>(m_pcmBuffer.begin() + qsizetype(taken),
-                                     m_pcmBuffer.begin() + qsizetype(taken + chunk)));
+        persist(m_pcmBuffer.data() + taken, chunk);
         taken += chunk;
     }
     m_pcmBuffer.erase(m_pcmBuffer.begin(), m_pcmBuffer.begin() + qsizetype(taken));
@@ -168,15 +170,18 @@ qint64 ChunkWriter::nextChunkId()
     return id;
 }
 
-void ChunkWriter::persist(const std::vector<int16_t> &samples)
+void ChunkWriter::persist(const int16_t *samples, size_t count)
 {
     const QString chunkId = QString::number(nextChunkId());
     QSaveFile file(QDir(m_directory).filePath(chunkId + QStringLiteral(".raw")));
-    const QByteArray bytes = littleEndian(samples.data(), samples.size());
+    // One buffer for every chunk: a fresh 10 s buffer each time would be new pages to fault in.
+    m_fileBytes.resize(count * 2);
+    toLittleEndian(samples, count, m_fileBytes.data());
+    const auto size = qint64(m_fileBytes.size());
     QString error;
     if (!file.open(QIODevice::WriteOnly))
         error = file.errorString();
-    else if (file.write(bytes) != bytes.size())
+    else if (file.write(m_fileBytes.data(), size) != size)
         error = file.errorString();
     else if (!file.commit())
         error = file.errorString();
@@ -191,7 +196,7 @@ void ChunkWriter::persist(const std::vector<int16_t> &samples)
 void ChunkWriter::switchSession(const QString &sessionId)
 {
     if (!m_pcmBuffer.empty()) {
-        persist(m_pcmBuffer);
+        persist(m_pcmBuffer.data(), m_pcmBuffer.size());
         m_pcmBuffer.clear();
     }
     const QString directory = directoryFor(m_dataRoot, sessionId);

@@ -66,7 +66,7 @@ private:
     void writeNow(const std::vector<float> &samples);
     void drainStreaming();
     void drainChunks();
-    void persist(const std::vector<int16_t> &samples);
+    void persist(const int16_t *samples, size_t count);
     void switchSession(const QString &sessionId);
     qint64 nextChunkId();
     // Sends the events, in order, from the main thread.
@@ -83,6 +83,7 @@ private:
     QString m_directory;
     std::vector<int16_t> m_pcmBuffer;
     std::vector<int16_t> m_streamBuffer;
+    std::vector<char> m_fileBytes; // a chunk's bytes on their way to its file
     bool m_paused = false;
     qint64 m_lastChunkId = 0;
     // Last, so its thread ends before the state above goes.

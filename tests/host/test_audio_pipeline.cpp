@@ -81,6 +81,28 @@ struct WriterRig {
     qint64 nowMs() const { return clock.now().toMSecsSinceEpoch(); }
 };
 
+// What queued work ran, in order, from whichever thread ran it.
+template <typename T>
+struct RunLog {
+    void add(T value)
+    {
+        std::lock_guard guard(lock);
+        ran.push_back(std::move(value));
+    }
+    // Work that adds `value` when it runs.
+    std::function<void()> record(T value)
+    {
+        return [this, value] { add(value); };
+    }
+    std::vector<T> seen()
+    {
+        std::lock_guard guard(lock);
+        return ran;
+    }
+    std::mutex lock;
+    std::vector<T> ran;
+};
+
 } // namespace
 
 class AudioPipelineTest : public QObject {
@@ -377,18 +399,9 @@ private slots:
     void aSerialQueueRunsUnhurriedWorkWithTheNextWakeOrAfterItsLimit()
     {
         using namespace std::chrono_literals;
-        std::mutex lock;
-        std::vector<int> ran;
-        const auto record = [&](int i) {
-            return [&, i] {
-                std::lock_guard guard(lock);
-                ran.push_back(i);
-            };
-        };
-        const auto seen = [&] {
-            std::lock_guard guard(lock);
-            return ran;
-        };
+        RunLog<int> log;
+        const auto record = [&](int i) { return log.record(i); };
+        const auto seen = [&] { return log.seen(); };
         {
             // A limit far beyond the wait below: the unhurried work can only run with the wake.
             SerialQueue queue(QStringLiteral("mirel.test.q"), 60s);
@@ -418,18 +431,12 @@ private slots:
     void aSerialQueueOnAnotherQueuesThreadSharesItsOrder()
     {
         using namespace std::chrono_literals;
-        std::mutex lock;
-        std::vector<QString> ran;
-        const auto record = [&](QString what) {
-            return [&, what] {
-                std::lock_guard guard(lock);
-                ran.push_back(what + QLatin1Char('@') + QThread::currentThread()->objectName());
-            };
+        RunLog<QString> log;
+        // Each item's name with the thread it ran on.
+        const auto record = [&](const QString &what) {
+            return [&log, what] { log.add(what + QLatin1Char('@') + QThread::currentThread()->objectName()); };
         };
-        const auto seen = [&] {
-            std::lock_guard guard(lock);
-            return ran;
-        };
+        const auto seen = [&] { return log.seen(); };
         SerialQueue host(QStringLiteral("mirel.test.host"));
         {
             SerialQueue guest(QStringLiteral("mirel.test.guest"), host, 100ms);

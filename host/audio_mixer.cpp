@@ -15,11 +15,13 @@ constexpr double kStallSeconds = 5.0;
 constexpr std::chrono::milliseconds kUnhurried(200);
 constexpr unsigned kMicBit = 1;
 constexpr unsigned kSysBit = 2;
+
+qint64 stallLimitFor(double sampleRate) { return std::max<qint64>(1, qint64(sampleRate * kStallSeconds)); }
 }
 
 AudioMixer::AudioMixer(double sampleRate, Sink sink)
     : m_sink(std::move(sink))
-    , m_stallLimit(std::max<qint64>(1, qint64(sampleRate * kStallSeconds)))
+    , m_stallLimit(stallLimitFor(sampleRate))
     , m_queue(QStringLiteral("mirel.audio.mixer"), kUnhurried)
 {
 }
@@ -27,7 +29,7 @@ AudioMixer::AudioMixer(double sampleRate, Sink sink)
 // On the writer's thread: a mixed batch is queued for the writer without waking another thread.
 AudioMixer::AudioMixer(double sampleRate, std::shared_ptr<ChunkWriter> writer)
     : m_writer(std::move(writer))
-    , m_stallLimit(std::max<qint64>(1, qint64(sampleRate * kStallSeconds)))
+    , m_stallLimit(stallLimitFor(sampleRate))
     , m_queue(QStringLiteral("mirel.audio.mixer"), m_writer->queue(), kUnhurried)
 {
     ChunkWriter *target = m_writer.get();

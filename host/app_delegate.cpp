@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDebug>
+#include <QFontDatabase>
+#include <QThread>
 
 namespace mirel::host {
 
@@ -28,6 +30,8 @@ AppDelegate::AppDelegate(engine::EntryTable entries, QObject *parent)
 AppDelegate::~AppDelegate()
 {
     m_shell.reset();
+    if (m_fontWarmup)
+        m_fontWarmup->wait();
 }
 
 bool AppDelegate::applicationWillFinishLaunching()
@@ -53,6 +57,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // spot; once the main engine exists its logic prepares first.
     m_quitPath->watchSignals();
     m_quitPath->watchApplication(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+    // The font database (fontconfig's configuration and caches, then every family) is read when
+    // the first text is laid out: on the main thread, before the first frame. QFontDatabase is
+    // thread-safe, so it is read here on a thread of its own while the shell and the first page
+    // are built; the first text finds it read, or waits for the rest.
+    m_fontWarmup.reset(QThread::create([] { (void)QFontDatabase::families(); }));
+    m_fontWarmup->setObjectName(QStringLiteral("mirel.fonts"));
+    m_fontWarmup->start();
     m_shell = std::make_unique<HostShell>(m_entries, m_clock);
     m_shell->start();
     m_quitPath->attach(*m_shell->mainEngine());

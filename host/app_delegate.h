@@ -11,6 +11,7 @@
 #include <optional>
 
 class QApplication;
+class QThread;
 
 namespace mirel::host {
 
@@ -58,6 +59,7 @@ private:
     SystemClock m_clock;
     std::unique_ptr<SingleInstanceGuard> m_guard;
     std::unique_ptr<QuitPath> m_quitPath; // outlives the shell: it may still be asked while the shell goes
+    std::unique_ptr<QThread> m_fontWarmup; // reads the font database while the shell starts
     std::unique_ptr<HostShell> m_shell;
 };
 

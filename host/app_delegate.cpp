@@ -8,10 +8,34 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QPluginLoader>
 #include <QThread>
 
 namespace mirel::host {
+
+namespace {
+
+void warmUpForStartup()
+{
+    const QStringList pluginDirs = QCoreApplication::libraryPaths();
+    // In the order they are first asked for: the stores' driver, then the backends.
+    for (const QString &root : pluginDirs) {
+        const QString sqlite = root + QStringLiteral("/sqldrivers/libqsqlite.so");
+        if (QFileInfo::exists(sqlite))
+            QPluginLoader(sqlite).load();
+    }
+    for (const QString &root : pluginDirs) {
+        const QDir networkInformation(root + QStringLiteral("/networkinformation"));
+        for (const QString &file : networkInformation.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QPluginLoader(networkInformation.filePath(file)).load();
+    }
+    (void)QFontDatabase::families();
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
@@ -30,8 +54,8 @@ AppDelegate::AppDelegate(engine::EntryTable entries, QObject *parent)
 AppDelegate::~AppDelegate()
 {
     m_shell.reset();
-    if (m_fontWarmup)
-        m_fontWarmup->wait();
+    if (m_startupWarmup)
+        m_startupWarmup->wait();
 }
 
 bool AppDelegate::applicationWillFinishLaunching()
@@ -57,13 +81,16 @@ void AppDelegate::applicationDidFinishLaunching()
     // spot; once the main engine exists its logic prepares first.
     m_quitPath->watchSignals();
     m_quitPath->watchApplication(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
-    // The font database (fontconfig's configuration and caches, then every family) is read when
-    // the first text is laid out: on the main thread, before the first frame. QFontDatabase is
-    // thread-safe, so it is read here on a thread of its own while the shell and the first page
-    // are built; the first text finds it read, or waits for the rest.
-    m_fontWarmup.reset(QThread::create([] { (void)QFontDatabase::families(); }));
-    m_fontWarmup->setObjectName(QStringLiteral("mirel.fonts"));
-    m_fontWarmup->start();
+    // Work the main thread would otherwise do before the first frame, done here on a thread of
+    // its own while the shell and the first page are built: loading the plugins the start-up
+    // asks for (the SQLite driver of the stores, and the network-information backends, all
+    // loaded to pick one; a plugin's library is loaded once per process, so the main thread
+    // then finds it loaded), and reading the font database (fontconfig's configuration and
+    // caches, then every family), which the first text laid out would read. Both are
+    // thread-safe; the main thread finds them done, or waits for the rest.
+    m_startupWarmup.reset(QThread::create(&warmUpForStartup));
+    m_startupWarmup->setObjectName(QStringLiteral("mirel.warmup"));
+    m_startupWarmup->start();
     m_shell = std::make_unique<HostShell>(m_entries, m_clock);
     m_shell->start();
     m_quitPath->attach(*m_shell->mainEngine());

@@ -59,7 +59,7 @@ private:
     SystemClock m_clock;
     std::unique_ptr<SingleInstanceGuard> m_guard;
     std::unique_ptr<QuitPath> m_quitPath; // outlives the shell: it may still be asked while the shell goes
-    std::unique_ptr<QThread> m_fontWarmup; // reads the font database while the shell starts
+    std::unique_ptr<QThread> m_startupWarmup; // loads plugins and fonts while the shell starts
     std::unique_ptr<HostShell> m_shell;
 };
 

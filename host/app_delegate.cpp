@@ -18,21 +18,29 @@ namespace mirel::host {
 
 namespace {
 
+void loadPlugins(const QString &directory)
+{
+    const QDir dir(directory);
+    for (const QString &file : dir.entryList({QStringLiteral("*.so")}, QDir::Files))
+        QPluginLoader(dir.filePath(file)).load();
+}
+
 void warmUpForStartup()
 {
     const QStringList pluginDirs = QCoreApplication::libraryPaths();
-    // In the order they are first asked for: the stores' driver, then the backends.
+    // In the order the start-up first asks for them.
     for (const QString &root : pluginDirs) {
         const QString sqlite = root + QStringLiteral("/sqldrivers/libqsqlite.so");
         if (QFileInfo::exists(sqlite))
             QPluginLoader(sqlite).load();
     }
-    for (const QString &root : pluginDirs) {
-        const QDir networkInformation(root + QStringLiteral("/networkinformation"));
-        for (const QString &file : networkInformation.entryList({QStringLiteral("*.so")}, QDir::Files))
-            QPluginLoader(networkInformation.filePath(file)).load();
-    }
+    for (const QString &root : pluginDirs)
+        loadPlugins(root + QStringLiteral("/networkinformation"));
     (void)QFontDatabase::families();
+    // A picture from the network has no format name: Qt asks every image-format plugin whether
+    // it reads the bytes, so the first one loads them all.
+    for (const QString &root : pluginDirs)
+        loadPlugins(root + QStringLiteral("/imageformats"));
 }
 
 } // namespace
@@ -83,11 +91,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_quitPath->watchApplication(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     // Work the main thread would otherwise do before the first frame, done here on a thread of
     // its own while the shell and the first page are built: loading the plugins the start-up
-    // asks for (the SQLite driver of the stores, and the network-information backends, all
-    // loaded to pick one; a plugin's library is loaded once per process, so the main thread
-    // then finds it loaded), and reading the font database (fontconfig's configuration and
-    // caches, then every family), which the first text laid out would read. Both are
-    // thread-safe; the main thread finds them done, or waits for the rest.
+    // asks for (the SQLite driver of the stores, the network-information backends, all loaded
+    // to pick one, and the image formats; a plugin's library is loaded once per process, so the
+    // main thread then finds it loaded), and reading the font database (fontconfig's
+    // configuration and caches, then every family), which the first text laid out would read.
+    // Both are thread-safe; the main thread finds them done, or waits for the rest.
     m_startupWarmup.reset(QThread::create(&warmUpForStartup));
     m_startupWarmup->setObjectName(QStringLiteral("mirel.warmup"));
     m_startupWarmup->start();

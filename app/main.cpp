@@ -17,10 +17,15 @@
 #include "presentation/ui_kit/uikit_scope.h"
 
 #include <QDebug>
+#include <QQmlComponent>
 #include <QQmlError>
 #include <QUrl>
 
 namespace mirel {
+
+namespace {
+const QUrl kMainRoot(QStringLiteral("qrc:/Mirel/qml/Main.qml"));
+} // namespace
 
 void registerAppEntries(engine::EntryTable &entries)
 {
@@ -91,7 +96,7 @@ void attachMainRoot(engine::Engine &engine)
     auto *settings = objects.put(std::make_unique<AppSettingsModel>());
     auto *state = objects.put(MyAppState::create(engine));
     state->initState();
-    UIKit::attachRoot(engine, QUrl(QStringLiteral("qrc:/Mirel/qml/Main.qml")),
+    UIKit::attachRoot(engine, kMainRoot,
                       {{QStringLiteral("appSettings"), QVariant::fromValue<QObject *>(settings)},
                        {QStringLiteral("router"), QVariant::fromValue<QObject *>(&router)},
                        {QStringLiteral("pageTable"), QVariant::fromValue<QObject *>(&pages)},
@@ -111,6 +116,11 @@ void attachMainRoot(engine::Engine &engine)
 void mainEntry(engine::Engine &engine)
 {
     SignInCallbackHook::install(engine);
+    // The root's views and their imports (Qt Quick Controls among them) are read by the QML
+    // engine's loader thread while the start-up steps run, so attachMainRoot finds them loaded
+    // instead of waiting for them. Owned by the QML engine; they only hold the loaded types.
+    for (const QUrl &url : {kMainRoot, UIKit::kOverlayLayer})
+        new QQmlComponent(engine.qmlEngine(), url, QQmlComponent::Asynchronous, engine.qmlEngine());
     runMainStartup(engine, defaultStartupSteps(engine));
 }
 

@@ -156,6 +156,8 @@ MobileTheme &UIKit::setUp(engine::Engine &engine)
     return *engine.objects().getOrCreate<MobileTheme>([] { return std::make_unique<MobileTheme>(); });
 }
 
+const QUrl UIKit::kOverlayLayer(QStringLiteral("qrc:/Mirel/qml/ui_kit/overlays/OverlayLayer.qml"));
+
 bool UIKit::attachRoot(engine::Engine &engine, const QUrl &url, QVariantMap initialProperties)
 {
     initialProperties.insert(QStringLiteral("theme"), QVariant::fromValue<QObject *>(&setUp(engine)));
@@ -165,7 +167,7 @@ bool UIKit::attachRoot(engine::Engine &engine, const QUrl &url, QVariantMap init
     auto *root = qobject_cast<QQuickItem *>(engine.rootObject());
     if (!root)
         return true;
-    QQmlComponent component(engine.qmlEngine(), QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/overlays/OverlayLayer.qml")));
+    QQmlComponent component(engine.qmlEngine(), kOverlayLayer);
     QObject *layer = component.createWithInitialProperties(
         {{QStringLiteral("host"), QVariant::fromValue<QObject *>(&OverlayHost::of(engine))}});
     if (auto *item = qobject_cast<QQuickItem *>(layer)) {

@@ -88,6 +88,8 @@ public:
     // Shows `url` as the engine's root (a UIKitScope) with the engine's theme as its `theme`
     // besides `initialProperties`.
     static bool attachRoot(engine::Engine &engine, const QUrl &url, QVariantMap initialProperties = {});
+    // The overlay layer attachRoot puts above the root's content.
+    static const QUrl kOverlayLayer;
 };
 
 } // namespace mirel

@@ -87,12 +87,20 @@ function(mirel_share_precompiled_header)
     if(t MATCHES "^Mirel(Test)?Pch$" OR t MATCHES "^MirelSpeech(Proto|Stream)$" OR t MATCHES "_(resources|qmlcache|qmltyperegistration|init)")
       continue()
     endif()
-    _mirel_linked(${t} linked)
-    if(TARGET MirelTestPch AND "Qt6::Test" IN_LIST linked AND "App" IN_LIST linked
-        AND NOT "Qt6::Widgets" IN_LIST linked)
-      target_precompile_headers(${t} REUSE_FROM MirelTestPch)
+    # A target built with other code-generation flags than the rest (MIREL_OWN_PCH) compiles the
+    # same header for itself: a precompiled header is valid only under the flags it was built with.
+    get_target_property(own ${t} MIREL_OWN_PCH)
+    if(own)
+      target_precompile_headers(${t} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/mirel_pch.h)
+      target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
     else()
-      target_precompile_headers(${t} REUSE_FROM MirelPch)
+      _mirel_linked(${t} linked)
+      if(TARGET MirelTestPch AND "Qt6::Test" IN_LIST linked AND "App" IN_LIST linked
+          AND NOT "Qt6::Widgets" IN_LIST linked)
+        target_precompile_headers(${t} REUSE_FROM MirelTestPch)
+      else()
+        target_precompile_headers(${t} REUSE_FROM MirelPch)
+      endif()
     endif()
     # Generated files (QML byte code, resources) need none of it: loading the header would cost
     # more than it saves. Nor does the moc collection file of a target without headers of its

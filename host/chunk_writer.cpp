@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -174,14 +175,18 @@ void ChunkWriter::persist(const int16_t *samples, size_t count)
 {
     const QString chunkId = QString::number(nextChunkId());
     QSaveFile file(QDir(m_directory).filePath(chunkId + QStringLiteral(".raw")));
-    // One buffer for every chunk: a fresh 10 s buffer each time would be new pages to fault in.
-    m_fileBytes.resize(count * 2);
-    toLittleEndian(samples, count, m_fileBytes.data());
-    const auto size = qint64(m_fileBytes.size());
+    const auto size = qint64(count * 2);
+    const char *bytes = reinterpret_cast<const char *>(samples); // the file's byte order already
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        // One buffer for every chunk: a fresh 10 s buffer each time would be new pages to fault in.
+        m_fileBytes.resize(count * 2);
+        toLittleEndian(samples, count, m_fileBytes.data());
+        bytes = m_fileBytes.data();
+    }
     QString error;
     if (!file.open(QIODevice::WriteOnly))
         error = file.errorString();
-    else if (file.write(m_fileBytes.data(), size) != size)
+    else if (file.write(bytes, size) != size)
         error = file.errorString();
     else if (!file.commit())
         error = file.errorString();

@@ -83,7 +83,7 @@ private:
     QString m_directory;
     std::vector<int16_t> m_pcmBuffer;
     std::vector<int16_t> m_streamBuffer;
-    std::vector<char> m_fileBytes; // a chunk's bytes on their way to its file
+    std::vector<char> m_fileBytes; // a chunk's bytes on their way to its file (big-endian machines)
     bool m_paused = false;
     qint64 m_lastChunkId = 0;
     // Last, so its thread ends before the state above goes.

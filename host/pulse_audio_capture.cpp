@@ -22,8 +22,12 @@ namespace {
 constexpr std::chrono::milliseconds kFirstRetry(1000);
 constexpr std::chrono::milliseconds kLongestRetry(10000);
 // Both streams are read in fragments of about 100 ms, the length of the writer's blocks: shorter
-// ones only wake the audio threads, the mixer and the writer more often for the same audio.
-constexpr pa_usec_t kFragmentUsec = 100000;
+// ones only wake the audio threads, the mixer and the writer more often for the same audio. A
+// stream that asks the server to adjust its latency gets half its fragment size as the source's
+// latency and is handed what the source pushed at each of its wake-ups: asking for 200 ms brings
+// the audio about every 100 ms (asking for 100 ms brought it about every 50 ms, twice the
+// wake-ups for the same audio, and set the whole source to that pace).
+constexpr pa_usec_t kFragmentUsec = 200000;
 
 QString paError(int error) { return QString::fromUtf8(pa_strerror(error)); }
 

@@ -23,6 +23,13 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // Time that only moves forward, for measuring waits and deadlines: the wall clock can be set
+    // back or forward while a wait runs. Only differences between two readings mean anything.
+    // A clock whose now() moves only when told (a test's or a tool's) may keep this default.
+    virtual std::chrono::milliseconds monotonic() const
+    {
+        return std::chrono::milliseconds(now().toMSecsSinceEpoch());
+    }
     // One-shot when `repeat` is false; the callback runs on the event loop of the caller's thread.
     virtual std::unique_ptr<ClockTimer> schedule(std::chrono::milliseconds interval, bool repeat,
                                                  std::function<void()> callback) = 0;
@@ -32,6 +39,11 @@ public:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    std::chrono::milliseconds monotonic() const override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
     std::unique_ptr<ClockTimer> schedule(std::chrono::milliseconds interval, bool repeat,
                                          std::function<void()> callback) override;
 };

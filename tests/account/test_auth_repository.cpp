@@ -195,9 +195,16 @@ private slots:
         AccountRig rig;
         rig.signInAsDemo();
         rig.service.on(op == "unlinkAccount" ? "DELETE" : "POST", path, Answer::json(answer));
+        LogCapture log;
         const QString got = run(*rig.repository, op, Json::parse(R"({"account_id":"a","provider":"google","email":"e"})"));
-        // The reader names the field it stumbled on.
-        QVERIFY2(got.startsWith(result.section(':', 0, 0)) && got.contains(result.section(": ", 1)), qPrintable(got));
+        log.stop();
+        if (!result.startsWith(u"UnknownException"_qs)) {
+            QVERIFY2(got.startsWith(result.section(':', 0, 0)) && got.contains(result.section(": ", 1)), qPrintable(got));
+            return;
+        }
+        // The reader names the field it stumbled on in the log; the user gets a plain sentence.
+        QCOMPARE(got, u"UnknownException: The service's answer could not be read."_qs);
+        QVERIFY2(log.all().contains(result.section(": ", 1)), qPrintable(log.all()));
     }
 
     // The code, reset and password steps with every log category on: no code, reset token,

@@ -3,6 +3,7 @@
 // ApiException, or false for delete and add-to-space). Ids travel as one encoded path segment.
 #include "meetings_rig.h"
 #include "support/await_task.h"
+#include "support/log_capture.h"
 
 #include <QtTest>
 
@@ -125,8 +126,15 @@ private slots:
             "/meetings/ongoing", "", "-", "ok []");
         row("ongoing meetings not a list", "fetchOngoingMeetings", "{}", R"(200 {"meetings":{"id":"m1"}})", "GET",
             "/meetings/ongoing", "", "-", "throws UnknownException 0");
-        row("ongoing element not an object", "fetchOngoingMeetings", "{}", R"(200 {"meetings":["m1"]})", "GET",
-            "/meetings/ongoing", "", "-", "throws UnknownException 0");
+        // A row that cannot be read is left out; the rest of the list stays.
+        const char *oneBadRow =
+            R"(200 {"meetings":[{"id":"m1"},{"id":"bad","summary":777},"m2",{"id":"m3"}],"page":1,"total_pages":1})";
+        row("ongoing rows that do not read are left out", "fetchOngoingMeetings", "{}", oneBadRow, "GET",
+            "/meetings/ongoing", "", "-", "ok [m1,m3]");
+        row("upcoming rows that do not read are left out", "fetchUpcomingMeetings", R"({"limit":20,"page":1})", oneBadRow,
+            "GET", "/meetings/upcoming", "page=1&limit=20", "-", "ok [m1,m3] page 1 of 1");
+        row("recent rows that do not read are left out", "fetchRecentMeetings", R"({"page":1})", oneBadRow, "GET",
+            "/meetings/recent", "page=1&limit=20", "-", "ok [m1,m3] page 1");
         row("ongoing offline", "fetchOngoingMeetings", "{}", "drop", "GET", "/meetings/ongoing", "", "-",
             "throws NetworkException 0");
         // ---- recent and date range ----
@@ -141,9 +149,9 @@ private slots:
             "ok []");
         row("past with one unreadable start", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})", oneBadStart,
             "GET", "/meetings/", "start_date=a&end_date=b&page=1&limit=100&order=desc", "-", "ok [m1,bad,m3]");
-        row("past with another fault fails", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})",
-            R"(200 {"meetings":[{"id":"m1","start_time":"x","attendees":"dana"}]})", "GET", "/meetings/",
-            "start_date=a&end_date=b&page=1&limit=100&order=desc", "-", "throws UnknownException 0");
+        row("past row with another fault is left out", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})",
+            R"(200 {"meetings":[{"id":"m1","start_time":"x","attendees":"dana"},{"id":"m2"}]})", "GET", "/meetings/",
+            "start_date=a&end_date=b&page=1&limit=100&order=desc", "-", "ok [m2]");
         row("past failure throws", "fetchPastMeetings", R"({"start":"a","end":"b","page":1})",
             R"(422 {"detail":"bad date"})", "GET", "/meetings/", "start_date=a&end_date=b&page=1&limit=100&order=desc",
             "-", "throws BadRequestException 422");
@@ -191,6 +199,31 @@ private slots:
         QCOMPARE(m->endTime, std::optional<QString>("5"));
         QCOMPARE(m->summary, std::optional<QString>("S"));
         QVERIFY(!m->isUpcomingMeeting(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)));
+    }
+
+    // Rows left out are logged once per list, with where the first one failed; a list that does
+    // not read at all fails with a plain sentence, its reader's path in the log only.
+    void unreadableRowsAreLoggedOnceAndPathsStayInTheLog()
+    {
+        Rig rig;
+        rig.service.on("GET", "/meetings/ongoing",
+                       Answer::json(R"({"meetings":[{"id":"a","summary":777},{"id":"b","summary":[]},{"id":"c"}]})"));
+        rig.service.on("GET", "/meetings/upcoming", Answer::json(R"({"meetings":[],"page":"one"})"));
+        LogCapture log;
+        QCOMPARE(ids(await(rig.repository->fetchOngoingMeetings())), QStringLiteral("[c]"));
+        QString shown;
+        try {
+            await(rig.repository->fetchUpcomingMeetings(20, 1));
+        } catch (const ApiException &e) {
+            shown = e.message();
+        }
+        log.stop();
+        const QStringList leftOut = log.lines().filter(QStringLiteral("Left out"));
+        QCOMPARE(leftOut.size(), 1);
+        QVERIFY2(leftOut.first().contains(QStringLiteral("2 of 3")) && leftOut.first().contains(QStringLiteral("$.summary")),
+                 qPrintable(leftOut.first()));
+        QCOMPARE(shown, QStringLiteral("The service's answer could not be read."));
+        QVERIFY(log.all().contains(QStringLiteral("$.page")));
     }
 
     void operations()

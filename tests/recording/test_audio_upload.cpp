@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QtEndian>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace mirel;
@@ -362,6 +364,8 @@ private slots:
         QTest::newRow("success") << "ok" << "success" << "Upload done";
         QTest::newRow("storage refuses") << "403" << "failure" << "Upload to storage failed (403)";
         QTest::newRow("client throws") << "throw" << "failure" << "Upload failed: client torn down";
+        QTest::newRow("storage takes the bytes and goes quiet")
+            << "quiet" << "failure" << "Upload to storage failed: the storage server did not answer in time";
     }
     void dialogOutcomes()
     {
@@ -369,18 +373,32 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, toast);
         UploadRig u;
-        u.signedAnswer(QString(R"({"signed_url": "%1", "gcs_path": "uploads/k2"})").arg(u.storageUrl("k2")).toUtf8());
+        // A storage server that accepts the connection, reads what comes and never answers.
+        QTcpServer quietServer;
+        QList<QTcpSocket *> quietPeers;
+        QVERIFY(quietServer.listen(QHostAddress::LocalHost));
+        connect(&quietServer, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *peer = quietServer.nextPendingConnection()) {
+                quietPeers << peer;
+                connect(peer, &QTcpSocket::readyRead, peer, [peer] { peer->readAll(); });
+            }
+        });
+        const QString storage = kind == "quiet"
+            ? QStringLiteral("http://127.0.0.1:%1/storage/k2").arg(quietServer.serverPort())
+            : u.storageUrl("k2");
+        u.signedAnswer(QString(R"({"signed_url": "%1", "gcs_path": "uploads/k2"})").arg(storage).toUtf8());
         u.rig.service.on("PUT", "/storage/k2", Answer::json("", kind == "403" ? 403 : 200));
         u.rig.service.on("POST", "/audio/confirm-upload", Answer::json(R"({"ok": true})"));
         ThrowingApiClient throwing;
         AudioUploadRepository throwingRepository(throwing);
+        AudioUploadRepository quietRepository(*u.client, nullptr, 300ms);
         FilePickerService picker{std::make_unique<test::ScriptedPanel>()};
         EventBus bus;
         int refreshes = 0;
         auto sub = bus.on<RefreshMeetingsEvent>([&](const RefreshMeetingsEvent &) { ++refreshes; });
         QStringList said;
         int closed = 0;
-        AudioUploadDialogModel dialog({picker, kind == "throw" ? throwingRepository : *u.repository, {}},
+        AudioUploadDialogModel dialog({picker, kind == "throw" ? throwingRepository : kind == "quiet" ? quietRepository : *u.repository, {}},
                                       {[&] { ++closed; }, [&](const QString &t) { said << t; }, &bus});
         QCOMPARE(dialog.buttonText(), QString("Add"));
         QVERIFY(!dialog.canAdd());

@@ -168,6 +168,7 @@ private slots:
     void stopOfflineLeavesTheEndForLater();
     void withheldAcksHoldTheEndBack();
     void droppedSocketIsReconnectedBeforeTheEnd();
+    void wallClockSetBackDuringTheStopChangesNoWait();
     void refusedWritesAreReportedOnceAndNothingIsLost();
     void failingResumeStaysPaused();
     void timeLimits();
@@ -489,6 +490,45 @@ void TestRecorderController::droppedSocketIsReconnectedBeforeTheEnd()
     QVERIFY(h.record()->endEventAckReceived);
 }
 
+// The stop's waits run on monotonic time: a wall clock set back an hour while the acks are
+// withheld neither stretches the 120 s wait nor stops the reconnects of a dropped socket.
+void TestRecorderController::wallClockSetBackDuringTheStopChangesNoWait()
+{
+    Harness h;
+    h.start();
+    fake::UploadSocketFaults faults;
+    faults.withholdAcks = true;
+    h.fake().setFaults(faults);
+    h.feed(pcm(kChunk + 500));
+    QTRY_COMPARE(h.fake().session(h.sid())->chunks.size(), 1);
+    bool done = false;
+    auto stop = [](VoiceNoteRecorderController &r, bool &d) -> QCoro::Task<> {
+        co_await r.stopRecording(QStringLiteral("Jump"));
+        d = true;
+    }(*h.recorder, done);
+    Q_UNUSED(stop)
+    QTRY_VERIFY(h.fake().session(h.sid())->chunks.size() == 2);
+    for (int i = 0; i < 10; ++i) {
+        h.rig.clock.advance(1s);
+        QTest::qWait(3);
+    }
+    h.rig.clock.jumpWallClock(-1h);
+    const int connectionsBefore = int(h.fake().session(h.sid())->connections.size());
+    h.fake().closeAllNow();
+    for (int i = 0; i < 20 && h.fake().session(h.sid())->connections.size() == connectionsBefore; ++i) {
+        h.rig.clock.advance(1s);
+        QTest::qWait(20);
+    }
+    QVERIFY2(h.fake().session(h.sid())->connections.size() > connectionsBefore, "no reconnect after the jump");
+    for (int i = 0; i < 125 && !done; ++i) {
+        h.rig.clock.advance(1s);
+        QTest::qWait(3);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QCOMPARE(h.fake().session(h.sid())->ends.size(), 0);
+    QCOMPARE(h.rawFiles().size(), 2);
+}
+
 // A disk that refuses chunk files: one error for the run of failures, the chunks still go out
 // from memory, the WAV and the end still happen, and later chunks are written once it recovers.
 void TestRecorderController::refusedWritesAreReportedOnceAndNothingIsLost()
@@ -582,7 +622,8 @@ void TestRecorderController::restoreAfterQuit()
     test::await(h.recorder->resumeFromHive(*stored));
     QCOMPARE(h.sid(), sid);
     QVERIFY(h.recorder->isPaused() && !h.recorder->isRecording());
-    QCOMPARE(h.recorder->elapsedSeconds(), 7);
+    // The time is the audio kept (19 s), not the clock's 7 s stored at the quit.
+    QCOMPARE(h.recorder->elapsedSeconds(), audio.size() / 48000);
     QCOMPARE(h.calls.lines, QStringList{"paused"});
     QTRY_COMPARE(h.busEvents, QStringList{"start"});
     QTRY_COMPARE(h.recorder->pendingChunkCount(), 0);
@@ -621,6 +662,9 @@ void TestRecorderController::restoreAfterKillResendsChunkFilesAndTail()
     h.fake().clearFaults();
     h.recorder = h.fresh();
     test::await(h.recorder->resumeFromHive(*h.rig.stores.sessionMetadata().getSession(sid)));
+    // Nothing was stored after the chunk cut: the time comes from the chunk and the tail kept.
+    QCOMPARE(h.recorder->elapsedMs(), (kChunk + kept) * 1000 / 48000);
+    QCOMPARE(h.record()->elapsedSeconds, (kChunk + kept) / 48000);
     QTRY_COMPARE(h.recorder->pendingChunkCount(), 0);
     QCOMPARE(h.fake().audio(sid), audio.left(kChunk + kept));
     QTRY_COMPARE(h.rawFiles(), QStringList{}); // deleted on the writer's thread, after the count fell

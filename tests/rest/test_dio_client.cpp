@@ -88,8 +88,8 @@ private slots:
 
         const int bad = int(HttpErrorKind::badResponse);
         QTest::newRow("connect time-out") << int(HttpErrorKind::connectionTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection" << "No internet connection";
-        QTest::newRow("send time-out") << int(HttpErrorKind::sendTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection" << "No internet connection";
-        QTest::newRow("receive time-out") << int(HttpErrorKind::receiveTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "No internet connection" << "No internet connection";
+        QTest::newRow("send time-out: the service, not the connection") << int(HttpErrorKind::sendTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "The service did not answer in time" << "The service did not answer in time";
+        QTest::newRow("receive time-out: the service, not the connection") << int(HttpErrorKind::receiveTimeout) << 0 << QByteArray() << "x" << "NetworkException" << "The service did not answer in time" << "The service did not answer in time";
         QTest::newRow("connection error") << int(HttpErrorKind::connectionError) << 0 << QByteArray() << "refused" << "NetworkException" << "No internet connection" << "No internet connection";
         QTest::newRow("cancelled") << int(HttpErrorKind::cancel) << 0 << QByteArray() << "x" << "UnknownException" << "Request cancelled" << "Request cancelled";
         QTest::newRow("bad certificate keeps the client's text") << int(HttpErrorKind::badCertificate) << 0 << QByteArray() << "certificate expired" << "UnknownException" << "certificate expired" << "certificate expired";
@@ -244,10 +244,16 @@ private slots:
         const auto title = await(rig.client->get<QString>(
             "meetings/m1", [](const Json &j) { return QString::fromStdString(j.at("title").get<std::string>()); }));
         QCOMPARE(title.success()->data, QString("Standup"));
+        // A decoder that throws: the reader's text goes to the log, the user gets a plain sentence
+        // that a screen with its own text replaces.
+        test::LogCapture log;
         const auto throwing = await(rig.client->get<int>(
-            "meetings/m1", [](const Json &) -> int { throw std::runtime_error("no meeting in answer"); }));
+            "meetings/m1", [](const Json &) -> int { throw std::runtime_error("$.meeting: missing required value"); }));
+        log.stop();
         QCOMPARE(throwing.failure()->exception.kind(), ApiException::Kind::unknown);
-        QCOMPARE(throwing.failure()->exception.message(), QString("no meeting in answer"));
+        QCOMPARE(throwing.failure()->exception.message(), QString("The service's answer could not be read."));
+        QCOMPARE(throwing.failure()->exception.messageOr("Could not load the meeting"), QString("Could not load the meeting"));
+        QVERIFY(log.all().contains("$.meeting: missing required value"));
         QVERIFY(!throwing.failure()->exception.statusCode());
         // No decoder: the body must already be of the requested type.
         const auto wrongType = await(rig.client->get<int>("meetings/m1"));
@@ -270,7 +276,7 @@ private slots:
         t.start();
         auto result = await(rig.client->post("meetings/hang", Json{{"a", 1}}));
         QVERIFY(t.elapsed() < 2000);
-        QCOMPARE(result.failure()->exception.message(), QString("No internet connection"));
+        QCOMPARE(result.failure()->exception.message(), QString("The service did not answer in time"));
         QCOMPARE(rig.service.requestsTo("/meetings/hang").size(), 1);
         QCOMPARE(rig.service.duplicateCount("POST", "/meetings/hang"), 0);
         auto events = rig.sink().events("api_call_error");

@@ -14,11 +14,16 @@ public:
         : m_now(std::move(start)), m_state(std::make_shared<State>()) {}
 
     QDateTime now() const override { return m_now; }
+    // Moves with advance() only: jumpWallClock() leaves it where it is.
+    std::chrono::milliseconds monotonic() const override { return std::chrono::milliseconds(m_state->elapsed); }
     std::unique_ptr<ClockTimer> schedule(std::chrono::milliseconds interval, bool repeat,
                                          std::function<void()> callback) override;
 
     // Moves time forward by `by`, firing every timer that falls due on the way.
     void advance(std::chrono::milliseconds by);
+    // Sets the wall clock forward (or back, when negative) as a user or a time server would:
+    // no timer fires and monotonic() does not move.
+    void jumpWallClock(std::chrono::milliseconds by) { m_now = m_now.addMSecs(by.count()); }
     int activeTimers() const;
 
 private:

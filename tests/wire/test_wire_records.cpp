@@ -17,6 +17,8 @@ private slots:
     void fixtures_data();
     void fixtures();
     void toolReadsAndReportsErrors();
+    void meetingDebugLinesOnlyWhenAsked_data();
+    void meetingDebugLinesOnlyWhenAsked();
 };
 
 void TestWireRecords::fixtures_data() {
@@ -51,6 +53,33 @@ void TestWireRecords::toolReadsAndReportsErrors() {
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(p.readAllStandardOutput().isEmpty());
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(), u"$.google[1].id: expected text, found integer"_qs);
+}
+
+void TestWireRecords::meetingDebugLinesOnlyWhenAsked_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("default") << QString() << false;
+    QTest::newRow("all debug on") << u"*.debug=true"_qs << true;
+    QTest::newRow("category on") << u"mirel.wire.meeting.debug=true"_qs << true;
+}
+
+// A list of meetings is read record by record; the per-meeting lines must not reach standard error
+// unless their category is switched on.
+void TestWireRecords::meetingDebugLinesOnlyWhenAsked() {
+    QFETCH(QString, rules);
+    QFETCH(bool, printed);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"QT_LOGGING_RULES"_qs);
+    if (!rules.isEmpty()) env.insert(u"QT_LOGGING_RULES"_qs, rules);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIREL_WIRE_TOOL), {u"read"_qs, u"CalendarMeetingDo"_qs, u"-"_qs});
+    p.write(R"({"id": "m-1", "title": "Weekly", "meeting_type": "voice_note"})");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(err.contains(u"Meeting m-1"_qs), printed);
 }
 
 QTEST_GUILESS_MAIN(TestWireRecords)

@@ -696,18 +696,20 @@ QCoro::Task<bool> VoiceNoteRecorderController::waitForAcks()
 {
     auto alive = lifeGuard(this);
     Clock &clock = *m_context.clock;
-    const QDateTime started = clock.now();
-    QDateTime lastReconnect;
+    // Measured on the monotonic clock: a wall clock set back while waiting must neither lengthen
+    // the wait nor hold the reconnects back.
+    const auto started = clock.monotonic();
+    std::optional<std::chrono::milliseconds> lastReconnect;
     while (true) {
-        const qint64 waited = started.msecsTo(clock.now());
+        const qint64 waited = (clock.monotonic() - started).count();
         if (!m_pipeline || (m_pipeline->pendingCount() == 0 && waited >= kMinAckWait.count()))
             co_return true;
         if (waited >= kMaxAckWait.count())
             co_return false;
         if (m_socket && !m_socket->isWebsocketConnected()
-            && (!lastReconnect.isValid() || lastReconnect.msecsTo(clock.now()) >= 2000)) {
+            && (!lastReconnect || clock.monotonic() - *lastReconnect >= 2000ms)) {
             // Dropped while waiting: connect again; the confirmed session re-sends what is pending.
-            lastReconnect = clock.now();
+            lastReconnect = clock.monotonic();
             spawn(m_socket->reconnectWss(), m_context.uncaught);
         }
         co_await delay(clock, 250ms);
@@ -720,8 +722,8 @@ QCoro::Task<bool> VoiceNoteRecorderController::waitForEndAck()
 {
     auto alive = lifeGuard(this);
     Clock &clock = *m_context.clock;
-    const QDateTime started = clock.now();
-    while (!m_endAcknowledged && started.msecsTo(clock.now()) < kEndAckWait.count()) {
+    const auto started = clock.monotonic();
+    while (!m_endAcknowledged && clock.monotonic() - started < kEndAckWait) {
         co_await delay(clock, 100ms);
         if (!alive)
             co_return false;

@@ -1,8 +1,18 @@
 #include "data/network/api_result.h"
 
+#include "ground/utils/network_log.h"
 #include "ground/wire/json.h"
 
+#include <QLoggingCategory>
+
 namespace mirel {
+
+UnknownException UnknownException::unreadableAnswer(const std::exception &readerError)
+{
+    qCWarning(lcMirelNetwork).noquote() << "The service's answer could not be read:"
+                                        << QString::fromUtf8(readerError.what());
+    return UnknownException(Generic{}, QStringLiteral("The service's answer could not be read."));
+}
 
 const char *ApiException::kindName() const
 {
@@ -52,9 +62,11 @@ std::optional<QString> extractResponseMessage(const Json *data)
 ApiException mapDioException(const HttpError &error)
 {
     switch (error.kind) {
-    case HttpErrorKind::connectionTimeout:
     case HttpErrorKind::sendTimeout:
     case HttpErrorKind::receiveTimeout:
+        // The request went out; what failed is the service's answer, not the connection.
+        return NetworkException::serviceDidNotAnswer();
+    case HttpErrorKind::connectionTimeout:
     case HttpErrorKind::connectionError:
         return NetworkException::noInternetConnection();
     case HttpErrorKind::cancel:

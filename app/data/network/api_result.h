@@ -6,6 +6,7 @@
 #include "data/network/http_client.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -75,12 +76,26 @@ struct NetworkException : ApiException {
         : ApiException(Kind::network, std::move(m), s, std::move(d)) {}
     // The shared value for every time-out and connection failure.
     static NetworkException noInternetConnection() { return NetworkException(QStringLiteral("No internet connection")); }
+    // A request that reached the network but got no answer in time: the service, not the
+    // connection, is what failed.
+    static NetworkException serviceDidNotAnswer()
+    {
+        return NetworkException(QStringLiteral("The service did not answer in time"));
+    }
 };
 struct UnknownException : ApiException {
     UnknownException(QString m, std::optional<int> s = {}, std::optional<Json> d = {})
         : ApiException(Kind::unknown, std::move(m), s, std::move(d)) {}
     // The shared value for a cancelled request.
     static UnknownException requestCancelled() { return UnknownException(QStringLiteral("Request cancelled")); }
+    // An answer that arrived but could not be read. The reader's text (a JSON path and what was
+    // wrong there) is for the log, which this writes once; the user gets a plain sentence, marked
+    // generic so a screen with its own text for the case shows that.
+    static UnknownException unreadableAnswer(const std::exception &readerError);
+
+private:
+    struct Generic {};
+    UnknownException(Generic, QString m) : ApiException(Kind::unknown, std::move(m), {}, {}, true) {}
 };
 
 // What a failure of the HTTP client becomes.

@@ -82,7 +82,7 @@ public:
 
     // The decoder's value, or without one the body itself (read by T::fromJson for a wire
     // record); a decoder or reader that throws, or a body of the wrong type, gives an
-    // UnknownException with the error's text.
+    // UnknownException::unreadableAnswer (the error's text goes to the log, not to the screen).
     template <typename T>
     static ApiResult<T> decodeWith(const ApiResult<Json> &raw, const Decoder<T> &decoder)
     {
@@ -103,7 +103,7 @@ public:
             } else
                 return Success<T>{data.get<T>()};
         } catch (const std::exception &e) {
-            return Failure{UnknownException(QString::fromUtf8(e.what()))};
+            return Failure{UnknownException::unreadableAnswer(e)};
         }
     }
 };

@@ -3,9 +3,13 @@
 #include "data/repositories/repository_support.h"
 #include "ground/utils/uri_components.h"
 
+#include <QLoggingCategory>
+
 #include <stdexcept>
 
 namespace mirel {
+
+Q_LOGGING_CATEGORY(lcMeetingsRepository, "mirel.meetings.repository", QtInfoMsg)
 
 namespace {
 
@@ -42,6 +46,37 @@ CalendarMeetingPtr readListedMeeting(const Json &element)
     }
 }
 
+namespace {
+
+// The rows of a list of meetings. A row that cannot be read (not an object, or a field of the
+// wrong kind) is left out and the rest are kept; the list's first fault is logged once, with the
+// number of rows left out.
+QList<CalendarMeetingPtr> readListedMeetings(const Json &list)
+{
+    QList<CalendarMeetingPtr> out;
+    out.reserve(qsizetype(list.size()));
+    qsizetype skipped = 0;
+    QString firstFault;
+    qsizetype index = 0;
+    for (const Json &element : list) {
+        try {
+            if (!element.is_object())
+                throw std::runtime_error("not an object");
+            out.append(readListedMeeting(element));
+        } catch (const std::exception &e) {
+            if (skipped++ == 0)
+                firstFault = QStringLiteral("row %1: %2").arg(index).arg(QString::fromUtf8(e.what()));
+        }
+        ++index;
+    }
+    if (skipped > 0)
+        qCWarning(lcMeetingsRepository).noquote()
+            << "Left out" << skipped << "of" << index << "meetings that could not be read; first:" << firstFault;
+    return out;
+}
+
+} // namespace
+
 Meetings readMeetingsPage(const Json &answer)
 {
     try {
@@ -52,8 +87,7 @@ Meetings readMeetingsPage(const Json &answer)
         Json shell = answer;
         shell["meetings"] = Json::array();
         Meetings page = Meetings::fromJson(shell); // the page figures keep their own rules
-        for (const Json &element : answer["meetings"])
-            page.meetings.append(readListedMeeting(element));
+        page.meetings = readListedMeetings(answer["meetings"]);
         return page;
     }
 }
@@ -67,14 +101,7 @@ QList<CalendarMeetingPtr> readMeetingList(const Json &answer)
         return {};
     if (!it->is_array())
         throw std::runtime_error("\"meetings\" is not a list");
-    QList<CalendarMeetingPtr> out;
-    out.reserve(qsizetype(it->size()));
-    for (const Json &element : *it) {
-        if (!element.is_object())
-            throw std::runtime_error("an element of \"meetings\" is not an object");
-        out.append(readListedMeeting(element));
-    }
-    return out;
+    return readListedMeetings(*it);
 }
 
 QCoro::Task<Meetings> MeetingsRepositoryImpl::fetchUpcomingMeetings(int limit, int /*page*/)

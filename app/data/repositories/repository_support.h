@@ -20,7 +20,7 @@ T valueOrThrow(const ApiResult<T> &result)
     return result.success()->data;
 }
 
-// The answer read by `read`; a reader that throws gives UnknownException with its text, as the
+// The answer read by `read`; a reader that throws gives UnknownException::unreadableAnswer, as the
 // client's own decoding does.
 template <class Read>
 auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json()))
@@ -29,7 +29,7 @@ auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json
     try {
         return read(answer);
     } catch (const std::exception &e) {
-        throw ApiException(UnknownException(QString::fromUtf8(e.what())));
+        throw ApiException(UnknownException::unreadableAnswer(e));
     }
 }
 

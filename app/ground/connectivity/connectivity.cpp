@@ -1,6 +1,9 @@
 #include "ground/connectivity/connectivity.h"
 
 #include <QNetworkInformation>
+#include <QNetworkInterface>
+
+#include <algorithm>
 
 namespace mirel {
 
@@ -10,16 +13,32 @@ SystemConnectivity::SystemConnectivity()
         QNetworkInformation::loadDefaultBackend();
 }
 
+namespace {
+
+bool anyOutsideInterfaceUp()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    return std::any_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface &i) {
+        const auto flags = i.flags();
+        return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty();
+    });
+}
+
+} // namespace
+
 QList<ConnectionKind> SystemConnectivity::connectionKinds() const
 {
     auto *info = QNetworkInformation::instance();
     if (!info)
-        return {};
+        return anyOutsideInterfaceUp() ? QList<ConnectionKind>{} : QList<ConnectionKind>{ConnectionKind::none};
     switch (info->reachability()) {
     case QNetworkInformation::Reachability::Disconnected:
         return {ConnectionKind::none};
     case QNetworkInformation::Reachability::Unknown:
-        return {};
+        // No backend can tell (no network manager): a machine with no interface up but the
+        // loopback one is offline all the same; otherwise it counts as connected.
+        return anyOutsideInterfaceUp() ? QList<ConnectionKind>{} : QList<ConnectionKind>{ConnectionKind::none};
     default:
         break;
     }

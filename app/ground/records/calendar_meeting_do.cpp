@@ -9,7 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace mirel {
 
-Q_LOGGING_CATEGORY(lcMeetingRecord, "mirel.wire.meeting")
+// One set of lines per meeting read: a list of thousands would flood the log, so they are off
+// unless the category is switched on ("mirel.wire.meeting.debug=true").
+Q_LOGGING_CATEGORY(lcMeetingRecord, "mirel.wire.meeting", QtInfoMsg)
 
 // ---- companions ------------------------------------------------------------------------------
 

@@ -274,9 +274,11 @@ std::optional<QString> validateDuration(const QByteArray &bytes)
 
 // ---- the repository ----
 
-AudioUploadRepository::AudioUploadRepository(ApiClient &api, QNetworkAccessManager *storage)
+AudioUploadRepository::AudioUploadRepository(ApiClient &api, QNetworkAccessManager *storage,
+                                             std::chrono::milliseconds storageStallTimeout)
     : m_api(api)
     , m_storage(storage)
+    , m_storageStallTimeout(storageStallTimeout)
 {
     if (!m_storage) {
         m_ownStorage = std::make_unique<QNetworkAccessManager>();
@@ -320,6 +322,9 @@ QCoro::Task<ApiResult<Json>> AudioUploadRepository::uploadAudio(QByteArray bytes
     put.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     put.setRawHeader("Content-Type", contentType.toUtf8());
     put.setRawHeader("Content-Length", QByteArray::number(bytes.size()));
+    // A server that takes the connection and then goes quiet would hold the upload at its last
+    // percentage for good: no byte either way for this long ends the transfer.
+    put.setTransferTimeout(int(m_storageStallTimeout.count()));
     QNetworkReply *reply = m_storage->put(put, bytes);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     if (onProgress) {
@@ -330,8 +335,12 @@ QCoro::Task<ApiResult<Json>> AudioUploadRepository::uploadAudio(QByteArray bytes
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     if (status == 0 && reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcAudioUpload).noquote() << "[AudioUpload] GCS PUT exception:" << reply->errorString();
-        co_return Failure{NetworkException(QStringLiteral("Upload to storage failed: ") + reply->errorString())};
+        // Nothing here aborts the PUT but its transfer time-out.
+        const bool stalled = reply->error() == QNetworkReply::OperationCanceledError
+            || reply->error() == QNetworkReply::TimeoutError;
+        const QString error = stalled ? QStringLiteral("the storage server did not answer in time") : reply->errorString();
+        qCDebug(lcAudioUpload).noquote() << "[AudioUpload] GCS PUT exception:" << error;
+        co_return Failure{NetworkException(QStringLiteral("Upload to storage failed: ") + error)};
     }
     if (status < 200 || status > 299) {
         qCDebug(lcAudioUpload).noquote() << QStringLiteral("[AudioUpload] GCS PUT failed: status=%1").arg(status);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +62,12 @@ class AudioUploadRepository {
 public:
     using Progress = std::function<void(qint64 sent, qint64 total)>;
 
+    // A storage server that moves no byte either way for this long has given up on the upload.
+    static constexpr std::chrono::milliseconds kStorageStallTimeout{60000};
+
     // `storage` sends the PUT (no interceptors, no Authorization); one of its own when null.
-    explicit AudioUploadRepository(ApiClient &api, QNetworkAccessManager *storage = nullptr);
+    explicit AudioUploadRepository(ApiClient &api, QNetworkAccessManager *storage = nullptr,
+                                   std::chrono::milliseconds storageStallTimeout = kStorageStallTimeout);
     ~AudioUploadRepository();
 
     // The three steps; the answer of the confirmation, or the first step's failure.
@@ -72,6 +77,7 @@ private:
     ApiClient &m_api;
     QNetworkAccessManager *m_storage = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_ownStorage;
+    std::chrono::milliseconds m_storageStallTimeout;
 };
 
 enum class AudioUploadStatus { initial, fileSelected, uploading, success, failure };

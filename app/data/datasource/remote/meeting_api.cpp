@@ -39,13 +39,11 @@ constexpr auto failedWithAnswer = [](const RestCallback &answer) { return answer
 
 QList<CalendarMeetingPtr> _parseCalendarMeetings(const Json &answer)
 {
-    // A list that is not a list of objects fails as the record reader reports it (with its path);
-    // otherwise the repository's list reader reads it, so one meeting with an unreadable start or
-    // end keeps the text instead of failing the whole list.
+    // An answer without a list fails as the record reader reports it (with its path); a list is
+    // read by the repository's list reader, which keeps every row it can read (one meeting with
+    // an unreadable start or end keeps the text; a row it cannot read at all is left out).
     const auto list = answer.is_object() ? answer.find("meetings") : answer.end();
-    const bool objectsOnly = answer.is_object() && list != answer.end() && list->is_array()
-        && std::all_of(list->begin(), list->end(), [](const Json &element) { return element.is_object(); });
-    if (!objectsOnly)
+    if (!answer.is_object() || list == answer.end() || !list->is_array())
         return wire::JsonReader(answer).objects("meetings", &CalendarMeetingDo::read);
     return readMeetingList(answer);
 }

@@ -26,6 +26,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace mirel {
@@ -38,9 +39,16 @@ const QString kTag = QStringLiteral("FINISH");
 
 void note(const QString &text) { qInfo().noquote() << QStringLiteral("[PendingFinisher] ") + text; }
 
-std::chrono::milliseconds until(const Clock &clock, const QDateTime &deadline)
+// Deadlines are on the clock's monotonic time, so a wall clock set back or forward while a
+// session is finished neither lengthens nor cuts its waits.
+std::chrono::milliseconds deadlineAfter(const Clock &clock, std::chrono::milliseconds wait)
 {
-    return std::chrono::milliseconds(std::max<qint64>(0, clock.now().msecsTo(deadline)));
+    return clock.monotonic() + wait;
+}
+
+std::chrono::milliseconds until(const Clock &clock, std::chrono::milliseconds deadline)
+{
+    return std::max(std::chrono::milliseconds(0), deadline - clock.monotonic());
 }
 
 } // namespace
@@ -67,10 +75,10 @@ public:
         if (socket->isDisposed() || socket->isWebsocketConnected()
             || socket->state() == VoiceWssState::CONNECTING)
             return;
-        const QDateTime now = m_context.clock->now();
-        if (m_nextAttempt.isValid() && now < m_nextAttempt)
+        const auto now = m_context.clock->monotonic();
+        if (m_nextAttempt && now < *m_nextAttempt)
             return;
-        m_nextAttempt = now.addMSecs(m_pause.count());
+        m_nextAttempt = now + m_pause;
         ++attempts;
         spawn(socket->reconnectWss(), m_context.uncaught);
     }
@@ -145,7 +153,7 @@ public:
 private:
     RecordingContext &m_context;
     std::chrono::milliseconds m_pause;
-    QDateTime m_nextAttempt;
+    std::optional<std::chrono::milliseconds> m_nextAttempt;
     std::unique_ptr<ClockTimer> m_tick;
     std::coroutine_handle<> m_waiter;
     bool m_poked = false;
@@ -366,7 +374,7 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
     link->onConfirmed = [pipeline] { pipeline->resendAll(); };
 
     // Every chunk acknowledged, on a connection that is up for the end message.
-    const QDateTime ackDeadline = m_context.clock->now().addMSecs(m_timings.ackWait.count());
+    const auto ackDeadline = deadlineAfter(*m_context.clock, m_timings.ackWait);
     while (!(pipeline->pendingCount() == 0 && socket->isWebsocketConnected())) {
         const auto left = until(*m_context.clock, ackDeadline);
         if (left <= 0ms)
@@ -408,7 +416,7 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
         const bool handed = co_await std::move(sending);
         if (!alive)
             co_return false;
-        const QDateTime endDeadline = m_context.clock->now().addMSecs(m_timings.endWait.count());
+        const auto endDeadline = deadlineAfter(*m_context.clock, m_timings.endWait);
         while (handed && !link->ended && socket->isWebsocketConnected()) {
             const auto left = until(*m_context.clock, endDeadline);
             if (left <= 0ms)
@@ -463,7 +471,7 @@ QCoro::Task<bool> PendingSessionFinisher::sendKeptCancel(QString sid)
         if (!link->cancelled)
             link->socket->sendCancelReq();
     };
-    const QDateTime deadline = m_context.clock->now().addMSecs(m_timings.cancelWait.count());
+    const auto deadline = deadlineAfter(*m_context.clock, m_timings.cancelWait);
     while (!link->cancelled) {
         const auto left = until(*m_context.clock, deadline);
         if (left <= 0ms)

@@ -252,32 +252,35 @@ private slots:
         QVERIFY(platformSet);
     }
 
-    // A store that refuses the token or the user ends the flow with the generic text, flag
-    // cleared, nothing after it (no duties, no success), and keeps neither: no token is left
-    // behind a sign-in that said it failed.
-    void failingStore_data()
+    // A keyring that refuses the token or the user (locked, access denied) is one that is
+    // missing: the sign-in goes through, the session is kept in memory for this run, and the
+    // user is told once that it will not be remembered, and why.
+    void refusingKeyringKeepsTheSessionInMemory_data()
     {
         QTest::addColumn<QStringList>("refused"); // empty: every write
         QTest::newRow("token refused") << QStringList{};
         QTest::newRow("user refused") << QStringList{AppModel::kUserData};
     }
-    void failingStore()
+    void refusingKeyringKeepsTheSessionInMemory()
     {
         QFETCH(QStringList, refused);
         CubitRig rig;
         rig.secrets->failWrites = refused.isEmpty();
         rig.secrets->refusedKeys = refused;
+        QSignalSpy notice(rig.model.get(), &AppModel::secureStorageNoticeChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the keyring refused"));
         rig.cubit->signInWithEmail(kDemo, kPassword);
         rig.settle();
-        QCOMPARE(rig.cubit->state().status, LoginStatus::failure);
-        QCOMPARE(rig.cubit->state().errorText(), LoginCubit::kSignInFailed);
-        QVERIFY(rig.wipedFor.isEmpty());
-        QCOMPARE(rig.profileFetches, 0);
-        QVERIFY(rig.eventNames().last().startsWith("login_failure"));
-        QVERIFY(!rig.model->getAppToken());
-        QVERIFY(!rig.model->getUser());
-        QVERIFY(!rig.model->isLoggedIn());
-        QVERIFY(!rig.secrets->data()->contains(AppModel::kAppToken));
+        QCOMPARE(rig.cubit->state(), succeeded());
+        QVERIFY(rig.model->getAppToken());
+        QCOMPARE(rig.model->getUser()->email, std::optional<QString>(kDemo));
+        QVERIFY(rig.model->isLoggedIn());
+        QVERIFY(!rig.secrets->data()->contains(AppModel::kUserData));
+        QCOMPARE(notice.count(), 1);
+        QVERIFY2(rig.model->secureStorageNotice().contains("will not be remembered")
+                     && rig.model->secureStorageNotice().contains("keyring write refused"),
+                 qPrintable(rig.model->secureStorageNotice()));
+        QVERIFY(rig.eventNames().last().startsWith("login_success"));
     }
 
     void providerFlows_data()

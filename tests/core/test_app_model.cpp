@@ -94,30 +94,6 @@ T run(QCoro::Task<T> task)
 }
 void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
-// The error a task ends with, or null.
-QCoro::Task<> catchInto(QCoro::Task<> task, std::exception_ptr *error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-}
-template <typename E>
-bool failsWith(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(catchInto(std::move(task), &error));
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const E &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 // A preferences file and a keyring that outlive each AppModel, so a second AppModel on the same
 // data acts as the next start of the application.
 struct Device {
@@ -368,15 +344,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(wire::WireError, model->getAppToken());
     }
 
-    void refusedKeyringWriteReachesTheCaller()
+    // A keyring that refuses a write (locked, access denied) is one that is missing: the value
+    // stays in memory for this run, the notice says why once, and a logout still asks the keyring
+    // to forget an earlier sign-in, so the next start is signed out.
+    void refusedKeyringWriteKeepsTheSessionInMemory()
     {
         Device device;
+        device.keyring->insert(AppModel::kAppToken, "earlier");
         device.keyringRefusesWrites = true;
         auto model = device.start();
-        QVERIFY(failsWith<SecretStoreError>(model->saveAppToken(sampleToken())));
-        QVERIFY(!model->getAppToken());
-        QVERIFY(model->secureStorageNotice().isEmpty());
+        QSignalSpy notice(model.get(), &AppModel::secureStorageNoticeChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the keyring refused.*keyring write refused"));
+        run(model->saveSignIn(sampleToken(), sampleUser()));
+        run(model->saveFCMToken("fcm"));
+        QCOMPARE(model->getAppToken(), std::optional<AppToken>(sampleToken()));
+        QVERIFY(model->isLoggedIn());
+        QCOMPARE(notice.count(), 1);
+        QVERIFY2(model->secureStorageNotice().contains("keyring write refused"), qPrintable(model->secureStorageNotice()));
         QVERIFY(!device.fileBytes().contains(kAccess.toUtf8()));
+        run(model->clearAllData());
+        QVERIFY(!model->getAppToken());
+        QVERIFY(device.keyring->isEmpty());
+        device.keyringRefusesWrites = false;
+        QVERIFY(!device.start()->isLoggedIn());
     }
 
     void withoutKeyringSecretsStayInMemoryForThisRun()

@@ -67,9 +67,11 @@ private slots:
         AppModelTokenStore tokens(model, [&](std::exception_ptr e) { failure = e; });
         StoredToken t;
         t.accessToken = "new";
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the keyring refused"));
         tokens.saveToken(t);
-        QTRY_VERIFY(failure);
+        QTRY_VERIFY(!model.secureStorageNotice().isEmpty());
         QCOMPARE(tokens.token()->accessToken, std::optional<QString>("new"));
+        QVERIFY(!failure); // a refusing keyring is no failure: the token is kept for this run
     }
 };
 

@@ -47,9 +47,9 @@ QCoro::Task<bool> AppModel::init()
         try {
             if (auto value = co_await m_secrets->read(key))
                 m_values[key] = *value;
-        } catch (const SecretStoreError &) {
+        } catch (const SecretStoreError &e) {
             // Unreadable keyring: nothing of it can be trusted for this run.
-            keepSecretsInMemory();
+            keepSecretsInMemory(e);
         }
     }
     if (m_values.count(kLegacyInsightsVersion)) {
@@ -101,29 +101,42 @@ QCoro::Task<> AppModel::writeSecret(QString key, QString value)
 {
     requireOpen();
     if (!m_secretsInMemoryOnly) {
-        bool unavailable = false;
+        // A keyring that refuses (locked, access denied) is as good as none: the value is kept
+        // in memory for this run, never lost and never written anywhere else.
+        std::optional<SecretStoreError> refusal;
         try {
             co_await m_secrets->write(key, value);
         } catch (const SecretStoreError &e) {
-            if (!e.unavailable())
-                throw;
-            unavailable = true;
+            refusal = e;
         }
-        if (unavailable)
-            keepSecretsInMemory();
+        if (refusal)
+            keepSecretsInMemory(*refusal);
     }
     m_values[key] = value;
 }
 
-void AppModel::keepSecretsInMemory()
+void AppModel::keepSecretsInMemory(const SecretStoreError &why)
 {
     if (m_secretsInMemoryOnly)
         return;
     m_secretsInMemoryOnly = true;
-    qWarning().noquote() << "[AppModel] no keyring service answered; sign-in data is kept in memory "
-                            "for this session only";
-    m_secureStorageNotice = tr("The system keyring is not available. You will have to sign in "
-                               "again the next time you open the app.");
+    m_keyringRefused = !why.unavailable();
+    if (why.unavailable()) {
+        qWarning().noquote() << "[AppModel] no keyring service answered; sign-in data is kept in memory "
+                                "for this session only";
+        m_secureStorageNotice = tr("The system keyring is not available. You will have to sign in "
+                                   "again the next time you open the app.");
+    } else {
+        // The keyring's own words (no value is ever part of them).
+        QString reason = QString::fromStdString(why.what()).trimmed();
+        if (const qsizetype colon = reason.indexOf(QLatin1String(": ")); colon >= 0 && colon + 2 < reason.size())
+            reason = reason.mid(colon + 2); // "keyring write failed: <the keyring's text>"
+        qWarning().noquote() << "[AppModel] the keyring refused; sign-in data is kept in memory for this "
+                                "session only:" << reason;
+        m_secureStorageNotice = tr("Your sign-in will not be remembered: the system keyring refused to "
+                                   "store it (%1). You will have to sign in again the next time you "
+                                   "open the app.").arg(reason);
+    }
     emit secureStorageNoticeChanged();
 }
 
@@ -379,12 +392,14 @@ QCoro::Task<> AppModel::clearAllData()
     requireOpen();
     m_plain->clear();
     std::exception_ptr failure;
-    if (!m_secretsInMemoryOnly) {
+    if (!m_secretsInMemoryOnly || m_keyringRefused) {
+        // A keyring that refused a write may still hold an earlier sign-in: it is asked to
+        // forget it too, and whatever it answers the run is signed out.
         for (const QString &key : secretKeys()) {
             try {
                 co_await m_secrets->remove(key);
             } catch (const SecretStoreError &e) {
-                if (!e.unavailable() && !failure)
+                if (!e.unavailable() && !failure && !m_secretsInMemoryOnly)
                     failure = std::current_exception();
             }
         }

@@ -6,9 +6,10 @@
 // init() reads everything into memory; getters answer from there at once, writers complete once
 // the value is stored. Secrets (appToken, userData, fcmToken, google_server_auth_code) are kept in
 // the desktop keyring under their key names; everything else in a private preferences file. When
-// no keyring service answers, or it does not answer in time (a keyring waiting for an unlock
-// prompt that never comes), secrets stay in memory for this run only (never in a plain file) and
-// secureStorageNotice tells the user once that they will have to sign in again next time.
+// no keyring service answers, it does not answer in time (a keyring waiting for an unlock prompt
+// that never comes) or it refuses (locked, access denied), secrets stay in memory for this run
+// only (never in a plain file) and secureStorageNotice tells the user once that they will have to
+// sign in again next time, with the keyring's reason for a refusal.
 
 #include "data/datasource/local/key_value_store.h"
 #include "data/datasource/local/secret_store.h"
@@ -128,7 +129,7 @@ private:
     QCoro::Task<> writeSecret(QString key, QString value);
     // Puts back what `key` held before a write: the old value, or nothing.
     QCoro::Task<> restoreSecret(QString key, std::optional<QString> previous);
-    void keepSecretsInMemory();
+    void keepSecretsInMemory(const SecretStoreError &why);
     void setLoggedIn(bool loggedIn);
 
     std::unique_ptr<KeyValueStore> m_plain;
@@ -137,6 +138,7 @@ private:
     bool m_open = false;
     bool m_isLoggedIn = false;
     bool m_secretsInMemoryOnly = false;
+    bool m_keyringRefused = false; // in memory because the keyring refused, not because it is missing
     InsightsVersion m_insightsVersion = InsightsVersion::v2;
     QString m_secureStorageNotice;
 };

@@ -6,6 +6,7 @@
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
 #include "ground/analytics/app_analytics.h"
+#include "ground/utils/network_log.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/navigation/deep_link_parsing.h"
 #include "presentation/navigation/global_members.h"
@@ -167,9 +168,9 @@ private slots:
                                   << "[DeepLink] Path-based" << true;
         QTest::newRow("camel-case meeting id") << "share-camel" << QStringList{} << "" << true;
         QTest::newRow("not found") << "share-nope" << QStringList{"/"}
-                                   << "[DeepLink] Failed to access shared meeting: share-nope" << false;
+                                   << "[DeepLink] Failed to access shared meeting: <redacted>" << false;
         QTest::newRow("blank meeting id") << "share-blank" << QStringList{"/"}
-                                          << "[DeepLink] No meeting ID in response for share: share-blank" << false;
+                                          << "[DeepLink] No meeting ID in response for share: <redacted>" << false;
     }
     void redemption()
     {
@@ -191,12 +192,58 @@ private slots:
             QVERIFY2(log.all().contains(line), qPrintable(log.all()));
         const auto body = Json::parse(rig.api.service.requestsTo("/meetings/shared-meeting").first().body.toStdString());
         QCOMPARE(QString::fromStdString(body.at("share_id").get<std::string>()), shareId);
-        QCOMPARE(rig.event("deep_link_received")->dump(), Json({{"deep_link_url", ("/share/" + shareId).toStdString()},
+        QVERIFY2(!log.all().contains(shareId), qPrintable(log.all())); // a share id opens the meeting to anyone
+        QCOMPARE(rig.event("deep_link_received")->dump(), Json({{"deep_link_url", "/share/<redacted>"},
                                                                 {"platform", "unknown"}})
                                                               .dump());
         QCOMPARE(rig.event("deep_link_resolved").has_value(), resolved);
         if (resolved)
-            QCOMPARE(rig.event("deep_link_resolved")->dump(), Json({{"share_id", shareId.toStdString()}}).dump());
+            QCOMPARE(rig.event("deep_link_resolved")->dump(), Json({{"share_id", "<redacted>"}}).dump());
+    }
+
+    // Every link is logged through the redaction: the path stays readable, no token, code,
+    // secret or share id reaches any line, wherever in the link it sits.
+    void linksAreLoggedWithoutSecrets_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("logged");   // the redacted link as the log shows it
+        QTest::addColumn<QStringList>("secrets");
+        QTest::newRow("reset token") << "mirelapp://x/reset-password?token=tok-S3CRET&lang=en"
+                                     << "mirelapp://x/reset-password?token=<redacted>&lang=en" << QStringList{"tok-S3CRET"};
+        QTest::newRow("sign-in return") << "mirel://oauth-callback?code=c0de-S3CRET&state=st"
+                                        << "mirel://oauth-callback?code=<redacted>&state=st" << QStringList{"c0de-S3CRET"};
+        QTest::newRow("share path") << "mirelapp://x/share/sh-S3CRET" << "mirelapp://x/share/<redacted>"
+                                    << QStringList{"sh-S3CRET"};
+        QTest::newRow("share query") << "mirelapp://x/open?share-id=sh-S3CRET" << "mirelapp://x/open?share-id=<redacted>"
+                                     << QStringList{"sh-S3CRET"};
+        QTest::newRow("share in fragment") << "mirelapp://x/#/share/sh-S3CRET" << "mirelapp://x/#/share/<redacted>"
+                                           << QStringList{"sh-S3CRET"};
+        QTest::newRow("share in a nested link")
+            << "mirelapp://x/?url=https%3A%2F%2Fapp.example%2Fshare%2Fsh-S3CRET%3Faccess_token%3Dtk-S3CRET"
+            << "mirelapp://x/?url=https://app.example/share/<redacted>?access_token=<redacted>"
+            << QStringList{"sh-S3CRET", "tk-S3CRET"};
+        QTest::newRow("user info") << "https://ann:pw-S3CRET@app.example/meetings/m1?Client_Secret=cs-S3CRET"
+                                   << "https://app.example/meetings/m1?Client_Secret=<redacted>"
+                                   << QStringList{"pw-S3CRET", "cs-S3CRET"};
+    }
+    void linksAreLoggedWithoutSecrets()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, logged);
+        QFETCH(QStringList, secrets);
+        QCOMPARE(redactedLink(link), logged);
+
+        test::LogCapture log;
+        LinkRig rig(true, false, link); // as the launch link
+        rig.links->deliverLink(link);   // and as one relayed later
+        QTRY_VERIFY(log.all().contains("[DeepLink] Stream link received: " + logged));
+        QTRY_VERIFY(log.all().contains("[DeepLink] Processing incoming link: " + logged));
+        QVERIFY(log.all().contains("[DeepLink] Initial link detected: " + logged));
+        QTest::qWait(50);
+        for (const QString &secret : secrets) {
+            QVERIFY2(!log.all().contains(secret), qPrintable(log.all()));
+            QVERIFY2(!QString::fromStdString(rig.event("deep_link_received")->dump()).contains(secret), qPrintable(secret));
+        }
     }
 
     void oneRedemptionAtATime()

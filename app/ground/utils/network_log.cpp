@@ -1,6 +1,8 @@
 #include "ground/utils/network_log.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -14,12 +16,16 @@ namespace mirel {
 bool isSensitiveKey(std::string_view key)
 {
     std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char *word : {"token", "secret", "password", "authorization", "verifier"})
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return c == '-' ? '_' : char(std::tolower(c)); });
+    for (const char *word : {"token", "secret", "password", "authorization", "verifier", "signature", "credential"})
         if (lower.find(word) != std::string::npos)
             return true;
     // One-time codes.
     if (lower == "otp" || lower.starts_with("otp_") || lower.ends_with("_otp"))
+        return true;
+    // A share id opens a meeting to whoever holds it.
+    if (lower == "shareid" || lower == "share_id" || lower.ends_with("_share_id"))
         return true;
     if (lower == "status_code" || lower == "statuscode" || lower == "error_code")
         return false;
@@ -86,5 +92,87 @@ QString redactedText(const QString &text)
     result += out.mid(last);
     return result;
 }
+
+namespace {
+const QString kRedacted = QStringLiteral("<redacted>");
+
+bool looksLikeLink(const QString &value)
+{
+    return value.contains(QLatin1String("://")) || value.startsWith(QLatin1Char('/')) || value.contains(QLatin1Char('?'));
+}
+
+QString redactedPath(const QString &encodedPath)
+{
+    QStringList segments = encodedPath.split(QLatin1Char('/'));
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        if (QUrl::fromPercentEncoding(segments[i - 1].toUtf8()).compare(QLatin1String("share"), Qt::CaseInsensitive) == 0
+            && !segments[i].isEmpty())
+            segments[i] = kRedacted;
+    }
+    return segments.join(QLatin1Char('/'));
+}
+
+QString redactedQuery(const QString &encodedQuery, int depth);
+
+QString redactedLinkAt(const QString &link, int depth)
+{
+    if (depth > 3)
+        return kRedacted; // links in links in links: nothing of it is worth the risk
+    const QUrl url(link, QUrl::TolerantMode);
+    if (!url.isValid())
+        return QStringLiteral("<link, %1 characters>").arg(link.size());
+    QString out;
+    if (!url.scheme().isEmpty())
+        out += url.scheme() + QLatin1Char(':');
+    if (!url.host().isEmpty() || link.contains(QLatin1String("//"))) {
+        out += QLatin1String("//") + url.host(QUrl::FullyEncoded);
+        if (url.port() >= 0)
+            out += QLatin1Char(':') + QString::number(url.port());
+    }
+    out += redactedPath(url.path(QUrl::FullyEncoded));
+    if (url.hasQuery())
+        out += QLatin1Char('?') + redactedQuery(url.query(QUrl::FullyEncoded), depth);
+    if (url.hasFragment()) {
+        const QString fragment = url.fragment(QUrl::FullyDecoded);
+        out += QLatin1Char('#');
+        if (looksLikeLink(fragment))
+            out += redactedLinkAt(fragment.startsWith(QLatin1Char('/')) || fragment.contains(QLatin1String("://"))
+                                      ? fragment
+                                      : QLatin1Char('/') + fragment,
+                                  depth + 1);
+        else
+            out += url.fragment(QUrl::FullyEncoded);
+    }
+    return out;
+}
+
+QString redactedQuery(const QString &encodedQuery, int depth)
+{
+    QStringList pairs = encodedQuery.split(QLatin1Char('&'));
+    for (QString &pair : pairs) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString rawKey = eq < 0 ? pair : pair.left(eq);
+        QString key = rawKey;
+        key.replace(QLatin1Char('+'), QLatin1Char(' '));
+        key = QUrl::fromPercentEncoding(key.toUtf8());
+        if (eq < 0) {
+            // A bare value: a secret as often as a flag.
+            if (isSensitiveKey(key.toStdString()) || key.size() > 16)
+                pair = kRedacted;
+            continue;
+        }
+        QString value = pair.mid(eq + 1);
+        value.replace(QLatin1Char('+'), QLatin1Char(' '));
+        value = QUrl::fromPercentEncoding(value.toUtf8());
+        if (isSensitiveKey(key.toStdString()))
+            pair = rawKey + QLatin1Char('=') + kRedacted;
+        else if (looksLikeLink(value))
+            pair = rawKey + QLatin1Char('=') + redactedLinkAt(value, depth + 1);
+    }
+    return pairs.join(QLatin1Char('&'));
+}
+} // namespace
+
+QString redactedLink(const QString &link) { return redactedLinkAt(link.trimmed(), 0); }
 
 } // namespace mirel

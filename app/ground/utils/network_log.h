@@ -11,8 +11,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcMirelNetworkBody)
 
 namespace mirel {
 
-// True for a JSON key whose value must never be printed (token, secret, password, code, PKCE
-// verifier, one-time code "otp").
+// True for a JSON key or query parameter whose value must never be printed (token, secret,
+// password, code, PKCE verifier, one-time code "otp", signature, share id; "-" counts as "_").
 bool isSensitiveKey(std::string_view key);
 // A copy of `value` with the values of sensitive keys replaced, at any depth.
 nlohmann::ordered_json redacted(const nlohmann::ordered_json &value);
@@ -22,5 +22,10 @@ QString bodyForLog(const nlohmann::ordered_json &value, bool isText);
 // text the values after sensitive keys ("access_token=...", "\"password\": ...") and after
 // "Bearer " are replaced.
 QString redactedText(const QString &text);
+// A link or address for a log line: scheme, host, port and path, the user info left out, the
+// value of every query parameter with a sensitive key replaced, the id after a "share" path
+// segment replaced; a link in a query value or in the fragment is treated the same way. Text
+// that is no address at all is shown only by its length.
+QString redactedLink(const QString &link);
 
 } // namespace mirel

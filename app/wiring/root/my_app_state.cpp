@@ -9,6 +9,7 @@
 #include "ground/analytics/app_analytics.h"
 #include "ground/crash/crash_reporter.h"
 #include "ground/uncaught_errors.h"
+#include "ground/utils/network_log.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/navigation/deep_link_parsing.h"
 #include "presentation/navigation/global_members.h"
@@ -94,7 +95,7 @@ QCoro::Task<> MyAppState::initDeepLinks()
     try {
         const std::optional<QString> initial = m_deps.links ? m_deps.links->initialLink() : std::nullopt;
         if (initial) {
-            printLine(QString::fromUtf8("Initial link detected: ") + *initial);
+            printLine(QString::fromUtf8("Initial link detected: ") + redactedLink(*initial));
             startDetached(handleIncomingLink(*initial));
         }
     } catch (...) {
@@ -104,7 +105,7 @@ QCoro::Task<> MyAppState::initDeepLinks()
     if (!alive || !m_deps.links)
         co_return;
     m_linkSubscription = connect(m_deps.links, &engine::LinkFacility::linkReceived, this, [this](const QString &link) {
-        printLine(QString::fromUtf8("Stream link received: ") + link);
+        printLine(QString::fromUtf8("Stream link received: ") + redactedLink(link));
         startDetached(handleIncomingLink(link));
     });
 }
@@ -116,13 +117,13 @@ QCoro::Task<> MyAppState::handleIncomingLink(QString link)
         const deeplink::LinkParts parts = deeplink::parseLink(link);
         if (m_deps.analytics)
             m_deps.analytics->logEvent(QString::fromUtf8("deep_link_received"),
-                                       Json{{"deep_link_url", parts.path.toStdString()}, {"platform", AppAnalytics::kPlatform}});
-        printLine(QString::fromUtf8("Processing incoming link: ") + link);
+                                       Json{{"deep_link_url", redactedLink(parts.path).toStdString()}, {"platform", AppAnalytics::kPlatform}});
+        printLine(QString::fromUtf8("Processing incoming link: ") + redactedLink(link));
         if (!parts.valid)
             throw std::invalid_argument("the link is not a valid address");
 
         if (const auto shareId = deeplink::extractShareIdFromUri(parts)) {
-            printLine(QString::fromUtf8("Detected share ID: ") + *shareId);
+            printLine(QString::fromUtf8("Detected share ID: <redacted>"));
             m_deps.globals->pendingShareId = *shareId;
             if (isAuthenticated())
                 co_await handlePendingSharedMeetingRedirect();
@@ -139,11 +140,11 @@ QCoro::Task<> MyAppState::handleIncomingLink(QString link)
         const auto target = deeplink::targetPathOf(parts);
         if (!target)
             co_return;
-        printLine(QString::fromUtf8("Path-based navigation to: ") + *target);
+        printLine(QString::fromUtf8("Path-based navigation to: ") + redactedLink(*target));
         if (hasNavigationContext() && isAuthenticated()) {
             navigateToPathSafely(*target);
         } else {
-            printLine(QString::fromUtf8("No context, storing pending path: ") + *target);
+            printLine(QString::fromUtf8("No context, storing pending path: ") + redactedLink(*target));
             m_deps.globals->pendingDeepLinkPath = *target;
         }
     } catch (...) {
@@ -168,10 +169,10 @@ QCoro::Task<> MyAppState::handlePendingSharedMeetingRedirect()
         if (!alive)
             co_return;
         if (!answer.success) {
-            printLine(QString::fromUtf8("Failed to access shared meeting: ") + *shareId);
+            printLine(QString::fromUtf8("Failed to access shared meeting: <redacted>"));
             globals->pendingShareId.reset();
         } else if (const auto meetingId = deeplink::extractMeetingId(answer.data); !meetingId) {
-            printLine(QString::fromUtf8("No meeting ID in response for share: ") + *shareId);
+            printLine(QString::fromUtf8("No meeting ID in response for share: <redacted>"));
             globals->pendingShareId.reset();
         } else {
             globals->pendingShareId.reset();
@@ -180,7 +181,7 @@ QCoro::Task<> MyAppState::handlePendingSharedMeetingRedirect()
                 navigateToPathSafely(path);
                 if (m_deps.analytics)
                     m_deps.analytics->logEvent(QString::fromUtf8("deep_link_resolved"),
-                                               Json{{"share_id", shareId->toStdString()}});
+                                               Json{{"share_id", "<redacted>"}});
             } else {
                 printLine(QString::fromUtf8("No navigation context available for redirect"));
             }
@@ -192,7 +193,7 @@ QCoro::Task<> MyAppState::handlePendingSharedMeetingRedirect()
         co_return;
     if (failure) {
         const QString error = describeError(failure);
-        printLine(QString::fromUtf8("Error accessing shared meeting: ") + error);
+        printLine(QString::fromUtf8("Error accessing shared meeting: ") + redactedText(error));
         printStackTrace();
         if (m_deps.analytics)
             m_deps.analytics->logEvent(QString::fromUtf8("deep_link_failed"),

@@ -4,13 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -20,6 +24,53 @@ namespace {
 constexpr QByteArrayView kActivate = "activate\n";
 constexpr qsizetype kMaxMessage = kActivate.size() + kMaxLinkBytes + 1;
 constexpr int kConnectTimeoutMs = 2000;
+
+// Creates what is missing of `dir` (each new folder 0700) and checks that nobody but this user
+// (and the superuser) can put anything there: `dir` is a real folder of this user's that no one
+// else can write, and every folder above it belongs to this user or the superuser and is either
+// closed to others' writes or sticky (as /tmp is). Otherwise another user could hold the lock
+// and listen on the socket, and a second launch would hand them its link (a sign-in code). The
+// problem in words, or nullopt.
+std::optional<QString> privateFolderProblem(const QString &dir)
+{
+    const uid_t me = getuid();
+    const QString absolute = QDir::cleanPath(QDir(dir).absolutePath());
+    // Make the missing folders, top down, private from the start.
+    QStringList missing;
+    for (QString at = absolute; !QFileInfo::exists(at) && at != QLatin1String("/"); at = QFileInfo(at).path())
+        missing.prepend(at);
+    for (const QString &folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("cannot create %1 (%2)").arg(folder, QString::fromLocal8Bit(strerror(errno)));
+    }
+    struct stat own {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &own) != 0)
+        return QStringLiteral("cannot read %1 (%2)").arg(absolute, QString::fromLocal8Bit(strerror(errno)));
+    if (S_ISLNK(own.st_mode))
+        return QStringLiteral("%1 is a link, not a folder of its own").arg(absolute);
+    if (!S_ISDIR(own.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(absolute);
+    if (own.st_uid != me)
+        return QStringLiteral("%1 belongs to another user").arg(absolute);
+    if (own.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("%1 can be written by other users").arg(absolute);
+    if ((own.st_mode & 077) && ::chmod(QFile::encodeName(absolute).constData(), 0700) != 0)
+        return QStringLiteral("cannot make %1 private (%2)").arg(absolute, QString::fromLocal8Bit(strerror(errno)));
+    // The folders above, as the system resolves them.
+    const QString real = QFileInfo(absolute).canonicalFilePath();
+    for (QString at = QFileInfo(real.isEmpty() ? absolute : real).path();; at = QFileInfo(at).path()) {
+        struct stat above {};
+        if (::stat(QFile::encodeName(at).constData(), &above) != 0)
+            return QStringLiteral("cannot read %1 (%2)").arg(at, QString::fromLocal8Bit(strerror(errno)));
+        if (above.st_uid != me && above.st_uid != 0)
+            return QStringLiteral("%1 belongs to another user").arg(at);
+        if ((above.st_mode & (S_IWGRP | S_IWOTH)) && !(above.st_mode & S_ISVTX))
+            return QStringLiteral("%1 can be written by other users").arg(at);
+        if (at == QLatin1String("/"))
+            break;
+    }
+    return std::nullopt;
+}
 
 bool peerIsSameUser(QLocalSocket *socket)
 {
@@ -75,13 +126,12 @@ SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 QString SingleInstanceGuard::defaultDirectory()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without XDG_RUNTIME_DIR: a folder of our own under the temporary folder, which claim()
+    // makes private or refuses.
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty())
         base = QDir::tempPath() + QStringLiteral("/mirel-") + QString::number(getuid());
-    const QString dir = base + QStringLiteral("/mirel");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return dir;
+    return base + QStringLiteral("/mirel");
 }
 
 QString SingleInstanceGuard::lockPath() const { return m_directory + QStringLiteral("/instance.lock"); }
@@ -103,7 +153,10 @@ QByteArray SingleInstanceGuard::activationMessage(const std::optional<QString> &
 bool SingleInstanceGuard::claim(const std::optional<QString> &link)
 {
     m_failure.reset();
-    QDir().mkpath(m_directory);
+    if (auto problem = privateFolderProblem(m_directory)) {
+        m_failure = QStringLiteral("cannot use the folder of %1: %2").arg(lockPath(), *problem);
+        return false;
+    }
     m_lock = std::make_unique<QLockFile>(lockPath());
     // A lock whose process is gone is stale and removed by tryLock.
     m_lock->setStaleLockTime(0);
@@ -130,6 +183,12 @@ bool SingleInstanceGuard::claim(const std::optional<QString> &link)
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(kConnectTimeoutMs / 10)) {
+            if (!peerIsSameUser(&socket)) {
+                // Not our copy: it gets nothing, the link least of all.
+                socket.abort();
+                m_failure = QStringLiteral("%1 is served by another user").arg(socketPath());
+                return false;
+            }
             socket.write(message);
             while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kConnectTimeoutMs)) {
             }

@@ -27,15 +27,17 @@ public:
                                  std::chrono::milliseconds readTimeout = std::chrono::seconds(2));
     ~SingleInstanceGuard() override;
 
-    // The per-user runtime directory (created 0700 when missing).
+    // The per-user runtime directory ($XDG_RUNTIME_DIR/mirel), else <temporary folder>/mirel-<uid>/mirel.
     static QString defaultDirectory();
 
     // True when this process is the first copy: it then listens for activation requests.
     // False when another copy runs: it has been asked to activate, with `link` when given (and
     // this copy should exit). A link that does not fit the message (too long, a line break) is
     // left out, so the other copy still comes to the front.
-    // Also false when the lock cannot be taken at all (an unusable directory, a full disk):
-    // then `failure()` says why and no other copy was asked anything.
+    // Also false when the lock cannot be taken at all (an unusable directory, a full disk), when
+    // the directory or a folder above it is not private to this user (another user's, writable
+    // by others, a link), and when the socket is served by another user: then `failure()` says
+    // why and no other copy was asked anything. Missing folders are made 0700.
     bool claim(const std::optional<QString> &link = std::nullopt);
     const std::optional<QString> &failure() const { return m_failure; }
 

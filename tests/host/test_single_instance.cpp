@@ -3,10 +3,14 @@
 // a crashed copy's lock does not block the next start).
 #include "host/single_instance.h"
 
+#include <QLocalServer>
+#include <QLockFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -269,6 +273,104 @@ private slots:
             if (!neverPrinted.isEmpty())
                 QVERIFY2(!out.contains(neverPrinted), out.constData());
         }
+    }
+
+    // The guard's folder must be this user's alone: a folder (or one above it) that another user
+    // owns or can write, or a link, is refused before any lock or socket is touched.
+    void foldersOthersCouldUseAreRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("another user's folder") << "owned" << "belongs to another user";
+        QTest::newRow("writable by others") << "open" << "can be written by other users";
+        QTest::newRow("a link to a private folder") << "link" << "is a link";
+        QTest::newRow("under another user's folder") << "parent owned" << "belongs to another user";
+        QTest::newRow("under a folder all can write") << "parent open" << "can be written by other users";
+    }
+    void foldersOthersCouldUseAreRefused()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, problem);
+        if (setup.contains("owned") && ::getuid() != 0)
+            QSKIP("giving a folder to another user needs the superuser");
+        QTemporaryDir root;
+        const QString parent = root.filePath("parent");
+        const QString folder = parent + "/mirel";
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray p = QFile::encodeName(parent), f = QFile::encodeName(folder);
+        if (setup == "owned")
+            QCOMPARE(::chown(f.constData(), 65534, 65534), 0);
+        else if (setup == "open")
+            QCOMPARE(::chmod(f.constData(), 0777), 0);
+        else if (setup == "parent owned")
+            QCOMPARE(::chown(p.constData(), 65534, 65534), 0);
+        else if (setup == "parent open")
+            QCOMPARE(::chmod(p.constData(), 0777), 0);
+        QString used = folder;
+        if (setup == "link") {
+            used = root.filePath("link");
+            QVERIFY(QFile::link(folder, used));
+        }
+        SingleInstanceGuard guard(used);
+        QVERIFY(!guard.claim(QStringLiteral("mirel://oauth-callback?code=c0de&state=s")));
+        QVERIFY(guard.failure());
+        QVERIFY2(guard.failure()->contains(problem), qPrintable(*guard.failure()));
+        QVERIFY(!QFile::exists(used + "/instance.lock"));
+        QVERIFY(!QFile::exists(used + "/instance.sock"));
+    }
+
+    // Without XDG_RUNTIME_DIR the folder is made under the temporary folder, private (0700 all the
+    // way down); one that another user made there first, holding the lock and listening on the
+    // socket, gets no sign-in return: the launch refuses with a clear message and exits 1.
+    void temporaryFolderFallbackIsPrivate()
+    {
+        if (::getuid() != 0)
+            QSKIP("giving a folder to another user needs the superuser");
+        QTemporaryDir tmp;
+        const QString base = tmp.filePath("mirel-" + QString::number(::getuid()));
+        {
+            const QByteArray savedTmp = qgetenv("TMPDIR"), savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+            qunsetenv("XDG_RUNTIME_DIR");
+            const QString dir = SingleInstanceGuard::defaultDirectory();
+            qputenv("TMPDIR", savedTmp);
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            QCOMPARE(dir, base + "/mirel");
+            SingleInstanceGuard guard(dir);
+            QVERIFY2(guard.claim(), qPrintable(guard.failure().value_or(QString())));
+            for (const QString &made : {base, dir}) {
+                struct stat st {};
+                QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+                QCOMPARE(int(st.st_mode & 0777), 0700);
+            }
+        }
+        QVERIFY(QDir(base).removeRecursively());
+
+        // Another user was first: their folder, their lock, their listener.
+        QVERIFY(QDir().mkpath(base + "/mirel"));
+        QLockFile theirLock(base + "/mirel/instance.lock");
+        QVERIFY(theirLock.tryLock(0));
+        QLocalServer theirs;
+        QVERIFY(theirs.listen(base + "/mirel/instance.sock"));
+        QCOMPARE(::chown(QFile::encodeName(base).constData(), 65534, 65534), 0);
+
+        auto p = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        env.remove("MIREL_INSTANCE_DIR");
+        env.insert("TMPDIR", tmp.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", tmp.path());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(qEnvironmentVariable("MIREL_BINARY"), {"mirel://oauth-callback?code=c0de-S3CRET&state=s"});
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 1);
+        const QByteArray out = p->readAll();
+        QVERIFY2(out.contains("belongs to another user"), out.constData());
+        QVERIFY2(!out.contains("c0de-S3CRET"), out.constData());
+        QTest::qWait(100);
+        QVERIFY(!theirs.hasPendingConnections());
     }
 
     void staleLockDoesNotBlockTheNextStart()

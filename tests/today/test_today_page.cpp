@@ -7,9 +7,11 @@
 #include "engine/async.h"
 #include "presentation/meetings/frame_meeting_dialog.h"
 #include "presentation/today/today_page_model.h"
+#include "presentation/ui_kit/markdown/markdown_model.h"
 #include "support/kit_harness.h"
 
 #include <QPromise>
+#include <functional>
 #include <QQuickItem>
 #include <QtTest>
 #include <qcoro/qcorofuture.h>
@@ -462,8 +464,12 @@ private slots:
     void detailsPagesOffscreen()
     {
         Rig r;
+        // The topics are the service's Markdown: an inline picture of its choosing is neither
+        // fetched nor allowed to hide the text after it, and its HTML stays text.
+        const QString picture = r.api.service.baseUrl().toString() + "/pictures/spy.png";
         r.api.service.on("GET", "/insights/momentum-details",
-                         Answer::json(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing**"})"));
+                         Answer::json(QStringLiteral(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing** <img src='%1'> and renewals\n- ![chart](%1) Hiring"})")
+                                          .arg(picture).toUtf8()));
         r.api.service.on("GET", "/insights/today-dashboard/details",
                          Answer::json(R"({"type":"red_flag","title":"n 0","meetings":[{"id":"m 1","title":"Weekly"}]})"));
         QVariantList closed;
@@ -497,6 +503,8 @@ private slots:
             QCOMPARE(kit.warnings(), QString());
         }
         closed.clear();
+        markdown::MarkdownModel markdown([](const QString &) {});
+        ports.markdown = &markdown;
         TodayDetailsPage momentumPage(std::make_unique<MomentumDetailsViewModel>(r.api.api()), ports);
         {
             KitEngine kit(QStringLiteral("todayMomentum"), QSize(480, 900));
@@ -507,6 +515,24 @@ private slots:
             QVERIFY(loader);
             QTRY_COMPARE(kit.find("momentumHeadline")->property("text").toString(), QStringLiteral("+12% momentum"));
             QCOMPARE(kit.find("momentumSummary")->property("text").toString(), QStringLiteral("Mar 3 \u2013 Mar 9 \u00B7 4 meetings"));
+            QQuickItem *topics = kit.find("momentumTopics");
+            QVERIFY(topics);
+            QString shown;
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (item->objectName() == "markdownText") {
+                    QString plain;
+                    const int length = item->property("length").toInt();
+                    QMetaObject::invokeMethod(item, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0), Q_ARG(int, length));
+                    shown += plain;
+                }
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            collect(topics);
+            QVERIFY2(shown.contains("and renewals") && shown.contains("Hiring"), qPrintable(shown));
+            QVERIFY2(shown.contains("<img"), qPrintable(shown));
+            QTest::qWait(100);
+            QCOMPARE(r.api.service.requestsTo("/pictures/spy.png").size(), 0);
             if (!grab.isEmpty())
                 kit.view()->grabWindow().save(grab + "/today_momentum.png");
             QTest::mouseClick(kit.view(), Qt::LeftButton, {}, QPoint(20, 28));

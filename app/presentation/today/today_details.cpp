@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/today/today_rules.h"
+#include "presentation/ui_kit/markdown/markdown_model.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -176,7 +177,7 @@ TodayDetailsPage::~TodayDetailsPage()
 }
 
 namespace {
-TodayDetailsPage::Ports pagePorts(AppRouter &router)
+TodayDetailsPage::Ports pagePorts(engine::Engine &engine, AppRouter &router)
 {
     QPointer<AppRouter> routerRef(&router);
     TodayDetailsPage::Ports ports;
@@ -188,6 +189,7 @@ TodayDetailsPage::Ports pagePorts(AppRouter &router)
         if (routerRef)
             routerRef->pushLocation(path);
     };
+    ports.markdown = &markdown::MarkdownModel::of(engine);
     return ports;
 }
 } // namespace
@@ -197,12 +199,12 @@ TodayDetailsPage *TodayDetailsPage::createItem(engine::Engine &engine, AppRouter
     const ApiContext api = apiContextOf(engine);
     auto item = std::make_unique<TodayItemDetailsViewModel>(api);
     spawn(item->loadDetails(itemUuid), api.uncaught);
-    return new TodayDetailsPage(std::move(item), pagePorts(router));
+    return new TodayDetailsPage(std::move(item), pagePorts(engine, router));
 }
 
 TodayDetailsPage *TodayDetailsPage::createMomentum(engine::Engine &engine, AppRouter &router)
 {
-    return new TodayDetailsPage(std::make_unique<MomentumDetailsViewModel>(apiContextOf(engine)), pagePorts(router));
+    return new TodayDetailsPage(std::make_unique<MomentumDetailsViewModel>(apiContextOf(engine)), pagePorts(engine, router));
 }
 
 QObject *TodayDetailsPage::details() const

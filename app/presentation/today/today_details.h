@@ -97,6 +97,8 @@ private:
 class TodayDetailsPage : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *details READ details CONSTANT)
+    // The engine's MarkdownModel (MarkdownView.qml) for the service's Markdown texts.
+    Q_PROPERTY(QObject *markdown READ markdown CONSTANT)
 public:
     static constexpr const char *kItemScreen = "TodayItemDetailsScreen";
     static constexpr const char *kMomentumScreen = "MomentumDetailsScreen";
@@ -104,6 +106,7 @@ public:
     struct Ports {
         std::function<void(const QVariant &result)> close; // pops the page with `result`
         std::function<void(const QString &path)> openRoute;
+        QObject *markdown = nullptr; // outlives the page
     };
     TodayDetailsPage(std::unique_ptr<TodayItemDetailsViewModel> item, Ports ports, QObject *parent = nullptr);
     TodayDetailsPage(std::unique_ptr<MomentumDetailsViewModel> momentum, Ports ports, QObject *parent = nullptr);
@@ -114,6 +117,7 @@ public:
     static TodayDetailsPage *createMomentum(engine::Engine &engine, AppRouter &router);
 
     QObject *details() const;
+    QObject *markdown() const { return m_ports.markdown; }
     Q_INVOKABLE void back();
     Q_INVOKABLE void deleteItem();
     Q_INVOKABLE void markDone();

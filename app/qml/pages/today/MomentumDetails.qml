@@ -8,6 +8,7 @@ import "../../ui_kit"
 Rectangle {
     id: root
     property QtObject details: null
+    property QtObject markdown: null // the engine's MarkdownModel
     signal closeRequested()
     readonly property var c: details ? details.content : ({})
     color: Colors.background
@@ -75,7 +76,16 @@ Rectangle {
                         InterText { visible: (root.c.focus || "") !== ""; width: parent.width; text: root.c.focus || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; color: Colors.textPrimary }
                         Rectangle { visible: (root.c.focus || "") !== "" && (root.c.topics || "") !== ""; width: parent.width; height: 1; color: Colors.border }
                         InterText { objectName: "momentumTopicsTitle"; visible: (root.c.topics || "") !== ""; text: "Key topics"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
-                        Text { visible: (root.c.topics || "") !== ""; width: parent.width; text: root.c.topics || ""; textFormat: Text.MarkdownText; wrapMode: Text.Wrap; font.pixelSize: 14; color: Colors.textPrimary }
+                        // The service's Markdown through the kit's renderer: its HTML stays text
+                        // and its pictures are never fetched.
+                        MarkdownView {
+                            objectName: "momentumTopics"
+                            visible: (root.c.topics || "") !== ""
+                            width: parent.width
+                            markdown: root.markdown
+                            inter: true
+                            text: root.c.topics || ""
+                        }
                     }
                 }
             }

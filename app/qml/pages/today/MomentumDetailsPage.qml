@@ -10,6 +10,7 @@ MomentumDetails {
     property QtObject theme
     property QtObject viewModel
     details: viewModel ? viewModel.details : null
+    markdown: viewModel ? viewModel.markdown : null
     focus: true
     Keys.onEscapePressed: if (viewModel) viewModel.back()
     onCloseRequested: if (viewModel) viewModel.back()

@@ -134,6 +134,95 @@ private slots:
         reply->deleteLater();
     }
 
+    // A route's own answer (GET /health's) is what it answers once its queued answers are used up;
+    // queuing answers in front of it never removes it, and clearing them brings it back.
+    void queuedAnswersLeaveTheRoutesOwnAnswer_data()
+    {
+        QTest::addColumn<QList<int>>("queuedTimes"); // one 503 answer per entry, in order
+        QTest::addColumn<bool>("clearAfterFirst");
+        QTest::addColumn<QList<int>>("statuses");   // of five requests in a row
+        QTest::newRow("one use") << QList<int>{1} << false << QList<int>{503, 200, 200, 200, 200};
+        QTest::newRow("two answers of two uses") << QList<int>{2, 2} << false << QList<int>{503, 503, 503, 503, 200};
+        QTest::newRow("always") << QList<int>{-1} << false << QList<int>{503, 503, 503, 503, 503};
+        QTest::newRow("always, then one use") << QList<int>{-1, 1} << false << QList<int>{503, 503, 200, 200, 200};
+        QTest::newRow("cleared") << QList<int>{-1} << true << QList<int>{503, 200, 200, 200, 200};
+    }
+    void queuedAnswersLeaveTheRoutesOwnAnswer()
+    {
+        QFETCH(QList<int>, queuedTimes);
+        QFETCH(bool, clearAfterFirst);
+        QFETCH(QList<int>, statuses);
+        FakeService s;
+        QVERIFY(s.start());
+        for (int times : queuedTimes) {
+            const QByteArray body = R"({"method":"GET","path":"/health","status":503,"times":)" + QByteArray::number(times) + "}";
+            QCOMPARE(finished(send(s, "POST", "/_fake/answers", body)), nlohmann::json::parse(R"({"queued":true})"));
+        }
+        QList<int> seen;
+        for (int i = 0; i < statuses.size(); ++i) {
+            auto *reply = get(s, "/health");
+            const auto body = finished(reply);
+            seen << status(reply);
+            if (status(reply) == 200)
+                QCOMPARE(body, nlohmann::json::parse(R"({"status":"ok"})"));
+            if (i == 0 && clearAfterFirst)
+                s.clearAnswers("GET", QStringLiteral("/health"));
+        }
+        QCOMPARE(seen, statuses);
+    }
+
+    // A client that gives up before a delayed or held answer is written consumes nothing: the
+    // next request gets that answer, and the route's own answer comes after it.
+    void clientsThatLeaveEarlyConsumeNothing_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("delayed") << false;
+        QTest::newRow("held") << true;
+    }
+    void clientsThatLeaveEarlyConsumeNothing()
+    {
+        QFETCH(bool, held);
+        FakeService s;
+        QVERIFY(s.start());
+        std::shared_ptr<AnswerGate> gate;
+        if (held) {
+            Answer late = Answer::failure(503);
+            late.times = 1;
+            gate = std::make_shared<AnswerGate>();
+            late.gate = gate;
+            s.on("GET", "/health", late);
+        } else {
+            finished(send(s, "POST", "/_fake/answers",
+                          R"({"method":"GET","path":"/health","status":503,"delayMs":400,"times":1})"));
+        }
+
+        for (int client = 1; client <= 2; ++client) {
+            QTcpSocket early;
+            early.connectToHost(QHostAddress::LocalHost, s.httpPort());
+            QVERIFY(early.waitForConnected(5000));
+            early.write("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            QTRY_COMPARE(s.requestsTo("/health").size(), client);
+            early.abort();
+            QTest::qWait(50); // the server sees the connection go
+        }
+
+        QElapsedTimer t;
+        t.start();
+        auto *third = get(s, "/health");
+        if (gate) {
+            QTest::qWait(100);
+            QVERIFY(!third->isFinished());
+            gate->open();
+        }
+        finished(third);
+        QCOMPARE(status(third), 503);
+        if (!held)
+            QVERIFY(t.elapsed() >= 380);
+        auto *fourth = get(s, "/health");
+        QCOMPARE(finished(fourth), nlohmann::json::parse(R"({"status":"ok"})"));
+        QCOMPARE(status(fourth), 200);
+    }
+
     // Tools outside the process read the log and queue answers over HTTP; the inspection requests
     // themselves stay out of the log.
     void inspectionRoutesShowTheLogAndQueueAnswers()

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         mirel::fake::Answer answer;
         answer.body = feed;
         answer.contentType = "application/rss+xml";
-        service.on("GET", QString::fromLatin1(mirel::fake::kAppcastPath), answer);
+        service.serve("GET", QString::fromLatin1(mirel::fake::kAppcastPath), answer);
     }
     std::printf("env MIREL_UPDATE_FEED_URL=%s%s\n", qPrintable(service.baseUrl().toString()), mirel::fake::kAppcastPath);
     // Live captions: the speech stream (gRPC, plain on loopback) and the translation route take

@@ -211,7 +211,7 @@ public:
             Answer image = Answer::json(part.body);
             image.contentType = part.contentType.isEmpty() ? QByteArray("image/jpeg") : part.contentType;
             service->allowWithoutBearer(picturePath);
-            service->on("GET", picturePath, image);
+            service->serve("GET", picturePath, image);
             return ok(OJson{{"picture", s(service->baseUrl().resolved(QUrl(picturePath)).toString())}});
         }
         return Answer::failure(422, QByteArray(R"({"detail":"file required"})"));
@@ -1345,7 +1345,7 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
     service.allowWithoutBearer(picturePath);
     Answer picture = Answer::json(demoPicture());
     picture.contentType = "image/png";
-    service.on("GET", picturePath, picture);
+    service.serve("GET", picturePath, picture);
     service.enableRefresh(QString::fromLatin1(kDemoRefreshToken), false);
     installAppcastRoutes(service, QVersionNumber::fromString(QStringLiteral(MIREL_APP_VERSION)));
     // Recordings behind a signed address need no bearer (the query signs them).
@@ -1358,7 +1358,7 @@ AccountRoutes *installDemoRoutes(FakeService &service, QDateTime start)
                                       std::pair{"check", "<path d='M4 12l5 5L20 6' stroke='#15272D' stroke-width='2.5' fill='none'/>"}}) {
         Answer icon = Answer::json(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>") + shape + "</svg>");
         icon.contentType = "image/svg+xml";
-        service.on("GET", QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)), icon);
+        service.serve("GET", QStringLiteral("/chat/prompt-icons/%1.svg").arg(QLatin1String(name)), icon);
     }
     // The live meeting's transcript stream (a history count, a line every 2 s, the end)
     service.transcriptSocket().setScript(QStringLiteral("demo-meeting-live"),

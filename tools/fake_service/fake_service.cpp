@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -97,7 +99,7 @@ FakeService::FakeService(QObject *parent)
     , m_sockets(std::make_unique<QWebSocketServer>(QStringLiteral("mirel-fake"), QWebSocketServer::NonSecureMode))
     , m_front(std::make_unique<SocketFront>(*m_sockets))
 {
-    on("GET", QStringLiteral("/health"), Answer::json(R"({"status":"ok"})"));
+    serve("GET", QStringLiteral("/health"), Answer::json(R"({"status":"ok"})"));
     m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         RecordedRequest recorded{methodName(request.method()), request.url().path(), request.query(),
                                  request.headers(), request.body(), request.url().path(QUrl::FullyEncoded)};
@@ -107,8 +109,16 @@ FakeService::FakeService(QObject *parent)
             emit requestReceived(recorded);
             answer = builtIn(recorded);
         }
-        if (!answer)
-            answer = takeAnswer(recorded.method, recorded.path);
+        // The use of a queued answer this request took, until the answer goes out: a client that
+        // leaves before then gives it back.
+        auto owed = std::make_shared<std::optional<Queued>>();
+        if (!answer) {
+            if (auto taken = takeAnswer(recorded.method, recorded.path)) {
+                answer = taken->answer;
+                if (taken->serial != 0)
+                    *owed = std::move(*taken);
+            }
+        }
         if (!answer && m_router)
             answer = m_router(recorded);
         for (const Router &router : m_routers) {
@@ -120,10 +130,20 @@ FakeService::FakeService(QObject *parent)
         // The client may leave before a delayed or held answer is due: the server then deletes
         // its socket, which the responder would still write through.
         const QPointer<QTcpSocket> socket = responder.socket();
+        const QString route = routeKey(recorded.method, recorded.path);
+        const auto repay = [this, owed, route] {
+            if (*owed)
+                giveBack(route, *std::exchange(*owed, std::nullopt));
+        };
+        if (*owed && socket)
+            connect(socket.data(), &QAbstractSocket::disconnected, this, repay);
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
-        auto respond = [shared, socket, a] {
-            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        auto respond = [shared, socket, a, owed, repay] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                repay();
                 return;
+            }
+            owed->reset(); // this client gets it
             if (a.drop) {
                 socket->abort();
                 return;
@@ -176,11 +196,26 @@ void FakeService::addSocketRoute(SocketRoute route) { m_front->addRoute(std::mov
 
 void FakeService::on(const QByteArray &method, const QString &path, Answer answer)
 {
-    m_answers[routeKey(method, path)].append(std::move(answer));
+    m_answers[routeKey(method, path)].append(Queued{std::move(answer), ++m_serial});
 }
 
-void FakeService::clearAnswers() { m_answers.clear(); }
-void FakeService::clearAnswers(const QByteArray &method, const QString &path) { m_answers.remove(routeKey(method, path)); }
+void FakeService::serve(const QByteArray &method, const QString &path, Answer answer)
+{
+    m_own.insert(routeKey(method, path), std::move(answer));
+}
+
+void FakeService::clearAnswers()
+{
+    m_answers.clear();
+    m_clearedUpTo = m_serial;
+}
+
+void FakeService::clearAnswers(const QByteArray &method, const QString &path)
+{
+    const QString route = routeKey(method, path);
+    m_answers.remove(route);
+    m_routeClearedUpTo.insert(route, m_serial);
+}
 
 void FakeService::requireBearer(const QString &accessToken)
 {
@@ -373,18 +408,51 @@ QList<RecordedRequest> FakeService::requestsTo(const QByteArray &method, const Q
     return out;
 }
 
-std::optional<Answer> FakeService::takeAnswer(const QByteArray &method, const QString &path)
+std::optional<FakeService::Queued> FakeService::takeAnswer(const QByteArray &method, const QString &path)
 {
-    auto it = m_answers.find(routeKey(method, path));
-    if (it == m_answers.end() || it->isEmpty())
-        return std::nullopt;
-    Answer &front = it->first();
-    const Answer answer = front;
-    if (front.times > 0 && --front.times == 0)
-        it->removeFirst();
-    else if (front.times < 0 && it->size() > 1)
-        it->removeFirst();
-    return answer;
+    const QString route = routeKey(method, path);
+    auto it = m_answers.find(route);
+    if (it == m_answers.end()) {
+        const auto own = m_own.constFind(route);
+        if (own == m_own.cend())
+            return std::nullopt;
+        return Queued{*own, 0};
+    }
+    Queued &front = it->first();
+    Queued taken = front;
+    bool used = true;
+    if (front.answer.times > 0) {
+        if (--front.answer.times == 0)
+            it->removeFirst();
+    } else if (it->size() > 1) {
+        it->removeFirst(); // an answer for always, with others queued after it: used once
+    } else {
+        used = false;      // the last one, answering always: nothing is used up
+    }
+    if (it->isEmpty())
+        m_answers.erase(it);
+    if (!used)
+        taken.serial = 0;
+    return taken;
+}
+
+void FakeService::giveBack(const QString &route, Queued taken)
+{
+    if (taken.serial <= m_clearedUpTo || taken.serial <= m_routeClearedUpTo.value(route))
+        return; // cleared meanwhile
+    QList<Queued> &queue = m_answers[route];
+    for (Queued &queued : queue) {
+        if (queued.serial == taken.serial) {
+            if (queued.answer.times > 0)
+                ++queued.answer.times;
+            return;
+        }
+    }
+    // Its last use was taken: back into its place in the queue, for one more request.
+    taken.answer.times = taken.answer.times < 0 ? -1 : 1;
+    const auto at = std::find_if(queue.begin(), queue.end(),
+                                 [&taken](const Queued &queued) { return queued.serial > taken.serial; });
+    queue.insert(at, std::move(taken));
 }
 
 } // namespace mirel::fake

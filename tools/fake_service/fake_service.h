@@ -2,8 +2,8 @@
 // A fake of the meeting-intelligence service for integration tests, on loopback only.
 //
 // REST goes through Qt's HTTP server: every request is recorded (method, path, query, headers,
-// body) and answered from a table of canned answers keyed by method and path; unknown routes
-// answer 404. Each answer can be told to fail (any status), to be delayed, or to be dropped (the
+// body) and answered from a table of canned answers keyed by method and path, else from the
+// route's own answer (serve(): GET /health answers {"status":"ok"}); unknown routes answer 404. Each answer can be told to fail (any status), to be delayed, or to be dropped (the
 // connection is closed without an answer). Sockets have a port of their own: a TCP front reads
 // each upgrade request and either refuses it with an HTTP status or hands it to a
 // QWebSocketServer; routes for socket paths join with addSocketRoute (others answer 404). The
@@ -139,8 +139,13 @@ public:
     FakeTranscriptSocket &transcriptSocket() const { return *m_transcriptSocket; }
 
     // Queues `answer` for `method` and `path`. Answers queued for one route are used in order;
-    // the last one keeps answering unless its `times` ran out.
+    // the last one keeps answering unless its `times` ran out. A use counts only once the answer
+    // went out: a client that leaves before a delayed or held answer is written gives that use
+    // back.
     void on(const QByteArray &method, const QString &path, Answer answer);
+    // The route's own answer (replacing an earlier one): what it answers whenever no queued answer
+    // is left. Queued answers come first and never remove it; clearAnswers() leaves it.
+    void serve(const QByteArray &method, const QString &path, Answer answer);
     void clearAnswers();
     // A named answer that POST /_fake/answers can queue with {"fixture": name} in place of a
     // body (its status, delay, drop and times still come from the request).
@@ -193,7 +198,13 @@ signals:
     void requestReceived(const mirel::fake::RecordedRequest &request);
 
 private:
-    std::optional<Answer> takeAnswer(const QByteArray &method, const QString &path);
+    // One use of an answer of a route's queue, or its own answer (serial 0, nothing to give back).
+    struct Queued {
+        Answer answer;
+        quint64 serial = 0;
+    };
+    std::optional<Queued> takeAnswer(const QByteArray &method, const QString &path);
+    void giveBack(const QString &route, Queued taken);
     std::optional<Answer> inspection(const QByteArray &method, const QString &path, const QUrlQuery &query,
                                      const QByteArray &body);
     std::unique_ptr<QHttpServer> m_http;
@@ -204,7 +215,11 @@ private:
     quint16 m_httpPort = 0;
     quint16 m_socketPort = 0;
     std::optional<Answer> builtIn(const RecordedRequest &request);
-    QHash<QString, QList<Answer>> m_answers;
+    QHash<QString, QList<Queued>> m_answers;
+    QHash<QString, Answer> m_own;
+    quint64 m_serial = 0;                    // of the last answer queued
+    quint64 m_clearedUpTo = 0;               // clearAnswers(): nothing up to it comes back
+    QHash<QString, quint64> m_routeClearedUpTo;
     QHash<QString, Answer> m_fixtures;
     Router m_router;
     std::vector<Router> m_routers;

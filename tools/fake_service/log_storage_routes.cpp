@@ -59,7 +59,7 @@ void LogStorageRoutes::setOnline(bool online)
 {
     m_online = online;
     m_service.clearAnswers("GET", QStringLiteral("/health"));
-    m_service.on("GET", QStringLiteral("/health"), online ? Answer::json(R"({"status":"ok"})") : Answer::dropped());
+    m_service.serve("GET", QStringLiteral("/health"), online ? Answer::json(R"({"status":"ok"})") : Answer::dropped());
 }
 
 std::optional<Answer> LogStorageRoutes::route(const RecordedRequest &request)

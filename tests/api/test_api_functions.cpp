@@ -10,6 +10,7 @@
 #include "data/datasource/remote/app_model_api_store.h"
 #include "data/datasource/remote/account_api.h"
 #include "data/datasource/remote/meeting_api.h"
+#include "ground/utils/uri_components.h"
 
 using namespace mirel;
 using namespace mirel::test;
@@ -300,6 +301,35 @@ private slots:
         // folder and "?y=1" would have become a query.
         QCOMPARE(rig.last().path, QString("/meetings/share-link/../x?y=1"));
         QVERIFY(rig.last().query.isEmpty());
+    }
+
+    // An id that cannot be one path segment is refused before anything is sent, whichever API
+    // function carries it: "%2E" would reach the service as "." (DELETE /meetings/{id} with "."
+    // would be DELETE /meetings/). The caller hears the failure and why.
+    void idsThatCannotBeOneSegmentAreRefusedUnsent_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("answer"); // what the function answers, as mirel-api prints it
+        const QString refused = QStringLiteral(R"({"result":{"success":false,"data":"%1","statusCode":0}})")
+                                    .arg(unusableIdMessage());
+        for (const char *id : {".", "..", ""}) {
+            const QString meeting = QStringLiteral(R"({"meetingId":"%1"})").arg(id);
+            QTest::addRow("delete meeting \"%s\"", id) << "requestDeleteMeeting" << meeting << R"({"result":false})";
+            QTest::addRow("speakers \"%s\"", id) << "getMeetingSpeakers" << meeting << R"({"result":null})";
+            QTest::addRow("share link \"%s\"", id) << "createMeetingShareLink" << meeting << refused;
+        }
+    }
+    void idsThatCannotBeOneSegmentAreRefusedUnsent()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, args);
+        QFETCH(QString, answer);
+        ApiRig rig;
+        const Json got = call(rig, function, args);
+        QVERIFY2(holds(got, Json::parse(answer.toStdString())), got.dump().c_str());
+        QTest::qWait(20);
+        QVERIFY(rig.service.requests().isEmpty());
     }
 
     // ---- failures and reader errors ----

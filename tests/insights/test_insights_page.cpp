@@ -6,6 +6,7 @@
 #include "presentation/chat/animated_chat_fab.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
+#include "ground/utils/uri_components.h"
 #include "meetings/meetings_rig.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "support/chat_button_probe.h"
@@ -549,6 +550,26 @@ private slots:
         if (f.deleteDone)
             f.deleteDone(deleted);
         QCOMPARE(f.said, said);
+    }
+
+    // A meeting whose id cannot be one path segment ("." or ".." from a link or the list) is
+    // never "deleted": the page says why at once, asks nothing and sends nothing.
+    void deleteOfAnIdThatIsNoSegment_data()
+    {
+        QTest::addColumn<QString>("meetingId");
+        QTest::newRow("dot") << ".";
+        QTest::newRow("dot dot") << "..";
+    }
+    void deleteOfAnIdThatIsNoSegment()
+    {
+        QFETCH(QString, meetingId);
+        PageFixture f(meetingId);
+        QTest::qWait(50);
+        f.said.clear();
+        f.page->deleteMeeting();
+        QTest::qWait(50);
+        QVERIFY(!f.deleteDone);
+        QCOMPARE(f.said, QStringList{unusableIdMessage()});
     }
 
     // Attach: a finished upload asks for the file count again; a dismissed dialog does not.

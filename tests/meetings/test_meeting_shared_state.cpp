@@ -10,6 +10,7 @@
 #include "data/repositories/meetings_repository.h"
 #include "data/services/meetings_manager.h"
 #include "engine/facilities/window_facility.h"
+#include "ground/utils/uri_components.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meeting_shared_state.h"
 #include "presentation/navigation/global_members.h"
@@ -85,6 +86,7 @@ struct Rig {
         actions = std::make_unique<MeetingListActions>(kit.engine(), *repository, ports, flavour);
         MeetingListDialogs &d = actions->dialogs();
         d.toast = [this](const QString &m) { log << "toast " + m + (listedNow() ? "" : " (gone)"); };
+        d.toastInstead = [this](const QString &m) { log << "toast instead " + m + (listedNow() ? "" : " (gone)"); };
         d.snackBar = [this](const QString &m) { log << "snack " + m; };
         d.pushRoute = [this](const QString &path) { log << "route " + path; };
         d.pushPage = [this](const QString &screen, const QVariantMap &) { log << "page " + screen; };
@@ -323,8 +325,8 @@ private slots:
     }
 
     // Delete leaves the list before the server answers and says so; when the server fails the
-    // list says so too and a reload brings the meeting back (for the shared lists through the
-    // locally deleted set and the bus).
+    // list says so too, in place of the success toast, and a reload brings the meeting back (for
+    // the shared lists through the locally deleted set and the bus).
     void deleteIsOptimistic_data()
     {
         QTest::addColumn<MeetingListFlavour>("flavour");
@@ -333,12 +335,12 @@ private slots:
         const QStringList gone{"confirm", "toast Meeting deleted successfully (gone)"};
         QTest::newRow("list body, server fails")
             << MeetingListFlavour::listBody << true
-            << gone + QStringList{"toast Something went wrong (gone)", "refresh", "listed"};
+            << gone + QStringList{"toast instead Something went wrong (gone)", "refresh", "listed"};
         QTest::newRow("list body, server deletes") << MeetingListFlavour::listBody << false << gone;
         QTest::newRow("shared, server fails")
             << MeetingListFlavour::sharedState << true
             << QStringList{"confirm", "toast Meeting deleted successfully (gone)", "state changed",
-                           "toast Something went wrong (gone)", "refresh event", "listed"};
+                           "toast instead Something went wrong (gone)", "refresh event", "listed"};
         QTest::newRow("shared, server deletes")
             << MeetingListFlavour::sharedState << false
             << QStringList{"confirm", "toast Meeting deleted successfully (gone)", "state changed"};
@@ -364,21 +366,35 @@ private slots:
         QCOMPARE(rig.listed.contains(id), serverFails);
     }
 
-    // Nothing leaves when the user does not confirm, nor for a meeting without an id.
+    // Nothing leaves when the user does not confirm, nor for a meeting whose id cannot be one
+    // path segment (none, ".", ".."): that one is refused at once, never "deleted".
+    void deleteNeedsConfirmationAndId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("no id") << "  ";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("dot dot") << " .. ";
+    }
     void deleteNeedsConfirmationAndId()
     {
+        QFETCH(QString, id);
         Rig rig(MeetingListFlavour::sharedState);
         rig.actions->dialogs().confirmDelete = [&rig] {
             rig.log << QStringLiteral("confirm");
             return answer(false);
         };
         test::await(rig.actions->runDelete(meetingOf(QStringLiteral("m1"))));
-        rig.actions->dialogs().confirmDelete = [] { return answer(true); };
-        test::await(rig.actions->runDelete(meetingOf(QStringLiteral("  "))));
+        rig.actions->dialogs().confirmDelete = [&rig] {
+            rig.log << QStringLiteral("confirm");
+            return answer(true);
+        };
+        test::await(rig.actions->runDelete(meetingOf(id)));
         QTest::qWait(50);
-        QCOMPARE(rig.log, QStringList{"confirm"});
+        QCOMPARE(rig.log, (QStringList{"confirm", "toast " + unusableIdMessage()}));
         QVERIFY(rig.manager().locallyDeletedMeetingIds.isEmpty());
         QCOMPARE(rig.api.service.requestsTo("DELETE", "/meetings/m1").size(), 0);
+        for (const auto &request : rig.api.service.requests())
+            QVERIFY2(request.method != "DELETE", qPrintable(request.path));
     }
 
     // Add to space: the spaces load when none are held, the choice is added, and the toast

@@ -3,6 +3,7 @@
 // shares the first client's refresh, the offline cache shared with the first client, the
 // failed-call analytics and a log free of secrets.
 #include "data/network/dio_api_client.h"
+#include "ground/utils/uri_components.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
@@ -172,6 +173,37 @@ private slots:
             QCOMPARE(req.header("Authorization"), QByteArray("Bearer access-0"));
             QCOMPARE(req.header("accept"), QByteArray("application/json"));
             QCOMPARE(req.header("Content-Type"), QByteArray("application/json"));
+        }
+    }
+
+    // A path in which an id did not stay one segment ("." or ".." however encoded, an empty one
+    // between two others) is refused unsent: Qt would send "%2E" as "." and the service would
+    // see another route. Closing and leading slashes and dots inside an id are ordinary.
+    void pathsThatLeaveTheirRouteAreRefusedUnsent_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("encoded dot") << "/meetings/%2E" << true;
+        QTest::newRow("encoded dot dot, mixed case") << "/spaces/%2e%2E/meetings" << true;
+        QTest::newRow("plain dot dot") << "/meetings/../x" << true;
+        QTest::newRow("empty id between segments") << "/spaces//meetings" << true;
+        QTest::newRow("step before a query") << "/insights/%2E?x=1" << true;
+        QTest::newRow("dots inside an id") << "/meetings/a.b..c" << false;
+        QTest::newRow("closing slash") << "/spaces/" << false;
+        QTest::newRow("encoded slash inside an id") << "/meetings/a%2Fb" << false;
+    }
+    void pathsThatLeaveTheirRouteAreRefusedUnsent()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, refused);
+        Rig rig;
+        const auto result = await(rig.client->delete_(path));
+        if (refused) {
+            QVERIFY(result.failure());
+            QCOMPARE(result.failure()->exception.message(), unusableIdMessage());
+            QVERIFY(rig.service.requests().isEmpty());
+        } else {
+            QCOMPARE(rig.service.requests().size(), 1);
         }
     }
 

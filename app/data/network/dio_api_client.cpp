@@ -1,5 +1,8 @@
 #include "data/network/dio_api_client.h"
 
+#include "ground/utils/network_log.h"
+#include "ground/utils/uri_components.h"
+
 namespace mirel {
 
 DioApiClient::DioApiClient(HttpClient &dio, QList<Interceptor *> interceptors, const AppConfiguration &config,
@@ -24,6 +27,13 @@ DioApiClient::~DioApiClient()
 
 QCoro::Task<ApiResult<Json>> DioApiClient::send(ApiRequest request)
 {
+    // An id that did not stay one segment of its route ("." or ".." however encoded, an empty
+    // one between two others) would address another route: refused unsent.
+    if (hasPathSteps(request.path)) {
+        qCInfo(lcMirelNetwork).noquote() << ">>API refused :: " + QString::fromLatin1(request.method)
+                + ": an id that cannot be one path segment";
+        co_return Failure{BadRequestException(unusableIdMessage())};
+    }
     try {
         RequestOptions options = m_dio.optionsFor(request.method, request.path);
         options.queryParameters = std::move(request.queryParameters);

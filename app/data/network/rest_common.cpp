@@ -7,6 +7,7 @@
 #include "ground/utils/uri_components.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QStringDecoder>
@@ -128,6 +129,11 @@ RestCommon::RestCommon(AppConfiguration config, TokenStore &tokens, AppCacheMana
 }
 
 QString RestCommon::encodeSegment(const QString &value) { return encodePathSegment(value); }
+
+RestCallback RestCommon::refusedForId()
+{
+    return RestCallback{false, Json(unusableIdMessage().toStdString()), kRefusedUnsent, true};
+}
 
 QString RestCommon::encodeQueryComponent(const QString &value) { return mirel::encodeQueryComponent(value); }
 
@@ -316,6 +322,16 @@ QCoro::Task<RestCallback> RestCommon::request(URLCommon endpoint, Params pathVar
 {
     auto alive = lifeGuard(this);
     const EndpointInfo &info = endpointInfo(endpoint);
+    // Every path value must stay one segment of its route: "", "." and ".." would address
+    // another one (DELETE /meetings/{id} with "." is DELETE /meetings/). Refused unsent.
+    const bool unusableId = std::any_of(pathVar.begin(), pathVar.end(),
+                                        [](const auto &entry) { return !isOnePathSegment(entry.second); })
+        || hasPathSteps(getFinalURL(endpoint, pathVar));
+    if (unusableId) {
+        qCInfo(lcMirelNetwork).noquote() << ">>API refused :: " + QString::fromLatin1(info.name.data(), qsizetype(info.name.size()))
+                + ": an id that cannot be one path segment";
+        co_return refusedForId();
+    }
     if (info.requiresAuth && isTokenExpired()) {
         co_await callRefreshAuthToken();
         if (!alive)

@@ -37,9 +37,13 @@ inline constexpr const char *kUploadVoiceError = "Error uploading voice";
 struct RestCallback {
     bool success = false;
     Json data;             // the JSON value of the answer; text when it was not JSON; null: no answer
-    int statusCode = -1;   // -1: no answer
+    int statusCode = -1;   // -1: no answer; kRefusedUnsent: refused before sending
     bool dataIsText = false;
 };
+
+// The status of a request refused before it was sent (an id that cannot be one path segment;
+// the data is then unusableIdMessage()).
+inline constexpr int kRefusedUnsent = 0;
 
 // The response cache on top of the file cache. Keys are full URL texts.
 class ApiCacheService {
@@ -110,6 +114,8 @@ public:
     static QString fetchChats(ChatType type, const QString &id);
 
     static QString encodeSegment(const QString &value);
+    // The answer to a request refused for an id that cannot be one path segment.
+    static RestCallback refusedForId();
     static QString encodeQueryComponent(const QString &value);
 
 signals:

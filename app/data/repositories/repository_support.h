@@ -4,6 +4,7 @@
 // ids that may stand as one path segment.
 
 #include "data/network/api_result.h"
+#include "ground/utils/uri_components.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -33,11 +34,8 @@ auto readOrThrow(const ApiResult<Json> &result, Read read) -> decltype(read(Json
     }
 }
 
-// An id that can stand as one path segment. The HTTP layer turns "%2E" back into "." (an
-// unreserved character), so "", "." and ".." would address another route: they never leave.
-inline bool usableSegment(const QString &id)
-{
-    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
-}
+// An id that can stand as one path segment (the rule of uri_components.h, which the client
+// enforces too); the repositories answer their own way for one that cannot.
+inline bool usableSegment(const QString &id) { return isOnePathSegment(id); }
 
 } // namespace mirel::repo

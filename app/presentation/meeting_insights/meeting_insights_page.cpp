@@ -1,5 +1,7 @@
 #include "presentation/meeting_insights/meeting_insights_page.h"
 
+#include "ground/utils/uri_components.h"
+
 #include "ground/analytics/app_analytics.h"
 #include "ground/config/app_configuration.h"
 #include "ground/connectivity/connectivity.h"
@@ -776,12 +778,16 @@ QCoro::Task<> MeetingInsightsPageModel::deleteTask()
     auto alive = lifeGuard(this);
     if (!m_ports->confirmDelete)
         co_return;
+    const QString id = m_meetingId.trimmed();
+    if (!isOnePathSegment(id)) {
+        // No request could name this meeting: said at once, never "deleted".
+        if (m_ports->toast)
+            m_ports->toast(unusableIdMessage());
+        co_return;
+    }
     auto confirmation = m_ports->confirmDelete();
     const bool confirmed = co_await std::move(confirmation);
     if (!alive || !confirmed)
-        co_return;
-    const QString id = m_meetingId.trimmed();
-    if (id.isEmpty())
         co_return;
     // The answer arrives after the page closed: only the ports are kept for it.
     std::shared_ptr<MeetingInsightsPagePorts> ports = m_ports;

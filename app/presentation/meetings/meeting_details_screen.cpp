@@ -1,5 +1,6 @@
 #include "presentation/meetings/meeting_details_screen.h"
 
+#include "ground/utils/uri_components.h"
 #include "presentation/meetings/add_to_space.h"
 
 #include "data/events/app_events.h"
@@ -307,11 +308,14 @@ QCoro::Task<> MeetingDetailsScreen::deleteMeeting()
     auto alive = lifeGuard(this);
     if (!m_ports.confirmDelete)
         co_return;
+    const QString id = m_meeting->id.value_or(QString()).trimmed();
+    if (!isOnePathSegment(id)) {
+        if (m_ports.toast)
+            m_ports.toast(unusableIdMessage());
+        co_return;
+    }
     const bool confirmed = co_await m_ports.confirmDelete();
     if (!alive || !confirmed)
-        co_return;
-    const QString id = m_meeting->id.value_or(QString()).trimmed();
-    if (id.isEmpty())
         co_return;
     const bool deleted = co_await m_repository->deleteMeeting(id);
     if (!alive)

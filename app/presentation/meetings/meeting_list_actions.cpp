@@ -1,5 +1,6 @@
 #include "presentation/meetings/meeting_list_actions.h"
 
+#include "ground/utils/uri_components.h"
 #include "data/datasource/remote/api_support.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
@@ -368,11 +369,15 @@ QCoro::Task<> MeetingListActions::runDelete(CalendarMeetingPtr meeting)
     auto alive = lifeGuard(this);
     if (!meeting || !m_dialogs.confirmDelete)
         co_return;
+    const QString id = trimmedId(meeting);
+    if (!isOnePathSegment(id)) {
+        // No request could name this meeting: said at once, never "deleted".
+        if (m_dialogs.toast)
+            m_dialogs.toast(unusableIdMessage());
+        co_return;
+    }
     const bool confirmed = co_await m_dialogs.confirmDelete();
     if (!alive || !confirmed || !shown())
-        co_return;
-    const QString id = trimmedId(meeting);
-    if (id.isEmpty())
         co_return;
     const bool shared = m_flavour == MeetingListFlavour::sharedState;
     EventBus &bus = GlobalMembers::of(m_engine).eventBus();

@@ -1,5 +1,6 @@
 #include "presentation/recording/voice_note_transcript_screen.h"
 
+#include "ground/utils/uri_components.h"
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
@@ -109,8 +110,13 @@ void sendDelete(ApiContext api, QString meetingId, EventBus *bus, MeetingsManage
 QCoro::Task<> VoiceNoteTranscriptScreen::confirmAndDelete()
 {
     const QString meetingId = m_viewModel->meetingIdText();
-    if (meetingId.isEmpty() || !m_deps.confirmDelete)
+    if (!m_deps.confirmDelete)
         co_return;
+    if (!isOnePathSegment(meetingId)) {
+        if (m_deps.toast)
+            m_deps.toast(unusableIdMessage());
+        co_return;
+    }
     auto alive = lifeGuard(this);
     auto ask = m_deps.confirmDelete();
     const std::optional<bool> answer = co_await std::move(ask);

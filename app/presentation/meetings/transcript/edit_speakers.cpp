@@ -1,5 +1,7 @@
 #include "presentation/meetings/transcript/edit_speakers.h"
 
+#include "ground/utils/uri_components.h"
+
 #include "data/datasource/remote/meeting_api.h"
 #include "ground/analytics/app_analytics.h"
 #include "presentation/navigation/app_router.h"
@@ -50,7 +52,8 @@ QCoro::Task<> EditSpeakersCubit::loadRun()
         next.editedSpeakers = *speakers;
     } else {
         next.status = Status::error;
-        next.errorMessage = QStringLiteral("Failed to load speakers");
+        // The client refused the id unsent: say that, not a failure to load.
+        next.errorMessage = isOnePathSegment(m_meetingId) ? QStringLiteral("Failed to load speakers") : unusableIdMessage();
     }
     emitState(next);
 }

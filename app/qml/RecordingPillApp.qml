@@ -10,6 +10,11 @@ UIKitScope {
     required property QtObject model
     // While the engine tears the panel down the model goes first: bindings read this stand-in.
 
+    // Whether the pill's window is on screen: the dot pulses only then.
+    readonly property bool onScreen: Window.visibility !== Window.Hidden
+    onOnScreenChanged: if (model) model.setShown(onScreen)
+    Component.onCompleted: if (model) model.setShown(onScreen)
+
     Rectangle {
         anchors.fill: parent
         color: Colors.pillBackground
@@ -27,19 +32,12 @@ UIKitScope {
             spacing: 0
 
             // Brand glyph and status dot
+            // The dot's pulse moves in the model's steps (a few a second), never per frame.
             Item {
                 id: glyph
                 width: 36
                 height: 36
                 anchors.verticalCenter: parent.verticalCenter
-                property real t: 0
-                SequentialAnimation on t {
-                    running: !(root.model ? root.model.paused : false)
-                    loops: Animation.Infinite
-                    NumberAnimation { from: 0; to: 1; duration: 1100 }
-                    NumberAnimation { from: 1; to: 0; duration: 1100 }
-                    onRunningChanged: if (!running) glyph.t = 0
-                }
                 SvgIcon { anchors.fill: parent; size: 36; name: "mirel_circle" }
                 Rectangle {
                     objectName: "statusDot"
@@ -50,7 +48,7 @@ UIKitScope {
                     radius: 5
                     border.width: 2
                     border.color: Colors.pillBackground
-                    color: (root.model ? root.model.paused : false) ? Colors.recordingPaused : Qt.tint(Colors.recording, Qt.rgba(1, 0.439, 0.384, glyph.t))
+                    color: (root.model ? root.model.paused : false) ? Colors.recordingPaused : Qt.tint(Colors.recording, Qt.rgba(1, 0.439, 0.384, root.model ? root.model.dotPulse : 0))
                 }
             }
             Item { width: 10; height: 1 }

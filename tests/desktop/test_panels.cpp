@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace mirel;
@@ -388,6 +389,67 @@ private slots:
         rig.click(rig.item("dragArea"));
         QCOMPARE(rig.sent("startDrag").size(), 1);
         QVERIFY(rig.sent("action").isEmpty());
+        QVERIFY(rig.engine->qmlWarnings().isEmpty());
+    }
+
+    // The pill draws only when what it shows changes: the time once a second and the running
+    // dot's colour a few times a second, from red to its lighter red and back over 2.2 s; nothing
+    // between those steps, nothing while paused, and the dot rests while the pill is hidden.
+    void pillDrawsOnlyWhatChanges()
+    {
+        PanelRig rig("recordingPillMain", runRecordingPillApp, "mirel/recording_pill", {440, 64});
+        auto *model = rig.model<RecordingPillModel>();
+        rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", false},
+                                 {"recordingStartedAtMs", ms(localAt(5, 9))}, {"meetingTitle", "Standup"}});
+        QQuickItem *dot = rig.item("statusDot");
+        QVERIFY(dot);
+        const auto dotColour = [dot] { return dot->property("color").value<QColor>().name(); };
+        QCOMPARE(dotColour(), QStringLiteral("#e53935"));
+
+        // Real time passes, the pill's clock does not: nothing it shows changes, so no frame.
+        QSignalSpy frames(rig.view(), &QQuickWindow::frameSwapped);
+        QTest::qWait(1000);
+        QVERIFY2(frames.size() <= 1, qPrintable(QString::number(frames.size())));
+
+        // One period of the pulse on the pill's clock: a frame for each step and each second.
+        frames.clear();
+        QStringList colours;
+        const int steps = int(2 * RecordingPillModel::kPulseHalf / RecordingPillModel::kPulseStep);
+        for (int i = 0; i < steps; ++i) {
+            rig.clock->advance(RecordingPillModel::kPulseStep);
+            QTest::qWait(40);
+            colours << dotColour();
+        }
+        QCOMPARE(colours.indexOf(QStringLiteral("#ff7062")), steps / 2 - 1); // all the way at half the period
+        QCOMPARE(colours.last(), QStringLiteral("#e53935"));                  // and back
+        QCOMPARE(QSet<QString>(colours.begin(), colours.end()).size(), steps / 2 + 1);
+        QCOMPARE(rig.item("elapsed")->property("text").toString(), QStringLiteral("00:02"));
+        QVERIFY2(frames.size() <= steps + 2, qPrintable(QString::number(frames.size())));
+        QVERIFY(frames.size() >= steps / 2);
+
+        // Paused: the dot is amber and still; the time stands, so no frame either.
+        rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", true},
+                                 {"recordingPausedElapsedSeconds", qint64(5)}, {"meetingTitle", "Standup"}});
+        QTest::qWait(40);
+        frames.clear();
+        for (int i = 0; i < 8; ++i) {
+            rig.clock->advance(RecordingPillModel::kPulseStep);
+            QTest::qWait(40);
+        }
+        QCOMPARE(dotColour(), QStringLiteral("#ffa726"));
+        QVERIFY2(frames.size() <= 1, qPrintable(QString::number(frames.size())));
+
+        // Running but hidden: the dot does not move.
+        rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", false},
+                                 {"recordingStartedAtMs", ms(localAt(5, 9))}, {"meetingTitle", "Standup"}});
+        rig.view()->hide();
+        QTest::qWait(40);
+        rig.clock->advance(RecordingPillModel::kPulseStep * 2);
+        QCOMPARE(model->dotPulse(), 0.0);
+        rig.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.view()));
+        rig.clock->advance(RecordingPillModel::kPulseStep * 2);
+        QCOMPARE(model->dotPulse(), 0.5);
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 

@@ -11,6 +11,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <functional>
+
 namespace mirel {
 
 namespace {
@@ -352,6 +354,7 @@ RecordingPillModel::RecordingPillModel(engine::Engine &engine, QObject *parent) 
             m_snapshot = *s;
             emit changed();
             emit timeChanged();
+            updatePulse();
         }
     });
     m_tick = engine::clockOf(engine).schedule(kTick, true, [this] { emit timeChanged(); });
@@ -398,6 +401,42 @@ void RecordingPillModel::hoverButton(const QString &button, bool hovered)
     m_hoveredButton.clear();
     m_tooltipDelay.reset();
     setTooltipButton(QString());
+}
+
+void RecordingPillModel::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    updatePulse();
+}
+
+qreal RecordingPillModel::dotPulse() const
+{
+    // A triangle over one period of two halves.
+    const qint64 half = kPulseHalf.count();
+    const qint64 at = (qint64(m_pulseStep) * kPulseStep.count()) % (2 * half);
+    return qreal(at <= half ? at : 2 * half - at) / qreal(half);
+}
+
+void RecordingPillModel::updatePulse()
+{
+    const bool pulsing = m_shown && !m_snapshot.isPaused;
+    if (pulsing == (m_pulse != nullptr))
+        return;
+    if (pulsing) {
+        m_pulse = engine::clockOf(m_engine).schedule(kPulseStep, true, [this] {
+            // The count wraps with the period, so it never overflows.
+            m_pulseStep = (m_pulseStep + 1) % int(2 * kPulseHalf.count());
+            emit pulseChanged();
+        });
+        return;
+    }
+    m_pulse.reset();
+    if (m_pulseStep != 0) {
+        m_pulseStep = 0;
+        emit pulseChanged();
+    }
 }
 
 void RecordingPillModel::setTooltipButton(const QString &button)
@@ -522,9 +561,9 @@ namespace {
 
 // The model starts at once (it tells the host it is ready and keeps the state it is sent); the
 // view is built when the panel is first shown, before its first frame: a panel nobody opens
-// costs no view.
+// costs no view. Answers what builds the view (once; later calls do nothing).
 template <typename Model>
-void runPanel(engine::Engine &engine, const QString &qmlFile)
+std::function<void()> runPanel(engine::Engine &engine, const QString &qmlFile)
 {
     auto *model = engine.objects().put(std::make_unique<Model>(engine));
     const QUrl url(QStringLiteral("qrc:/Mirel/qml/") + qmlFile);
@@ -535,12 +574,13 @@ void runPanel(engine::Engine &engine, const QString &qmlFile)
     QQuickWindow *view = engine.view();
     if (!view || view->isVisible()) {
         attach();
-        return;
+        return attach;
     }
     QObject::connect(view, &QWindow::visibleChanged, model, [attach](bool visible) {
         if (visible)
             attach();
     });
+    return attach;
 }
 
 } // namespace
@@ -557,7 +597,11 @@ void runRecordingPillApp(engine::Engine &engine)
 
 void runMeetingDetectedPopupApp(engine::Engine &engine)
 {
-    runPanel<MeetingDetectedModel>(engine, QStringLiteral("MeetingDetectedPopupApp.qml"));
+    const auto attach = runPanel<MeetingDetectedModel>(engine, QStringLiteral("MeetingDetectedPopupApp.qml"));
+    // The host shows this panel only once its view has laid out a state and reported the card's
+    // height, so the view is built with the first state, while the panel is still hidden.
+    auto *model = engine.objects().find<MeetingDetectedModel>();
+    QObject::connect(model, &MeetingDetectedModel::changed, model, attach);
 }
 
 } // namespace mirel

@@ -158,8 +158,15 @@ class RecordingPillModel : public QObject {
     Q_PROPERTY(bool paused READ paused NOTIFY changed)
     // The button whose tooltip shows ("" for none): the hovered one, once hovered for 500 ms.
     Q_PROPERTY(QString tooltipButton READ tooltipButton NOTIFY tooltipChanged)
+    // How far the running status dot's colour has moved from red to its lighter red: 0 to 1 and
+    // back, 1100 ms each way. It moves in steps of kPulseStep and only while the pill is on
+    // screen and not paused, so the pill draws a few frames a second rather than one per display
+    // refresh; paused or hidden it rests at 0.
+    Q_PROPERTY(qreal dotPulse READ dotPulse NOTIFY pulseChanged)
 public:
     static constexpr std::chrono::milliseconds kTooltipDelay{500};
+    static constexpr std::chrono::milliseconds kPulseHalf{1100};
+    static constexpr std::chrono::milliseconds kPulseStep{275};
 
     explicit RecordingPillModel(engine::Engine &engine, QObject *parent = nullptr);
     ~RecordingPillModel() override;
@@ -178,14 +185,20 @@ public:
     // The view tells when the pointer enters (true) or leaves (false) a button, by its name.
     Q_INVOKABLE void hoverButton(const QString &button, bool hovered);
     QString tooltipButton() const { return m_tooltipButton; }
+    // The view tells whether its window is on screen.
+    Q_INVOKABLE void setShown(bool shown);
+    qreal dotPulse() const;
 
 signals:
     void changed();
     void timeChanged();
     void tooltipChanged();
+    void pulseChanged();
 
 private:
     void setTooltipButton(const QString &button);
+    // Starts or stops the dot's steps as the pill shows, hides, pauses or runs.
+    void updatePulse();
 
     engine::Engine &m_engine;
     RecordingPillSnapshot m_snapshot;
@@ -194,6 +207,9 @@ private:
     QString m_hoveredButton;
     QString m_tooltipButton;
     std::unique_ptr<ClockTimer> m_tooltipDelay;
+    bool m_shown = false;
+    int m_pulseStep = 0; // steps taken since the dot last rested
+    std::unique_ptr<ClockTimer> m_pulse;
 };
 
 // --- meeting-detected panel

@@ -351,6 +351,62 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // Back on the landing after a sign-in led to onboarding, a new provider sign-in given up with
+    // the dialog's "Cancel" leaves the user on the landing: only a success of the attempt now
+    // running leads on, as the next one does. By clicks, with the kit's notice and dialog.
+    void cancelledAttemptAfterASuccessStaysOnTheLanding_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Google") << "googleButton";
+        QTest::newRow("Microsoft") << "microsoftButton";
+    }
+    void cancelledAttemptAfterASuccessStaysOnTheLanding()
+    {
+        QFETCH(QString, button);
+        SignInRig rig;
+        KitEngine kit(QStringLiteral("landingAgain"));
+        rig.destination = "/onboarding/preferences";
+        rig.google.flow.result = GoogleAccount{kDemo, "g-access"};
+        SignInScreenPorts ports = rig.ports();
+        engine::Engine &engine = kit.engine();
+        ports.askAIConsent = [&engine]() -> QCoro::Task<bool> {
+            co_return (co_await DialogUtil::showAIProcessingNotice(engine)).value_or(false);
+        };
+        ports.showLoggingIn = [&engine](std::function<void()> onCancel) { return showLoggingInDialog(engine, std::move(onCancel)); };
+        AuthLandingModel landing(rig.cubit(), ports, "https://site.example/privacy");
+        QQuickItem *page = loadAccountPage(kit, "AuthLandingPage.qml", &landing);
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        auto &host = OverlayHost::of(engine);
+        const auto agreeAfterTapping = [&](const QString &name) {
+            kit.view()->grabWindow();
+            QVERIFY(tapItem(kit, name));
+            QVERIFY(settledFrame(kit, QStringLiteral("bottomSheetFrame")));
+            QVERIFY(tapItem(kit, QStringLiteral("confirmationConfirm")));
+        };
+        const QStringList onboarding{"push /onboarding/preferences"};
+
+        agreeAfterTapping(QStringLiteral("googleButton"));
+        QTRY_COMPARE(rig.navigations, onboarding);
+        QTRY_VERIFY(host.entries().isEmpty());
+
+        rig.google.flow.pending = true;
+        rig.microsoft.flow.pending = true;
+        agreeAfterTapping(button);
+        QTRY_VERIFY(kit.find("loggingInDialog"));
+        kit.view()->grabWindow();
+        QVERIFY(tapItem(kit, QStringLiteral("loggingInCancel")));
+        QTRY_VERIFY(host.entries().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(rig.navigations, onboarding);
+        QVERIFY(!landing.googleLoading() && !landing.microsoftLoading());
+        QVERIFY(rig.errors.isEmpty());
+
+        rig.google.flow.pending = false;
+        agreeAfterTapping(QStringLiteral("googleButton"));
+        QTRY_COMPARE(rig.navigations, onboarding + onboarding);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // The e-mail page offscreen: typing enables the button, the password is masked until the eye.
     void loginPageOffscreen()
     {

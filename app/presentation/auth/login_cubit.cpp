@@ -88,6 +88,10 @@ LoginState LoginCubit::withFlag(const LoginState &state, Flow flow, bool on, Log
     case Flow::google: changes.isGoogleLoading = on; break;
     case Flow::microsoft: changes.isMicrosoftLoading = on; break;
     }
+    // A success belongs to the attempt that made it: a new attempt starts without it, so that
+    // only its own success (not a cancel or a refusal) reads as one.
+    if (on && !changes.status && state.status == LoginStatus::success)
+        changes.status = LoginStatus::initial;
     return state.copyWith(changes);
 }
 

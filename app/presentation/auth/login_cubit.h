@@ -6,6 +6,8 @@
 //
 // Failures become a `failure` state with a user text; nothing is thrown to the screen. A provider
 // step that yields nothing (cancelled, refused, timed out) clears its flag and shows no message.
+// A new attempt drops the status of an earlier success, so `success` always means the last
+// attempt succeeded.
 // One flow at a time is the screens' business (they disable their buttons while a flag is set).
 // Results that arrive after close() are dropped, and closing ends a pending browser flow.
 //

@@ -176,9 +176,9 @@ void SignInScreenModel::react()
         closeDialog();
     }
 
-    // A new attempt (the user came back to this page after leaving it): its success leads on
-    // again.
-    // The status stays "success" while a new attempt runs, so a success only counts without one.
+    // A new attempt (the user came back to this page after leaving it): its own success leads on
+    // again. The cubit drops an earlier success when an attempt starts, so a cancelled attempt
+    // ends without one and leaves the user here.
     const bool attempting = state.isEmailLoading || state.isProviderLoading();
     if (attempting)
         m_leaving = false;

@@ -19,6 +19,9 @@ struct ScreenRig : ChatBackend {
     QStringList copied;
     bool confirm = true;
     bool askForReal = false; // the deletion asks on the engine's confirmation sheet
+    // The page sits in a focus scope that takes the Escape the page leaves, as the page host
+    // does (its count in "escapes").
+    bool inPageHost = false;
     std::unique_ptr<ChatScreenController> vm;
     QQuickItem *page = nullptr;
 
@@ -32,8 +35,15 @@ struct ScreenRig : ChatBackend {
             network, clock, &meetings, ports,
             askForReal ? chatDeleteConfirmation(kit.engine()) : [this]() -> QCoro::Task<bool> { co_return confirm; });
         vm->setMarkdown(&markdown::MarkdownModel::of(kit.engine()));
-        page = kit.create("Loader { anchors.fill: parent; property var vmodel\n"
-                          "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/MirelChatPage.qml', {viewModel: vmodel}) }",
+        const QByteArray loader = "Loader { anchors.fill: parent; focus: true; onLoaded: item.focus = true\n"
+                                  "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/MirelChatPage.qml', "
+                                  "{viewModel: parent.vmodel}) }";
+        page = kit.create(inPageHost ? "FocusScope { anchors.fill: parent; focus: true; property var vmodel\n"
+                                       "  property int escapes: 0\n"
+                                       "  Keys.onEscapePressed: escapes += 1\n" + loader + " }"
+                                     : "Loader { anchors.fill: parent; property var vmodel\n"
+                                       "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/MirelChatPage.qml', "
+                                       "{viewModel: vmodel}) }",
                           {{"vmodel", QVariant::fromValue<QObject *>(vm.get())}});
         QVERIFY(page);
         QTRY_VERIFY(kit.find("mirelChatPage"));
@@ -278,6 +288,50 @@ private slots:
         QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
         QTRY_VERIFY(!drawer->isVisible());
         QCOMPARE(rig.service.requestsTo("DELETE", "/chat/t2").size(), 1);
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
+    // In a meeting's or a space's chat, the history's search typed into and given up with
+    // "Cancel": the drawer keeps the keys, so Escape closes the drawer and not the page; the next
+    // Escape, with the drawer closed, is the page's.
+    void escapeAfterSearchCancelClosesTheDrawer_data()
+    {
+        QTest::addColumn<QVariantMap>("opened");
+        QTest::newRow("meeting") << QVariantMap{{"chatType", "meeting"}, {"meetingId", "m1"}, {"title", "Weekly"}};
+        QTest::newRow("space") << QVariantMap{{"chatType", "space"}, {"spaceId", "s1"}, {"title", "Launch"}};
+    }
+    void escapeAfterSearchCancelClosesTheDrawer()
+    {
+        QFETCH(QVariantMap, opened);
+        ScreenRig rig;
+        rig.inPageHost = true;
+        rig.service.on("GET", "/chat/",
+                       Answer::json(R"({"chats":[{"thread_id":"t1","title":"Pricing","updated_at":"2026-01-05T08:00:00Z",)"
+                                    R"("created_at":"2026-01-05T08:00:00Z","source":"meeting","source_title":"Weekly"}]})"));
+        rig.open(opened);
+        rig.kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.kit.view()));
+        const auto click = [&](QQuickItem *item) {
+            rig.kit.view()->grabWindow();
+            QVERIFY(item && item->isVisible());
+            QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        QQuickItem *drawer = rig.kit.find("chatHistoryDrawer");
+        click(rig.kit.find("chatEndDrawerButton"));
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
+        click(rig.kit.find("chatSearchField"));
+        for (const char c : QByteArray("pri"))
+            QTest::keyClick(rig.kit.view(), c);
+        QTRY_VERIFY(rig.kit.find("chatSearchCancel") && rig.kit.find("chatSearchCancel")->isVisible());
+        click(rig.kit.find("chatSearchCancel"));
+        QTRY_VERIFY(!rig.kit.find("chatSearchCancel")->isVisible());
+        QCOMPARE(rig.kit.find("chatSearchField")->property("text").toString(), QString());
+
+        QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->isVisible());
+        QCOMPARE(rig.page->property("escapes").toInt(), 0);
+        QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
+        QCOMPARE(rig.page->property("escapes").toInt(), 1);
         QCOMPARE(rig.kit.warnings(), QString());
     }
 

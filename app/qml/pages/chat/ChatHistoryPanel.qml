@@ -11,6 +11,8 @@ Rectangle {
     objectName: "chatHistoryPanel"
     property QtObject history
     signal newChat()
+    // "Cancel" emptied the search and took the keys from its field.
+    signal searchCancelled()
     color: Colors.surface
 
     Row {
@@ -55,7 +57,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: { searchField.text = ""; searchField.focus = false; root.history.cancel() }
+                onClicked: { searchField.text = ""; searchField.focus = false; root.history.cancel(); root.searchCancelled() }
             }
         }
     }

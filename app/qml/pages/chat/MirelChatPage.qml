@@ -320,6 +320,7 @@ Rectangle {
     // The history: from the start edge for the global assistant, from the end edge for meeting
     // and space chats.
     ChatHistoryDrawer {
+        id: historyDrawer
         anchors.fill: parent
         z: 1
         open: !!root.vm && root.vm.historyOpen
@@ -329,6 +330,8 @@ Rectangle {
             anchors.fill: parent
             history: root.vm ? root.vm.history : null
             onNewChat: root.vm.newChat()
+            // The field gave up the keys: the drawer takes them, so Escape still closes it.
+            onSearchCancelled: historyDrawer.forceActiveFocus()
         }
     }
 }

@@ -416,6 +416,7 @@ private slots:
             UserPreferenceSelectionModel empty(0, data, services, rig.ports());
             QTRY_VERIFY(!empty.loadingLanguages());
             QVERIFY(empty.options().isEmpty());
+            QVERIFY(empty.languagesFailed());
             empty.press();
             QVERIFY(rig.pushed.isEmpty());
         }
@@ -431,6 +432,63 @@ private slots:
         QTRY_COMPARE(rig.routes, QStringList{"/"});
         QVERIFY(marked);
         QCOMPARE(data.selectedOptions.profile.last().answer, QStringList{"Share with my team"});
+    }
+
+    // Step 0 when the languages do not come (the request failed, or its answer held none): the
+    // page says so with "Retry" in place of an empty list, and "Next" does nothing; a click on
+    // "Retry" asks again, the languages show, and one chosen passes the step. By clicks.
+    void languageStepShowsAFailureAndRetries_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // the first answer; empty: the request failed
+        QTest::newRow("request failed") << QByteArray();
+        QTest::newRow("empty list") << QByteArray("[]");
+        QTest::newRow("not a list") << QByteArray(R"({"detail":"later"})");
+    }
+    void languageStepShowsAFailureAndRetries()
+    {
+        QFETCH(QByteArray, first);
+        ProfileRig rig;
+        KitEngine kit(QStringLiteral("onboardingLanguages"), QSize(480, 900));
+        OnboardingOptionData data;
+        std::optional<Json> answer;
+        if (!first.isEmpty())
+            answer = Json::parse(first.toStdString());
+        int asked = 0;
+        OnboardingServices services;
+        services.fetchLanguages = [&answer, &asked]() -> QCoro::Task<std::optional<Json>> {
+            ++asked;
+            std::optional<Json> copy = answer;
+            co_return copy;
+        };
+        services.errors = rig.sink();
+        UserPreferenceSelectionModel step0(0, data, services, rig.ports());
+        QQuickItem *page = loadProfilePage(kit, "UserPreferencePage.qml", &step0);
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        const auto click = [&](const QString &name) {
+            kit.view()->grabWindow();
+            QQuickItem *item = kit.find(name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+
+        QTRY_VERIFY(kit.find("onboardingLanguagesFailed") && kit.find("onboardingLanguagesFailed")->isVisible());
+        QCOMPARE(asked, 1);
+        QVERIFY(!kit.find("onboardingOption_0"));
+        QVERIFY(!kit.find("onboardingLanguagesFailedText")->property("text").toString().isEmpty());
+        click(QStringLiteral("onboardingNext"));
+        QTest::qWait(20);
+        QVERIFY(rig.pushed.isEmpty());
+
+        answer = languages({"English", "German"});
+        click(QStringLiteral("onboardingLanguagesRetry"));
+        QTRY_VERIFY(kit.find("onboardingOption_1") && kit.find("onboardingOption_1")->isVisible());
+        QCOMPARE(asked, 2);
+        QVERIFY(!kit.find("onboardingLanguagesFailed")->isVisible());
+        click(QStringLiteral("onboardingOption_1"));
+        QCOMPARE(step0.selection(), QStringList{"German"});
+        click(QStringLiteral("onboardingNext"));
+        QTRY_COMPARE(rig.pushed.size(), 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
     // ---- edit profile ----

@@ -82,17 +82,24 @@ QString UserPreferenceSelectionModel::buttonTitle() const
 
 QCoro::Task<> UserPreferenceSelectionModel::fetchLanguagesIfNeeded()
 {
-    if (m_step != 0 || !m_data.onboardingLanguages.empty() || !m_services.fetchLanguages)
+    if (m_step != 0 || m_loadingLanguages || !m_data.onboardingLanguages.empty() || !m_services.fetchLanguages)
         co_return;
     auto alive = lifeGuard(this);
     m_loadingLanguages = true;
+    m_languagesFailed = false;
     emit changed();
     const std::optional<Json> answer = co_await m_services.fetchLanguages();
     if (!alive)
         co_return;
     m_data.setLanguagesFromAnswer(answer.value_or(Json()));
     m_loadingLanguages = false;
+    m_languagesFailed = m_data.onboardingLanguages.empty();
     emit changed();
+}
+
+void UserPreferenceSelectionModel::retryLanguages()
+{
+    spawn(fetchLanguagesIfNeeded(), m_services.errors);
 }
 
 void UserPreferenceSelectionModel::toggle(const QString &option)

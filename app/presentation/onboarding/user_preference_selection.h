@@ -1,10 +1,11 @@
 #pragma once
 // One onboarding question per page (steps 0 to 6 of OnboardingOptionData). Step 0 asks the
-// service for the languages while none are known; a single-choice question keeps one answer, a
-// multiple-choice one up to its limit. The button reads "Skip" for an optional question with
-// nothing chosen, "Next" otherwise; a required question needs a choice. Each step appends its
-// answer and opens the next step; the last sends all answers, marks the stored user onboarded
-// whatever the service answered, and goes to "/".
+// service for the languages while none are known; when that brings none, it says so and offers
+// to ask again, since the required step cannot be passed without them. A single-choice question
+// keeps one answer, a multiple-choice one up to its limit. The button reads "Skip" for an
+// optional question with nothing chosen, "Next" otherwise; a required question needs a choice.
+// Each step appends its answer and opens the next step; the last sends all answers, marks the
+// stored user onboarded whatever the service answered, and goes to "/".
 
 #include "engine/async.h"
 #include "ground/records/auth_models.h"
@@ -45,6 +46,7 @@ class UserPreferenceSelectionModel : public QObject {
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY changed)
     Q_PROPERTY(bool loadingLanguages READ loadingLanguages NOTIFY changed)
+    Q_PROPERTY(bool languagesFailed READ languagesFailed NOTIFY changed)
 public:
     static constexpr int kLastStep = 6;
 
@@ -61,10 +63,15 @@ public:
     QStringList selection() const { return m_selection; }
     QString buttonTitle() const;
     bool loadingLanguages() const { return m_loadingLanguages; }
+    // Step 0 asked for the languages and has none to offer (the request failed, or its answer
+    // held none): the page says so and offers retryLanguages.
+    bool languagesFailed() const { return m_languagesFailed; }
 
     Q_INVOKABLE void toggle(const QString &option);
     Q_INVOKABLE void press();
     Q_INVOKABLE void back();
+    // Asks for the languages again (step 0, after a failure).
+    Q_INVOKABLE void retryLanguages();
 
 signals:
     void changed();
@@ -80,6 +87,7 @@ private:
     ProfilePorts m_ports;
     QStringList m_selection;
     bool m_loadingLanguages = false;
+    bool m_languagesFailed = false;
 };
 
 } // namespace mirel

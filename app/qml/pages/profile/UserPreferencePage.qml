@@ -4,8 +4,8 @@ import Mirel
 import "../../ui_kit"
 
 // One onboarding question: the banner, the question and its subtitle, the options (or a
-// placeholder while the languages load) and the Next/Skip button. UserPreferenceSelectionModel
-// decides.
+// placeholder while the languages load, or why there are none with "Retry") and the Next/Skip
+// button. UserPreferenceSelectionModel decides.
 Rectangle {
     id: root
     objectName: "userPreferencePage"
@@ -56,16 +56,48 @@ Rectangle {
         visible: root.viewModel && root.viewModel.loadingLanguages
     }
 
+    // Step 0 without languages: what happened, and a way to ask again.
+    Column {
+        objectName: "onboardingLanguagesFailed"
+        anchors { top: head.bottom; topMargin: 48; left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24 }
+        spacing: 12
+        visible: !!root.viewModel && root.viewModel.languagesFailed && !root.viewModel.loadingLanguages
+        InterText {
+            objectName: "onboardingLanguagesFailedText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Couldn\u2019t load the languages. Check your connection and try again."
+            fontSize: 15
+            color: Colors.textSecondary
+        }
+        InterText {
+            objectName: "onboardingLanguagesRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Retry"
+            fontSize: 15
+            fontWeight: 500
+            color: Colors.brand
+            MouseArea {
+                anchors { fill: parent; margins: -8 }
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.viewModel.retryLanguages()
+            }
+        }
+    }
+
     ListView {
         objectName: "onboardingOptions"
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: nextButton.top; margins: 24 }
         clip: true
         spacing: 8
-        visible: root.viewModel && !root.viewModel.loadingLanguages
+        visible: !!root.viewModel && !root.viewModel.loadingLanguages && !root.viewModel.languagesFailed
         model: root.viewModel ? root.viewModel.options : []
         delegate: Rectangle {
             id: optionRow
             required property var modelData
+            required property int index
+            objectName: "onboardingOption_" + index
             width: ListView.view.width
             height: 52
             radius: 12

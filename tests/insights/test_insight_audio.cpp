@@ -1,8 +1,10 @@
 // The recording player for real: the demo service's tone WAV, asked for in byte ranges, played
-// by the app's QtMultimedia player into a private PulseAudio server to its end. And the byte
-// ranges the demo service answers.
+// by the app's QtMultimedia player into a private PulseAudio server to its end; a recording the
+// player cannot open, on the card as the user sees it. And the byte ranges the demo service
+// answers.
 #include "presentation/meeting_insights/insight_player.h"
 #include "presentation/meeting_insights/qt_audio_player.h"
+#include "support/kit_harness.h"
 #include "support/manual_clock.h"
 #include "support/pulse_daemon.h"
 #include "tools/fake_service/demo_media.h"
@@ -10,7 +12,10 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -155,6 +160,59 @@ private slots:
         serviceThread.quit();
         serviceThread.wait();
         QVERIFY(mediaRequests > 0);
+        pulse.stop();
+    }
+
+    // A recording the player cannot open (a file that holds no audio): the card says the
+    // recording is unavailable, its button stays "play" and pressing it starts nothing, however
+    // the player reports its state.
+    void unopenableRecordingShowsAnError()
+    {
+        PrivatePulseDaemon pulse;
+        MIREL_START_PULSE_OR_SKIP(pulse);
+        pulse.applyToProcess();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.wav"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("RIFF not a recording at all, only text").repeated(40));
+        }
+        const QString url = QUrl::fromLocalFile(path).toString();
+        ManualClock clock;
+        std::unique_ptr<AudioPlayerBackend> backend = makeQtAudioPlayer();
+        InsightPlayerController player("demo-meeting-broken", *backend, [url] { return addressOf(url); }, clock);
+        test::KitEngine kit(QStringLiteral("brokenRecording"));
+        QQuickItem *card = kit.create("import \"qrc:/Mirel/qml/pages/meeting_insights\"\n"
+                                      "InsightAudioPlayer { width: 440 }",
+                                      {{"player", QVariant::fromValue<QObject *>(&player)}});
+        QVERIFY2(card, qPrintable(kit.warnings()));
+        player.start();
+        QTRY_VERIFY(!player.loading());
+        QQuickItem *play = test::findItem(card, QStringLiteral("playerPlay"));
+        QVERIFY(play);
+        const auto icon = [&] {
+            for (QQuickItem *child : play->childItems())
+                if (const QVariant name = child->property("name"); name.isValid())
+                    return name.toString();
+            return QString();
+        };
+        // Pressed as soon as the card shows the address: whether the player reports the error at
+        // once or only when asked to play, it ends the same way.
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(play));
+        QTRY_VERIFY_WITH_TIMEOUT(player.failed(), 10000);
+        QTest::qWait(300); // what the player reports after its error changes nothing
+        QVERIFY(!player.playing());
+        QCOMPARE(icon(), QStringLiteral("PlayCircle.svg"));
+        QQuickItem *unavailable = test::findItem(card, QStringLiteral("playerUnavailable"));
+        QVERIFY(unavailable && unavailable->isVisible());
+        QCOMPARE(unavailable->property("text").toString(), QStringLiteral("Recording unavailable"));
+        QVERIFY(!player.enabled());
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(play));
+        QTest::qWait(300);
+        QVERIFY(!player.playing());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+        backend.reset();
         pulse.stop();
     }
 };

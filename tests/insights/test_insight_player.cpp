@@ -145,6 +145,35 @@ private slots:
         QCOMPARE(f.player.calls.last(), QStringLiteral("seek 5000"));
     }
 
+    // A player error (the recording could not be opened), before play or while playing: the card
+    // fails with "Recording unavailable", is not playing whatever the player says after, and
+    // takes no press.
+    void playerErrorFailsTheCard_data()
+    {
+        QTest::addColumn<bool>("playingFirst");
+        QTest::newRow("when opened") << false;
+        QTest::newRow("after play") << true;
+    }
+    void playerErrorFailsTheCard()
+    {
+        QFETCH(bool, playingFirst);
+        Fixture f(QStringLiteral("m-1"), 1s, kUrl);
+        f.ready();
+        if (playingFirst) {
+            f.card->togglePlayPause();
+            f.player.playingChanged(true);
+        }
+        f.player.failed(QStringLiteral("Could not open the media"));
+        f.player.playingChanged(true);
+        QVERIFY(f.card->failed());
+        QVERIFY(!f.card->playing());
+        QVERIFY(!f.card->enabled());
+        QCOMPARE(f.card->unavailableText(), QStringLiteral("Recording unavailable"));
+        f.player.calls.clear();
+        f.card->togglePlayPause();
+        QCOMPARE(f.player.calls, QStringList{});
+    }
+
     void disabledCardTakesNoDrag()
     {
         Fixture f(QStringLiteral("Unknown"), 1s, kUrl);

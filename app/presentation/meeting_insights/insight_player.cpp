@@ -25,9 +25,19 @@ InsightPlayerController::InsightPlayerController(QString meetingId, AudioPlayerB
         emit self->changed();
     };
     m_backend.playingChanged = [self](bool playing) {
-        if (!self)
+        // A player that failed may still call itself playing: the card shows it stopped.
+        if (!self || (playing && self->m_failed))
             return;
         self->m_playing = playing;
+        emit self->changed();
+    };
+    m_backend.failed = [self](const QString &error) {
+        if (!self)
+            return;
+        qInfo().noquote() << "[InsightAudioPlayer] player error:" << error;
+        self->m_failed = true;
+        self->m_playing = false;
+        self->m_dragging = false;
         emit self->changed();
     };
     m_backend.completed = [self] {
@@ -100,6 +110,8 @@ void InsightPlayerController::finishResolving(const std::optional<QString> &url)
 
 void InsightPlayerController::togglePlayPause()
 {
+    if (m_failed)
+        return;
     if (m_url.isEmpty()) {
         qInfo().noquote() << "[InsightAudioPlayer] togglePlayPause: no URL";
         return;

@@ -3,7 +3,9 @@
 // or time-out leaves the card disabled without the unavailable text), play and pause (from the
 // start again after the end), ±15 s seeks clamped to the recording, the seek bar's drag (player
 // positions ignored while dragging, a seek on release), and the state the view draws. The player
-// itself is behind AudioPlayerBackend (QtMultimedia in the app, a fake in tests).
+// itself is behind AudioPlayerBackend (QtMultimedia in the app, a fake in tests). A player error
+// (a recording that cannot be opened) makes the card failed: "Recording unavailable", not
+// playing, controls disabled.
 
 #include "engine/clock.h"
 
@@ -32,6 +34,8 @@ public:
     std::function<void(std::int64_t)> positionChanged;
     std::function<void(bool playing)> playingChanged;
     std::function<void()> completed;
+    // The recording could not be opened or played (the backend's own words).
+    std::function<void(const QString &error)> failed;
 };
 
 class InsightPlayerController : public QObject {
@@ -74,7 +78,7 @@ public:
     std::int64_t duration() const { return m_duration; }
     QString positionText() const;
     QString durationText() const;
-    // "Recording unavailable" when failed, else empty.
+    // "Recording unavailable" when failed (unknown session, or a player error), else empty.
     QString unavailableText() const;
 
     // What the log shows of an address: scheme, host and path (never its query or signature).

@@ -36,8 +36,9 @@ public:
                 reachedEnd();
         });
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_context,
-                         [](QMediaPlayer::Error, const QString &text) {
-                             qWarning().noquote() << "[InsightAudioPlayer] player error:" << text;
+                         [this](QMediaPlayer::Error error, const QString &text) {
+                             if (error != QMediaPlayer::NoError && failed)
+                                 failed(text);
                          });
     }
     ~QtAudioPlayer() override

@@ -2,7 +2,8 @@
 // that are empty, odd or missing, the streamed finalisation with its content, failures that must
 // leave the partial, and opening the folder through a stand-in xdg-open.
 //
-// Runs with TZ=XST-2 (two hours ahead of UTC, no summer time) so local times are known.
+// Sets TZ=XST-2 (two hours ahead of UTC, no summer time) itself, so local times are known however
+// it is started.
 #include "data/services/local_recording_archiver.h"
 #include "recording/recording_rig.h"
 #include "recording/write_fixtures.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <time.h>
 
 using namespace mirel;
 using mirel::test::readAll;
@@ -39,6 +42,12 @@ quint32 le32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.
 class TestArchiver : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "XST-2");
+        tzset();
+    }
+
     void headerHoldsBothLengths_data()
     {
         QTest::addColumn<quint64>("length");

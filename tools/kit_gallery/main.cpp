@@ -112,8 +112,8 @@ const PageRow *findPage(const QString &name)
     return nullptr;
 }
 
-// The Part's name as a QML type: a lower-case first letter is raised (meetStatusWidget ->
-// MeetStatusWidget).
+// A component named on the command line as its QML type: a lower-case first letter is raised
+// (meetStatusWidget -> MeetStatusWidget).
 QUrl componentUrl(QString name)
 {
     if (!name.isEmpty())

@@ -5,6 +5,7 @@
 #include "data/network/single_send.h"
 #include "engine/clock.h"
 #include "ground/config/app_configuration.h"
+#include "ground/utils/private_file.h"
 
 #include <QCborValue>
 #include <QDebug>
@@ -260,10 +261,10 @@ QCoro::Task<> RecordingLogService::open(QString sessionId, Opening opening)
         if (!isPlainSessionId(sessionId))
             throw std::runtime_error("the session id cannot name a log file");
         const QString path = getLogFilePath(sessionId);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        if (!makePrivateFolder(QFileInfo(path).absolutePath()))
             throw std::runtime_error("cannot create the log folder");
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!openPrivate(*file, QIODevice::WriteOnly | QIODevice::Append))
             throw std::runtime_error(file->errorString().toStdString());
         box::ValueBox(pendingBox(m_context)).put(sessionId, QCborValue(path));
         m_file = std::move(file);

@@ -12,8 +12,12 @@
 #include "main.h"
 #include "support/kit_harness.h"
 #include "support/manual_clock.h"
+#include "support/small_disk.h"
+#include "data/datasource/local/box/box_store.h"
 
+#include <QFile>
 #include <QQuickItem>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,6 +153,8 @@ private slots:
     }
 
     void viewFollowsTheRouter();
+    void startsWhateverTheStoreHolds_data();
+    void startsWhateverTheStoreHolds();
     void accountPagesFromRoutes();
     void meetingPanelShowsStateAndRelays();
 
@@ -236,6 +242,59 @@ void StartupTest::viewFollowsTheRouter()
     QTRY_VERIFY(sheet->isVisible());
     QVERIFY(router.pop());
     QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
+}
+
+void StartupTest::startsWhateverTheStoreHolds_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("damaged store") << QStringLiteral("damaged") << QStringLiteral("Mirel started its recording data afresh");
+    QTest::newRow("full data folder") << QStringLiteral("full") << QStringLiteral("Your disk is full");
+}
+
+// The store's file replaced by random bytes, or the data folder on a full disk: the window is
+// placed, the root attached and the user told in a dialog, instead of a blank window forever.
+void StartupTest::startsWhateverTheStoreHolds()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, title);
+    const QString data = box::BoxStore::defaultDirectory();
+    QVERIFY(QDir().mkpath(data));
+    std::unique_ptr<test::SmallDisk> disk;
+    if (fault == QLatin1String("damaged")) {
+        QFile store(QDir(data).filePath(QStringLiteral("boxes.sqlite")));
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray noise(16384, Qt::Uninitialized);
+        QRandomGenerator generator(1);
+        for (char &c : noise)
+            c = char(generator.bounded(256));
+        QCOMPARE(store.write(noise), noise.size());
+    } else {
+        disk = std::make_unique<test::SmallDisk>(256 * 1024, data);
+        if (!disk->mounted)
+            QSKIP("a tmpfs cannot be mounted here");
+        QVERIFY(disk->fillUpTo(0));
+    }
+
+    EntryTable entries;
+    registerAppEntries(entries);
+    test::ManualClock clock;
+    host::HostShell shell(entries, clock);
+    shell.start();
+    Engine *main = shell.mainEngine();
+    QTRY_VERIFY(main->rootObject());
+    auto *window = shell.mainWindow();
+    QTRY_COMPARE(window->width(), 480);
+    QQuickItem *dialogTitle = nullptr;
+    QTRY_VERIFY((dialogTitle = test::findItem(window->contentItem(), QStringLiteral("alertDialogTitle"))));
+    QCOMPARE(dialogTitle->property("text").toString(), title);
+    if (fault == QLatin1String("damaged"))
+        QCOMPARE(QDir(data).entryList({QStringLiteral("boxes-damaged-*.sqlite")}, QDir::Files).size(), 1);
+    if (const QString shots = qEnvironmentVariable("MIREL_SHOT_DIR"); !shots.isEmpty()) {
+        QTest::qWait(500);
+        QVERIFY(window->grabWindow().save(shots + QStringLiteral("/start-%1-store.png").arg(fault)));
+    }
     QVERIFY2(main->qmlWarnings().isEmpty(), qPrintable(main->qmlWarnings().value(0).toString()));
 }
 

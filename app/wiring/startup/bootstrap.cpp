@@ -139,6 +139,27 @@ void installSecureStorageNotice(engine::Engine &engine, AppModel &model)
                      [e = &engine, m = &model] { saySecureStorageNotice(*e, *m); });
 }
 
+namespace {
+
+// What start-up found wrong with the recording stores, said once the window shows.
+struct StoreNotice {
+    QString title;
+    QString message;
+    bool said = false;
+};
+
+} // namespace
+
+void sayStoreNotice(engine::Engine &engine)
+{
+    auto *notice = engine.objects().find<StoreNotice>();
+    if (!notice || notice->said || !engine.rootObject())
+        return;
+    notice->said = true;
+    showAlertDialog(engine, AlertDialogContent{notice->title, notice->message,
+                                               {AlertAction{QStringLiteral("OK"), QStringLiteral("ok")}}});
+}
+
 QString appDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
 QCoro::Task<> bootstrapMirelApp(const StartupSteps &steps, ErrorSink notAwaited)
@@ -218,8 +239,12 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
     steps.setupCrashlytics = [&engine] { setupCrashlytics(engine); };
 
     const QString boxes = box::BoxStore::defaultDirectory();
+    // The app starts whatever the store's file holds: a damaged one is set aside, a full disk is
+    // survived with a store in memory; either way the user is told once the window shows.
     steps.initUploadQueue = [&engine, boxes]() -> QCoro::Task<> {
-        RecordingStores::of(engine).uploadQueue().initialize(boxes);
+        const StoreOpening opening = RecordingStores::of(engine).openForStart(boxes, engine::clockOf(engine).now());
+        if (!opening.message.isEmpty())
+            engine.objects().put(std::make_unique<StoreNotice>(StoreNotice{opening.title, opening.message}));
         co_return;
     };
     steps.initSessionMetadata = [&engine]() -> QCoro::Task<> {
@@ -262,9 +287,10 @@ StartupSteps defaultStartupSteps(engine::Engine &engine)
     steps.initUpdater = [&engine]() -> QCoro::Task<> { co_await DesktopUpdaterService::instance(engine).initialize(); };
     steps.attachRoot = [&engine] {
         attachMainRoot(engine);
-        // The keyring may have failed before there was a window to say so.
+        // The keyring or the stores may have failed before there was a window to say so.
         if (const AppModel *model = engine.objects().find<AppModel>())
             saySecureStorageNotice(engine, *model);
+        sayStoreNotice(engine);
     };
     return steps;
 }

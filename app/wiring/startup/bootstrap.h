@@ -72,6 +72,10 @@ void installPendingDataWipe(engine::Engine &engine);
 void installSecureStorageNotice(engine::Engine &engine, AppModel &model);
 void saySecureStorageNotice(engine::Engine &engine, const AppModel &model);
 
+// A damaged store set aside or a full disk at start (the store step, RecordingStores::
+// openForStart): said once in an alert dialog when the root is attached (attachRoot calls it).
+void sayStoreNotice(engine::Engine &engine);
+
 // Where the app keeps analytics.jsonl and crash_reports.jsonl.
 QString appDataDirectory();
 

@@ -10,6 +10,17 @@ namespace mirel {
 void UploadQueueStorage::initialize(const QString& storageDirectory) {
     try {
         store_.initialize(storageDirectory);
+    } catch (const std::exception& e) {
+        box_.reset();
+        reportStorageError(QStringLiteral("❌ Error initializing upload queue storage: "), e);
+        throw;
+    }
+    initializeOnOpenStore();
+}
+
+void UploadQueueStorage::initializeOnOpenStore() {
+    try {
+        if (store_.isClosed()) throw box::BoxError("the box store is not open");
         auto& registry = store_.adapters();
         if (!registry.isAdapterRegistered(ChunkMetadataAdapter::kTypeId))
             registry.registerAdapter(std::make_shared<ChunkMetadataAdapter>());

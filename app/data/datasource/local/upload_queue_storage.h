@@ -26,6 +26,8 @@ public:
     // ChunkMetadataAdapter (type id 0) unless an adapter holds that id, opens the box. Failures
     // are printed and thrown.
     void initialize(const QString& storageDirectory = box::BoxStore::defaultDirectory());
+    // The same over the box store as it is already open (on disk or in memory).
+    void initializeOnOpenStore();
     bool isInitialized() const { return box_.has_value(); }
     // Throws StorageNotInitialized before initialize().
     box::TypedBox<ChunkMetadata>& box();

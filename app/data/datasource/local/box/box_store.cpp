@@ -1,7 +1,12 @@
 #include "data/datasource/local/box/box_store.h"
 
+#include "ground/utils/private_file.h"
+
 #include <QCborStreamReader>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,9 +17,50 @@ namespace mirel::box {
 
 namespace {
 
+// A database failure with SQLite's own result code (-1 when there is none).
+class SqlFailure : public BoxError {
+public:
+    SqlFailure(const QString& message, int code) : BoxError(message), code(code) {}
+    int code;
+};
+
 [[noreturn]] void sqlFailure(const char* what, const QSqlError& error) {
-    throw BoxError(QStringLiteral("box store: %1 failed: %2").arg(QLatin1String(what), error.text()));
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    throw SqlFailure(QStringLiteral("box store: %1 failed: %2").arg(QLatin1String(what), error.text()),
+                     known ? code : -1);
 }
+
+// SQLite's primary result codes that say why a file could not be opened.
+constexpr int kSqliteIoError = 10;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteNotADatabase = 26;
+// Below this a disk counts as full: an existing store reports a failed write of its shared
+// memory file as an I/O error, not as a full disk.
+constexpr qint64 kFullBelowBytes = 1024 * 1024;
+
+bool looksFull(const QString& directory) {
+    QStorageInfo disk(directory);
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kFullBelowBytes;
+}
+
+OpenFailure classify(int code, const QString& directory) {
+    switch (code < 0 ? code : code & 0xff) {
+    case kSqliteCorrupt:
+    case kSqliteNotADatabase: return OpenFailure::damaged;
+    case kSqliteFull: return OpenFailure::diskFull;
+    case kSqliteIoError:
+    case kSqliteCantOpen: return looksFull(directory) ? OpenFailure::diskFull : OpenFailure::other;
+    default: return OpenFailure::other;
+    }
+}
+
+// The first 16 bytes of every SQLite database file.
+constexpr char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+const QStringList kCompanions{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 }  // namespace
 
@@ -35,9 +81,9 @@ struct BoxStore::Private {
         if (!q.exec()) sqlFailure(what, q.lastError());
     }
 
-    // Opens the connection on the file and prepares the schema; throws BoxError, leaving the
-    // connection for end().
-    void open(const QString& filePath);
+    // Opens the connection on the file (":memory:" for a store in memory) and prepares the
+    // schema; throws BoxError, leaving the connection for end().
+    void open(const QString& filePath, bool inMemory);
 
     // Closes the connection and removes it from Qt's connection list.
     void end() {
@@ -84,28 +130,89 @@ std::unique_ptr<BoxStore> BoxStore::open(const QString& directory) {
 }
 
 void BoxStore::initialize(const QString& directory) {
-    if (directory.isEmpty()) throw BoxError("box store: no directory given");
-    if (!QDir().mkpath(directory)) throw BoxError(QStringLiteral("box store: cannot create %1").arg(directory));
+    if (directory.isEmpty()) throw BoxOpenError("box store: no directory given", OpenFailure::other);
+    if (!makePrivateFolder(directory)) {
+        throw BoxOpenError(QStringLiteral("box store: cannot create %1").arg(directory),
+                           looksFull(QFileInfo(directory).absolutePath()) ? OpenFailure::diskFull : OpenFailure::other);
+    }
     const QString absolute = QDir(directory).absolutePath();
-    if (!isClosed() && absolute == directory_) return;
+    if (!isClosed() && !inMemory_ && absolute == directory_) return;
 
     // Qt names connections process-wide: this store's address and its own count keep them apart.
     auto fresh = std::make_unique<Private>();
     fresh->connectionName = QStringLiteral("mirel-box-%1-%2").arg(quintptr(this), 0, 16).arg(++opened_);
     const QString filePath = QDir(absolute).filePath(QString::fromLatin1(kFileName));
+    bool created = false;
     try {
-        fresh->open(filePath);
+        // SQLite makes the -wal and -shm with the rights of the main file: make that one
+        // owner-only first (an empty file is an empty database), and tighten older companions.
+        QFile file(filePath);
+        created = !file.exists();
+        if (!openPrivate(file, QIODevice::ReadWrite))
+            throw BoxOpenError(QStringLiteral("box store: cannot open %1: %2").arg(filePath, file.errorString()),
+                               looksFull(absolute) ? OpenFailure::diskFull : OpenFailure::other);
+        // Seen before SQLite opens it, which could drop the -wal of a file it cannot read.
+        if (file.size() > 0 && !file.read(sizeof kSqliteMagic).startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic)))
+            throw BoxOpenError(QStringLiteral("box store: %1: file is not a database").arg(filePath), OpenFailure::damaged);
+        file.close();
+        for (const QString& suffix : kCompanions) makePrivate(filePath + suffix);
+        fresh->open(filePath, false);
+    } catch (const BoxError& e) {
+        fresh->end();
+        // A store this call began and could not finish leaves nothing behind.
+        if (created) {
+            for (const QString& suffix : kCompanions) QFile::remove(filePath + suffix);
+        }
+        if (const auto* open = dynamic_cast<const BoxOpenError*>(&e)) throw *open;
+        if (const auto* sql = dynamic_cast<const SqlFailure*>(&e)) throw BoxOpenError(e.text(), classify(sql->code, absolute));
+        throw BoxOpenError(e.text(), OpenFailure::other);
+    }
+    close();
+    d = std::move(fresh);
+    directory_ = absolute;
+    filePath_ = filePath;
+    inMemory_ = false;
+}
+
+void BoxStore::openInMemory() {
+    auto fresh = std::make_unique<Private>();
+    fresh->connectionName = QStringLiteral("mirel-box-%1-%2").arg(quintptr(this), 0, 16).arg(++opened_);
+    try {
+        fresh->open(QStringLiteral(":memory:"), true);
     } catch (...) {
         fresh->end();
         throw;
     }
     close();
     d = std::move(fresh);
-    directory_ = absolute;
-    filePath_ = filePath;
+    directory_.clear();
+    filePath_.clear();
+    inMemory_ = true;
 }
 
-void BoxStore::Private::open(const QString& filePath) {
+QString BoxStore::moveAside(const QString& directory, const QDateTime& now) {
+    const QDir dir(QDir(directory).absolutePath());
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target;
+    for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n) {
+        target = dir.filePath(QStringLiteral("boxes-damaged-%1%2.sqlite")
+                                  .arg(stamp, n == 1 ? QString() : QStringLiteral("-%1").arg(n)));
+        if (n > 1000) return {};
+    }
+    const QString source = dir.filePath(QString::fromLatin1(kFileName));
+    QStringList moved;
+    for (const QString& suffix : kCompanions) {
+        if (!QFileInfo::exists(source + suffix)) continue;
+        if (!QFile::rename(source + suffix, target + suffix)) {
+            for (const QString& back : std::as_const(moved)) QFile::rename(target + back, source + back);
+            return {};
+        }
+        moved << suffix;
+    }
+    return moved.contains(QString()) ? target : QString();
+}
+
+void BoxStore::Private::open(const QString& filePath, bool inMemory) {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     closed = false;
     database.setDatabaseName(filePath);
@@ -117,7 +224,7 @@ void BoxStore::Private::open(const QString& filePath) {
         return q;
     };
     run("PRAGMA busy_timeout = 5000");
-    {
+    if (!inMemory) {
         QSqlQuery q = run("PRAGMA journal_mode = WAL");
         if (!q.next() || q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
             throw BoxError("box store: the database refused WAL mode");
@@ -129,8 +236,8 @@ void BoxStore::Private::open(const QString& filePath) {
     const int version = v.next() ? v.value(0).toInt() : 0;
     v.finish();
     if (version > kSchemaVersion)
-        throw BoxError(QStringLiteral("box store: %1 has schema version %2; this build reads up to %3")
-                           .arg(filePath).arg(version).arg(kSchemaVersion));
+        throw BoxOpenError(QStringLiteral("box store: %1 has schema version %2; this build reads up to %3")
+                           .arg(filePath).arg(version).arg(kSchemaVersion), OpenFailure::other);
     if (version < kSchemaVersion) {
         write("create schema", [&] {
             run("CREATE TABLE IF NOT EXISTS box_entries ("

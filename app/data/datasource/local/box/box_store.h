@@ -15,14 +15,18 @@
 // crash of the process right after. Keys come back in sorted order (by code point). The file
 // carries a schema version; a file written by a newer schema is refused.
 //
-// Failures of the database throw BoxError. TypedBox skips records that do not decode (with a
-// logged error naming box and key) when reading.
+// Failures of the database throw BoxError; a store that cannot be opened throws BoxOpenError,
+// which says whether the file is damaged or the disk is full. TypedBox skips records that do
+// not decode (with a logged error naming box and key) when reading.
+//
+// The folder is owner-only (0700) and the file with its -wal and -shm owner-only (0600).
 
 #include "data/datasource/local/box/box_value.h"
 #include "data/datasource/local/box/record_adapter.h"
 
 #include <QByteArray>
 #include <QCborValue>
+#include <QDateTime>
 #include <QDebug>
 #include <QList>
 #include <QString>
@@ -35,6 +39,19 @@
 namespace mirel::box {
 
 class Box;
+
+// Why a store could not be opened: its file is no database or a damaged one, the disk (or its
+// quota) has no room for it, or anything else (rights, a newer schema, ...).
+enum class OpenFailure { damaged, diskFull, other };
+
+class BoxOpenError : public BoxError {
+public:
+    BoxOpenError(const QString& message, OpenFailure failure) : BoxError(message), failure_(failure) {}
+    OpenFailure failure() const { return failure_; }
+
+private:
+    OpenFailure failure_;
+};
 
 class BoxStore {
 public:
@@ -49,9 +66,19 @@ public:
     static QString defaultDirectory();
 
     // Opens the store in `directory` (created when needed). When it is open there already nothing
-    // happens; when it is open elsewhere it reopens there. Throws BoxError (the store is left as
-    // it was).
+    // happens; when it is open elsewhere it reopens there. Throws BoxOpenError (the store is left
+    // as it was).
     void initialize(const QString& directory);
+    // Opens an empty store that lives in memory for this run only (nothing is written to disk);
+    // directory() is empty then. Throws BoxError.
+    void openInMemory();
+    bool isInMemory() const { return inMemory_; }
+
+    // Moves a store's file in `directory`, with its -wal and -shm, aside to
+    // "boxes-damaged-<yyyyMMdd-HHmmss>.sqlite" (and its -wal, -shm) beside it, so a fresh one can
+    // be made while the old one is kept. Answers the new path of the main file, or empty when it
+    // could not be moved (nothing was moved then). The store must not be open on it.
+    static QString moveAside(const QString& directory, const QDateTime& now);
 
     ~BoxStore();
     BoxStore(const BoxStore&) = delete;
@@ -89,6 +116,7 @@ private:
     QString directory_;
     QString filePath_;
     quint64 opened_ = 0;  // connections made so far, for unique connection names
+    bool inMemory_ = false;
     AdapterRegistry adapters_;
 };
 

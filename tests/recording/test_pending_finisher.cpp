@@ -153,6 +153,8 @@ class TestPendingFinisher : public QObject {
 private slots:
     void finishesAStoppedSession_data();
     void finishesAStoppedSession();
+    void tornFilesAreSentAsWholeSamples_data();
+    void tornFilesAreSentAsWholeSamples();
     void withheldAcksLeaveItForALaterPass();
     void droppedConnectionIsOpenedAgain();
     void keptCancelIsSentAndForgotten();
@@ -237,6 +239,65 @@ void TestPendingFinisher::finishesAStoppedSession()
     const int connections = int(b.socket().session(kSid)->connections.size());
     QVERIFY(b.pass().allDone());
     QCOMPARE(int(b.socket().session(kSid)->connections.size()), connections);
+}
+
+void TestPendingFinisher::tornFilesAreSentAsWholeSamples_data()
+{
+    // Which file a hard kill (or a disk that lost the end of a write) left torn, and its size then.
+    QTest::addColumn<QString>("torn");
+    QTest::addColumn<qint64>("tornSize");
+    QTest::newRow("a pending chunk cut to 500,001 bytes") << QStringLiteral("chunk") << qint64(500001);
+    QTest::newRow("a chunk cut to its first byte") << QStringLiteral("chunk") << qint64(1);
+    QTest::newRow("the capture tail with half a sample") << QStringLiteral("tail") << qint64(-1);
+}
+
+// A torn file is sent as the whole samples it holds and the cut is in the session's log: the
+// service's audio is the source byte for byte, with only the lost samples missing, so no later
+// sample is shifted by a byte.
+void TestPendingFinisher::tornFilesAreSentAsWholeSamples()
+{
+    QFETCH(QString, torn);
+    QFETCH(qint64, tornSize);
+
+    Bench b;
+    const QByteArray audio = b.recordOffline(kSid, 3 * kChunk + 30000, torn == QLatin1String("chunk"), QString());
+    const QDir dir(b.folder(kSid));
+    QByteArray expected = audio;
+    QByteArray logLine;
+    if (torn == QLatin1String("chunk")) {
+        const QStringList chunks = dir.entryList({QStringLiteral("*.raw")}, QDir::Files, QDir::Name);
+        QCOMPARE(chunks.size(), 4);
+        QFile second(dir.filePath(chunks.at(1)));
+        QVERIFY(second.resize(tornSize));
+        const qint64 kept = tornSize & ~qint64(1);
+        expected = audio.left(kChunk + kept) + audio.mid(2 * kChunk);
+        logLine = "Torn chunk cut to whole samples | chunkId=" + chunks.at(1).chopped(4).toUtf8()
+                  + ", fromBytes=" + QByteArray::number(tornSize) + ", toBytes=" + QByteArray::number(kept);
+    } else {
+        QFile tail(dir.filePath(QStringLiteral("capture.tail")));
+        QVERIFY(tail.open(QIODevice::Append));
+        QCOMPARE(tail.write("\x7f", 1), qint64(1));
+        tail.close();
+        logLine = "Torn capture tail cut to whole samples";
+    }
+
+    const Outcome outcome = b.pass();
+    QCOMPARE(outcome.finished, QStringList{kSid});
+    const QByteArray served = b.socket().audio(kSid);
+    QCOMPARE(served.size() % 2, 0);
+    QCOMPARE(served.size(), expected.size());
+    QVERIFY(served == expected);
+    qInfo().noquote() << QStringLiteral("%1: the service holds %2 of the %3 source bytes, the same bytes in order; "
+                                        "%4 bytes of whole samples are missing where the file was torn")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(served.size())
+                             .arg(audio.size())
+                             .arg(audio.size() - served.size());
+
+    test::await(RecordingLogService::uploadPendingLogs(b.rig.context));
+    const auto log = b.storage.log(kSid + QStringLiteral(".txt"));
+    QVERIFY(log);
+    QVERIFY2(log->body.contains(logLine), log->body.constData());
 }
 
 // Without acknowledgements the pass gives up after 120 s on the clock: no end, the session and

@@ -9,6 +9,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QMetaObject>
 #include <QPointer>
@@ -55,6 +57,58 @@ struct ChunkPipeline::Writer {
     WriteGate gate;
     QList<Unwritten> unwritten;   // cut order; none of them has a file yet
     bool tailBroken = false;      // an append failed: no more appends until a reset
+    // Chunks with a file (or acknowledged) not yet in the local copy, in cut order. Appends stop
+    // at the first failure, so a later chunk never follows a missing one; the partial stays
+    // marked incomplete until the backlog is in.
+    QList<QByteArray> archiveBacklog;
+    bool archiveBehind = false;   // this writer marked the partial incomplete
+    bool archiveClosed = false;   // stop: the partial is about to become the WAV
+
+    struct ArchiveOutcome {
+        QString error;            // the append that failed
+        bool caughtUp = false;    // a backlog is in: the partial is whole again
+        qsizetype dropped = 0;    // chunks the local copy will not get
+    };
+
+    ArchiveOutcome archive(bool close)
+    {
+        ArchiveOutcome out;
+        if (archiveClosed)
+            return out;
+        if (!archiveBehind && QFileInfo::exists(LocalRecordingArchiver::incompleteMarkPath(partialPath))) {
+            // An earlier run stopped short: nothing may follow the gap it left.
+            out.dropped = archiveBacklog.size();
+            archiveBacklog.clear();
+        }
+        while (!archiveBacklog.isEmpty()) {
+            QString error;
+            if (!LocalRecordingArchiver::appendTo(partialPath, archiveBacklog.first(), gate, &error)) {
+                if (!archiveBehind) {
+                    archiveBehind = true;
+                    if (!LocalRecordingArchiver::markIncomplete(partialPath))
+                        qWarning().noquote() << QStringLiteral("[ChunkPipeline] The local copy could not be marked incomplete");
+                }
+                out.error = error;
+                break;
+            }
+            archiveBacklog.removeFirst();
+        }
+        if (archiveBacklog.isEmpty() && archiveBehind) {
+            archiveBehind = false;
+            LocalRecordingArchiver::clearIncomplete(partialPath);
+            out.caughtUp = true;
+        }
+        if (close) {
+            // Chunks whose files were never written are not in it either.
+            const qsizetype missing = archiveBacklog.size() + unwritten.size();
+            if (missing > 0 && !archiveBehind && !LocalRecordingArchiver::markIncomplete(partialPath))
+                qWarning().noquote() << QStringLiteral("[ChunkPipeline] The local copy could not be marked incomplete");
+            archiveClosed = true;
+            out.dropped += missing;
+            archiveBacklog.clear();
+        }
+        return out;
+    }
 
     void appendTail(QByteArrayView bytes)
     {
@@ -72,6 +126,7 @@ struct ChunkPipeline::Writer {
 struct ChunkPipeline::CommitResult {
     QStringList written;
     QString error;
+    Writer::ArchiveOutcome archive;
     bool resendAfter = false;
 };
 
@@ -150,7 +205,8 @@ ChunkPipeline::Entry &ChunkPipeline::cutChunk(qint64 bytes)
     return m_pending.last();
 }
 
-void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter, bool ackedUnwritten)
+void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter, bool ackedUnwritten,
+                                bool closeArchive)
 {
     std::optional<Writer::Unwritten> unwritten;
     if (entry)
@@ -163,7 +219,8 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
     QByteArray leftover = mayWrite ? QByteArray(m_ram.constData(), m_ram.size()) : QByteArray();
     QPointer<ChunkPipeline> self(this);
     post([self, writer = m_writer, unwritten = std::move(unwritten), ackedId = std::move(ackedId),
-          leftover = std::move(leftover), mayWrite, unqueued = std::exchange(m_tailPending, {}), resendAfter] {
+          leftover = std::move(leftover), mayWrite, unqueued = std::exchange(m_tailPending, {}), resendAfter,
+          closeArchive] {
         CommitResult result;
         result.resendAfter = resendAfter;
         Writer &w = *writer;
@@ -190,9 +247,9 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
                 }
                 result.written << u.id;
             }
-            QString archiveError;
-            if (!LocalRecordingArchiver::appendTo(w.partialPath, u.bytes, w.gate, &archiveError))
-                qWarning().noquote() << QStringLiteral("[ChunkPipeline] Chunk not archived: ") + archiveError;
+            // The local copy holds what the chunk files hold (the tail has the rest), in cut order.
+            if (!w.archiveClosed)
+                w.archiveBacklog.append(u.bytes);
             lastMs = u.timeMs;
         }
         if (done > 0 && mayWrite) {
@@ -216,6 +273,9 @@ void ChunkPipeline::queueCommit(std::optional<Entry> entry, QString ackedId, boo
             w.unwritten.remove(0, done);
             w.appendTail(unqueued);
         }
+        result.archive = w.archive(closeArchive);
+        if (!result.archive.error.isEmpty())
+            qWarning().noquote() << QStringLiteral("[ChunkPipeline] Chunk not archived: ") + result.archive.error;
         if (self)
             QMetaObject::invokeMethod(self.data(), [self, result] {
                 if (self)
@@ -235,16 +295,23 @@ void ChunkPipeline::applyCommit(const CommitResult &result)
         m_log.log(kChunkTag, QStringLiteral("Chunk saved to disk: ") + id);
         emit chunkWritten(id, entry->size);
     }
-    if (!result.error.isEmpty()) {
+    if (result.archive.caughtUp)
+        m_log.log(kChunkTag, QStringLiteral("Local copy caught up"));
+    if (result.archive.dropped > 0)
+        m_log.logData(kChunkTag, QStringLiteral("Local copy incomplete"),
+                      {{QStringLiteral("chunksMissing"), QString::number(result.archive.dropped)}});
+    const QString error = !result.error.isEmpty() ? result.error : result.archive.error;
+    if (!error.isEmpty()) {
         if (!m_writeFailing) {
             m_writeFailing = true;
-            m_log.log(kChunkTag, QStringLiteral("Chunk not saved to disk: ") + result.error);
+            m_log.log(kChunkTag, (result.error.isEmpty() ? QStringLiteral("Chunk not archived: ")
+                                                         : QStringLiteral("Chunk not saved to disk: ")) + error);
             if (m_hooks.onWriteError)
-                m_hooks.onWriteError(QStringLiteral("Could not save the recording to disk: ") + result.error);
+                m_hooks.onWriteError(QStringLiteral("Could not save the recording to disk: ") + error);
         }
-    } else if (!result.written.isEmpty()) {
-        // Only a chunk file that reached the disk ends a run of failures: a commit that had
-        // nothing to write (an acknowledgement of a chunk held in memory) says nothing of it.
+    } else if (!result.written.isEmpty() || result.archive.caughtUp) {
+        // Only a write that reached the disk ends a run of failures: a commit that had nothing to
+        // write (an acknowledgement of a chunk held in memory) says nothing of it.
         m_writeFailing = false;
     }
     if (result.resendAfter)
@@ -286,21 +353,29 @@ QCoro::Task<> ChunkPipeline::uploadRemainingChunks()
     m_log.logData(kChunkTag, QStringLiteral("uploadRemainingChunks called"),
                   {{QStringLiteral("ramBytes"), QString::number(m_ram.size())},
                    {QStringLiteral("chunkListCount"), QString::number(m_pending.size())}});
+    // Nothing is cut after this one: the local copy gets its last chunk and is closed, ready to
+    // become the WAV.
     if (!m_ram.isEmpty()) {
         Entry &entry = cutChunk(m_ram.size());
         m_log.logData(kChunkTag, QStringLiteral("Saving final chunk to disk"),
                       {{QStringLiteral("chunkId"), entry.id},
                        {QStringLiteral("sizeBytes"), QString::number(entry.size)}});
-        queueCommit(entry, {});
+        queueCommit(entry, {}, false, false, true);
     } else {
         m_log.log(kChunkTag, QStringLiteral("No remaining bytes in RAM to upload"));
-        queueCommit(std::nullopt, {});   // retries chunks still held in memory
+        queueCommit(std::nullopt, {}, false, false, true);   // retries chunks still held in memory
     }
     co_await drain();
     if (!alive)
         co_return;
     if (!m_pending.isEmpty())
         resendAll();
+}
+
+QCoro::Task<> ChunkPipeline::closeArchive()
+{
+    queueCommit(std::nullopt, {}, false, false, true);
+    co_await drain();
 }
 
 void ChunkPipeline::resendAll()
@@ -349,7 +424,7 @@ QCoro::Task<> ChunkPipeline::pump()
         }
         QByteArray text;
         if (entry->written) {
-            auto task = base64OfFile(chunkPath(id));
+            auto task = base64OfFile(chunkPath(id), entry->size);   // whole samples only
             text = co_await std::move(task);
         } else {
             auto task = encodeOnWorker(entry->bytes);
@@ -391,9 +466,15 @@ void ChunkPipeline::onAck(const QString &type, const QString &chunkId)
 QCoro::Task<> ChunkPipeline::restoreFromDisk()
 {
     auto alive = lifeGuard(this);
+    struct Cut {
+        QString chunkId;
+        qint64 from = 0;
+        qint64 to = 0;
+    };
     struct Found {
         QList<AudioFileController::ChunkFile> files;
         AudioFileController::RecoveredTail tail;
+        QList<Cut> cuts;   // torn chunk files cut back to whole samples
     };
     auto promise = std::make_shared<QPromise<Found>>();
     QFuture<Found> future = promise->future();
@@ -402,6 +483,25 @@ QCoro::Task<> ChunkPipeline::restoreFromDisk()
         Found found;
         found.files = writer->files.listChunkFiles(writer->sid);
         found.tail = writer->files.recoverTail(writer->sid);
+        // A chunk file left with half a sample at its end would shift every later sample at the
+        // service by a byte: only its whole samples are kept (and sent), an empty one goes.
+        for (auto it = found.files.begin(); it != found.files.end();) {
+            if (it->size % 2 == 0) {
+                ++it;
+                continue;
+            }
+            const qint64 whole = it->size & ~qint64(1);
+            found.cuts.append({it->chunkId, it->size, whole});
+            QFile file(it->path);
+            if (whole == 0 ? !file.remove() : !file.resize(whole))
+                qWarning().noquote() << QStringLiteral("[ChunkPipeline] Torn chunk file not cut: ") + file.errorString();
+            if (whole == 0) {
+                it = found.files.erase(it);
+                continue;
+            }
+            it->size = whole;
+            ++it;
+        }
         qint64 newest = found.tail.lastChunkMs;
         for (const auto &file : std::as_const(found.files))
             newest = std::max(newest, file.timeMs);
@@ -420,6 +520,14 @@ QCoro::Task<> ChunkPipeline::restoreFromDisk()
     const Found found = co_await future;
     if (!alive)
         co_return;
+    for (const Cut &cut : found.cuts)
+        m_log.logData(kChunkTag, QStringLiteral("Torn chunk cut to whole samples"),
+                      {{QStringLiteral("chunkId"), cut.chunkId}, {QStringLiteral("fromBytes"), QString::number(cut.from)},
+                       {QStringLiteral("toBytes"), QString::number(cut.to)}});
+    if (found.tail.tornBytes > 0)
+        m_log.logData(kChunkTag, QStringLiteral("Torn capture tail cut to whole samples"),
+                      {{QStringLiteral("keptBytes"), QString::number(found.tail.pcm.size())},
+                       {QStringLiteral("cutBytes"), QString::number(found.tail.tornBytes)}});
     for (const auto &file : found.files) {
         if (findPending(file.chunkId))
             continue;

@@ -15,8 +15,12 @@
 // bytes captured since the chunk, and the archive append. Chunks are written strictly in cut
 // order: while one could not be written, the later ones wait in memory with it (so the chunk
 // files on disk and the tail never overlap) and are tried again at each later cut, at stop and
-// at the next acknowledgement. A write failure is reported once per run of failures through
-// `onWriteError`; the chunk stays pending from memory and is sent like the others.
+// at the next acknowledgement. The local copy (the archive's partial) gets them in the same
+// order: after a failed append the later chunks wait in memory behind it and are tried again at
+// each commit, so a chunk never follows a missing one; whatever is still missing at stop leaves
+// the partial marked incomplete. A write failure (file or local copy) is reported once per run
+// of failures through `onWriteError`, naming its cause; the chunk stays pending from memory and
+// is sent like the others.
 //
 // Re-send: every pending chunk is base64-encoded on a worker, one at a time, and handed to
 // `send` as the text's ASCII bytes; a chunk already queued is not queued again; nothing is encoded while the socket is not
@@ -69,8 +73,12 @@ public:
     void onPacket(QByteArrayView pcm);
     // The whole RAM buffer as a chunk, written and pending but not sent now.
     QCoro::Task<> cutPartial();
-    // Stop: the whole RAM buffer as the last chunk, then a re-send when anything is pending.
+    // Stop: the whole RAM buffer as the last chunk, then a re-send when anything is pending. The
+    // local copy is closed with it (closeArchive).
     QCoro::Task<> uploadRemainingChunks();
+    // Before the partial becomes the WAV: one more try at the chunks the local copy still lacks,
+    // then nothing more is appended; what is still missing leaves the partial marked incomplete.
+    QCoro::Task<> closeArchive();
     // Resumes once every write queued so far is done and its outcome applied.
     QCoro::Task<> drain();
     // Queues every pending chunk for sending (see above).
@@ -109,7 +117,7 @@ private:
     // up to date with the current RAM buffer. `ackedUnwritten`: the acknowledged chunk was held
     // in memory (no longer in the pending list, still in the writer's).
     void queueCommit(std::optional<Entry> entry, QString ackedId, bool resendAfter = false,
-                     bool ackedUnwritten = false);
+                     bool ackedUnwritten = false, bool closeArchive = false);
     void applyCommit(const CommitResult &result);
     template <typename Job>
     void post(Job job);

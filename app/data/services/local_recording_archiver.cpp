@@ -3,6 +3,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/utils/private_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QtEndian>
 #include <qcoro/qcorofuture.h>
 
+#include <cerrno>
 #include <chrono>
 #include <coroutine>
 #include <cstring>
@@ -105,8 +107,11 @@ bool writePieces(QFile &file, QByteArrayView bytes, WriteSite site, const WriteG
         const qint64 piece = std::min<qint64>(LocalRecordingArchiver::kPieceBytes, bytes.size() - done);
         if (auto refused = askGate(gate, site, piece))
             return fail(error, *refused);
-        if (file.write(bytes.data() + done, piece) != piece)
-            return fail(error, file.errorString());
+        errno = 0;
+        const qint64 wrote = file.write(bytes.data() + done, piece);
+        const int writeErrno = errno;
+        if (wrote != piece)
+            return fail(error, writeFailure(file, writeErrno));
         done += piece;
     }
     return true;
@@ -170,7 +175,7 @@ QString LocalRecordingArchiver::partialPath(const QString &sid) const
 QCoro::Task<QString> LocalRecordingArchiver::ensureFolder()
 {
     const QString folder = recordingsFolder();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         report(QStringLiteral("LocalRecordingArchiver.ensureFolder failed: could not create ") + folder);
     co_return folder;
 }
@@ -237,6 +242,7 @@ QCoro::Task<> LocalRecordingArchiver::discard(QString sid)
     // On the writer, after the appends asked before it; a half-written WAV copy goes too.
     auto task = onWorker(*m_writer, [partial = partialPath(sid), copy = wavCopyPath(partialPath(sid))] {
         QFile::remove(copy);
+        clearIncomplete(partial);
         QFile file(partial);
         return file.exists() && !file.remove() ? file.errorString() : QString();
     });
@@ -315,11 +321,12 @@ bool LocalRecordingArchiver::appendTo(const QString &partialPath, QByteArrayView
         error = &ignored;
     if (bytes.isEmpty())
         return true;
+    // The partials' folder sits in the recordings folder: both owner-only.
     const QString folder = QFileInfo(partialPath).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(QFileInfo(folder).path()) || !makePrivateFolder(folder))
         return fail(error, QStringLiteral("could not create ") + folder);
     QFile file(partialPath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!openPrivate(file, QIODevice::ReadWrite | QIODevice::Unbuffered))
         return fail(error, file.errorString());
     // A torn earlier append may have left half a sample: everything after it would be shifted.
     qint64 size = file.size();
@@ -356,11 +363,12 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     const qint64 length = partial.size() & ~qint64(1);
     if (length == 0) {
         partial.close();
+        clearIncomplete(partialPath);
         if (!partial.remove())
             fail(error, partial.errorString());
         return std::nullopt;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         fail(error, QStringLiteral("could not create ") + folder);
         return std::nullopt;
     }
@@ -368,6 +376,8 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     // Written beside the partial first and moved into the recordings folder only when whole, so
     // a process killed mid-copy leaves no torn WAV; the move never replaces an existing file.
     const QString sid = QFileInfo(partialPath).completeBaseName();
+    const bool incomplete = QFileInfo::exists(incompleteMarkPath(partialPath));
+    const QString name = incomplete ? baseName + QLatin1String(kIncompleteSuffix) : baseName;
     QFile wav(wavCopyPath(partialPath));
     auto abandon = [&](const QString &reason) -> std::optional<QString> {
         fail(error, reason);
@@ -375,7 +385,7 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
         wav.remove();
         return std::nullopt;
     };
-    if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!openPrivate(wav, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return abandon(wav.errorString());
     if (!writePieces(wav, wavHeader(quint64(length)), WriteSite::wavFile, gate, error))
         return abandon(*error);
@@ -398,7 +408,7 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
 
     QString wavPath;
     for (int attempt = 0; wavPath.isEmpty(); ++attempt) {
-        const QString candidate = QDir(folder).filePath(candidateName(baseName, sid, attempt));
+        const QString candidate = QDir(folder).filePath(candidateName(name, sid, attempt));
         if (QFile::rename(wav.fileName(), candidate)) {
             wavPath = candidate;
             break;
@@ -409,6 +419,7 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     }
     syncFolder(folder);
 
+    clearIncomplete(partialPath);
     partial.close();
     if (!partial.remove())
         fail(error, QStringLiteral("the recording was saved as %1 but its partial could not be deleted: %2")
@@ -416,6 +427,22 @@ std::optional<QString> LocalRecordingArchiver::writeWav(const QString &partialPa
     return wavPath;
 }
 
+QString LocalRecordingArchiver::incompleteMarkPath(const QString &partialPath)
+{
+    return partialPath + QStringLiteral(".incomplete");
+}
+
+bool LocalRecordingArchiver::markIncomplete(const QString &partialPath)
+{
+    // Empty: it takes no room on a full disk, only a name.
+    QFile mark(incompleteMarkPath(partialPath));
+    return openPrivate(mark, QIODevice::WriteOnly);
+}
+
+void LocalRecordingArchiver::clearIncomplete(const QString &partialPath)
+{
+    QFile::remove(incompleteMarkPath(partialPath));
+}
 
 QString LocalRecordingArchiver::sanitizeTitle(const QString &title)
 {

@@ -23,7 +23,9 @@
 //
 // A partial left at an odd size (a torn append) is cut back to a whole sample before the next
 // append and the WAV holds whole samples only. A failed append leaves the partial as it was
-// before it. Names never overwrite: a taken name gets " (<last 6 of the session id>)", then
+// before it. A writer whose append failed marks the partial incomplete ("<sid>.pcm.incomplete"
+// beside it) until it has caught up; a chunk never follows a missing one, and a partial still
+// marked when it is finalised becomes "<title> - YYYY-MM-DD HH-mm (incomplete).wav". Names never overwrite: a taken name gets " (<last 6 of the session id>)", then
 // " (2)", " (3)", ... before ".wav".
 
 #include "data/services/recording/recording_context.h"
@@ -91,6 +93,12 @@ public:
     static std::optional<QString> writeWav(const QString &partialPath, const QString &folder,
                                            const QString &baseName, const WriteGate &gate,
                                            QString *error);
+
+    // The mark of a partial that misses chunks (see above); thread-safe.
+    static QString incompleteMarkPath(const QString &partialPath);
+    static bool markIncomplete(const QString &partialPath);
+    static void clearIncomplete(const QString &partialPath);
+    static constexpr const char *kIncompleteSuffix = " (incomplete)";
 
     // Pure.
     static QString sanitizeTitle(const QString &title);

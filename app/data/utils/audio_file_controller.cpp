@@ -1,5 +1,7 @@
 #include "data/utils/audio_file_controller.h"
 
+#include "ground/utils/private_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -46,8 +48,11 @@ void writePieces(QFile &file, QByteArrayView bytes, WriteSite site, const WriteG
             if (auto refused = gate(site, piece))
                 refuse(*refused);
         }
-        if (file.write(bytes.data() + done, piece) != piece)
-            refuse(file.errorString());
+        errno = 0;
+        const qint64 wrote = file.write(bytes.data() + done, piece);
+        const int writeErrno = errno;
+        if (wrote != piece)
+            refuse(writeFailure(file, writeErrno));
         done += piece;
     }
 }
@@ -68,7 +73,7 @@ void writeReplacing(const QString &target, QByteArrayView head, QByteArrayView b
     const QString tmp = target + kTmpSuffix;
     QFile file(tmp);
     try {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!openPrivate(file, QIODevice::WriteOnly | QIODevice::Truncate))
             refuse(file.errorString());
         writePieces(file, head, site, gate);
         writePieces(file, body, site, gate);
@@ -133,7 +138,7 @@ QString AudioFileController::getLocalPath(const QString &sid) const
         report(QStringLiteral("Refused a chunk folder for an unusable session id"));
         return {};
     }
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(QFileInfo(folder).path()) || !makePrivateFolder(folder))
         report(QStringLiteral("Could not create ") + folder);
     return folder;
 }
@@ -241,7 +246,7 @@ void AudioFileController::appendTail(const QString &sid, QByteArrayView bytes) c
     QFile file(path);
     std::optional<qint64> lastChunkMs;
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        if (!openPrivate(file, QIODevice::ReadWrite | QIODevice::Unbuffered))
             refuse(file.errorString());
         lastChunkMs = readTailHeader(file.read(kTailHeaderBytes));
     }
@@ -307,7 +312,9 @@ AudioFileController::RecoveredTail AudioFileController::recoverTail(const QStrin
         }
     }
     out.pcm.remove(0, std::min<qint64>(committed, out.pcm.size()));
-    out.pcm.truncate(out.pcm.size() & ~qsizetype(1));
+    const qsizetype whole = out.pcm.size() & ~qsizetype(1);
+    out.tornBytes = out.pcm.size() - whole;
+    out.pcm.truncate(whole);
     return out;
 }
 
@@ -332,16 +339,16 @@ bool AudioFileController::isChunkId(QStringView chunkId)
     return cut > 0 && isPlainSessionId(chunkId.first(cut)) && timeOfChunkId(chunkId) >= 0;
 }
 
-QCoro::Task<QByteArray> base64OfFile(QString path)
+QCoro::Task<QByteArray> base64OfFile(QString path, qint64 maxBytes)
 {
     auto promise = std::make_shared<QPromise<QByteArray>>();
     QFuture<QByteArray> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path = std::move(path)] {
+    QThreadPool::globalInstance()->start([promise, path = std::move(path), maxBytes] {
         QByteArray text;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
+            const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
             if (file.error() == QFileDevice::NoError)
                 text = bytes.toBase64();
         }

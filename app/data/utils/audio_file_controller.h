@@ -91,6 +91,7 @@ public:
     struct RecoveredTail {
         QByteArray pcm;            // whole samples, in no chunk file
         qint64 lastChunkMs = 0;    // time of the newest chunk the tail comes after
+        qint64 tornBytes = 0;      // half a sample cut from a torn end
     };
     // The tail's PCM that no chunk file holds. A chunk file newer than the header's lastChunkMs
     // was committed by a process that died before it reset the tail: the tail still starts with
@@ -115,8 +116,9 @@ private:
 // The standard base64 (with padding) of a file's bytes, read and encoded on a worker thread; the
 // caller resumes on its own thread. Empty when the file cannot be read (a chunk acknowledged and
 // deleted meanwhile). `base64OfFile` gives the text as its ASCII bytes (what the upload socket
-// puts into its frame, with no UTF-16 copy of a whole chunk on the way).
-QCoro::Task<QByteArray> base64OfFile(QString path);
+// puts into its frame, with no UTF-16 copy of a whole chunk on the way), of at most `maxBytes`
+// of the file when that is not negative.
+QCoro::Task<QByteArray> base64OfFile(QString path, qint64 maxBytes = -1);
 QCoro::Task<QString> generateBase64FromFile(QString path);
 
 } // namespace mirel

@@ -388,6 +388,9 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
     co_await pipeline->drain();   // the files of acknowledged chunks are gone
     if (!alive)
         co_return false;
+    co_await pipeline->closeArchive();   // nothing is appended once the WAV is made
+    if (!alive)
+        co_return false;
 
     // As the stop would have: the partial becomes the WAV, whatever the upload did.
     if (QFileInfo::exists(m_archiver.partialPath(sid))) {

@@ -7,6 +7,7 @@
 #include "host/panels.h"
 
 #include <QPointer>
+#include <QRect>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,9 @@ struct HostContext {
     // Starts a panel engine's entry; none: at once (queued). The shell holds them back until
     // the main window's first frame; a panel shown before then starts its own (PanelWindow).
     std::function<void(engine::Engine &)> startPanelEngine;
+    // Where the main window's column docks on the primary screen (its frame, shown or not), which
+    // the panels that open by themselves keep clear of; none or empty: no column.
+    std::function<QRect()> dockedColumn;
 };
 
 // Registers the Qt facilities (window bound to `window`, primary screen).

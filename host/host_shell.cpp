@@ -44,6 +44,10 @@ void HostShell::start()
     m_mainEngine->run();
     m_mainWindow = new MainFlutterWindow(*m_mainEngine);
     connect(m_mainWindow.data(), &MainFlutterWindow::closedWithoutTray, this, &HostShell::quitRequested);
+    // Its first frame is already where the logic docks it (the logic's own placement comes only
+    // after its awaited start-up steps).
+    m_mainWindow->dock();
+    m_context.dockedColumn = [window = m_mainWindow] { return window ? window->dockedFrame() : QRect(); };
     // The same facility set as every panel engine.
     m_context.registerFacilities(*m_mainEngine, m_mainWindow.data());
 

@@ -1,8 +1,10 @@
 #include "host/main_flutter_window.h"
 
-#include <QSystemTrayIcon>
+#include "engine/facilities/docked_column.h"
 
 #include <QEvent>
+#include <QMarginsF>
+#include <QSystemTrayIcon>
 
 namespace mirel::host {
 
@@ -22,6 +24,24 @@ void MainFlutterWindow::bringToFront()
     show();
     raise();
     requestActivate();
+}
+
+void MainFlutterWindow::dock()
+{
+    if (!m_dockWindow) {
+        m_dockScreen = engine::makeQtScreenFacility();
+        m_dockWindow = engine::makeQtWindowFacility(this);
+        engine::keepDockedColumn(m_dockWindow, *m_dockScreen);
+    }
+    engine::placeDockedColumn(*m_dockWindow, *m_dockScreen);
+}
+
+QRect MainFlutterWindow::dockedFrame() const
+{
+    const auto display = engine::makeQtScreenFacility()->primaryDisplay();
+    if (!display)
+        return {};
+    return engine::dockedColumn(*display, QMarginsF(frameMargins())).frameRect().toAlignedRect();
 }
 
 bool MainFlutterWindow::event(QEvent *event)

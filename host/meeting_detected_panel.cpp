@@ -1,6 +1,7 @@
 #include "host/meeting_detected_panel.h"
 #include "host/app_icon.h"
 #include "host/meeting_detection_log.h"
+#include "host/panel_placement.h"
 
 #include "engine/channel_value.h"
 
@@ -103,6 +104,7 @@ MeetingDetectedPanel *MeetingDetectedPanel::registerWith(const HostContext &cont
 
 MeetingDetectedPanel::MeetingDetectedPanel(const HostContext &context)
     : m_clock(context.clock)
+    , m_dockedColumn(context.dockedColumn)
     , m_popup(makePanelEngine<MeetingDetectedPanelWindow>(
           context, QStringLiteral("mirel_meeting_detected_popup"), QStringLiteral("meetingDetectedPopupMain")))
     , m_popupChannel(m_popup.engine->messenger(), QStringLiteral("mirel/meeting_popup"), engine::Side::Host)
@@ -151,11 +153,27 @@ void MeetingDetectedPanel::showPreMeeting(const QString &meetingId, const std::o
 
 void MeetingDetectedPanel::present()
 {
+    // A popup engine still held back starts now: its entry runs before the state arrives, so the
+    // state is not lost and its view is built for it.
+    m_popup.engine->run();
     m_popupChannel.invokeMethod(QStringLiteral("setState"), stateArgs());
-    if (auto *panel = m_popup.panel.data()) {
-        place(m_pendingShowButton ? 220 : 150);
-        panel->show();
+    auto *panel = m_popup.panel.data();
+    if (!panel)
+        return;
+    place(m_pendingShowButton ? 220 : 150);
+    if (panel->isVisible()) {
+        showNow(); // replaced on screen; the view's report fits the height
+        return;
     }
+    m_autoDismiss.reset();
+    m_showPending = true; // shown when the view reports its height for this state
+}
+
+void MeetingDetectedPanel::showNow()
+{
+    m_showPending = false;
+    if (auto *panel = m_popup.panel.data())
+        panel->show();
     m_autoDismiss.reset();
     QPointer<MeetingDetectedPanel> self(this);
     m_autoDismiss = m_clock->schedule(kAutoDismiss, false, [self] {
@@ -166,6 +184,7 @@ void MeetingDetectedPanel::present()
 
 void MeetingDetectedPanel::hide()
 {
+    m_showPending = false;
     m_autoDismiss.reset();
     if (m_popup.panel)
         m_popup.panel->hide();
@@ -219,8 +238,11 @@ void MeetingDetectedPanel::handlePopupCall(const engine::MethodCall &call, engin
     } else if (call.method == QLatin1String("reportHeight")) {
         const auto height = args.number(QStringLiteral("height"));
         auto *panel = m_popup.panel.data();
-        if (panel && height && *height > 0)
+        if (panel && height && *height > 0) {
             place(qRound(*height));
+            if (m_showPending)
+                showNow();
+        }
         result->success();
     } else {
         result->notImplemented();
@@ -240,8 +262,8 @@ void MeetingDetectedPanel::place(int height)
         return;
     }
     const QRect area = screen->availableGeometry();
-    const int width = kMeetingDetectedPanelSpec.size.width();
-    const QRect frame(area.x() + area.width() - width - 16, area.y() + 16, width, height);
+    const QSize size(kMeetingDetectedPanelSpec.size.width(), height);
+    const QRect frame(meetingPanelTopLeft(area, m_dockedColumn ? m_dockedColumn() : QRect(), size), size);
     if (panel->geometry() != frame)
         panel->setGeometry(frame);
 }

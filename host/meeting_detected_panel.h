@@ -1,7 +1,10 @@
 #pragma once
 // The meeting-detected and pre-meeting panel ("mirel/meeting_popup" on the popup engine) and the
 // channel "mirel/system_notifications" on the main engine that shows it. One panel serves both
-// kinds; it sits in the top right corner of the usable screen area and hides after 15 seconds.
+// kinds; it sits at the top of the usable screen area, beside the docked main window's column
+// (host/panel_placement.h), and hides 15 seconds after it shows. A hidden panel shows only once
+// its view has laid out the state it was sent and reported its height, so it never shows half
+// drawn or cut (on its first show its engine's view is built first).
 
 #include "engine/clock.h"
 #include "engine/method_channel.h"
@@ -9,7 +12,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QRect>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace mirel::host {
@@ -50,20 +55,24 @@ public:
     engine::Engine *popupEngine() const { return m_popup.engine.get(); }
     MeetingDetectedPanelWindow *panel() const { return m_popup.panel.data(); }
     bool autoDismissPending() const { return m_autoDismiss && m_autoDismiss->isActive(); }
+    // A state was sent to the hidden panel, which shows when its view reports its height.
+    bool showPending() const { return m_showPending; }
 
 private:
     explicit MeetingDetectedPanel(const HostContext &context);
     void present();
-    // Sizes the panel to `height` with its top right corner 16 points inside the top right
-    // corner of the primary screen's available area.
+    void showNow();
+    // Sizes the panel to `height` at its place beside the docked column.
     void place(int height);
     void handlePopupCall(const engine::MethodCall &call, engine::MethodResultPtr result);
     const std::optional<QByteArray> &mirelIconPng();
 
     Clock *m_clock;
+    std::function<QRect()> m_dockedColumn;
     PanelEngine<MeetingDetectedPanelWindow> m_popup;
     engine::MethodChannel m_popupChannel;
     std::unique_ptr<ClockTimer> m_autoDismiss;
+    bool m_showPending = false;
 
     QString m_pendingBundleId;
     QString m_pendingAppName;

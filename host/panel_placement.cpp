@@ -5,6 +5,20 @@
 
 namespace mirel::host {
 
+namespace {
+
+// The x of a panel `width` wide whose right edge is `gap` left of the column (or of the area's
+// right edge), never left of the area.
+int besideColumn(const QRect &area, const QRect &column, int width, int gap)
+{
+    int right = area.x() + area.width();
+    if (!column.isEmpty() && column.intersects(area))
+        right = std::min(right, column.x());
+    return std::max(right - gap - width, area.x());
+}
+
+} // namespace
+
 QPoint popoverTopLeft(const PopoverPlacementInput &input)
 {
     const int w = input.panel.width();
@@ -36,9 +50,14 @@ QPoint pillTopLeft(const PillPlacementInput &input)
     }
     if (input.primaryAvailable) {
         const QRect &a = *input.primaryAvailable;
-        return {a.x() + a.width() - input.pill.width() - 24, a.y() + a.height() - 120 - input.pill.height()};
+        return {besideColumn(a, input.column, input.pill.width(), 24), a.y() + a.height() - 120 - input.pill.height()};
     }
     return {100, 100};
+}
+
+QPoint meetingPanelTopLeft(const QRect &available, const QRect &column, QSize panel)
+{
+    return {besideColumn(available, column, panel.width(), 16), available.y() + 16};
 }
 
 } // namespace mirel::host

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QRect>
 #include <QScreen>
 #include <QWindow>
 
@@ -25,6 +26,7 @@ RecordingPillController::RecordingPillController(const HostContext &context, eng
                       engine::Side::Host)
     , m_pillChannel(m_pill.engine->messenger(), QStringLiteral("mirel/recording_pill"), engine::Side::Host)
     , m_mainWindow(mainWindow)
+    , m_dockedColumn(context.dockedColumn)
 {
     g_shared = this;
     serveChannel(m_nativeChannel, this, &RecordingPillController::handleNative);
@@ -115,6 +117,8 @@ void RecordingPillController::updateVisibility()
                 input.availableAreas << screen->availableGeometry();
             if (const QScreen *primary = QGuiApplication::primaryScreen())
                 input.primaryAvailable = primary->availableGeometry();
+            if (m_dockedColumn)
+                input.column = m_dockedColumn();
             panel->setPosition(pillTopLeft(input));
             m_placed = true;
             // Every later move, dragged by the user or by the window manager, is kept.

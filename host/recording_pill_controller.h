@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QVariantMap>
 #include <optional>
 
@@ -52,6 +53,7 @@ private:
     bool m_wanted = false;
     bool m_placed = false;
     std::function<bool()> m_appActive;
+    std::function<QRect()> m_dockedColumn;
     PillPositionStore m_positions;
 };
 

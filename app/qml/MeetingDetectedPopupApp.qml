@@ -23,7 +23,11 @@ UIKitScope {
             id: card
             objectName: "card"
             width: parent.width
-            height: column.implicitHeight + 14 + 16
+            // Summed from its parts, not read from the column: a positioner lays out only when
+            // its window draws, and the host shows the panel only once it knows this height.
+            height: 14 + Math.max(28, 2 + titleText.height + (subtitle.visible ? 2 + subtitle.height : 0))
+                    + (bigText.visible ? 14 + bigText.height : 0)
+                    + (buttons.visible ? 24 + recordLabel.implicitHeight + 20 : 0) + 16
             color: Colors.panelBackground
             radius: 14
             onHeightChanged: Qt.callLater(root.reportHeight)
@@ -84,6 +88,7 @@ UIKitScope {
                         width: parent.width - 28 - 10 - 4 - 24
                         topPadding: 2
                         Text {
+                            id: titleText
                             objectName: "title"
                             width: parent.width
                             text: (root.model ? root.model.titleText : "")

@@ -3,10 +3,12 @@
 # (trayer at the top right), driven through `mirel-host shell`.
 #   1. A click on the tray icon opens the popover where the placement rule puts it (under the
 #      icon, right edges aligned, 8 inside the screen, 4 below); a second click closes it.
-#   2. The recording pill shown from the logic's side appears at its fallback place (24 from the
-#      right, 120 above the bottom) and leaves the active window of another application active.
-#   3. The meeting-detected panel shows 16 inside the top right corner without taking the focus.
+#   2. The recording pill shown from the logic's side appears at its fallback place (24 left of the
+#      main window's docked column, 120 above the bottom) and leaves the active window of another
+#      application active.
+#   3. The meeting-detected panel shows 16 left of the column and 16 down, without the focus.
 #   4. A pill moved by the window manager opens at that place in the next run.
+#   5. The main window is docked at the right edge from the first moment it is on screen.
 # usage: desktop_smoke.sh <mirel-host> [<mirel-screenshot>]
 # With MIREL_SHOT_DIR set, screenshots of each step are saved there.
 set -euo pipefail
@@ -116,7 +118,11 @@ send '{"channel":"mirel/recording_pill_native","method":"pushState","arguments":
      '{"channel":"mirel/recording_pill_native","method":"show"}'
 waitFor 5 geometryOf RecordingPillPanel >/dev/null || fail "the pill did not show"
 read -r LX LY LW LH < <(geometryOf RecordingPillPanel)
-[ "$LX $LY" = "$((W - LW - 24)) $((H - 120 - LH))" ] || fail "pill at $LX,$LY, not at its fallback place"
+# The column is 480 wide plus the borders the window manager gives the main window (a few points).
+besideColumn() { # besideColumn <right edge> <gap>
+  [ "$1" -le $((W - 480 - $2)) ] && [ "$1" -ge $((W - 480 - $2 - 12)) ]
+}
+besideColumn $((LX + LW)) 24 && [ "$LY" = "$((H - 120 - LH))" ] || fail "pill at $LX,$LY, not at its fallback place"
 sleep 0.5
 [ "$(activeName)" = "xmessage" ] || fail "showing the pill changed the active window to: $(activeName)"
 echo "pill at $LX,$LY (${LW}x${LH}); the other application stayed active"
@@ -126,7 +132,7 @@ shot pill-fallback.png
 send '{"channel":"mirel/system_notifications","method":"showMeetingDetected","arguments":{"bundleId":"us.zoom.xos","appName":"Zoom"}}'
 waitFor 5 geometryOf MeetingDetectedPanelWindow >/dev/null || fail "the meeting panel did not show"
 read -r MX MY MW MH < <(geometryOf MeetingDetectedPanelWindow)
-[ "$((MX + MW)) $MY" = "$((W - 16)) 16" ] || fail "meeting panel at $MX,$MY (${MW}x${MH})"
+besideColumn $((MX + MW)) 16 && [ "$MY" = 16 ] || fail "meeting panel at $MX,$MY (${MW}x${MH})"
 sleep 0.5
 [ "$(activeName)" = "xmessage" ] || fail "the meeting panel took the focus: $(activeName)"
 echo "meeting panel at $MX,$MY (${MW}x${MH})"
@@ -144,5 +150,28 @@ read -r LX LY _ _ < <(geometryOf RecordingPillPanel)
 [ "$LX $LY" = "200 300" ] || fail "after a restart the pill is at $LX,$LY, not where it was moved"
 echo "after a restart the pill opened at $LX,$LY"
 shot pill-moved.png
+stopShell
+
+# --- 5. the main window, docked from its first frame on (the shell's logic never places it)
+rm -f "$WORK/in"; mkfifo "$WORK/in"
+"$HOST_TOOL" shell <"$WORK/in" >"$WORK/out" 2>"$WORK/err" &
+SHELL_PID=$!
+PIDS+=($SHELL_PID)
+exec 7>"$WORK/in"
+FIRST=""
+for _ in $(seq 500); do
+  for id in $(xdotool search --onlyvisible --name '^Mirel$' 2>/dev/null); do
+    g=$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+    case "$g" in *" 480 "*) FIRST=$g; break 2 ;; esac
+  done
+  sleep 0.01
+done
+[ -n "$FIRST" ] || fail "the main window never showed"
+read -r AX AY AW AH <<<"$FIRST"
+# (the window manager's borders may shift it by a point or two until it has framed the window)
+[ $((AX + AW)) -le $((W + 8)) ] && [ $((AX + AW)) -ge $((W - 8)) ] && [ "$AH" -ge $((H - 40)) ] \
+  || fail "the main window first showed at $AX,$AY (${AW}x${AH}), not docked at the right edge"
+echo "the main window first showed at $AX,$AY (${AW}x${AH})"
+shot main-window.png
 stopShell
 echo "PASS"

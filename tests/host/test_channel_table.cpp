@@ -437,8 +437,11 @@ private slots:
         call("main", "mirel/recording_pill_native", "show");
         QWindow *panel = RecordingPillController::shared()->panel();
         QVERIFY(panel->isVisible());
+        // Beside the docked column: 24 left of it, 120 above the bottom.
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(panel->position(), QPoint(avail.x() + avail.width() - panel->width() - 24,
+        const QRect column = m_shell->mainWindow()->dockedFrame();
+        QCOMPARE(column.right(), avail.right());
+        QCOMPARE(panel->position(), QPoint(column.x() - 24 - panel->width(),
                                            avail.y() + avail.height() - 120 - panel->height()));
         panel->setPosition(40, 60);
         QTRY_COMPARE(PillPositionStore().read(), std::optional<QPointF>(QPointF(40, 60)));
@@ -467,10 +470,14 @@ private slots:
         QCOMPARE(state, (QVariantMap{{"bundleId", "us.zoom"}, {"appName", "Zoom"}, {"title", "Meeting Detected"},
                                      {"subtitle", ""}, {"bigText", "Zoom"}, {"buttonLabel", "Record Audio"},
                                      {"showButton", true}}));
-        QVERIFY(panel->panel()->isVisible());
+        // Shown once the view reports its height, 16 left of the docked column and 16 down.
+        QVERIFY(!panel->panel()->isVisible());
         QCOMPARE(panel->panel()->height(), 220);
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
+        QVERIFY(panel->panel()->isVisible());
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(panel->panel()->geometry().topRight(), avail.topRight() + QPoint(-16, 16));
+        const QRect column = m_shell->mainWindow()->dockedFrame();
+        QCOMPARE(panel->panel()->geometry(), QRect(column.x() - 16 - 380, avail.y() + 16, 380, 157));
         call("popup", "mirel/meeting_popup", "ready");
         QTRY_COMPARE(m_spy.on("mirel/meeting_popup", "setState").size(), 2);
 
@@ -535,29 +542,61 @@ private slots:
                  QVariant("UNKNOWN"));
     }
 
-    // The reported height keeps the panel at the top right of the available area, even when the
-    // window reads back at (0, 0) as a window not yet placed by the window manager does.
+    // The reported height keeps the panel at its corner beside the column, even when the window
+    // reads back at (0, 0) as a window not yet placed by the window manager does.
     void reportedHeightKeepsTheCorner()
     {
         auto *panel = MeetingDetectedPanel::shared()->panel();
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect corner(m_shell->mainWindow()->dockedFrame().x() - 16 - 380, avail.y() + 16, 380, 157);
         call("main", "mirel/system_notifications", "showPreMeetingAlert", QVariantMap{{"meetingId", "m1"}});
         call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "A"}});
         QCOMPARE(panel->height(), 220);
         panel->setPosition(0, 0);
         call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
-        QCOMPARE(panel->geometry(), QRect(avail.right() + 1 - 16 - 380, avail.y() + 16, 380, 157));
+        QCOMPARE(panel->geometry(), corner);
         // The next state puts the default size back; the same height reported again applies.
         call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "B"}});
         QCOMPARE(panel->height(), 220);
         call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
-        QCOMPARE(panel->geometry(), QRect(avail.right() + 1 - 16 - 380, avail.y() + 16, 380, 157));
+        QCOMPARE(panel->geometry(), corner);
+    }
+
+    // A hidden panel waits for its view's height, however long that takes: the 15 seconds count
+    // from the show; one dismissed meanwhile stays hidden when the height comes.
+    void hiddenPanelShowsWhenItsViewReports_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("dismissAll") << "dismissAll";
+        QTest::newRow("the popup's dismiss") << "dismiss";
+    }
+    void hiddenPanelShowsWhenItsViewReports()
+    {
+        QFETCH(QString, meanwhile);
+        auto *panel = MeetingDetectedPanel::shared()->panel();
+        call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "A"}});
+        m_clock.advance(std::chrono::seconds(20));
+        QVERIFY(!panel->isVisible());
+        if (meanwhile == "dismissAll")
+            call("main", "mirel/system_notifications", "dismissAll");
+        else if (meanwhile == "dismiss")
+            call("popup", "mirel/meeting_popup", "dismiss");
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
+        QCOMPARE(panel->isVisible(), meanwhile.isEmpty());
+        if (meanwhile.isEmpty()) {
+            m_clock.advance(std::chrono::seconds(14));
+            QVERIFY(panel->isVisible());
+            m_clock.advance(std::chrono::seconds(1));
+            QVERIFY(!panel->isVisible());
+        }
     }
 
     void panelHidesFifteenSecondsAfterTheLastShow()
     {
         auto *panel = MeetingDetectedPanel::shared()->panel();
         call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "A"}});
+        call("popup", "mirel/meeting_popup", "reportHeight", QVariantMap{{"height", 157.0}});
         m_clock.advance(std::chrono::seconds(10));
         call("main", "mirel/system_notifications", "showMeetingDetected", QVariantMap{{"appName", "B"}});
         m_clock.advance(std::chrono::seconds(14));

@@ -1,5 +1,5 @@
-// Where the tray popover and the recording pill open, as tables of screens, items and stored
-// positions.
+// Where the tray popover, the recording pill and the meeting panel open, as tables of screens,
+// items, stored positions and the docked column.
 #include "host/panel_placement.h"
 #include "host/pill_position_store.h"
 
@@ -90,6 +90,42 @@ private slots:
         QFETCH(QPoint, expected);
         PillPlacementInput input{stored, areas, hasPrimary ? std::optional<QRect>(areas.value(0)) : std::nullopt, QSize(440, 64)};
         QCOMPARE(pillTopLeft(input), expected);
+    }
+
+    // The panels that open by themselves keep clear of the docked main window's column: the pill
+    // 24 left of it, the meeting panel 16 left of it, never left of the available area.
+    void besideTheColumn_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("column");
+        QTest::addColumn<QPoint>("pill");
+        QTest::addColumn<QPoint>("meetingPanel");
+        const QRect hd(0, 0, 1920, 1080);
+        QTest::newRow("no column: the area's right edge")
+            << hd << QRect() << QPoint(1920 - 24 - 440, 1080 - 120 - 64) << QPoint(1920 - 16 - 380, 16);
+        QTest::newRow("column at the right edge")
+            << hd << QRect(1440, 0, 480, 1080) << QPoint(1440 - 24 - 440, 896) << QPoint(1440 - 16 - 380, 16);
+        QTest::newRow("framed column under a top panel")
+            << QRect(0, 28, 1920, 1052) << QRect(1438, 28, 482, 1052) << QPoint(1438 - 24 - 440, 28 + 1052 - 120 - 64)
+            << QPoint(1438 - 16 - 380, 44);
+        QTest::newRow("column on another screen: the area's edge")
+            << hd << QRect(3360, 0, 480, 1080) << QPoint(1920 - 24 - 440, 896) << QPoint(1920 - 16 - 380, 16);
+        QTest::newRow("too narrow for both: inside the area's left edge")
+            << QRect(0, 0, 800, 600) << QRect(320, 0, 480, 600) << QPoint(0, 600 - 120 - 64) << QPoint(0, 16);
+    }
+    void besideTheColumn()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, column);
+        QFETCH(QPoint, pill);
+        QFETCH(QPoint, meetingPanel);
+        PillPlacementInput input{std::nullopt, {available}, available, QSize(440, 64), column};
+        QCOMPARE(pillTopLeft(input), pill);
+        QCOMPARE(meetingPanelTopLeft(available, column, QSize(380, 157)), meetingPanel);
+        if (available.width() >= column.width() + 440 + 24) {
+            QVERIFY(!QRect(pill, QSize(440, 64)).intersects(column));
+            QVERIFY(!QRect(meetingPanel, QSize(380, 220)).intersects(column));
+        }
     }
 
     // The pill's place survives a restart in its own owner-only file; anything but two numbers

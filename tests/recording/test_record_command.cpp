@@ -161,6 +161,57 @@ private slots:
         QVERIFY(in.world.service.uploadSocket().session(sid)->ends.first().contains("Weekly review"));
     }
 
+    // An upload socket refused for its token (401) gets one refresh, as the REST clients do: a
+    // refreshed token the service takes carries the whole recording; one it refuses too is
+    // reported once as an error event, and the refused token is not offered again.
+    void refusedSignInIsRefreshedOnce_data()
+    {
+        QTest::addColumn<QString>("acceptedRefresh"); // the refresh token the service takes
+        QTest::addColumn<bool>("uploads");
+        QTest::newRow("refresh renews the token") << "r" << true;   // the world's own refresh token
+        QTest::newRow("refresh refused") << "another-refresh-token" << false;
+    }
+    void refusedSignInIsRefreshedOnce()
+    {
+        QFETCH(QString, acceptedRefresh);
+        QFETCH(bool, uploads);
+        Input in;
+        in.world.service.requireBearer(QStringLiteral("revoked-by-the-service"));
+        in.world.service.enableRefresh(acceptedRefresh, false);
+        test::RecordProcess tool(in.world, in.args({"--pace", "20"}));
+        QVERIFY2(tool.waitForEvent(QStringLiteral("started"), 30000), qPrintable(tool.describe()));
+        const QString sid = tool.last(QStringLiteral("started"))->value(QStringLiteral("sessionId")).toString();
+        const auto upgrades = [&] {
+            const auto session = in.world.service.uploadSocket().session(sid);
+            return session ? int(session->connections.size()) : 0;
+        };
+        if (uploads) {
+            tool.writeLine("stop Renewed");
+            QVERIFY(tool.waitForExit(150000));
+            QVERIFY2(tool.exitCode() == 0, qPrintable(tool.describe()));
+            QVERIFY(tool.last(QStringLiteral("uploaded")));
+            QCOMPARE(in.world.service.refreshCount(), 1);
+            QCOMPARE(in.world.service.uploadSocket().session(sid)->connections.first().status, 401);
+            return;
+        }
+        const auto refused = [](const QJsonObject &e) {
+            return eventName(e) == u"error" && e.value(QStringLiteral("message")).toString().contains(u"refused the upload's sign-in");
+        };
+        QVERIFY2(tool.waitForEvent(refused, 30000), qPrintable(tool.describe()));
+        // The stop waits for acknowledgements and asks for a connection every 2 s: the refused
+        // token does not go out again.
+        tool.writeLine("stop");
+        QTest::qWait(6000);
+        QCOMPARE(upgrades(), 1);
+        QVERIFY(in.world.service.refreshCount() >= 1); // the REST requests refresh on their own
+        int reports = 0;
+        for (const QJsonObject &e : tool.events())
+            reports += refused(e) ? 1 : 0;
+        QCOMPARE(reports, 1);
+        tool.signal(SIGKILL);
+        QVERIFY(tool.waitForExit(30000));
+    }
+
     // Cancel tells the service and leaves nothing to resume: the next recording is not refused.
     void cancelLeavesNothing()
     {

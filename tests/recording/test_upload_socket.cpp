@@ -28,6 +28,7 @@ struct Reports : ILiveAudioWssCallback {
     void onSessionDisconnected() override { lines << QStringLiteral("disconnected"); }
     void onSessionEnded() override { lines << QStringLiteral("ended"); }
     void onSessionCancelled() override { lines << QStringLiteral("cancelled"); }
+    void onSessionRejected(const QString &message) override { lines << QStringLiteral("rejected: ") + message; }
 };
 
 // A rig, a recorder and one socket controller; `answers` collects its completion calls.
@@ -360,7 +361,7 @@ private slots:
         QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("upgrade refused") << "refuse" << QList<bool>{false} << QStringList{"error"};
-        QTest::newRow("token refused") << "wrong token" << QList<bool>{false} << QStringList{"error"};
+        QTest::newRow("token refused") << "wrong token" << QList<bool>{false} << QStringList{"error", "rejected"};
         QTest::newRow("service error, then close") << "service error" << QList<bool>{true, false}
                                                    << QStringList{"error: Error from websocket", "disconnected"};
         QTest::newRow("closed after a data frame") << "close on data" << QList<bool>{true, false}
@@ -513,6 +514,60 @@ private slots:
         test::await(w.socket->reconnectWss(w.done()));
         QTRY_VERIFY(w.socket->isWebsocketConnected());
         QCOMPARE(w.rig.service.refreshCount(), 1);
+    }
+
+    // A token the service refuses at the upgrade (401) is refreshed once, as the REST clients do,
+    // and the connection tried again with the new one. When the refresh brings no token the
+    // service takes, the owner hears it once and the same token is not offered again, however
+    // often a reconnect is asked for, until it changes (a new sign-in).
+    void refusedTokenIsRefreshedOnce_data()
+    {
+        QTest::addColumn<QString>("refreshToken"); // what the fake's refresh route accepts
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("refresh gives a token the service takes") << "rec-refresh-token" << true;
+        QTest::newRow("refresh refused") << "another-refresh-token" << false;
+    }
+    void refusedTokenIsRefreshedOnce()
+    {
+        QFETCH(QString, refreshToken);
+        QFETCH(bool, connects);
+        Wire w;
+        w.rig.setToken(QStringLiteral("revoked-token"));      // not expired: only the service knows
+        w.rig.service.requireBearer(QStringLiteral("current-token"));
+        w.rig.service.enableRefresh(refreshToken, false);
+        test::await(w.socket->connectWebsocket(w.done()));
+        QTRY_COMPARE(w.rig.service.refreshCount(), 1);
+        const auto statuses = [&w] {
+            QList<int> out;
+            if (const auto session = w.fake.session(kSid))
+                for (const auto &c : session->connections)
+                    out << c.status;
+            return out;
+        };
+        if (connects) {
+            QTRY_VERIFY(w.socket->isWebsocketConnected());
+            QCOMPARE(statuses(), (QList<int>{401, 101}));
+            QVERIFY2(!w.reports.lines.join(u'|').contains("rejected"), qPrintable(w.reports.lines.join(u'|')));
+            return;
+        }
+        QTRY_VERIFY(w.reports.lines.join(u'|').contains("rejected"));
+        QCOMPARE(w.reports.lines.last(),
+                 QStringLiteral("rejected: ") + QLatin1String(VoiceNoteWebsocketController::kRefusedSignInText));
+        // The recorder asks again every couple of seconds: nothing more goes out, nothing more is said.
+        const QStringList said = w.reports.lines;
+        for (int i = 0; i < 5; ++i)
+            test::await(w.socket->reconnectWss(w.done()));
+        QTest::qWait(100);
+        QCOMPARE(statuses(), QList<int>{401});
+        QCOMPARE(w.rig.service.refreshCount(), 1);
+        QCOMPARE(w.reports.lines, said);
+        QVERIFY(!w.socket->isWebsocketConnected());
+
+        // A new sign-in: the new token is offered at once.
+        w.rig.setToken(QStringLiteral("current-token"));
+        test::await(w.socket->reconnectWss(w.done()));
+        QTRY_VERIFY(w.socket->isWebsocketConnected());
+        QCOMPARE(statuses(), (QList<int>{401, 101}));
     }
 
     // After dispose the controller reports nothing, never counts as connected and stays closed.

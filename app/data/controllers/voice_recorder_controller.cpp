@@ -298,6 +298,13 @@ void VoiceNoteRecorderController::onSessionError(const QString &message)
     console(QStringLiteral("Socket error: ") + message);
 }
 
+void VoiceNoteRecorderController::onSessionRejected(const QString &message)
+{
+    // The chunks stay on disk; the user learns why nothing goes up.
+    console(QStringLiteral("Socket rejected: ") + message);
+    m_listener.onRecorderOrWssError(message);
+}
+
 void VoiceNoteRecorderController::onSessionDisconnected()
 {
     console(QStringLiteral("Socket disconnected"));

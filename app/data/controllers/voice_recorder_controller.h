@@ -176,6 +176,7 @@ public:
     void onSessionConnected() override;
     void onSessionDataResponse(const QString &type, const QString &chunkId) override;
     void onSessionError(const QString &message) override;
+    void onSessionRejected(const QString &message) override;
     void onSessionDisconnected() override;
     void onSessionEnded() override;
     void onSessionCancelled() override;

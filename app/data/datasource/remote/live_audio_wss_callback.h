@@ -16,6 +16,9 @@ public:
     virtual void onSessionDisconnected() = 0;
     virtual void onSessionEnded() = 0;
     virtual void onSessionCancelled() = 0;
+    // The service refused the sign-in of the upload, also after a refresh: nothing is sent until
+    // the token changes. The recorder tells the user; others may ignore it.
+    virtual void onSessionRejected(const QString &message) { (void)message; }
 };
 
 } // namespace mirel

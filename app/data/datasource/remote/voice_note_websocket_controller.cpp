@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,15 @@ QString stateName(VoiceWssState state)
     return {};
 }
 
+// Qt 6.4 reports an upgrade the service answered with another status than 101 only in the error
+// text ("... Unhandled http status code: 401 (Unauthorized)."); nothing else carries the status.
+bool refusedAsUnauthorised(const QString &errorText)
+{
+    static const QRegularExpression status(QStringLiteral("status code:?\\s*401\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return status.match(errorText).hasMatch();
+}
+
 } // namespace
 
 // One connection attempt: its socket, its completion and how far it got.
@@ -42,6 +52,7 @@ struct VoiceNoteWebsocketController::Connection {
     bool opened = false;
     bool spoke = false;      // a service message arrived
     bool finished = false;   // its error or close was handled (or it was dropped)
+    QString token;           // the access token it was opened with
     std::coroutine_handle<> waiter;   // connectWebsocket, until the open succeeds or fails
 };
 
@@ -179,6 +190,18 @@ QCoro::Task<> VoiceNoteWebsocketController::connectWebsocket(WssCompletion done)
 
     const auto token = rest.tokens().token();
     m_lastToken = token && token->accessToken ? *token->accessToken : QString();
+    connection->token = m_lastToken;
+    if (!m_refusedToken.isEmpty() && m_lastToken == m_refusedToken && m_refreshedFor == m_refusedToken) {
+        // Refused, refreshed once, and still the same token: the service would refuse it again.
+        // Nothing is sent until the token changes (a new sign-in); the owner was told.
+        connection->finished = true;
+        m_state = VoiceWssState::DISCONNECTED;
+        if (connection->done) {
+            auto finished = std::move(connection->done);
+            finished(false);
+        }
+        co_return;
+    }
     const QUrl url = endpointUrl(rest.configuration().socketRoot, m_lastToken,
                                  m_sessionId.isEmpty() ? std::nullopt : std::optional<QString>(m_sessionId),
                                  !m_established);
@@ -236,7 +259,12 @@ void VoiceNoteWebsocketController::attach(const std::shared_ptr<Connection> &con
         const QString text = scrubbed(c->socket->errorString());
         note(QStringLiteral("session %1: socket error: %2").arg(m_sessionId, text));
         QPointer<QWebSocket> socket = c->socket;
+        const bool unauthorised = !c->opened && refusedAsUnauthorised(c->socket->errorString());
+        const QString refusedToken = c->token;
+        auto alive = lifeGuard(this);
         finish(c, Ending::error, text);
+        if (alive && unauthorised && !m_disposed)
+            spawn(afterRefusedToken(refusedToken), m_context.uncaught);
         // The connection is over after an error, even when the socket itself stayed open.
         if (socket && socket->state() != QAbstractSocket::UnconnectedState)
             socket->abort();
@@ -393,6 +421,41 @@ void VoiceNoteWebsocketController::dispatch(const QByteArray &text)
     } else {
         note(QStringLiteral("session %1: message of type \"%2\" ignored").arg(m_sessionId, type.left(64)));
     }
+}
+
+QCoro::Task<> VoiceNoteWebsocketController::afterRefusedToken(QString refused)
+{
+    auto alive = lifeGuard(this);
+    m_refusedToken = refused;
+    RestCommon &rest = *m_context.rest;
+    const auto currentToken = [&rest] {
+        const auto token = rest.tokens().token();
+        return token && token->accessToken ? *token->accessToken : QString();
+    };
+    if (m_refreshedFor != refused) {
+        // As the REST clients do for a 401: one refresh, then one more try with the new token.
+        m_refreshedFor = refused;
+        note(QStringLiteral("session %1: the service refused the token; refreshing it once").arg(m_sessionId));
+        try {
+            co_await rest.callRefreshAuthToken();
+        } catch (const std::exception &e) {
+            if (alive)
+                note(QStringLiteral("token refresh failed: ") + scrubbed(QString::fromUtf8(e.what())));
+        }
+        if (!alive || m_disposed)
+            co_return;
+        if (currentToken() != refused) {
+            auto again = reconnectWss();
+            co_await std::move(again);
+            co_return;
+        }
+    }
+    if (m_reportedFor == refused || currentToken() != refused)
+        co_return;
+    m_reportedFor = refused;
+    note(QStringLiteral("session %1: the refreshed token is refused too; not connecting until the next sign-in")
+             .arg(m_sessionId));
+    m_callback.onSessionRejected(QString::fromLatin1(kRefusedSignInText));
 }
 
 QCoro::Task<> VoiceNoteWebsocketController::reconnectWss(WssCompletion done)

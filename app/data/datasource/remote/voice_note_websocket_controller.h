@@ -29,6 +29,10 @@
 // "chunk_received" reports the chunk id; "session_cancelled", "session_ended" (which first marks
 // the stored session's end acknowledged) and "error" are passed on; anything else is noted.
 //
+// A 401 at the upgrade refreshes the token once (the REST client's shared refresh) and tries
+// again; a token still refused is not offered again until it changes, and the owner hears
+// onSessionRejected once.
+//
 // The address and the token are never printed.
 
 #include "data/datasource/remote/live_audio_wss_callback.h"
@@ -62,6 +66,10 @@ public:
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{20000};
     // The text the owner hears for an "error" message from the service.
     static constexpr const char *kServiceErrorText = "Error from websocket";
+    // What the owner hears (onSessionRejected) when the service refuses the access token at the
+    // upgrade (401) and still refuses it after one refresh.
+    static constexpr const char *kRefusedSignInText =
+        "The service refused the upload's sign-in. Sign in again; the recording is kept and will be sent.";
 
     // `callback` and `context` must outlive this object. `recorderSessionId` names the session
     // in the first address and is the key of its stored record; the id used on the wire may
@@ -122,6 +130,9 @@ private:
     void dispatch(const QByteArray &text);
     enum class Ending { error, closed };
     void finish(const std::shared_ptr<Connection> &connection, Ending ending, const QString &text);
+    // After a 401 at the upgrade: one refresh and one more try; a token still refused is not
+    // offered again and the owner is told once.
+    QCoro::Task<> afterRefusedToken(QString refused);
     bool sendFrame(const QByteArray &frame);
     bool sendText(const QString &frame);
     QString scrubbed(QString text) const;
@@ -136,6 +147,9 @@ private:
     bool m_disposed = false;
     std::shared_ptr<Connection> m_current;
     QString m_lastToken;   // kept only to scrub it from error texts
+    QString m_refusedToken;   // the last token the service refused at the upgrade
+    QString m_refreshedFor;   // the refused token a refresh was asked for (once each)
+    QString m_reportedFor;    // the refused token the owner was told about
     QString m_dataFrame;   // the last audio frame; its buffer is reused for the next chunk's
 };
 

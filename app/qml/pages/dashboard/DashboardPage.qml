@@ -179,6 +179,7 @@ Rectangle {
                             color: barItem.tint
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: barItem.modelData
                             font.pixelSize: 11

@@ -45,6 +45,7 @@ Item {
         Component.onCompleted: forceActiveFocus()
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "agendaAiError"
         x: 16
         anchors.top: field.bottom

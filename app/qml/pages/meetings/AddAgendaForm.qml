@@ -43,6 +43,7 @@ Item {
                 onTextEdited: if (form.model) form.model.title = text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "agendaTitleError"
                 visible: text.length > 0
                 text: form.model ? form.model.titleError : ""
@@ -93,6 +94,7 @@ Item {
                 onTextEdited: if (form.model) form.model.minutes = text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "agendaMinutesError"
                 visible: text.length > 0
                 text: form.model ? form.model.minutesError : ""

@@ -51,6 +51,7 @@ Rectangle {
             spacing: 16
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "agendaTrackerEmpty"
                 visible: items.count === 0
                 width: parent.width
@@ -71,6 +72,7 @@ Rectangle {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "agendaProgressText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.viewModel ? root.viewModel.progressText : ""

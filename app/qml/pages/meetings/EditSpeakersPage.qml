@@ -57,6 +57,7 @@ Rectangle {
                 x: 24; y: 24; width: parent.width - 48
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     text: root.viewModel ? root.viewModel.heading : ""
                     font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary; bottomPadding: 4
                 }
@@ -66,6 +67,7 @@ Rectangle {
                         required property int index
                         width: column.width; spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             width: 80; anchors.verticalCenter: parent.verticalCenter
                             text: "Speaker " + (index + 1); font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary
                         }

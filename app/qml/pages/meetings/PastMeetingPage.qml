@@ -56,6 +56,7 @@ Rectangle {
                 width: 100; height: 36; radius: 18
                 color: root.tabIndex === index ? Colors.textPrimary : Colors.surface
                 Text {
+                    textFormat: Text.PlainText
                     visible: modelData.length > 0
                     anchors.centerIn: parent; text: modelData; font: TextStyles.font("Inter", 14, 400)
                     color: root.tabIndex === index ? Colors.textOnColor : Colors.textPrimary
@@ -76,6 +77,7 @@ Rectangle {
                   leftMargin: 20; rightMargin: 20 }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "pastInsightsEmpty"
             visible: root.tabIndex === 0
             anchors.centerIn: parent
@@ -183,10 +185,12 @@ Rectangle {
                                     width: parent.width; height: tileTitle.height
                                     Text {
                                         id: tileTitle
+                                        textFormat: Text.PlainText
                                         anchors.left: parent.left
                                         text: modelData.title; font: TextStyles.font("Inter", 16, 600); color: Colors.textSecondary
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "statsTileValue" + index
                                         visible: modelData.value.length > 0
                                         anchors.right: parent.right
@@ -200,6 +204,7 @@ Rectangle {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: modelData.description.length > 0
                                     width: parent.width; wrapMode: Text.Wrap
                                     text: modelData.description; font: TextStyles.font("Inter", 14, 400); color: Colors.textSecondary

@@ -67,6 +67,7 @@ Rectangle {
                     }
                     Text {
                         id: share
+                        textFormat: Text.PlainText
                         objectName: "talkTimeShare" + index
                         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                         text: modelData.share + "%"; font: TextStyles.font("Inter", 16, 600); color: Colors.metric

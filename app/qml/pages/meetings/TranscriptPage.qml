@@ -158,6 +158,7 @@ Rectangle {
                             }
                             Text {
                                 id: time
+                                textFormat: Text.PlainText
                                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                                 text: group.modelData.time; font: TextStyles.font("Inter", 12, 400); color: Colors.textSecondary
                             }

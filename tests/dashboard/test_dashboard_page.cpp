@@ -1,7 +1,8 @@
 // The real main window, offscreen, signed in against the fake service with its demo data: the
 // dashboard's first build, its bar and analytics, the record item while a recording is paused,
-// a deep link left at start-up, the start-up requests, the capture options sheet, and "Capture
-// live audio" on a sound server without a microphone.
+// a deep link left at start-up, the start-up requests, the capture options sheet, "Capture live
+// audio" on a sound server without a microphone, and the meetings tab current again when
+// switched to.
 #include "ground/analytics/app_analytics.h"
 #include "presentation/navigation/global_members.h"
 #include "presentation/navigation/app_router.h"
@@ -22,6 +23,7 @@
 #include "support/signed_in_env.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -324,6 +326,43 @@ private slots:
         qunsetenv("MIREL_DEVELOPER");
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
 
+    }
+
+    // Back on the meetings tab after time on Today, the tab shows the meetings as they are now:
+    // the live meeting that ended meanwhile is no longer LIVE, without a pull.
+    void switchingToTheMeetingsTabShowsCurrentData()
+    {
+        qputenv("MIREL_DEVELOPER", "1");
+        Shell s;
+        QTRY_VERIFY(s.dashboard());
+        QCOMPARE(s.dashboard()->selectedPageIndex(), 0);
+        const auto meetingsLabels = [&] {
+            QStringList out;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (!item->isVisible())
+                    return;
+                if (item->objectName() == u"meetingsSectionLabel")
+                    out << item->property("text").toString();
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(s.item("meetingsPage"));
+            return out;
+        };
+        s.click("barItem_calendar");
+        QTRY_VERIFY(meetingsLabels().contains("LIVE"));
+        s.click("barItem_today");
+        QTRY_VERIFY(s.item("todayPage")->isVisible());
+        // The live meeting ends while Today is in front.
+        m_service.on("GET", "/meetings/ongoing", fake::Answer::json(R"({"meetings":[]})"));
+        const auto restore = qScopeGuard([this] {
+            m_service.clearAnswers("GET", "/meetings/ongoing");
+            qunsetenv("MIREL_DEVELOPER");
+        });
+        s.click("barItem_calendar");
+        QTRY_VERIFY2(!meetingsLabels().contains("LIVE") && meetingsLabels().contains("UP NEXT"),
+                     qPrintable(meetingsLabels().join(", ")));
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
     }
 
     // Escape, typed at the window, leaves the newest layer: the capture sheet, a pushed page (by

@@ -74,6 +74,7 @@ struct PageFixture {
     {
         MeetingInsightsPagePorts p;
         p.toast = [this](const QString &t) { said << t; };
+        p.toastInstead = [this](const QString &t) { said << "instead " + t; };
         p.pop = [this] { said << "pop"; };
         p.pushPage = [this](const QString &screen, const QVariantMap &args) {
             said << "push " + screen + " " + args.value("meetingId").toString();
@@ -520,8 +521,8 @@ private slots:
     }
 
     // Confirmed delete: hidden everywhere, toast and pop at once; a refusal that arrives after
-    // the page is gone shows the meeting again with "Something went wrong". Not confirmed:
-    // nothing.
+    // the page is gone shows the meeting again with "Something went wrong", in place of the
+    // success toast still up. Not confirmed: nothing.
     void optimisticDelete_data()
     {
         QTest::addColumn<bool>("confirmed");
@@ -532,7 +533,8 @@ private slots:
                                                 "delete demo-meeting-1"};
         QTest::newRow("refused") << true << false
                                  << QStringList{"hide demo-meeting-1", "Meeting deleted successfully", "pop",
-                                                "delete demo-meeting-1", "show demo-meeting-1", "Something went wrong"};
+                                                "delete demo-meeting-1", "show demo-meeting-1",
+                                                "instead Something went wrong"};
         QTest::newRow("not confirmed") << false << false << QStringList{};
     }
     void optimisticDelete()
@@ -676,6 +678,84 @@ private slots:
         QCOMPARE(patches.size(), 1);
         QCOMPARE(QString::fromUtf8(patches[0].body),
                  QString(R"({"insights":[{"id":"action_items","content":[{"text":"Finish the press kit","attributes":{"owner":"Sam"}}]}]})"));
+    }
+
+    // The user's note and the "Files" row stay on the page through a reframe, a rename and a
+    // switch to the new insights and back, all clicked: the insights come back with what the page
+    // knew, never a moment without it.
+    void reloadsKeepTheNoteAndTheFilesRow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("reframe") << "reframe";
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("new insights and back") << "versions";
+    }
+    void reloadsKeepTheNoteAndTheFilesRow()
+    {
+        QFETCH(QString, action);
+        const QString id = QStringLiteral("demo-recent-01"); // its new insights are generated already
+        KitEngine kit(QStringLiteral("insightsReload"), QSize(480, 900));
+        PageFixture f(id, false);
+        f.rig.service.on("GET", "/notes/",
+                         Answer::json(R"([{"id":"n-1","title":"Prep","description":"Bring the numbers","meeting_id":"demo-recent-01"}])"));
+        f.rig.service.on("GET", "/documents/meeting/" + id.toUtf8(), Answer::json(R"({"documents":[],"total":2})"));
+        f.openPage(id);
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        const auto noteShown = [&] {
+            kit.view()->grabWindow();
+            QQuickItem *row = findItem(view, "noteRow_0");
+            return row && row->isVisible();
+        };
+        const auto filesShown = [&] {
+            QQuickItem *row = findItem(view, "infoFiles");
+            return row && row->isVisible();
+        };
+        QTRY_VERIFY(f.page->contentName() == u"insights" && noteShown() && filesShown());
+        // From here on, whenever the insights show, the note and the files row are there.
+        QStringList lapses;
+        QObject::connect(f.page.get(), &MeetingInsightsPageModel::changed, [&] {
+            if (f.page->contentName() != u"insights")
+                return;
+            if (f.page->notes().isEmpty())
+                lapses << "no note";
+            if (!f.page->info().value("showFiles").toBool())
+                lapses << "no files row";
+        });
+        const auto click = [&](const QString &name) {
+            kit.view()->grabWindow();
+            QQuickItem *item = findItem(view, name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        const QString classic = "/insights/" + id + "/new";
+        const int fetched = f.requestsTo("GET", classic);
+        if (action == u"reframe") {
+            QQuickItem *scroll = findItem(view, "insightsScroll");
+            scroll->setProperty("contentY", 0);
+            click("tldrFrameButton");
+            QTRY_VERIFY(f.said.contains("frame " + id));
+        } else if (action == u"rename") {
+            click("insightsMenu");
+            click("menuEntry_Edit meeting name");
+            QTRY_COMPARE(f.page->sheet(), QString("rename"));
+            findItem(view, "renameField")->setProperty("text", "Launch review");
+            click("renameSave");
+            QTRY_VERIFY(f.said.contains("Meeting renamed"));
+        } else {
+            click("insightsMenu");
+            click("menuEntry_Try new insights (beta)");
+            QTRY_VERIFY(f.rig.service.requestsTo("GET", "/insights/" + id + "/solvane").size() > 0);
+            QTRY_VERIFY(f.page->contentName() == u"insights" && noteShown() && filesShown());
+            click("insightsMenu");
+            click("menuEntry_Switch to classic insights");
+        }
+        QTRY_VERIFY(f.requestsTo("GET", classic) > fetched);
+        QTRY_VERIFY(f.page->contentName() == u"insights" && noteShown() && filesShown());
+        QTest::qWait(100); // late answers change nothing
+        QVERIFY(noteShown() && filesShown());
+        QVERIFY2(lapses.isEmpty(), qPrintable(lapses.join(", ")));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
     // Sheets: evidence text ("—" when blank), participants only with some, the agenda of the

@@ -1,6 +1,7 @@
 // The insights bloc over the real repository and the fake service: the state sequences of a
-// load, notes and file count landing only on a loaded state, injection, the failure table with
-// its analytics, the version choice, and the rename and edit results.
+// load, the note and file count kept across a fetch again and landing on the loaded state that
+// follows, injection, the failure table with its analytics, the version choice, and the rename
+// and edit results.
 #include "presentation/meeting_insights/meeting_insights_bloc.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
@@ -56,8 +57,9 @@ struct Fixture {
 class MeetingInsightsBlocTest : public QObject {
     Q_OBJECT
 private slots:
-    // Load, then the first note only and the file count; a new fetch passes through Loading and
-    // starts again without them; injected insights keep them.
+    // Load, then the first note only and the file count; a new fetch (a rename, a framing) passes
+    // through Loading and comes back with them, without asking again; injected insights keep
+    // them, and so do the insights that follow a clearing.
     void loadNotesCountRefetchAndInjection()
     {
         Fixture f;
@@ -79,28 +81,35 @@ private slots:
 
         f.states.clear();
         f.bloc.add(MeetingInsightsFetchRequested{"m-1", std::nullopt});
-        QTRY_COMPARE(f.states, (QStringList{"Loading", "Loaded(items 1, notes 0, files 0)"}));
+        QTRY_COMPARE(f.states, (QStringList{"Loading", "Loaded(items 1, notes 1, files 4)"}));
+        QCOMPARE(f.rig.service.requestsTo("GET", "/notes/").size(), 1);
+        QCOMPARE(f.rig.service.requestsTo("GET", "/documents/meeting/m-1").size(), 1);
 
         f.bloc.add(MeetingInsightsCleared{});
         QCOMPARE(f.states.last(), QStringLiteral("Initial"));
+        f.bloc.add(MeetingInsightsDataInjected{injected});
+        QCOMPARE(f.states.last(), QStringLiteral("Loaded(items 2, notes 1, files 4)"));
     }
 
-    // A note or count answer that finds the state loading (or not loaded at all) is dropped.
-    void notesAndCountOnlyLandOnLoaded()
+    // A note or count answer that finds the insights still loading lands on the Loaded state
+    // that follows (the three requests of a pull answer in any order); one for another meeting
+    // than the one fetched last does not.
+    void notesAndCountLandOnTheLoadedStateThatFollows()
     {
         Fixture f;
         f.rig.service.clearAnswers("GET", "/insights/m-1/new");
         Answer slow = Answer::json(classicBody());
         slow.delay = 400ms;
         f.rig.service.on("GET", "/insights/m-1/new", slow);
-        f.bloc.add(MeetingNotesFetchRequested{"m-1"});  // Initial
+        f.rig.service.on("GET", "/documents/meeting/m-2", Answer::json("{\"documents\":[],\"total\":9}"));
+        f.bloc.add(MeetingFileCountFetchRequested{"m-2"}); // another meeting, forgotten at the fetch
         f.bloc.add(MeetingInsightsFetchRequested{"m-1", std::nullopt});
         f.bloc.add(MeetingNotesFetchRequested{"m-1"});
         f.bloc.add(MeetingFileCountFetchRequested{"m-1"});
         QTRY_COMPARE(f.states.size(), 2);
         f.settle();
-        QCOMPARE(f.states, (QStringList{"Loading", "Loaded(items 1, notes 0, files 0)"}));
-        QCOMPARE(f.rig.service.requestsTo("GET", "/notes/").size(), 2);
+        QCOMPARE(f.states, (QStringList{"Loading", "Loaded(items 1, notes 1, files 4)"}));
+        QCOMPARE(f.rig.service.requestsTo("GET", "/notes/").size(), 1);
     }
 
     void failureTable_data()

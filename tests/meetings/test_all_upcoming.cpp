@@ -1,7 +1,8 @@
 // The "Up next" list against the fake service: paging 45 meetings over three pages with a
 // repeated id, the day rows, the failures of a first and a later page, the card actions through
-// recorded ports, and the page offscreen.
+// recorded ports, the page offscreen, and a rename elsewhere reaching the page.
 #include "../api/api_rig.h"
+#include "data/events/app_events.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
 #include "support/kit_harness.h"
 
@@ -319,6 +320,70 @@ private slots:
             QTest::qWait(200);
             kit.view()->grabWindow().save(grab + "/all_upcoming.png");
         }
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // A meeting renamed on its own page (which announces RefreshMeetingsEvent) shows its new
+    // title on the Up next page under it; the list stays on screen while it reloads, and a reload
+    // that fails keeps it.
+    void renameElsewhereShowsTheNewTitle()
+    {
+        UpcomingRig r;
+        Answer first = Answer::json(pageBody(range(0, 3), 1, 1));
+        first.times = 1;
+        r.rig.service.on("GET", "/meetings/upcoming", first);
+        QByteArray renamed = pageBody(range(0, 3), 1, 1);
+        renamed.replace("\"Meeting u-0\"", "\"Launch review\"");
+        Answer after = Answer::json(renamed);
+        after.times = 1;
+        after.delay = std::chrono::milliseconds(200);
+        r.rig.service.on("GET", "/meetings/upcoming", after);
+        r.rig.service.on("GET", "/meetings/upcoming", Answer::failure(500));
+        KitEngine kit(QStringLiteral("upNextRename"), QSize(420, 800));
+        Recorded rec;
+        AllUpcomingMeetingsPorts ports = rec.ports();
+        ports.bus = &EventBus::of(kit.engine());
+        AllUpcomingMeetingsScreenModel model(
+            std::make_unique<AllUpcomingMeetingsCubit>(AllUpcomingMeetingsCubit::fetchOver(r.rig.api())), ports);
+        QVERIFY(kit.create("Loader { anchors.fill: parent; property QtObject vm\n"
+                           "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/meetings/AllUpcomingMeetingsPage.qml', {viewModel: vm}) }",
+                           {{"vm", QVariant::fromValue<QObject *>(&model)}}));
+        // The titles of the cards on screen, top to bottom.
+        const auto titles = [&] {
+            kit.view()->grabWindow();
+            QList<QQuickItem *> found;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (!item->isVisible())
+                    return;
+                if (item->objectName() == u"meetingCardTitle")
+                    found << item;
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            if (QQuickItem *list = kit.find("upNextList"))
+                walk(list);
+            std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+                return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+            });
+            QStringList out;
+            for (QQuickItem *item : found)
+                out << item->property("text").toString();
+            return out;
+        };
+        QTRY_COMPARE(titles().value(0), QStringLiteral("Meeting u-0"));
+
+        EventBus::of(kit.engine()).fire(RefreshMeetingsEvent{});
+        QTRY_COMPARE(r.rig.service.requestsTo("GET", "/meetings/upcoming").size(), 2);
+        QCOMPARE(titles().value(0), QStringLiteral("Meeting u-0")); // still listed while it loads
+        QCOMPARE(model.body(), QStringLiteral("list"));
+        QTRY_COMPARE(titles().value(0), QStringLiteral("Launch review"));
+        QCOMPARE(titles().size(), 4);
+
+        EventBus::of(kit.engine()).fire(RefreshMeetingsEvent{});
+        QTRY_COMPARE(r.rig.service.requestsTo("GET", "/meetings/upcoming").size(), 3);
+        QTRY_VERIFY(model.cubit()->runningHandlers() == 0);
+        QCOMPARE(titles().value(0), QStringLiteral("Launch review"));
+        QCOMPARE(model.body(), QStringLiteral("list"));
         QCOMPARE(kit.warnings(), QString());
     }
 

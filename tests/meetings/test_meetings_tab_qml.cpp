@@ -40,7 +40,6 @@ struct TabRig : MeetingsApiRig {
     KitEngine kit{QStringLiteral("meetingsTab")};
     std::unique_ptr<MobileMeetingsPageModel> model;
     QQuickItem *page = nullptr;
-    QStringList toasts;
 
     TabRig()
     {
@@ -58,7 +57,6 @@ struct TabRig : MeetingsApiRig {
                                                           std::make_unique<MeetingsRepositoryImpl>(*client), clock);
         MeetingListDialogs dialogs = model->actions().dialogs();
         dialogs.confirmDelete = []() -> QCoro::Task<bool> { co_return true; };
-        dialogs.toast = [this](const QString &text) { toasts << text; };
         model->actions().setDialogs(dialogs);
         model->body().setOptionsSheet(
             [](QList<MeetingCardOption>, QSet<MeetingCardOption>) -> QCoro::Task<std::optional<MeetingCardOption>> {
@@ -108,6 +106,12 @@ struct TabRig : MeetingsApiRig {
         return out;
     }
     QQuickItem *card(const QString &id) { return findItem(list(), QStringLiteral("meetingCard_") + id); }
+    // The text of the toast on screen; empty when none shows.
+    QString shownToast() const
+    {
+        QQuickItem *message = kit.find(QStringLiteral("toastMessage"));
+        return message && message->isVisible() ? message->property("text").toString() : QString();
+    }
 };
 
 } // namespace
@@ -125,6 +129,8 @@ private slots:
     void reloadKeepsThePlaceInLaterPages();
     void widePageSortChipAndTap();
     void recordingCardOnlyWhileRecording();
+    void failedFirstLoadShowsTheErrorAndPagesNothing_data();
+    void failedFirstLoadShowsTheErrorAndPagesNothing();
 };
 
 void MeetingsTabQmlTest::sectionsAndHeader()
@@ -200,19 +206,21 @@ void MeetingsTabQmlTest::searchShowsOnlyTheResults()
     QCOMPARE(rig.kit.warnings(), QString());
 }
 
+// The card goes and "Meeting deleted successfully" shows at once; a refusal brings the card back
+// and "Something went wrong" takes the place of the success toast, still up by then.
 void MeetingsTabQmlTest::deleteFromTheCardMenu_data()
 {
     QTest::addColumn<int>("status");
-    QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<QString>("toastAfter");
     QTest::addColumn<bool>("comesBack");
-    QTest::newRow("service agrees") << 200 << QStringList{"Meeting deleted successfully"} << false;
-    QTest::newRow("service fails") << 500 << QStringList{"Meeting deleted successfully", "Something went wrong"} << true;
+    QTest::newRow("service agrees") << 200 << "Meeting deleted successfully" << false;
+    QTest::newRow("service fails") << 500 << "Something went wrong" << true;
 }
 
 void MeetingsTabQmlTest::deleteFromTheCardMenu()
 {
     QFETCH(int, status);
-    QFETCH(QStringList, toasts);
+    QFETCH(QString, toastAfter);
     QFETCH(bool, comesBack);
     TabRig rig;
     QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
@@ -227,7 +235,10 @@ void MeetingsTabQmlTest::deleteFromTheCardMenu()
 
     QVERIFY(rig.waitFor([&] { return !rig.drawn().contains("u2"); })); // gone before the answer
     QCOMPARE(rig.service.requestsTo("DELETE", "/meetings/u2").size() <= 1, true);
-    QVERIFY(rig.waitFor([&] { return rig.toasts == toasts; }));
+    QVERIFY(rig.waitFor([&] { return rig.shownToast() == u"Meeting deleted successfully"; }));
+    QVERIFY(rig.waitFor([&] { return rig.service.requestsTo("DELETE", "/meetings/u2").size() == 1; }));
+    QTest::qWait(200); // the answer, 100 ms late
+    QVERIFY(rig.waitFor([&] { return rig.shownToast() == toastAfter; }));
     if (comesBack)
         QVERIFY(rig.waitFor([&] { return rig.drawn().contains("u2"); }));
     else
@@ -371,6 +382,84 @@ void MeetingsTabQmlTest::recordingCardOnlyWhileRecording()
 
     rig.model->bloc().add(MeetingsRecordingStopped{});
     QVERIFY(rig.waitFor([&] { return !findItem(rig.page, "meetingsRecordingCard"); }));
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+// The first load fails (the ongoing meetings answer 500): the list shows the error with its
+// retry and asks for no later recent page, whatever the view scrolls meanwhile (the wide page's
+// header moves the list once as it lays out); "Try again", clicked, brings Live, Up next and the
+// recent days, and paging starts from there.
+void MeetingsTabQmlTest::failedFirstLoadShowsTheErrorAndPagesNothing_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("meetings tab") << false;
+    QTest::newRow("all meetings") << true;
+}
+
+void MeetingsTabQmlTest::failedFirstLoadShowsTheErrorAndPagesNothing()
+{
+    QFETCH(bool, wide);
+    TabRig rig;
+    rig.service.clearAnswers("GET", "/meetings/ongoing");
+    Answer down = Answer::failure(500, R"({"detail":"The meetings store is down"})");
+    down.times = wide ? 2 : 1; // the tab's model loads too
+    rig.service.on("GET", "/meetings/ongoing", down);
+    rig.service.on("GET", "/meetings/ongoing",
+                   Answer::json(R"({"meetings":[{"id":"o1","summary":"Standup","start_time":"2026-01-05T08:30:00Z"}]})"));
+    std::unique_ptr<WebMeetingsScreenModel> web;
+    QQuickItem *page = rig.page;
+    MeetingsBloc *bloc = &rig.model->bloc();
+    if (wide) {
+        web = std::make_unique<WebMeetingsScreenModel>(rig.kit.engine(), nullptr,
+                                                       std::make_unique<MeetingsRepositoryImpl>(*rig.client), rig.clock);
+        rig.page->setVisible(false);
+        page = rig.kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                              "WebMeetingsPage { width: 480; height: 900 }",
+                              {{"viewModel", QVariant::fromValue<QObject *>(web.get())}});
+        QVERIFY(page);
+        bloc = &web->bloc();
+    }
+    QQuickItem *list = findItem(page, "meetingsListBody");
+    QVERIFY(rig.waitFor([&] { return bloc->state().meetingsError.has_value(); }));
+    QQuickItem *error = nullptr;
+    QVERIFY(rig.waitFor([&] {
+        rig.settle();
+        error = findItem(list, "meetingsError");
+        return error && error->isVisible();
+    }));
+    if (const QByteArray shots = qgetenv("MIREL_TEST_SHOTS"); !shots.isEmpty())
+        rig.kit.view()->grabWindow().save(QString::fromLocal8Bit(shots) + (wide ? "/all-meetings-first-load-failed.png"
+                                                                                : "/meetings-tab-first-load-failed.png"));
+    // Scrolled as far as the list goes, it still asks for nothing.
+    list->setProperty("contentY", list->property("contentHeight").toDouble());
+    rig.settle();
+    QTest::qWait(100);
+    QCOMPARE(rig.service.requestsTo("/meetings/recent").size(), 0);
+    QVERIFY(bloc->state().recentMeetings.isEmpty());
+    QVERIFY(findItem(list, "meetingsError")->isVisible());
+
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    rig.settle();
+    QQuickItem *retry = findItem(error, "errorRetry");
+    QVERIFY(retry && retry->isVisible());
+    QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(retry));
+    QStringList drawn;
+    QVERIFY(rig.waitFor([&] { return rig.service.requestsTo("/meetings/ongoing").size() == (wide ? 3 : 2); }));
+    QVERIFY(rig.waitFor([&] {
+        rig.settle();
+        drawn.clear();
+        for (QQuickItem *item : TabRig::named(list, QStringLiteral("meeting")))
+            if (item->objectName() == u"meetingsSectionLabel")
+                drawn << item->property("text").toString();
+            else if (item->objectName().startsWith(u"meetingCard_"))
+                drawn << item->objectName().mid(12);
+        return drawn.mid(0, 3) == QStringList{"LIVE", "o1", "UP NEXT"};
+    }));
+    QVERIFY2(drawn.contains("r1"), qPrintable(drawn.join(", ")));
+    QVERIFY(!findItem(list, "meetingsError") || !findItem(list, "meetingsError")->isVisible());
+    const auto pages = rig.service.requestsTo("/meetings/recent");
+    QVERIFY(!pages.isEmpty());
+    QVERIFY(pages.first().query.queryItems().contains({"page", "1"}));
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

@@ -48,15 +48,24 @@ QCoro::Task<> MeetingInsightsBloc::onEvent(MeetingInsightsEvent event)
         return onTitle(e->meetingId, e->title);
     if (auto *e = std::get_if<MeetingInsightsEditRequested>(&event))
         return onEdit(e->meetingId, e->edit);
-    if (auto *e = std::get_if<MeetingInsightsDataInjected>(&event))
+    if (auto *e = std::get_if<MeetingInsightsDataInjected>(&event)) {
         onInjected(e->insights);
-    else
+    } else {
+        // The insights go; what is known of the meeting stays for the insights that follow.
         emitState(MeetingInsightsState::of(Kind::MeetingInsightsInitial));
+    }
     return []() -> QCoro::Task<> { co_return; }();
+}
+
+void MeetingInsightsBloc::knownFor(const QString &meetingId)
+{
+    if (meetingId != m_known.meetingId)
+        m_known = Known{meetingId, {}, 0};
 }
 
 QCoro::Task<> MeetingInsightsBloc::onFetch(QString meetingId, std::optional<InsightsLayoutVersion> version)
 {
+    knownFor(meetingId);
     emitState(MeetingInsightsState::of(Kind::MeetingInsightsLoading));
     const InsightsLayoutVersion chosen = version ? *version : (m_currentVersion ? m_currentVersion() : InsightsLayoutVersion::v2);
     auto alive = lifeGuard(this);
@@ -75,13 +84,7 @@ QCoro::Task<> MeetingInsightsBloc::onFetch(QString meetingId, std::optional<Insi
         co_return;
     if (insights) {
         m_analytics.logEvent(QStringLiteral("meeting_insights_loaded"), Json{{"meeting_id", meetingId.toStdString()}});
-        QList<NoteData> notes;
-        int files = 0;
-        if (state().isLoaded()) {
-            notes = state().meetingNotes;
-            files = state().fileCount;
-        }
-        emitState(MeetingInsightsState::loaded(std::move(*insights), notes, files));
+        emitState(MeetingInsightsState::loaded(std::move(*insights), m_known.notes, m_known.fileCount));
         co_return;
     }
     if (apiError && apiError->kind() == ApiException::Kind::network) {
@@ -90,7 +93,9 @@ QCoro::Task<> MeetingInsightsBloc::onFetch(QString meetingId, std::optional<Insi
         co_return;
     }
     if (apiError) {
-        fetchFailed(meetingId, apiError->toString(), apiError->message());
+        // The page's own text stands in for a client text (an answer that did not read, a bare
+        // status): those are for the log.
+        fetchFailed(meetingId, apiError->toString(), apiError->messageOr(QString()));
     } else {
         QString shown = otherError;
         const qsizetype at = shown.indexOf(QStringLiteral("Exception: "));
@@ -109,18 +114,13 @@ void MeetingInsightsBloc::fetchFailed(const QString &meetingId, const QString &a
 
 void MeetingInsightsBloc::onInjected(FormattedNewInsightsResponse insights)
 {
-    QList<NoteData> notes;
-    int files = 0;
-    if (state().isLoaded()) {
-        notes = state().meetingNotes;
-        files = state().fileCount;
-    }
-    emitState(MeetingInsightsState::loaded(std::move(insights), notes, files));
+    emitState(MeetingInsightsState::loaded(std::move(insights), m_known.notes, m_known.fileCount));
 }
 
 QCoro::Task<> MeetingInsightsBloc::onNotes(QString meetingId)
 {
     auto alive = lifeGuard(this);
+    knownFor(meetingId);
     QList<NoteData> notes;
     try {
         auto request = m_repository.fetchMeetingNotes(meetingId);
@@ -128,16 +128,20 @@ QCoro::Task<> MeetingInsightsBloc::onNotes(QString meetingId)
     } catch (const std::exception &) {
         co_return;
     }
-    if (!alive || !state().isLoaded())
+    if (!alive || meetingId != m_known.meetingId)
         co_return;
+    m_known.notes = notes.isEmpty() ? QList<NoteData>{} : QList<NoteData>{notes.first()};
+    if (!state().isLoaded())
+        co_return; // the Loaded state that follows carries it
     MeetingInsightsState next = state();
-    next.meetingNotes = notes.isEmpty() ? QList<NoteData>{} : QList<NoteData>{notes.first()};
+    next.meetingNotes = m_known.notes;
     emitState(std::move(next));
 }
 
 QCoro::Task<> MeetingInsightsBloc::onFileCount(QString meetingId)
 {
     auto alive = lifeGuard(this);
+    knownFor(meetingId);
     int count = 0;
     try {
         auto request = m_repository.fetchFileCount(meetingId);
@@ -145,8 +149,11 @@ QCoro::Task<> MeetingInsightsBloc::onFileCount(QString meetingId)
     } catch (const std::exception &) {
         co_return;
     }
-    if (!alive || !state().isLoaded())
+    if (!alive || meetingId != m_known.meetingId)
         co_return;
+    m_known.fileCount = count;
+    if (!state().isLoaded())
+        co_return; // the Loaded state that follows carries it
     MeetingInsightsState next = state();
     next.fileCount = count;
     emitState(std::move(next));

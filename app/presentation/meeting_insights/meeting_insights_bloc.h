@@ -8,9 +8,12 @@
 //   bloc.add(MeetingNotesFetchRequested{id});      // Loaded again with the first note
 //   bloc.add(MeetingFileCountFetchRequested{id});  // Loaded again with the count
 //
-// Handlers run concurrently; notes and file count land only on a Loaded state (an answer that
-// finds Loading or an error state is dropped). A fetch passes through Loading, so the new Loaded
-// state starts with no notes and a count of 0; injected insights keep both.
+// Handlers run concurrently. The bloc keeps the last note and file count it read for the meeting:
+// every Loaded state carries them, so a fetch again (after a rename, a framing, an edit) passes
+// through Loading and comes back with what was known, without asking for them again; an answer
+// that arrives while the insights load lands on the Loaded state that follows. Clearing keeps them
+// for the insights that follow (the new layout's, injected); a fetch for another meeting forgets
+// them.
 
 #include "data/repositories/meeting_insights_repository.h"
 #include "presentation/abstract/state_holder.h"
@@ -120,11 +123,20 @@ private:
     QCoro::Task<> onTitle(QString meetingId, QString title);
     QCoro::Task<> onEdit(QString meetingId, InsightsEdit edit);
     void fetchFailed(const QString &meetingId, const QString &analyticsText, const QString &message);
+    // What is known of `meetingId` from here on: the known note and count stay for the same
+    // meeting, another meeting starts with none.
+    void knownFor(const QString &meetingId);
 
     MeetingInsightsRepository &m_repository;
     AppAnalytics &m_analytics;
     NetworkObserver &m_network;
     std::function<InsightsLayoutVersion()> m_currentVersion;
+    // The meeting's first note and file count as last read (notes: at most one).
+    struct Known {
+        QString meetingId;
+        QList<NoteData> notes;
+        int fileCount = 0;
+    } m_known;
 };
 
 } // namespace mirel

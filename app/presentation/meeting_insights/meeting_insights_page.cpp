@@ -803,8 +803,9 @@ QCoro::Task<> MeetingInsightsPageModel::deleteTask()
                 return;
             if (ports->markDeleted)
                 ports->markDeleted(id, false);
-            if (ports->toast)
-                ports->toast(QStringLiteral("Something went wrong"));
+            const auto failureToast = ports->toastInstead ? ports->toastInstead : ports->toast;
+            if (failureToast)
+                failureToast(QStringLiteral("Something went wrong"));
         });
 }
 
@@ -840,6 +841,10 @@ MeetingInsightsPageModel *MeetingInsightsPageModel::create(engine::Engine &engin
     MeetingListDialogs dialogs = MeetingListDialogs::of(engine, router);
     MeetingInsightsPagePorts ports;
     ports.toast = screen.toast;
+    ports.toastInstead = [weak](const QString &text) {
+        if (weak)
+            CustomToast::of(*weak).showInstead(text);
+    };
     ports.pop = [nav] {
         if (nav)
             nav->pop();

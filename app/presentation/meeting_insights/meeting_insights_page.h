@@ -42,6 +42,9 @@ class AnimatedChatFabState;
 // What the page asks of the rest of the app.
 struct MeetingInsightsPagePorts {
     std::function<void(const QString &)> toast;
+    // A toast that takes the place of the one shown (the delete's failure comes while its
+    // optimistic success toast is up); `toast` when empty.
+    std::function<void(const QString &)> toastInstead;
     std::function<void()> pop;
     std::function<void(const QString &screen, const QVariantMap &arguments)> pushPage;
     // The attach-file dialog; true when a file was attached.

@@ -140,6 +140,39 @@ QCoro::Task<> AllUpcomingMeetingsCubit::refresh()
         co_await loadInitial();
 }
 
+QCoro::Task<> AllUpcomingMeetingsCubit::reloadQuietly()
+{
+    if (isClosed())
+        co_return;
+    if (state().status != AllUpcomingMeetingsStatus::loaded) {
+        co_await loadInitial();
+        co_return;
+    }
+    // Supersedes a first load or a further page still running, as a refresh does.
+    auto ticket = beginRequest();
+    beginRequest(1);
+    auto failure = std::make_shared<std::optional<QString>>();
+    Meetings answer;
+    std::exception_ptr thrown;
+    try {
+        answer = co_await m_fetch(1, [failure](const QString &message) { *failure = message; });
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (!ticket.isCurrent())
+        co_return;
+    if (thrown || *failure) {
+        qCDebug(lcUpcoming).noquote() << "Error reloading upcoming meetings:" << (thrown ? describe(thrown) : **failure);
+        AllUpcomingMeetingsState kept = state();
+        kept.isLoadingMore = false; // a further page this reload superseded
+        emitState(kept);
+        co_return;
+    }
+    const int page = int(answer.page.value_or(1));
+    emitState(AllUpcomingMeetingsState{AllUpcomingMeetingsStatus::loaded, answer.meetings, std::nullopt, page,
+                                       morePagesAfter(answer, page), false});
+}
+
 void AllUpcomingMeetingsCubit::markFramed(const QString &meetingId)
 {
     for (const CalendarMeetingPtr &m : state().meetings)

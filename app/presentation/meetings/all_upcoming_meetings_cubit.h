@@ -69,10 +69,14 @@ public:
     Q_INVOKABLE void loadInitialLater() { launch(loadInitial()); }
     Q_INVOKABLE void loadMoreLater() { launch(loadMore()); }
     Q_INVOKABLE void refreshLater() { launch(refresh()); }
+    void reloadQuietlyLater() { launch(reloadQuietly()); }
 
     QCoro::Task<> loadInitial();
     QCoro::Task<> loadMore();
     QCoro::Task<> refresh();
+    // The first page again while the list stays shown (meetings changed elsewhere): the answer
+    // replaces the list; a failure keeps it. Without a list shown, a first load.
+    QCoro::Task<> reloadQuietly();
 
     // Marks the listed meeting with `meetingId` as framed (the card changes at once).
     void markFramed(const QString &meetingId);

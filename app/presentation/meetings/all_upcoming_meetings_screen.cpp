@@ -49,6 +49,7 @@ AllUpcomingMeetingsPorts AllUpcomingMeetingsPorts::of(engine::Engine &engine, Ap
         if (routerRef)
             routerRef->pop();
     };
+    p.bus = &GlobalMembers::of(engine).eventBus();
     return p;
 }
 
@@ -61,6 +62,10 @@ AllUpcomingMeetingsScreenModel::AllUpcomingMeetingsScreenModel(std::unique_ptr<A
     connect(m_cubit.get(), &StateHolderBase::stateChanged, this, &AllUpcomingMeetingsScreenModel::changed);
     m_rows.setRows(rows());
     connect(this, &AllUpcomingMeetingsScreenModel::changed, this, [this] { m_rows.setRows(rows()); });
+    if (m_ports.bus)
+        m_refreshes = m_ports.bus->on<RefreshMeetingsEvent>(this, [this](const RefreshMeetingsEvent &) {
+            m_cubit->reloadQuietlyLater();
+        });
 }
 
 AllUpcomingMeetingsScreenModel::~AllUpcomingMeetingsScreenModel() { m_cubit->close(); }

@@ -4,6 +4,7 @@
 // the card actions. Everything outside the page goes through AllUpcomingMeetingsPorts, so tests
 // record it.
 
+#include "data/events/event_bus.h"
 #include "presentation/meetings/all_upcoming_meetings_cubit.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/row_list_model.h"
@@ -35,6 +36,9 @@ struct AllUpcomingMeetingsPorts {
     std::function<QString()> newConversationId;
     std::function<QDateTime()> now;
     std::function<void()> goBack;
+    // The bus the page listens on: a RefreshMeetingsEvent (a rename or a framing on a meeting's
+    // page, a delete) reloads the list quietly. None: the page does not listen.
+    EventBus *bus = nullptr;
 
     // The main engine's: its router, event bus, clock and API context.
     static AllUpcomingMeetingsPorts of(engine::Engine &engine, AppRouter &router);
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<AllUpcomingMeetingsCubit> m_cubit;
     AllUpcomingMeetingsPorts m_ports;
     RowListModel m_rows;
+    Subscription m_refreshes;
 };
 
 } // namespace mirel

@@ -108,6 +108,7 @@ MeetingListDialogs MeetingListDialogs::of(engine::Engine &engine, AppRouter &rou
             ActivityIndicator::of(engine).hideLoading();
     };
     d.toast = [&engine](const QString &message) { CustomToast::of(engine).show(message); };
+    d.toastInstead = [&engine](const QString &message) { CustomToast::of(engine).showInstead(message); };
     d.snackBar = [&engine](const QString &message) { SnackBarMessenger::of(engine).show(message, false); };
     d.openLink = [&engine](const QString &link) { return openWebLink(engine, link); };
     d.pushPage = [routerRef, sink](const QString &screen, const QVariantMap &arguments) {
@@ -392,18 +393,16 @@ QCoro::Task<> MeetingListActions::runDelete(CalendarMeetingPtr meeting)
     const bool deleted = co_await m_repository.deleteMeeting(id);
     if (deleted || !alive)
         co_return;
+    // The failure replaces the success toast, which is most likely still up.
+    const auto failureToast = m_dialogs.toastInstead ? m_dialogs.toastInstead : m_dialogs.toast;
+    if (failureToast)
+        failureToast(text(kFailed));
     if (shared) {
         MeetingsManager::of(m_engine).unmarkMeetingDeletedLocally(id);
-        if (m_dialogs.toast)
-            m_dialogs.toast(text(kFailed));
         bus.fire(RefreshMeetingsEvent{});
         co_return;
     }
-    if (!shown())
-        co_return;
-    if (m_dialogs.toast)
-        m_dialogs.toast(text(kFailed));
-    if (m_ports.refresh)
+    if (shown() && m_ports.refresh)
         m_ports.refresh();
 }
 

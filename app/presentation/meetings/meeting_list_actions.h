@@ -5,7 +5,7 @@
 // how a change reaches the other lists, which the flavour chooses:
 //
 //   listBody     the list owns its state: delete removes the card through `removeLocally`, a
-//                failure reloads through `refresh`; add to space sends addMeetingsToSpace and
+//                failure reloads through `refresh` (while the list is shown); add to space sends addMeetingsToSpace and
 //                toasts "Meetings added to space"; dialogs that change a meeting end in `refresh`.
 //   sharedState  the lists share the engine's MeetingsManager and event bus: delete marks the
 //                meeting deleted locally and fires MeetingStateChangeEvent (TRANSCRIPT_COMPLETED),
@@ -19,6 +19,9 @@
 //                                               [&] { model.redraw(); }, [&] { return shown; }},
 //                              MeetingListFlavour::listBody);
 //   actions.deleteMeeting(meeting);   // fire and forget; every action is
+//
+// A delete is optimistic in both: the card goes and "Meeting deleted successfully" shows at once;
+// a refusal brings the card back and "Something went wrong" takes the success toast's place.
 //
 // Every dialog, page, toast and browser call goes through MeetingListDialogs, made from the
 // engine and its router by default; tests replace single members. Actions that need the
@@ -81,6 +84,10 @@ struct MeetingListDialogs {
         addToChosenSpace;
     std::function<void(bool shown)> loadingOverlay;
     std::function<void(const QString &message)> toast;
+    // A toast that takes the place of the one shown: a delete's failure comes while its
+    // optimistic "Meeting deleted successfully" is still up, and `toast` would drop it. `toast`
+    // when empty.
+    std::function<void(const QString &message)> toastInstead;
     std::function<void(const QString &message)> snackBar;
     // Opens an http(s) link in the browser; false when it is not one or nothing could open it.
     std::function<bool(const QString &link)> openLink;

@@ -7,6 +7,7 @@
 #include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"
 #include "presentation/meetings/month_window.h"
+#include "presentation/meetings/recent_paging.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -148,6 +149,7 @@ MeetingsState MeetingsState::copyWith(MeetingsStateChange c) const
     if (c.recentPage) s.recentPage = *c.recentPage;
     if (c.hasMoreRecent) s.hasMoreRecent = *c.hasMoreRecent;
     if (c.isLoadingMoreRecent) s.isLoadingMoreRecent = *c.isLoadingMoreRecent;
+    if (c.firstRecentPageArrived) s.firstRecentPageArrived = *c.firstRecentPageArrived;
     if (c.isSelectionMode) s.isSelectionMode = *c.isSelectionMode;
     if (c.selectedMeetingIds) s.selectedMeetingIds = std::move(*c.selectedMeetingIds);
     if (c.activeRecordingSessionId) s.activeRecordingSessionId = std::move(c.activeRecordingSessionId);
@@ -175,6 +177,14 @@ MeetingsState MeetingsState::copyWith(MeetingsStateChange c) const
 bool MeetingsState::isCacheValid(const QDateTime &now) const
 {
     return lastFetchTime && lastFetchTime->msecsTo(now) < 30000;
+}
+
+bool MeetingsState::mayLoadMoreRecent() const
+{
+    return mayAskNextRecentPage({.firstPageArrived = firstRecentPageArrived,
+                                 .hasMore = hasMoreRecent,
+                                 .loadingMore = isLoadingMoreRecent,
+                                 .narrowed = selectedDay.has_value() || isSearchActive()});
 }
 
 QSet<QDate> meetingDaysOf(const MeetingList &meetings)
@@ -285,6 +295,7 @@ QCoro::Task<> MeetingsBloc::onLoadRequested(bool silent)
             change.recentPage = 1;
             change.hasMoreRecent = true;
             change.isLoadingMoreRecent = false;
+            change.firstRecentPageArrived = false;
         }
         update(std::move(change));
     }
@@ -328,6 +339,7 @@ QCoro::Task<bool> MeetingsBloc::loadAll(RequestTicket ticket)
                 .meetingDates = std::move(days),
                 .recentPage = page,
                 .hasMoreRecent = more,
+                .firstRecentPageArrived = true,
                 .cachedOngoing = ongoing,
                 .cachedUpcoming = upcoming.meetings,
                 .cachedRecent = recent.meetings,
@@ -395,7 +407,8 @@ QCoro::Task<> MeetingsBloc::onDayChanged(std::optional<QDate> day)
                 .selectedDay = *day,
                 .recentPage = 1,
                 .hasMoreRecent = false,
-                .isLoadingMoreRecent = false});
+                .isLoadingMoreRecent = false,
+                .firstRecentPageArrived = false});
         if (!co_await loadDateFiltered(ticket))
             co_return;
         update({.status = MeetingsStatus::loaded, .version = nextVersion()});
@@ -409,6 +422,7 @@ QCoro::Task<> MeetingsBloc::onDayChanged(std::optional<QDate> day)
                 .recentMeetings = s.cachedRecent.value_or(MeetingList{}),
                 .recentPage = s.cachedRecentPage,
                 .hasMoreRecent = s.cachedHasMoreRecent,
+                .firstRecentPageArrived = s.cachedRecent.has_value(),
                 .version = nextVersion(),
                 .clearSelectedDay = true});
         co_return;
@@ -419,6 +433,7 @@ QCoro::Task<> MeetingsBloc::onDayChanged(std::optional<QDate> day)
             .recentMeetings = MeetingList{},
             .recentPage = 1,
             .hasMoreRecent = true,
+            .firstRecentPageArrived = false,
             .clearSelectedDay = true});
     if (!co_await loadAll(ticket))
         co_return;
@@ -471,7 +486,7 @@ QCoro::Task<> MeetingsBloc::onMonthFocused(QDate month)
 QCoro::Task<> MeetingsBloc::onLoadMoreRecent()
 {
     const MeetingsState &s = state();
-    if (s.selectedDay || s.isSearchActive() || s.isLoadingMoreRecent || !s.hasMoreRecent)
+    if (!s.mayLoadMoreRecent())
         co_return;
     // A load that begins meanwhile replaces the list this page would extend.
     RequestTicket load = currentRequest(kLoad);

@@ -13,7 +13,9 @@
 //   latest load writes the lists and publishes; an answer of a superseded load is dropped, and
 //   the latest load also ends a loading phase that a superseded visible load began;
 // - a search waits for a pause of `debounce` (50 ms) and re-checks its key after every await;
-// - one request chain per month (the in-flight set) and the load-more flag.
+// - one request chain per month (the in-flight set) and the load-more flag;
+// - a later recent page only continues a first page that arrived (recent_paging.h): a load still
+//   on its way or one that failed leaves nothing to page, whatever scrolled.
 //
 // The state has no equality: every emitted copy is announced; `version` rises with most changes.
 
@@ -70,6 +72,7 @@ struct MeetingsStateChange {
     std::optional<int> recentPage;
     std::optional<bool> hasMoreRecent;
     std::optional<bool> isLoadingMoreRecent;
+    std::optional<bool> firstRecentPageArrived;
     std::optional<bool> isSelectionMode;
     std::optional<QSet<QString>> selectedMeetingIds;
     std::optional<QString> activeRecordingSessionId;
@@ -114,6 +117,8 @@ public:
     int recentPage = 1;
     bool hasMoreRecent = true;
     bool isLoadingMoreRecent = false;
+    // Page 1 of the load now shown arrived: only then may a later page follow (recent_paging.h).
+    bool firstRecentPageArrived = false;
     bool isSelectionMode = false;
     QSet<QString> selectedMeetingIds;
     std::optional<QString> activeRecordingSessionId;
@@ -135,6 +140,8 @@ public:
     bool isSearchActive() const { return !searchQuery.isEmpty(); }
     bool hasNoData() const { return ongoingMeetings.isEmpty() && upcomingMeetings.isEmpty() && recentMeetings.isEmpty(); }
     bool isBlockingLoad() const { return status == MeetingsStatus::loading && hasNoData(); }
+    // A later recent page may be asked for now (the rule of recent_paging.h).
+    bool mayLoadMoreRecent() const;
 };
 
 // Events, in the order the bloc handles their kinds.

@@ -326,6 +326,8 @@ void MobileMeetingsPageModel::openWebApp()
         openLink(address);
 }
 
+void MobileMeetingsPageModel::onScreenResumeFromOtherTab() { bloc().add(MeetingsExternalRefreshRequested{}); }
+
 void MobileMeetingsPageModel::openProfile()
 {
     if (m_router)

@@ -179,6 +179,10 @@ public:
     Q_INVOKABLE void openWebApp();
     Q_INVOKABLE void openProfile();
     Q_INVOKABLE void openRecording() override;
+    // The dashboard switched to this tab: what the list shows is loaded again, quietly (the list
+    // stays while it loads), since actions elsewhere (Today, a meeting's page) change meetings
+    // without telling every list; the cards' times are drawn anew with it.
+    Q_INVOKABLE void onScreenResumeFromOtherTab();
 
     MeetingTapTarget tapTarget(const CalendarMeetingDo &meeting, MeetingsPageCardVariant variant) const override
     {

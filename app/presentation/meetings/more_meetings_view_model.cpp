@@ -23,6 +23,7 @@
 #include "presentation/meetings/meeting_shared_state.h"
 #include "presentation/meetings/meetings_list_body.h"
 #include "presentation/meetings/month_window.h"
+#include "presentation/meetings/recent_paging.h"
 
 #include <QHash>
 #include <QLocale>
@@ -948,9 +949,11 @@ QCoro::Task<> MoreMeetingsViewModel::ensureMonthMeetingDatesLoaded(QDate month)
 bool MoreMeetingsViewModel::maybeLoadMoreRecent()
 {
     const MoreMeetingsState &s = m_state;
-    // A later page continues a first page that arrived, never one still loading or failed.
-    if (!shown() || s.selectedDay || !s.query.isEmpty() || s.searching || s.loadingMoreRecent || !s.hasMoreRecent
-        || !s.firstRecentPageShown)
+    if (!shown()
+        || !mayAskNextRecentPage({.firstPageArrived = s.firstRecentPageShown,
+                                  .hasMore = s.hasMoreRecent,
+                                  .loadingMore = s.loadingMoreRecent,
+                                  .narrowed = s.selectedDay || !s.query.isEmpty() || s.searching}))
         return false;
     run(loadMoreRecentMeetings());
     return true;

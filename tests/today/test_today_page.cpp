@@ -1,7 +1,8 @@
 // The Today page model over the fake service: the state it shows, sections cut at three with
 // "View more", the confirm-and-remove sequence in clock time (and a cancel that changes
 // nothing), Prep's chat arguments, the analytics of each showing; the page offscreen, and the
-// up-next card's "Frame" clicked through to the frame dialog.
+// up-next card's "Frame" clicked through to the frame dialog, and the error state pulled to
+// refresh.
 #include "../api/api_rig.h"
 #include "data/events/app_events.h"
 #include "engine/async.h"
@@ -381,6 +382,41 @@ private slots:
             kit.view()->grabWindow().save(grab + "/today.png");
 
         QTest::qWait(50);
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The error state, like the page, is pulled to refresh: dragged down and let go, it loads
+    // again, and the page shows once the service answers.
+    void errorStateIsPulledToRefresh()
+    {
+        Rig r;
+        r.serve(2, 1);
+        r.api.service.clearAnswers("GET", "/authentication/me");
+        Answer broken = Answer::json(R"({"name":42})"); // a profile that does not read
+        broken.times = 1;
+        r.api.service.on("GET", "/authentication/me", broken);
+        r.api.service.on("GET", "/authentication/me", Answer::json(R"({"name":"Ada Lovelace"})"));
+        r.start();
+        KitEngine kit(QStringLiteral("todayError"), QSize(420, 900));
+        QVERIFY(r.show(kit));
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->view(), QStringLiteral("error"));
+        kit.view()->grabWindow();
+        QTRY_VERIFY(kit.find("todayError") && kit.find("todayError")->isVisible());
+        const qsizetype asked = r.api.service.requestsTo("GET", "/authentication/me").size();
+
+        const QPoint start(210, 300);
+        QTest::mousePress(kit.view(), Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 15; ++i) {
+            QTest::mouseMove(kit.view(), start + QPoint(0, 14 * i));
+            QTest::qWait(16);
+        }
+        QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, start + QPoint(0, 210));
+        QTRY_COMPARE(r.api.service.requestsTo("GET", "/authentication/me").size(), asked + 1);
+        QTRY_COMPARE(r.model->view(), QStringLiteral("page"));
+        kit.view()->grabWindow();
+        QTRY_VERIFY(kit.find("todayGreeting")->isVisible());
+        QVERIFY(!kit.find("todayError")->isVisible());
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -210,46 +210,55 @@ Rectangle {
         }
     }
 
-    NoInternetAvailable {
-        objectName: "todayOffline"
-        visible: root.view === "offline"
-        anchors { fill: parent; margins: 16 }
-        message: "Please connect to the internet to view insights."
-        onRetry: root.viewModel.retryOffline()
-    }
+    // ---- the page, and the offline and error states in the same scrolling layout ----
 
-    Column {
-        objectName: "todayError"
-        visible: root.view === "error"
-        anchors.centerIn: parent
-        spacing: 8
-        SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
-        InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
-        InterText {
-            objectName: "todayTryAgain"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Try again"; fontSize: 14; fontWeight: 500; color: Colors.accent
-            MouseArea { anchors.fill: parent; onClicked: root.viewModel.reload() }
-        }
-    }
-
-    // ---- the page ----
-
+    // Pulled down past 64 and let go: a reload, from the page as from the offline and error states.
     Flickable {
         id: flick
         objectName: "todayScroll"
-        visible: root.view === "page"
+        visible: root.view !== "loading"
         anchors.fill: parent
-        contentHeight: pageColumn.implicitHeight + 48
+        // A state fills the view; the page keeps its height while it reloads, and so its place.
+        readonly property bool stateShown: root.view === "offline" || root.view === "error"
+        contentHeight: stateShown ? height : pageColumn.implicitHeight + 48
+        flickableDirection: Flickable.VerticalFlick
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
         property bool pulled: false
         onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
         onMovementEnded: { if (pulled) root.viewModel.reload(); pulled = false }
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { visible: !flick.stateShown }
+
+        NoInternetAvailable {
+            objectName: "todayOffline"
+            visible: root.view === "offline"
+            x: 16; y: 16
+            width: flick.width - 32
+            height: flick.height - 32
+            message: "Please connect to the internet to view insights."
+            onRetry: root.viewModel.retryOffline()
+        }
+
+        Column {
+            id: errorState
+            objectName: "todayError"
+            visible: root.view === "error"
+            x: (flick.width - width) / 2
+            y: (flick.height - height) / 2
+            spacing: 8
+            SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
+            InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+            InterText {
+                objectName: "todayTryAgain"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Try again"; fontSize: 14; fontWeight: 500; color: Colors.accent
+                MouseArea { anchors.fill: parent; onClicked: root.viewModel.reload() }
+            }
+        }
 
         Column {
             id: pageColumn
+            visible: !flick.stateShown
             x: 16; y: 24
             width: flick.width - 32
             spacing: 0

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace mirel::engine {
@@ -22,15 +23,28 @@ namespace mirel::engine {
 // Where the reader of one record stream stands. Touched with the stream's loop locked.
 struct RecordCursor {
     uint64_t read = 0;                                   // bytes delivered so far, holes included
+    uint64_t begin = 0;                                  // nothing before this is handed on
     uint64_t end = std::numeric_limits<uint64_t>::max(); // nothing past this is handed on
 
-    // Counts `size` bytes just peeked and answers how many of them, from their start, may be
-    // handed on.
-    size_t take(size_t size)
+    // The part of `size` bytes just peeked that may be handed on: `count` bytes from `offset`.
+    struct Span {
+        size_t offset = 0;
+        size_t count = 0;
+    };
+    Span next(size_t size)
     {
         const uint64_t from = read;
         read += size;
-        return from >= end ? 0 : size_t(std::min<uint64_t>(size, end - from));
+        const uint64_t first = std::max(from, begin);
+        const uint64_t last = std::min(read, end);
+        return first < last ? Span{size_t(first - from), size_t(last - first)} : Span{};
+    }
+    // Counts `size` bytes just peeked and answers how many of them, from their start, may be
+    // handed on (a cursor that never skips a beginning).
+    size_t take(size_t size)
+    {
+        const Span span = next(size);
+        return span.offset == 0 ? span.count : 0;
     }
     // Hands on everything again (a paused stream that goes on).
     void reopen() { end = std::numeric_limits<uint64_t>::max(); }
@@ -43,8 +57,47 @@ struct DrainLimits {
     int capMs = 3000;    // for that audio, however much the source says it holds
 };
 
-// Call with `loop` locked, from a thread other than the loop's own, while the stream's read
-// callback reads through `cursor`. Sets `cursor.end` to where the capture stood at the call and
+// A drain that runs on the stream's loop, for a caller that must not wait for it (the GUI
+// thread). Started with the loop locked; `done` then runs once on the loop's thread, lock held,
+// with whether the stream delivered everything up to where the capture stood at the start (false:
+// the stream stopped recording, the server did not answer in time, or the audio did not come
+// within the limits). The stream, the loop and `cursor` must outlive the drain; cancel() (lock
+// held) or destroying it ends it without calling `done`.
+class RecordDrain {
+public:
+    using Done = std::function<void(bool complete)>;
+
+    RecordDrain() = default;
+    ~RecordDrain() { cancel(); }
+    RecordDrain(const RecordDrain &) = delete;
+    RecordDrain &operator=(const RecordDrain &) = delete;
+
+    // False, and `done` is never called, when the stream is not recording.
+    bool start(pa_threaded_mainloop *loop, pa_stream *stream, RecordCursor &cursor, DrainLimits limits, Done done);
+    void cancel();
+    bool running() const { return m_tick != nullptr; }
+
+private:
+    static void onTick(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *self);
+    static void onTiming(pa_stream *stream, int success, void *self);
+    void check();
+    void finish(bool complete);
+
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_stream *m_stream = nullptr;
+    RecordCursor *m_cursor = nullptr;
+    DrainLimits m_limits;
+    Done m_done;
+    pa_time_event *m_tick = nullptr;
+    pa_operation *m_timing = nullptr;
+    bool m_reading = false; // the server answered: reading up to m_target
+    uint64_t m_target = 0;
+    pa_usec_t m_since = 0;  // when the current wait began
+    pa_usec_t m_budget = 0; // how long the reading may take
+};
+
+// The same, waited for: call with `loop` locked, from a thread other than the loop's own, while
+// the stream's read callback reads through `cursor`. Sets `cursor.end` to where the capture stood at the call and
 // waits until the stream has delivered that much. True when it has; false when the stream is not
 // recording, the server did not answer in time (`cursor` is then left as it was) or the audio did
 // not come within the limits.

@@ -81,16 +81,32 @@ public:
     using QObject::QObject;
     // Stops at once: what the source still holds is lost.
     virtual void stop() = 0;
-    // Stops once what the source had captured up to the call has been handed over. A source holds
-    // back audio for as long as its latency (a device's buffer: up to seconds), so the stream reads
-    // on for that long (a few seconds at most), emits the packets it still has during the call and
-    // keeps nothing captured after the call. Then as stop(). A backend that holds nothing back
-    // just stops.
-    virtual void drainAndStop() { stop(); }
+    // Stops once what the source had captured up to the call has been handed over, without
+    // blocking the caller. A source holds back audio for as long as its latency (a device's buffer:
+    // up to seconds), so the stream reads on for that long (a few seconds at most) and keeps
+    // nothing captured after the call. True when that audio is still to come: its packets follow
+    // as events, then drained(), and the stream is stopped. False when there is nothing to wait
+    // for: the stream is already stopped (a backend that holds nothing back just stops).
+    virtual bool drainAndStop()
+    {
+        stop();
+        return false;
+    }
+    // As drainAndStop(), but the capture stays open and quiet until resume(): a source that hands
+    // its audio over ahead of time (a sink's monitor runs as far ahead as the sink's latency) has
+    // given a stream opened later nothing of what it handed over before. A backend that cannot
+    // pause stops instead.
+    virtual bool drainAndPause() { return drainAndStop(); }
+    // Goes on after drainAndPause() (once drained() came) with what the source captures from now
+    // on. False when this stream cannot (it was stopped or failed): open a new one.
+    virtual bool resume() { return false; }
 
 signals:
     // Raw PCM, an even number of bytes; an odd byte from the source is carried to the next packet.
     void packet(QByteArray pcm);
+    // After drainAndStop() or drainAndPause() answered true: the last of the audio captured up to
+    // the call has been handed over. Once; no packet follows until resume().
+    void drained();
     // The capture broke off (the source vanished, the sound server went away, a read failed).
     // Reported once; no packet follows.
     void failed(QString error);

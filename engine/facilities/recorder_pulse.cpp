@@ -2,8 +2,17 @@
 // libpulse threaded main loop. Packets are read on the library's thread and posted, as whole
 // samples, to the thread that opened the stream. The stream asks for no filters (the sound
 // server adds echo cancellation or noise suppression only when a stream wants it) and never
-// starts a sound server of its own. drainAndStop() reads on until the stream has handed over what
-// the source captured up to the call (pulse_record_drain.h) before it lets the stream go.
+// starts a sound server of its own.
+//
+// Packets are whole fragments of the size the server gave the stream (it is asked for 100 ms):
+// when another client shares the source at a low latency, the source runs at that client's pace
+// and hands each stream a few milliseconds at a time, which are gathered here.
+//
+// drainAndStop() and drainAndPause() read on, on the library's thread, until the stream has handed
+// over what the source captured up to the call (pulse_record_drain.h); the caller's thread never
+// waits. A paused stream stays connected, reading and dropping, so that the source goes on at the
+// pace the stream asked for (a sink's monitor would otherwise run as far ahead as the sink's
+// latency, and hand a new stream nothing of that) and resume() keeps what it captures from then on.
 
 #include "engine/facilities/pulse_record_drain.h"
 #include "engine/facilities/recorder_facility.h"
@@ -17,6 +26,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -144,28 +155,32 @@ public:
     void stop() override
     {
         m_stopped = true;
+        m_draining = false;
         release();
     }
 
-    void drainAndStop() override
+    bool drainAndStop() override { return startDrain(false); }
+    bool drainAndPause() override { return startDrain(true); }
+
+    bool resume() override
     {
-        if (m_stopped)
-            return;
-        if (m_loop) {
-            Lock lock(m_loop);
-            if (m_running && m_stream)
-                drainRecordStream(m_loop, m_stream, m_cursor);
+        if (m_stopped || m_failed || !m_paused || !m_loop)
+            return false;
+        Lock lock(m_loop);
+        if (!m_running || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return false;
+        // The source still holds audio captured before the resume (as much as its latency): from
+        // where the server's time puts the resume on, everything is kept.
+        m_cursor.reopen();
+        m_heldFrom = m_cursor.read;
+        m_held.clear();
+        if (pa_operation *op = pa_stream_update_timing_info(m_stream, onResumeTiming, this)) {
+            pa_operation_unref(op);
+            m_holding = true;
+            m_cursor.begin = std::numeric_limits<uint64_t>::max();
         }
-        release(); // the library's thread has ended: everything it read is in m_pending
-        const QList<QByteArray> packets = std::exchange(m_pending, {});
-        QPointer<PulseRecorderStream> self(this);
-        for (const QByteArray &pcm : packets) {
-            if (!self || m_stopped || m_failed) // a handler may stop the stream
-                break;
-            emit packet(pcm);
-        }
-        if (self)
-            stop();
+        m_paused = false;
+        return true;
     }
 
 private:
@@ -174,6 +189,101 @@ private:
         ~Lock() { pa_threaded_mainloop_unlock(loop); }
         pa_threaded_mainloop *loop;
     };
+
+    // Owner's thread.
+    bool startDrain(bool pause)
+    {
+        if (m_stopped || m_draining)
+            return false;
+        if (m_paused) { // drained at its pause already
+            if (!pause)
+                stop();
+            return false;
+        }
+        bool started = false;
+        if (m_loop && !m_failed) {
+            Lock lock(m_loop);
+            if (m_running && m_stream)
+                started = m_drain.start(m_loop, m_stream, m_cursor, {}, [this, pause](bool complete) {
+                    drainOver(pause && complete);
+                });
+        }
+        if (!started) { // not recording: nothing more will come but what was read
+            release();
+            if (!m_gathered.isEmpty())
+                m_pending.append(std::exchange(m_gathered, {}));
+            if (m_pending.isEmpty() || m_failed) {
+                stop();
+                return false;
+            }
+            m_draining = true;
+            QMetaObject::invokeMethod(this, [this] { finishDrain(false); }, Qt::QueuedConnection);
+            return true;
+        }
+        m_draining = true;
+        return true;
+    }
+
+    // Library thread, loop locked: the stream has delivered what it had to (or cannot). A pause
+    // keeps the stream reading, and dropping what it reads, until the resume: a stream corked or
+    // opened anew would first be handed what the source held from before the resume, in amounts
+    // the server does not tell.
+    void drainOver(bool keepOpen)
+    {
+        flushPacket();
+        postDrainEnd(keepOpen);
+    }
+
+    // Library thread, loop locked.
+    void postDrainEnd(bool paused)
+    {
+        QMetaObject::invokeMethod(this, [this, paused] { finishDrain(paused); }, Qt::QueuedConnection);
+    }
+
+    // Owner's thread: hands on what is left, lets the stream go unless it paused, then drained().
+    void finishDrain(bool paused)
+    {
+        if (!m_draining) // stopped meanwhile
+            return;
+        if (!paused)
+            release(); // the library's thread has ended: everything it read is in m_pending
+        QList<QByteArray> packets;
+        if (m_loop) {
+            Lock lock(m_loop);
+            packets.swap(m_pending);
+            m_deliveryPosted = false;
+        } else {
+            packets.swap(m_pending);
+        }
+        m_paused = paused;
+        if (!paused)
+            m_stopped = true;
+        QPointer<PulseRecorderStream> self(this);
+        for (const QByteArray &pcm : packets) {
+            emit packet(pcm);
+            if (!self || !m_draining) // a handler stopped the stream
+                return;
+        }
+        m_draining = false;
+        emit drained();
+    }
+
+    // Library thread, loop locked: the audio gathered for the next packet goes out as it is.
+    void flushPacket()
+    {
+        if (m_gathered.isEmpty())
+            return;
+        m_pending.append(std::exchange(m_gathered, {}));
+        postDelivery();
+    }
+
+    void postDelivery()
+    {
+        if (m_deliveryPosted)
+            return;
+        m_deliveryPosted = true;
+        QMetaObject::invokeMethod(this, [this] { deliverPending(); }, Qt::QueuedConnection);
+    }
 
     void connectStream(const QByteArray &source, const CaptureConfig &config)
     {
@@ -256,6 +366,13 @@ private:
         api->time_free(m_deadline);
         m_deadline = nullptr;
         m_frames = WholeFrames(2 * config.channels);
+        // Whole packets of the fragment size the server gave the stream, in whole frames.
+        const qint64 frameBytes = 2 * config.channels;
+        qint64 fragment = config.bytesFor(100);
+        if (const pa_buffer_attr *given = pa_stream_get_buffer_attr(m_stream))
+            if (given->fragsize >= uint32_t(frameBytes) && given->fragsize <= uint32_t(config.bytesFor(1000)))
+                fragment = given->fragsize;
+        m_packetBytes = qMax(frameBytes, fragment / frameBytes * frameBytes);
         m_running = true;
     }
 
@@ -267,6 +384,7 @@ private:
         {
             Lock lock(m_loop);
             m_running = false;
+            m_drain.cancel();
             if (m_deadline) {
                 pa_threaded_mainloop_get_api(m_loop)->time_free(m_deadline);
                 m_deadline = nullptr;
@@ -316,6 +434,24 @@ private:
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
+    // Library thread, loop locked.
+    static void onResumeTiming(pa_stream *stream, int success, void *userdata)
+    {
+        auto *self = static_cast<PulseRecorderStream *>(userdata);
+        if (!self->m_holding)
+            return;
+        self->m_holding = false;
+        pa_usec_t now = 0;
+        uint64_t from = self->m_heldFrom; // not known: everything read since the resume is kept
+        if (success && pa_stream_get_time(stream, &now) == 0)
+            from = std::max<uint64_t>(from, pa_usec_to_bytes(now, pa_stream_get_sample_spec(stream)));
+        self->m_cursor.begin = from;
+        const uint64_t skip = std::min<uint64_t>(from - self->m_heldFrom, uint64_t(self->m_held.size()));
+        const QByteArray kept = std::exchange(self->m_held, {}).mid(qsizetype(skip));
+        if (!kept.isEmpty())
+            self->gather(kept);
+    }
+
     static void onReadable(pa_stream *stream, size_t, void *userdata)
     {
         auto *self = static_cast<PulseRecorderStream *>(userdata);
@@ -330,22 +466,38 @@ private:
             }
             if (size == 0)
                 break;
-            // Past the end a drain set (the moment of a stop) nothing is kept.
-            const size_t keep = self->m_cursor.take(size);
-            if (data)
-                read.append(static_cast<const char *>(data), qsizetype(keep));
+            // Past the end a drain set (the moment of a pause or stop) nothing is kept, nor what
+            // the server still sends from before a pause.
+            const RecordCursor::Span keep = self->m_cursor.next(size);
+            if (self->m_holding) { // all of it, until the server tells what to keep
+                if (data)
+                    self->m_held.append(static_cast<const char *>(data), qsizetype(size));
+                else
+                    self->m_held.append(qsizetype(size), '\0');
+            } else if (data)
+                read.append(static_cast<const char *>(data) + keep.offset, qsizetype(keep.count));
             else // a hole: keep the time line with silence
-                read.append(qsizetype(keep), '\0');
+                read.append(qsizetype(keep.count), '\0');
             pa_stream_drop(stream);
         }
-        const QByteArray pcm = self->m_frames.push(read);
+        self->gather(read);
+    }
+
+    // Library thread, loop locked: gathered into whole packets, since the server may hand over a
+    // few milliseconds at a time.
+    void gather(const QByteArray &read)
+    {
+        const QByteArray pcm = m_frames.push(read);
         if (pcm.isEmpty())
             return;
-        self->m_pending.append(pcm);
-        if (self->m_deliveryPosted)
+        m_gathered.append(pcm);
+        if (m_gathered.size() < m_packetBytes)
             return;
-        self->m_deliveryPosted = true;
-        QMetaObject::invokeMethod(self, [self] { self->deliverPending(); }, Qt::QueuedConnection);
+        qsizetype at = 0;
+        for (; m_gathered.size() - at >= m_packetBytes; at += m_packetBytes)
+            m_pending.append(m_gathered.mid(at, m_packetBytes));
+        m_gathered.remove(0, at);
+        postDelivery();
     }
 
     // Owner's thread: hands on the packets read so far.
@@ -395,9 +547,19 @@ private:
     RecordCursor m_cursor;
     QList<QByteArray> m_pending; // read, not yet handed on (the owner takes them under the lock)
     bool m_deliveryPosted = false;
+    QByteArray m_gathered;       // read, short of a whole packet
+    qsizetype m_packetBytes = 4800;
+    RecordDrain m_drain;
+    // After a resume, until the server tells where the capture stands: what is read is held
+    // here, from m_heldFrom, since the first of it was captured before the resume.
+    bool m_holding = false;
+    uint64_t m_heldFrom = 0;
+    QByteArray m_held;
     // Touched on the owner's thread only:
     bool m_stopped = false;
     bool m_failed = false;
+    bool m_draining = false; // between drainAndStop()/drainAndPause() and drained()
+    bool m_paused = false;
 };
 
 class PulseRecorderFacility final : public RecorderFacility {

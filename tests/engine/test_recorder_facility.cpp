@@ -7,6 +7,8 @@
 #include "support/pulse_daemon.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -121,6 +123,34 @@ void listen(RecorderStream &stream, const ManualClock &clock, QDateTime start, T
 
 // --- PCM analysis ---
 
+// A counter as audio: sample i holds i, wrapping at 16 bits, so any stretch of a recording tells
+// where in the played audio it lies.
+QByteArray counterPcm(int samples)
+{
+    QByteArray pcm(2 * samples, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16(quint16(i)), pcm.data() + 2 * i);
+    return pcm;
+}
+
+// How many samples of the counter are missing just before sample `at` of `pcm` (0: it goes on).
+int counterSkip(const QByteArray &pcm, qsizetype at)
+{
+    const quint16 before = qFromLittleEndian<quint16>(pcm.constData() + 2 * (at - 1));
+    const quint16 after = qFromLittleEndian<quint16>(pcm.constData() + 2 * at);
+    return quint16(after - before - 1);
+}
+
+// Where the counter does not go on by one, from sample `from`.
+QList<qsizetype> counterBreaks(const QByteArray &pcm, qsizetype from = 1)
+{
+    QList<qsizetype> breaks;
+    for (qsizetype i = qMax<qsizetype>(from, 1); i < pcm.size() / 2; ++i)
+        if (counterSkip(pcm, i) != 0)
+            breaks << i;
+    return breaks;
+}
+
 QVector<double> samples(const QByteArray &pcm)
 {
     QVector<double> out(pcm.size() / 2);
@@ -175,6 +205,10 @@ private slots:
     void pulseRecordsPlayedTone();
     void pulseCaptureBreaksOff_data();
     void pulseCaptureBreaksOff();
+    void pulsePacketsAreWholeFragments();
+    void pulseDrainLeavesTheCallerFree_data();
+    void pulseDrainLeavesTheCallerFree();
+    void pulsePauseKeepsWhatThePlayerPlays();
     void pulseDaemonListsClientsAndStopsByPid();
 };
 
@@ -633,6 +667,166 @@ void RecorderFacilityTest::pulseCaptureBreaksOff()
     QCOMPARE(bytes, bytesAtFailure);
     stream->stop();
     qunsetenv("PULSE_SERVER");
+}
+
+// Another client records from the same source at 1 ms: the source runs at that pace and hands
+// the stream a few milliseconds at a time. The stream's packets are still whole fragments of the
+// size the server gave it, about 100 ms.
+void RecorderFacilityTest::pulsePacketsAreWholeFragments()
+{
+    PrivatePulseDaemon pulse;
+    MIREL_START_PULSE_OR_SKIP(pulse);
+    pulse.applyToProcess();
+    std::unique_ptr<QProcess> player = pulse.startPlayer(counterPcm(24000 * 6));
+    std::unique_ptr<QProcess> caller = pulse.startRecorder(1);
+    QVERIFY(player && caller);
+    QTest::qWait(300);
+
+    std::unique_ptr<RecorderStream> stream = makePulseRecorderFacility(QStringLiteral("realmic"))->open({});
+    QList<int> sizes;
+    connect(stream.get(), &RecorderStream::packet, this, [&](const QByteArray &pcm) { sizes << int(pcm.size()); });
+    // The sink goes on at the pace of the stream once it has rendered what it ran ahead.
+    QTRY_VERIFY_WITH_TIMEOUT(!sizes.isEmpty(), 5000);
+    QTest::qWait(500);
+    sizes.clear();
+    QTest::qWait(2000);
+    stream->stop();
+    for (QProcess *process : {caller.get(), player.get()}) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+
+    QString seen;
+    for (int size : sizes.mid(0, 12))
+        seen += QString::number(size) + u' ';
+    qInfo().noquote() << sizes.size() << "packets in 2 s:" << seen;
+    QVERIFY2(sizes.size() >= 12 && sizes.size() <= 30, qPrintable(seen));
+    for (int size : sizes)
+        QVERIFY2(size == sizes.first() && size >= 3840 && size <= 5760, qPrintable(seen));
+}
+
+// A drain runs while the caller's thread goes on: the call returns at once, the held audio comes
+// as packets, then drained(). Sources: one that hands over 2-s blocks (a drain of about 2 s), and
+// a sound server that stalls (stopped with SIGSTOP, going on after 800 ms). A paused stream goes
+// on with resume().
+void RecorderFacilityTest::pulseDrainLeavesTheCallerFree_data()
+{
+    QTest::addColumn<bool>("blocks");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<bool>("pause");
+    QTest::newRow("block source, stop") << true << false << false;
+    QTest::newRow("block source, pause") << true << false << true;
+    QTest::newRow("stalled server, stop") << false << true << false;
+    QTest::newRow("stalled server, pause") << false << true << true;
+}
+
+void RecorderFacilityTest::pulseDrainLeavesTheCallerFree()
+{
+    QFETCH(bool, blocks);
+    QFETCH(bool, stall);
+    QFETCH(bool, pause);
+    PrivatePulseDaemon pulse;
+    MIREL_START_PULSE_OR_SKIP(pulse);
+    if (blocks)
+        QVERIFY(pulse.addBlockSource(QStringLiteral("blockmic"), 440));
+    pulse.applyToProcess();
+
+    std::unique_ptr<RecorderStream> stream =
+        makePulseRecorderFacility(blocks ? QStringLiteral("blockmic") : QStringLiteral("realmic"))->open({});
+    QByteArray recorded;
+    QByteArray afterDrained;
+    int drained = 0;
+    connect(stream.get(), &RecorderStream::packet, this, [&](const QByteArray &pcm) {
+        (drained ? afterDrained : recorded) += pcm;
+    });
+    connect(stream.get(), &RecorderStream::drained, this, [&] { ++drained; });
+    QTest::qWait(1000);
+    if (stall) {
+        QCOMPARE(::kill(pid_t(pulse.pid()), SIGSTOP), 0);
+        QTimer::singleShot(800, this, [&pulse] { ::kill(pid_t(pulse.pid()), SIGCONT); });
+    }
+    const qsizetype beforeCall = recorded.size();
+
+    // The caller's thread is never held up: a 10-ms timer keeps ticking through the drain.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(10);
+    const bool coming = pause ? stream->drainAndPause() : stream->drainAndStop();
+    const qint64 callMs = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(drained, 1, 6000);
+    const qint64 drainMs = clock.elapsed();
+    ticker.stop();
+    qInfo().noquote() << QStringLiteral("call %1 ms, drained after %2 ms, longest gap %3 ms, %4 ms of audio after the call")
+                             .arg(callMs).arg(drainMs).arg(longestGap).arg((recorded.size() - beforeCall) / 48);
+    QVERIFY(coming);
+    QVERIFY2(callMs < 50, qPrintable(QString::number(callMs)));
+    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+    if (blocks) // the second half of the block the source held at the call
+        QVERIFY2(recorded.size() - beforeCall >= 24000 * 2 / 2, qPrintable(QString::number(recorded.size() - beforeCall)));
+    QTest::qWait(300);
+    QCOMPARE(drained, 1);
+    QCOMPARE(afterDrained.size(), 0);
+    if (!pause)
+        return;
+    QVERIFY(stream->resume());
+    QTRY_VERIFY_WITH_TIMEOUT(afterDrained.size() >= 4800, 5000);
+    QVERIFY(stream->drainAndStop());
+    QTRY_COMPARE_WITH_TIMEOUT(drained, 2, 6000);
+    QVERIFY(!stream->resume());
+}
+
+// A player at its default latency (2 s) feeds the microphone's sink, which then renders that far
+// ahead and hands its audio to the source as it renders it. Paused for 600 ms and resumed, the
+// stream goes on with the audio played from the resume: the played audio skips about the time
+// the pause lasted, not the 1.5 s a stream opened anew would miss.
+void RecorderFacilityTest::pulsePauseKeepsWhatThePlayerPlays()
+{
+    PrivatePulseDaemon pulse;
+    MIREL_START_PULSE_OR_SKIP(pulse);
+    pulse.applyToProcess();
+    std::unique_ptr<QProcess> player = pulse.startPlayer(counterPcm(24000 * 12));
+    QVERIFY(player);
+    QTest::qWait(500);
+
+    std::unique_ptr<RecorderStream> stream = makePulseRecorderFacility(QStringLiteral("realmic"))->open({});
+    QByteArray recorded;
+    int drained = 0;
+    connect(stream.get(), &RecorderStream::packet, this, [&](const QByteArray &pcm) { recorded += pcm; });
+    connect(stream.get(), &RecorderStream::drained, this, [&] { ++drained; });
+    QTRY_VERIFY_WITH_TIMEOUT(recorded.size() >= 48000, 5000); // a second of the player's audio
+    QTest::qWait(500);
+    const qsizetype steady = recorded.size() / 2;
+    QElapsedTimer paused;
+    paused.start();
+    QVERIFY(stream->drainAndPause());
+    QTRY_COMPARE_WITH_TIMEOUT(drained, 1, 6000);
+    QTest::qWait(qMax<qint64>(0, 600 - paused.elapsed()));
+    const qsizetype atResume = recorded.size() / 2;
+    const qint64 pausedMs = paused.elapsed();
+    QVERIFY(stream->resume());
+    QTest::qWait(2000);
+    QVERIFY(stream->drainAndStop());
+    QTRY_COMPARE_WITH_TIMEOUT(drained, 2, 6000);
+    player->kill();
+    player->waitForFinished(5000);
+
+    const QList<qsizetype> breaks = counterBreaks(recorded, steady - 24000);
+    QString listed;
+    for (qsizetype at : breaks)
+        listed += QStringLiteral("%1 ms skipped at %2 ms; ").arg(counterSkip(recorded, at) / 24).arg(at / 24);
+    QVERIFY2(breaks.size() == 1 && breaks.first() == atResume,
+             qPrintable(QStringLiteral("resumed at %1 ms: %2").arg(atResume / 24).arg(listed)));
+    const qint64 skippedMs = counterSkip(recorded, atResume) / 24;
+    qInfo().noquote() << QStringLiteral("paused %1 ms, the played audio skips %2 ms, %3 ms recorded after the resume")
+                             .arg(pausedMs).arg(skippedMs).arg((recorded.size() / 2 - atResume) / 24);
+    QVERIFY2(std::abs(skippedMs - pausedMs) < 300, qPrintable(QString::number(skippedMs)));
+    QVERIFY((recorded.size() / 2 - atResume) / 24 >= 1800);
 }
 
 void RecorderFacilityTest::pulseDaemonListsClientsAndStopsByPid()

@@ -288,4 +288,38 @@ std::unique_ptr<QProcess> PrivatePulseDaemon::startPosingRecorder(const QString 
     return process;
 }
 
+std::unique_ptr<QProcess> PrivatePulseDaemon::startRecorder(int latencyMs) const
+{
+    if (!m_dir || m_options.sourceName.isEmpty())
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(clientEnvironment());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QStringLiteral("pacat"),
+                   {QStringLiteral("--record"), QStringLiteral("--raw"),
+                    QStringLiteral("--device=") + m_options.sourceName,
+                    QStringLiteral("--latency-msec=") + QString::number(latencyMs)});
+    if (!process->waitForStarted(5000))
+        return nullptr;
+    return process;
+}
+
+std::unique_ptr<QProcess> PrivatePulseDaemon::startPlayer(const QByteArray &pcm) const
+{
+    if (!m_dir)
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(clientEnvironment());
+    process->start(QStringLiteral("pacat"),
+                   {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                    QStringLiteral("--device=") + m_options.sinkName, QStringLiteral("--format=s16le"),
+                    QStringLiteral("--rate=") + QString::number(m_options.rate),
+                    QStringLiteral("--channels=") + QString::number(m_options.channels)});
+    if (!process->waitForStarted(5000))
+        return nullptr;
+    process->write(pcm);
+    process->closeWriteChannel();
+    return process;
+}
+
 } // namespace mirel::test

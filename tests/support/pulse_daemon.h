@@ -88,6 +88,14 @@ public:
     // returned process is killed; null when it does not start. Names hold no quotes or backslashes.
     std::unique_ptr<QProcess> startPosingRecorder(const QString &binary, const QString &applicationName) const;
 
+    // Starts a client (pacat) recording from the capture source at a latency of `latencyMs` into
+    // nothing, as a call application does; null when it does not start.
+    std::unique_ptr<QProcess> startRecorder(int latencyMs) const;
+    // Starts playing raw PCM (the server's rate and channels, 16-bit little-endian) into the sink
+    // through pacat at its default latency (2 s: the sink renders that far ahead, and so its
+    // monitor hands the audio over); null when it does not start. Killing the process ends it.
+    std::unique_ptr<QProcess> startPlayer(const QByteArray &pcm) const;
+
 private:
     Options m_options;
     std::unique_ptr<QTemporaryDir> m_dir;

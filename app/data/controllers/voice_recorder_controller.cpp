@@ -4,6 +4,7 @@
 #include "data/services/audio_interruption_service.h"
 #include "data/services/local_notification_handler.h"
 #include "data/controllers/chunk_pipeline.h"
+#include "data/controllers/turn_queue.h"
 #include "data/datasource/local/app_model.h"
 #include "data/datasource/local/recording_log_service.h"
 #include "data/datasource/local/recording_stores.h"
@@ -90,6 +91,7 @@ VoiceNoteRecorderController::VoiceNoteRecorderController(IVoiceNoteCallback &lis
 {
     if (m_context.makeRecorder)
         m_recorder = m_context.makeRecorder();
+    , m_micTurns(std::make_unique<TurnQueue>())
     if (AudioInterruptionService *service = m_context.interruptions) {
         QPointer<VoiceNoteRecorderController> self(this);
         service->onInterruptionBegan = [self] {
@@ -330,6 +332,15 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophone()
     try {
         if (!m_recorder)
             throw engine::RecorderError(QStringLiteral("No microphone is available"));
+    if (m_stream) { // paused: it goes on where the pause left it, else a new one takes over
+        if (m_stream->resume()) {
+            log(kRecord, QStringLiteral("Audio stream resumed"));
+            co_return;
+        }
+        m_stream->stop();
+        m_stream->disconnect(this);
+        m_stream.release()->deleteLater();
+    }
         engine::CaptureConfig config;
         config.sampleRate = kSampleRate;
         m_stream = m_recorder->open(config);
@@ -375,23 +386,39 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophoneOrPause(bool firstStar
     }
 }
 
-void VoiceNoteRecorderController::stopMicrophone(MicStop how)
+QCoro::Task<> VoiceNoteRecorderController::stopMicrophone(MicStop how)
 {
     if (!m_stream)
-        return;
-    if (how == MicStop::keepCaptured) {
-        // The source's last audio comes as packets during the call, after the pause or stop has
-        // begun: it still counts.
-        m_micDraining = true;
-        m_stream->drainAndStop();
-        m_micDraining = false;
+        co_return;
+    auto alive = lifeGuard(this);
+    engine::RecorderStream *stream = m_stream.get();
+    if (how == MicStop::discard) {
+        stream->stop();
     } else {
-        m_stream->stop();
+        // The source's last audio comes as packets after the pause or stop has begun: it still
+        // counts. It comes in while the event loop runs on.
+        auto over = std::make_shared<QPromise<void>>();
+        over->start();
+        QFuture<void> drained = over->future();
+        const auto connection = connect(stream, &engine::RecorderStream::drained, this, [over] { over->finish(); });
+        m_micDraining = true;
+        const bool coming = how == MicStop::pause ? stream->drainAndPause() : stream->drainAndStop();
+        if (coming) {
+            co_await drained;
+            if (!alive)
+                co_return;
+        }
+        m_micDraining = false;
+        disconnect(connection);
+        if (how == MicStop::pause && coming && m_stream.get() == stream)
+            co_return; // kept for the resume (one that could not pause is replaced then)
     }
     m_stream->disconnect(this);
     // The stream may still be inside one of its own signals; let it go on the event loop.
     m_stream.release()->deleteLater();
 }
+    if (m_stream.get() != stream)
+        co_return;
 
 void VoiceNoteRecorderController::onPacket(const QByteArray &pcm)
 {
@@ -610,6 +637,10 @@ QCoro::Task<> VoiceNoteRecorderController::pauseRecording()
         co_return;
     }
     auto pause = pauseInternal(false);
+    auto alive = lifeGuard(this);
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     co_await std::move(pause);
 }
 
@@ -629,7 +660,12 @@ QCoro::Task<> VoiceNoteRecorderController::pauseInternal(bool forQuit)
         m_screen->onRecorderPaused();
     const bool interrupted = m_pausedDueToInterruption;
     notify(m_context, [interrupted](LocalNotificationHandler &n) { return n.showRecordingNotification(true, interrupted); });
-    stopMicrophone(MicStop::keepCaptured);
+    {
+        auto mic = stopMicrophone(MicStop::pause);
+        co_await std::move(mic);
+        if (!alive)
+            co_return;
+    }
     if (m_pipeline && m_pipeline->ramBytes() > 0) {
         auto cut = m_pipeline->cutPartial();
         co_await std::move(cut);
@@ -659,6 +695,9 @@ QCoro::Task<> VoiceNoteRecorderController::pauseForQuit()
         co_await std::move(pause);
         co_return;
     }
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     if (m_phase == Phase::paused)
         storeElapsed();
     // Whatever phase: the writes already asked for reach the disk before the process ends.
@@ -679,6 +718,9 @@ QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
         co_return;
     }
     m_isPaused = false;
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     m_isRecording = true;
     m_phase = Phase::recording;
     {
@@ -754,6 +796,9 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
     const std::optional<QString> sid = m_data.id;
     if (sid) {
         analytics(m_context, "voice_recording_stopped",
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
                   Json{{"session_id", sid->toStdString()},
                        {"reason", isAutoStop ? "auto_stop" : "user_stopped"},
                        {"elapsed_seconds", elapsedSeconds()},
@@ -770,8 +815,6 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
                  {QStringLiteral("endEventSent"), QStringLiteral("true")}});
     }
 
-    stopMicrophone(MicStop::keepCaptured);
-    removeNotification();
     stopTimers();
     m_isRecording = false;
     m_isPaused = false;
@@ -786,6 +829,14 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
             auto remaining = m_pipeline->uploadRemainingChunks();
             co_await std::move(remaining);
         } catch (...) {
+    {
+        auto mic = stopMicrophone(MicStop::keepCaptured);
+        co_await std::move(mic);
+        if (!alive)
+            co_return;
+    }
+    turn.release(); // the microphone is done with: a quit meanwhile need not wait for the upload
+    removeNotification();
             console(QStringLiteral("Last chunk failed: ") + describeError(std::current_exception()));
         }
         if (!alive)
@@ -946,8 +997,15 @@ QCoro::Task<> VoiceNoteRecorderController::cancelAndDispose()
                   Json{{"session_id", sid->toStdString()}, {"source", "live"},
                        {"elapsed_seconds", elapsedSeconds()}, {"reason", "user_cancelled"}});
     stopTimers();
-    stopMicrophone(MicStop::discard);
+    {
+        auto mic = stopMicrophone(MicStop::discard);
+        co_await std::move(mic);
+    }
+    turn.release();
     removeNotification();
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     m_isRecording = false;
     m_isPaused = false;
 

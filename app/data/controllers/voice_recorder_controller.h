@@ -56,6 +56,7 @@ class ChunkPipeline;
 class LocalNotificationHandler;
 class LocalRecordingArchiver;
 class RecordingLogService;
+class TurnQueue;
 class VoiceNoteWebsocketController;
 class ClockTimer;
 
@@ -201,10 +202,12 @@ private:
 
     QCoro::Task<> startMicrophone();
     QCoro::Task<> startMicrophoneOrPause(bool firstStart);
-    // Pause and stop keep what the source captured up to the call (it arrives during the call and
-    // counts as recorded); a cancel drops it.
-    enum class MicStop { keepCaptured, discard };
-    void stopMicrophone(MicStop how);
+    // Pause and stop keep what the source captured up to the call (it arrives after the call and
+    // counts as recorded); a cancel drops it. pause: then the stream stays, quiet, for the
+    // resume; keepCaptured: then it goes; discard: it goes at once. The GUI thread never waits
+    // for the last audio: the returned task ends once it is in.
+    enum class MicStop { pause, keepCaptured, discard };
+    QCoro::Task<> stopMicrophone(MicStop how);
     void onPacket(const QByteArray &pcm);
     void startTimers();
     void stopTimers();
@@ -232,7 +235,10 @@ private:
     VoiceNoteData m_data;
     bool m_isRecording = false;
     bool m_isPaused = false;
-    bool m_micDraining = false; // inside stopMicrophone(keepCaptured): packets still count
+    bool m_micDraining = false; // the microphone's last audio is coming in: packets still count
+    // Pause, resume, stop, cancel and quit take their turns with the microphone in the order
+    // asked: a step asked while a pause or a stop waits for the last audio waits for it too.
+    std::unique_ptr<TurnQueue> m_micTurns;
     qint64 m_elapsedMs = 0;
     bool m_firstWarning = false, m_finalWarning = false, m_autoStop = false;
     bool m_pausedDueToInterruption = false;

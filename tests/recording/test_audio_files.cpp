@@ -194,6 +194,8 @@ private slots:
     //   "c T N"  commit the next N uncommitted bytes of S as chunk "sock1_T"
     //   "r T"    reset the tail after chunk T with the appended bytes not yet in a chunk
     //   "torn"   half a sample torn onto the tail's end
+    //   "tornchunk <ms> <size>"  the chunk file of that time cut to <size> bytes (a torn write);
+    //            the tail resumes at the next whole sample after what the file still holds
     //   "tmp"    the ".tmp" files of a chunk write and a tail reset killed half-way
     void tailRecoversWhatNoChunkHolds_data()
     {
@@ -213,6 +215,8 @@ private slots:
             << QStringLiteral("a 50000;c 1000 20000;c 2000 20000") << 10000 << qint64(2000);
         QTest::newRow("torn odd tail") << QStringLiteral("a 1000;torn") << 1000 << qint64(0);
         QTest::newRow("torn, then appended to") << QStringLiteral("a 1000;torn;a 1000") << 2000 << qint64(0);
+        QTest::newRow("killed so, the chunk file torn to an odd size")
+            << QStringLiteral("a 30000;c 1000 20000;tornchunk 1000 15001") << 14998 << qint64(1000);
         QTest::newRow("leftover tmp files")
             << QStringLiteral("a 30000;c 1000 20000;r 1000;tmp") << 10000 << qint64(1000);
         QTest::newRow("no tail, a chunk on disk") << QStringLiteral("c 1000 20000") << 0 << qint64(1000);
@@ -238,6 +242,11 @@ private slots:
                 committed += w[2].toInt();
             } else if (w[0] == u"r") {
                 m_files->resetTail(kSid, w[1].toLongLong(), stream.mid(committed, appended - committed));
+            } else if (w[0] == u"tornchunk") {
+                QFile chunk(folder() + u'/' + chunkId(w[1].toLongLong()) + QStringLiteral(".raw"));
+                committed -= chunk.size();
+                QVERIFY(chunk.resize(w[2].toLongLong()));
+                committed += (w[2].toLongLong() + 1) & ~qint64(1);
             } else if (w[0] == u"torn") {
                 appendRaw(tail(), stream.mid(appended, 1));
             } else if (w[0] == u"tmp") {

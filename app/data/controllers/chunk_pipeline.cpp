@@ -297,7 +297,7 @@ void ChunkPipeline::applyCommit(const CommitResult &result)
     }
     if (result.archive.caughtUp)
         m_log.log(kChunkTag, QStringLiteral("Local copy caught up"));
-    if (result.archive.dropped > 0)
+    if (result.archive.dropped > 0 && !std::exchange(m_archiveIncompleteSaid, true))
         m_log.logData(kChunkTag, QStringLiteral("Local copy incomplete"),
                       {{QStringLiteral("chunksMissing"), QString::number(result.archive.dropped)}});
     const QString error = !result.error.isEmpty() ? result.error : result.archive.error;

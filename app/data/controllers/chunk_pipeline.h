@@ -141,6 +141,7 @@ private:
     QSet<QString> m_queued;
     bool m_pumping = false;
     bool m_writeFailing = false;
+    bool m_archiveIncompleteSaid = false;
     qint64 m_lastMs = 0;
 };
 

@@ -307,7 +307,8 @@ AudioFileController::RecoveredTail AudioFileController::recoverTail(const QStrin
         const QString chunkId = entry.fileName().chopped(kRawSuffix.size());
         const qint64 time = isChunkId(chunkId) ? timeOfChunkId(chunkId) : -1;
         if (time > *lastChunkMs) {
-            committed += entry.size();
+            // A chunk holds whole samples: a torn file (an odd size) still stood for whole ones.
+            committed += (entry.size() + 1) & ~qint64(1);
             out.lastChunkMs = std::max(out.lastChunkMs, time);
         }
     }

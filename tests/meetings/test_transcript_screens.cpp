@@ -1,6 +1,7 @@
 // The transcript screen and the speaker editor over the fake service: paging, grouping, the
 // names-editable rule, renaming, the speaker mapping, and both pages offscreen.
 #include "data/datasource/remote/meeting_api.h"
+#include "ground/utils/uri_components.h"
 #include "presentation/meetings/transcript/edit_speakers.h"
 #include "presentation/meetings/transcript/transcript_rules.h"
 #include "presentation/meetings/transcript/transcript_screen.h"
@@ -358,33 +359,43 @@ private slots:
         QCOMPARE(mirel::speakerMapping(original, edited), Json::parse(mapping.toStdString()));
     }
 
-    // The editor over the fake: load outcomes, save without changes, a refused save, a save.
+    // The editor over the fake: load outcomes, save without changes, a refused save, a save. A
+    // meeting id that cannot be one path segment asks nothing ("GET /audio/speakers/.." would be
+    // "GET /audio") and the page says why.
     void editorLoad_data()
     {
+        QTest::addColumn<QString>("meetingId");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("view");
-        QTest::newRow("speakers") << QByteArray(R"(["SPEAKER_00","SPEAKER_01"])") << 200 << "list";
-        QTest::newRow("none") << QByteArray("[]") << 200 << "none";
-        QTest::newRow("object body") << QByteArray(R"({"speakers":[]})") << 200 << "failed";
-        QTest::newRow("server error") << QByteArray("[]") << 500 << "failed";
+        QTest::addColumn<QString>("error");
+        const QString failed = QStringLiteral("Failed to load speakers");
+        QTest::newRow("speakers") << "m1" << QByteArray(R"(["SPEAKER_00","SPEAKER_01"])") << 200 << "list" << "";
+        QTest::newRow("none") << "m1" << QByteArray("[]") << 200 << "none" << "";
+        QTest::newRow("object body") << "m1" << QByteArray(R"({"speakers":[]})") << 200 << "failed" << failed;
+        QTest::newRow("server error") << "m1" << QByteArray("[]") << 500 << "failed" << failed;
+        QTest::newRow("id \"..\"") << ".." << QByteArray("[]") << 200 << "failed" << unusableIdMessage();
     }
     void editorLoad()
     {
+        QFETCH(QString, meetingId);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, view);
+        QFETCH(QString, error);
         test::RecordingRig rig;
         rig.service.on("GET", QStringLiteral("/audio/speakers/m1"), fake::Answer::json(body, status));
         QStringList toasts;
-        EditSpeakersPageModel page(QStringLiteral("m1"),
+        EditSpeakersPageModel page(meetingId,
                                    {EditSpeakersCubit::apiOf({rig.rest.get(), nullptr, &rig.clock, {}}),
                                     [&toasts](const QString &t) { toasts << t; }, {}, nullptr, {}});
         QTRY_COMPARE(page.view(), view);
         QCOMPARE(page.showSave(), view == QStringLiteral("list"));
         if (view == QStringLiteral("failed"))
-            QCOMPARE(page.errorText(), QStringLiteral("Failed to load speakers"));
+            QCOMPARE(page.errorText(), error);
         QCOMPARE(toasts, QStringList{});
+        if (meetingId != QStringLiteral("m1"))
+            QVERIFY(rig.service.requests().isEmpty());
     }
 
     void editorSave()

@@ -680,6 +680,135 @@ private slots:
                  QString(R"({"insights":[{"id":"action_items","content":[{"text":"Finish the press kit","attributes":{"owner":"Sam"}}]}]})"));
     }
 
+    // A list section edited by clicks: the edited entries show once the page has fetched the
+    // insights again, and the meeting's other sections are still there, then and on the next
+    // opening.
+    void listEditByClicksKeepsTheOtherSections()
+    {
+        KitEngine kit(QStringLiteral("insightsListEdit"), QSize(480, 900));
+        PageFixture f;
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+        const auto click = [&](QQuickItem *item) {
+            kit.view()->grabWindow();
+            QVERIFY(item && item->isVisible());
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        const auto listTitles = [&](QQuickItem *page) {
+            QStringList titles;
+            for (int i = 0; QQuickItem *list = findItem(page, "insightList_" + QString::number(i)); ++i)
+                titles << findItem(list, "insightListTitle")->property("text").toString();
+            return titles;
+        };
+        const QStringList sections{"Action items", "Risks", "Decisions"};
+        QCOMPARE(listTitles(view), sections);
+
+        click(findItem(findItem(view, "insightList_0"), "insightListEdit"));
+        QTRY_COMPARE(f.page->sheet(), QString("listEditor"));
+        kit.view()->grabWindow();
+        click(findItem(view, "listEditorEntry_0"));
+        QTest::keyClick(kit.view(), Qt::Key_End, Qt::ControlModifier);
+        for (const char c : QByteArray(" today"))
+            QTest::keyClick(kit.view(), c);
+        click(findItem(view, "listEditorSave"));
+        QTRY_VERIFY2(f.said.contains("Insights updated"), qPrintable(f.said.join(", ")));
+        QTRY_COMPARE(f.requestsTo("GET", "/insights/demo-meeting-1/new"), 2);
+
+        const auto firstItem = [&](QQuickItem *page) {
+            QQuickItem *row = findItem(findItem(page, "insightList_0"), "insightListItem_0");
+            return row ? findItem(row, "insightItemText")->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(firstItem(view), QString("Finish the press kit today"));
+        QCOMPARE(f.page->contentName(), QString("insights"));
+        kit.view()->grabWindow();
+        QCOMPARE(listTitles(view), sections);
+        QVERIFY(findItem(view, "expandableSection_0"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+
+        // Opened again (the shown page stays): the same sections, with the edit.
+        const auto shown = std::move(f.page);
+        f.openPage(QStringLiteral("demo-meeting-1"));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QStringList titles;
+        for (const QVariant &section : f.page->listSections())
+            titles << section.toMap().value("title").toString();
+        QCOMPARE(titles, sections);
+        QCOMPARE(f.page->listSections().value(0).toMap().value("items").toList().value(0).toMap().value("text").toString(),
+                 QString("Finish the press kit today"));
+    }
+
+    // Insights the page cannot show: the error view says so in its own words, whatever the
+    // client wrote in the log (a reader's path into the answer, a bare status).
+    void loadFailuresShowThePagesText_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a section without its title") << 200
+            << QByteArray(R"({"meetingData":{"id":"demo-meeting-1"},"insights":[{"id":"risks","content":[{"text":"x"}]}]})")
+            << "Something went wrong";
+        QTest::newRow("a status without text") << 500 << QByteArray("{}") << "Something went wrong";
+        QTest::newRow("the service's own text") << 500 << QByteArray(R"({"detail":"The insights store is down"})")
+                                                << "The insights store is down";
+    }
+    void loadFailuresShowThePagesText()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        KitEngine kit(QStringLiteral("insightsLoadFailure"), QSize(480, 600));
+        PageFixture f(QStringLiteral("demo-meeting-1"), false);
+        f.rig.service.on("GET", "/insights/demo-meeting-1/new",
+                         status == 200 ? Answer::json(body) : Answer::failure(status, body));
+        f.openPage(QStringLiteral("demo-meeting-1"));
+        QQuickItem *view = openView(kit, *f.page);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("error"));
+        kit.view()->grabWindow();
+        QVERIFY(findItem(view, "insightsError")->isVisible());
+        QCOMPARE(findItem(view, "insightsErrorText")->property("text").toString(), shown);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // New insights of a meeting someone else owns, chosen by clicks: no generate card and no
+    // skeleton left waiting, but the page's view of what the service answers, whose "Retry" asks
+    // again; back to classic shows the classic insights.
+    void newInsightsOfAMeetingNotOwned()
+    {
+        KitEngine kit(QStringLiteral("insightsNotOwner"), QSize(480, 900));
+        PageFixture f(QStringLiteral("demo-meeting-3"));
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        const auto click = [&](const char *name) {
+            kit.view()->grabWindow();
+            QQuickItem *item = findItem(view, name);
+            QVERIFY2(item && item->isVisible(), name);
+            QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        click("insightsMenu");
+        click("menuEntry_Try new insights (beta)");
+        QTRY_COMPARE(f.page->contentName(), QString("error"));
+        kit.view()->grabWindow();
+        QVERIFY(!findItem(view, "insightsShimmer")->isVisible());
+        QVERIFY(!findItem(view, "insightsGenerateCard")->isVisible());
+        QVERIFY(findItem(view, "insightsError")->isVisible());
+        QCOMPARE(findItem(view, "insightsErrorText")->property("text").toString(),
+                 QString("Only the meeting owner can view generated insights"));
+        const int asked = f.requestsTo("GET", "/insights/demo-meeting-3/solvane");
+        click("insightsRetry");
+        QTRY_COMPARE(f.requestsTo("GET", "/insights/demo-meeting-3/solvane"), asked + 1);
+        QTRY_COMPARE(f.page->contentName(), QString("error"));
+
+        click("insightsMenu");
+        click("menuEntry_Switch to classic insights");
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // The user's note and the "Files" row stay on the page through a reframe, a rename and a
     // switch to the new insights and back, all clicked: the insights come back with what the page
     // knew, never a moment without it.

@@ -147,20 +147,54 @@ Answer DemoInsights::edit(const OJson &meeting, const OJson &body)
     OJson &stored = m_edits[QString::fromStdString(idOf(meeting))];
     if (!stored.is_object())
         stored = OJson::object();
-    if (body.is_object())
-        for (const char *key : {"insights", "sections", "narrative", "executiveBrief"})
-            if (body.contains(key))
-                stored[key] = body[key];
+    if (!body.is_object())
+        return json(OJson{{"success", true}, {"message", "Insights updated"}});
+    // A list of sections is an edit of the sections it names: each is kept by its id, and a later
+    // edit of the same section lays its fields over the earlier one.
+    for (const char *key : {"insights", "sections"}) {
+        const auto edits = body.find(key);
+        if (edits == body.end() || !edits->is_array())
+            continue;
+        OJson &byId = stored[key];
+        if (!byId.is_object())
+            byId = OJson::object();
+        for (const OJson &section : *edits) {
+            if (!section.is_object() || !section.contains("id") || !section["id"].is_string())
+                continue;
+            OJson &kept = byId[section["id"].get<std::string>()];
+            if (!kept.is_object())
+                kept = OJson::object();
+            for (const auto &[field, value] : section.items())
+                if (field != "id")
+                    kept[field] = value;
+        }
+    }
+    for (const char *key : {"narrative", "executiveBrief"})
+        if (body.contains(key))
+            stored[key] = body[key];
     return json(OJson{{"success", true}, {"message", "Insights updated"}});
 }
 
 OJson DemoInsights::withEdits(const QString &meetingId, OJson body, bool generated) const
 {
     const auto it = m_edits.find(meetingId);
-    if (it != m_edits.end())
-        for (const auto &[key, value] : it->items())
-            if (generated || key == "insights")
-                body[key] = value;
+    if (it == m_edits.end())
+        return body;
+    const OJson &edits = *it;
+    // Edited sections replace the fields they carry in the section of the same id; an id the
+    // body does not hold changes nothing.
+    const char *listKey = generated ? "sections" : "insights";
+    if (edits.contains(listKey) && body.contains(listKey) && body[listKey].is_array())
+        for (OJson &section : body[listKey]) {
+            const auto edit = edits[listKey].find(section.value("id", std::string()));
+            if (edit != edits[listKey].end())
+                for (const auto &[field, value] : edit->items())
+                    section[field] = value;
+        }
+    if (generated)
+        for (const char *key : {"narrative", "executiveBrief"})
+            if (edits.contains(key))
+                body[key] = edits[key];
     return body;
 }
 

@@ -6,7 +6,9 @@
 // demo-recent-01 is already generated, every other meeting has not started. A POST starts a run
 // (202) that answers 404 "in_progress" for `pollsBeforeReady` status reads, then 200 with the
 // generated body; a POST while running or after answers 409 with the matching detail status.
-// Edits (PATCH /insights/<id>/edit) are kept per meeting and laid over both bodies.
+// Edits (PATCH /insights/<id>/edit) are kept per meeting and merged into the bodies as the service
+// does: an edited section (by its id) takes the fields the edit carries, the classic body from
+// "insights", the generated one from "sections", "narrative" and "executiveBrief".
 
 #include "fake_service.h"
 
@@ -36,7 +38,7 @@ private:
         int pollsLeft = 0;
     };
     Run &runOf(const QString &meetingId);
-    // The classic body takes only edited "insights"; the generated body every edited part.
+    // `body` with the meeting's edits merged in.
     OJson withEdits(const QString &meetingId, OJson body, bool generated) const;
 
     QHash<QString, Run> m_runs;

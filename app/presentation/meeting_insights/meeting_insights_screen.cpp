@@ -144,9 +144,15 @@ void MeetingInsightsScreenController::onGenerationState()
 {
     const SolvaneStatusBlocState &state = m_generation->state();
     const bool becameReady = state.kind == GenerationKind::Ready && m_lastGenerationKind != GenerationKind::Ready;
+    const bool becameNotOwner = state.kind == GenerationKind::NotOwner && m_lastGenerationKind != GenerationKind::NotOwner;
     m_lastGenerationKind = state.kind;
     if (becameReady && m_ports.version() == InsightsLayoutVersion::v3 && state.insights)
         m_bloc->add(MeetingInsightsDataInjected{*state.insights});
+    // Not the owner: the main view shows what the service answers for these insights. The switch
+    // cleared them, and nothing else would ever ask again.
+    if (becameNotOwner && m_ports.version() == InsightsLayoutVersion::v3
+        && m_bloc->state().kind == InsightsKind::MeetingInsightsInitial)
+        m_bloc->add(MeetingInsightsFetchRequested{m_meetingId, std::nullopt});
     emit contentChanged();
 }
 

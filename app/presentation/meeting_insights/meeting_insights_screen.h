@@ -67,7 +67,7 @@ public:
 
     Content content() const;
     // The content choice: in v3 with a generation bloc, its card unless ready or not the owner;
-    // otherwise by the insights state.
+    // otherwise by the insights state (for a meeting the user does not own, those of a new fetch).
     static Content chooseContent(InsightsLayoutVersion version, std::optional<SolvaneStatusBlocState::Kind> generation,
                                  MeetingInsightsState::Kind insights);
     // The title of the meeting record, else of the loaded insights' record, else "Meeting".

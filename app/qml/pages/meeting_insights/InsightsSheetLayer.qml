@@ -240,6 +240,7 @@ Item {
                             width: listEditor.width
                             spacing: 8
                             TextArea {
+                                objectName: "listEditorEntry_" + index
                                 width: parent.width - 36
                                 wrapMode: TextEdit.Wrap
                                 textFormat: TextEdit.PlainText
@@ -261,6 +262,7 @@ Item {
                         MouseArea { anchors.fill: parent; onClicked: listEditor.entries = listEditor.entries.concat([{text: "", owner: "", due: ""}]) }
                     }
                     DarkButton {
+                        objectName: "listEditorSave"
                         width: parent.width
                         label: "Save"
                         onClicked: sheetLayer.vm.saveListSection(sheetLayer.sheetData.sectionIndex, listEditor.entries)

@@ -427,9 +427,8 @@ void MeetingsTabQmlTest::failedFirstLoadShowsTheErrorAndPagesNothing()
         error = findItem(list, "meetingsError");
         return error && error->isVisible();
     }));
-    if (const QByteArray shots = qgetenv("MIREL_TEST_SHOTS"); !shots.isEmpty())
-        rig.kit.view()->grabWindow().save(QString::fromLocal8Bit(shots) + (wide ? "/all-meetings-first-load-failed.png"
-                                                                                : "/meetings-tab-first-load-failed.png"));
+    if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+        rig.kit.view()->grabWindow().save(grab + (wide ? "/all_meetings_first_load_failed.png" : "/meetings_tab_first_load_failed.png"));
     // Scrolled as far as the list goes, it still asks for nothing.
     list->setProperty("contentY", list->property("contentHeight").toDouble());
     rig.settle();

@@ -403,6 +403,8 @@ private slots:
         QCOMPARE(r.model->view(), QStringLiteral("error"));
         kit.view()->grabWindow();
         QTRY_VERIFY(kit.find("todayError") && kit.find("todayError")->isVisible());
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_error.png");
         const qsizetype asked = r.api.service.requestsTo("GET", "/authentication/me").size();
 
         const QPoint start(210, 300);

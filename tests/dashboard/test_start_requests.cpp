@@ -357,7 +357,9 @@ private slots:
             QVERIFY(!rig.glue->isStarting());
             QCOMPARE(int(rig.made.size()), 1);
             QVERIFY(rig.current()->isPaused());
-            QCOMPARE(rig.reports.last(), "paused 0");
+            // Resumed paused, it records nothing: the tray and the pill hear nothing of it.
+            QVERIFY(rig.reports.isEmpty());
+            QVERIFY(!rig.coordinator.isRecordingActive());
         }
     }
 
@@ -487,13 +489,20 @@ private slots:
     }
 
     // The coordinator's requests: end binds the pending end to the held session and opens the
-    // screen; pause and resume reach the controller and are reported; nothing without one.
+    // screen; pause and resume reach the controller and are reported; without one, end taps the
+    // centre item (the capture options) and sets no pending end, pause and resume do nothing.
     void coordinatorRequests()
     {
         Rig rig;
         rig.coordinator.endRecordingFromActivity();
         QVERIFY(!rig.coordinator.pendingEndSession());
+        QCOMPARE(rig.calls, QStringList{"centre"});
+        rig.calls.clear();
+        rig.coordinator.pauseRecordingFromActivity();
+        rig.coordinator.resumeRecordingFromActivity();
+        QTest::qWait(20);
         QVERIFY(rig.calls.isEmpty());
+        QVERIFY(rig.reports.isEmpty());
 
         rig.glue->initRecorder(std::nullopt);
         rig.calls.clear();

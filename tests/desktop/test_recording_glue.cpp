@@ -117,10 +117,11 @@ private slots:
         rig.bus.fire(TrayStartRecordingRequestEvent(QStringLiteral("Other")));
         QTest::qWait(50);
         QCOMPARE(rig.controller(), first);
-        QCOMPARE(rig.reports.first(), "running 0");
+        // The start itself is the sheet's to report; from here only the seconds go on.
+        QVERIFY(rig.reports.isEmpty());
 
-        rig.reports.clear();
         QVERIFY(rig.driveUntil([&] { return rig.reports.contains("running 2"); }, 5s));
+        QCOMPARE(rig.reports.first(), "running 1");
         QStringList sheetLog;
         auto sheet = std::make_shared<NotingScreen>(&sheetLog);
         rig.coordinator.registerSheet(sheet);
@@ -188,7 +189,8 @@ private slots:
         test::await(rig.controller()->cancelAndDispose());
     }
 
-    // Nothing to end: no flag is set and nothing opens.
+    // Nothing to end: no flag is set and no recording screen opens (a dashboard with a centre
+    // item opens the capture options instead: test_start_requests, test_dashboard_page).
     void endRequestWithoutRecordingDoesNothing()
     {
         Rig rig;

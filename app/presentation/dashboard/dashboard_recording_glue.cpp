@@ -346,29 +346,23 @@ QCoro::Task<> DashboardRecordingGlue::resumeFromStoredSession(SessionMetadata se
         std::rethrow_exception(failed);
     }
     if (controller == m_current) {
-        if (!m_deps.coordinator->hasSheet())
-            m_deps.coordinator->onRecordingPaused(controller->elapsedSeconds());
         emit recorderChanged();
         showRecordingBottomSheet();
     }
     m_starting = false;
+    // A restored session is paused and nothing records yet: the tray and the pill stay idle
+    // (and meeting detection keeps listening) until the recording screen resumes it.
 }
 
 // --- recorder callbacks
 
-void DashboardRecordingGlue::onRecorderResumeOrStarted()
-{
-    if (m_current && !m_deps.coordinator->hasSheet())
-        m_deps.coordinator->onRecordingStarted(m_current->elapsedSeconds());
-    emit recorderChanged();
-}
+void DashboardRecordingGlue::onRecorderResumeOrStarted() { emit recorderChanged(); }
+//
+// Of the recorder's reports only the per-second progress goes on to the coordinator from here
+// (while no recorder sheet relays it); started and paused are the sheet's to report, and a pause
+// or resume carried out here is reported by the request that made it.
 
-void DashboardRecordingGlue::onRecorderPaused()
-{
-    if (m_current && !m_deps.coordinator->hasSheet())
-        m_deps.coordinator->onRecordingPaused(m_current->elapsedSeconds());
-    emit recorderChanged();
-}
+void DashboardRecordingGlue::onRecorderPaused() { emit recorderChanged(); }
 
 void DashboardRecordingGlue::onRecorderProgressUpdate()
 {
@@ -467,7 +461,11 @@ void DashboardRecordingGlue::onRecordingResumedByCoordinator() { spawn(resumeFro
 
 void DashboardRecordingGlue::onRecordingEndedByCoordinator()
 {
-    if (!hasLiveRecording())
+    if (!hasLiveRecording()) {
+        // Nothing to end: the centre item's tap, which opens the capture options. No pending end
+        // is left behind, so the next recording started there is not ended at once.
+        if (mounted() && m_screen->tapCentre)
+            m_screen->tapCentre();
         return;
     if (!mounted() || !m_screen->pushRecordingScreen) {
         // No recording screen to leave the end to: it is stopped here.
@@ -476,6 +474,7 @@ void DashboardRecordingGlue::onRecordingEndedByCoordinator()
     }
     if (const auto sid = m_current->sessionId())
         m_deps.coordinator->setPendingEnd(*sid);
+    }
     if (m_screen->tapCentre)
         m_screen->tapCentre();
     else

@@ -4,7 +4,10 @@
 // the tray, notifications and meeting panels), the one current recorder controller is created
 // and cleared here, an unfinished stored session is resumed once per process, the recording
 // screen is opened at most once, the recorder reports back here, and RecordingCoordinator's
-// pause, resume and end requests are carried out here while no recorder sheet is registered.
+// pause, resume and end requests are carried out here while no recorder sheet is registered (an
+// end request with nothing recording opens the capture options, as the centre item does). Of the
+// recorder's reports only the per-second progress goes on to the coordinator, and only while no
+// sheet relays it: a stored session resumed here stays off the tray until it records again.
 //
 // One object per main engine: the controller and the three recording flags outlive a dashboard
 // (a new one is made when the signed-in user changes). The dashboard attaches itself while it is

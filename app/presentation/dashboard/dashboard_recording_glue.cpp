@@ -7,6 +7,7 @@
 #include "data/services/recording/recording_context.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/facilities/recorder_facility.h"
 #include "ground/analytics/app_analytics.h"
 
 #include <QDebug>
@@ -27,10 +28,16 @@ struct GlueHolder {
 
 std::string text(const QString &s) { return s.toStdString(); }
 
-// Runs a controller operation while holding the controller.
+// Runs a controller operation while holding the controller. A microphone that would not start
+// has been reported to the listener already (toast, analytics) and is shown by the recording
+// screen; it is no uncaught error.
 QCoro::Task<> initializeHeld(std::shared_ptr<RecorderController> controller)
 {
-    co_await controller->initializeRecorder();
+    try {
+        co_await controller->initializeRecorder();
+    } catch (const engine::RecorderError &error) {
+        qDebug().noquote() << "Recording did not start:" << error.message();
+    }
 }
 
 } // namespace
@@ -345,22 +352,22 @@ QCoro::Task<> DashboardRecordingGlue::resumeFromStoredSession(SessionMetadata se
         m_starting = false;
         std::rethrow_exception(failed);
     }
+    // A restored session is paused and nothing records yet: the tray and the pill stay idle
+    // (and meeting detection keeps listening) until the recording screen resumes it.
     if (controller == m_current) {
         emit recorderChanged();
         showRecordingBottomSheet();
     }
     m_starting = false;
-    // A restored session is paused and nothing records yet: the tray and the pill stay idle
-    // (and meeting detection keeps listening) until the recording screen resumes it.
 }
 
 // --- recorder callbacks
-
-void DashboardRecordingGlue::onRecorderResumeOrStarted() { emit recorderChanged(); }
 //
 // Of the recorder's reports only the per-second progress goes on to the coordinator from here
 // (while no recorder sheet relays it); started and paused are the sheet's to report, and a pause
 // or resume carried out here is reported by the request that made it.
+
+void DashboardRecordingGlue::onRecorderResumeOrStarted() { emit recorderChanged(); }
 
 void DashboardRecordingGlue::onRecorderPaused() { emit recorderChanged(); }
 
@@ -467,6 +474,7 @@ void DashboardRecordingGlue::onRecordingEndedByCoordinator()
         if (mounted() && m_screen->tapCentre)
             m_screen->tapCentre();
         return;
+    }
     if (!mounted() || !m_screen->pushRecordingScreen) {
         // No recording screen to leave the end to: it is stopped here.
         spawn(stopHere(false), m_deps.sink);
@@ -474,7 +482,6 @@ void DashboardRecordingGlue::onRecordingEndedByCoordinator()
     }
     if (const auto sid = m_current->sessionId())
         m_deps.coordinator->setPendingEnd(*sid);
-    }
     if (m_screen->tapCentre)
         m_screen->tapCentre();
     else

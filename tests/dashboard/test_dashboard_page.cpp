@@ -1,14 +1,21 @@
 // The real main window, offscreen, signed in against the fake service with its demo data: the
 // dashboard's first build, its bar and analytics, the record item while a recording is paused,
 // a deep link left at start-up, the start-up requests, the capture options sheet, "Capture live
-// audio" on a sound server without a microphone, and the meetings tab current again when
-// switched to.
+// audio" on a sound server without a microphone and with one that refuses the format, a session
+// left by a killed run resumed at start (its timer, the tray while it is paused), a stop
+// request from the tray while nothing records, and the meetings tab current again when switched
+// to.
 #include "ground/analytics/app_analytics.h"
 #include "presentation/navigation/global_members.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/navigation/navigation.h"
 #include "data/datasource/local/recording_stores.h"
+#include "data/services/local_recording_archiver.h"
+#include "data/utils/audio_file_controller.h"
 #include "engine/async.h"
+#include "host/tray_popover_controller.h"
+#include "presentation/recording/recording_coordinator.h"
+#include "wiring/desktop/panels/panel_models.h"
 #include "host/host_shell.h"
 #include "main.h"
 #include "presentation/dashboard/dashboard_controller.h"
@@ -16,15 +23,19 @@
 #include "data/controllers/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
 #include "presentation/ui_kit/overlay_host.h"
+#include "support/fake_status_item.h"
 #include "support/manual_clock.h"
 #include "support/pulse_daemon.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
 #include "support/signed_in_env.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace mirel;
@@ -43,10 +54,17 @@ struct Shell {
     ManualAppLifecycleSource *lifecycle = nullptr;
     Engine *main = nullptr;
 
-    explicit Shell(const std::optional<QString> &deepLinkMeetingId = std::nullopt)
+    // `withTray`: a status item is there (offscreen there is no tray), so the popover shows.
+    explicit Shell(const std::optional<QString> &deepLinkMeetingId = std::nullopt, bool withTray = false)
     {
         registerAppEntries(entries);
         shell = std::make_unique<host::HostShell>(entries, clock);
+        if (withTray)
+            shell->setStatusItemFactory([] {
+                auto item = std::make_unique<test::FakeStatusItem>();
+                item->place = QRect(1200, 0, 24, 24);
+                return item;
+            });
         shell->start();
         main = shell->mainEngine();
         lifecycle = static_cast<ManualAppLifecycleSource *>(
@@ -105,6 +123,26 @@ struct Shell {
         QTest::mouseClick(target->window(), Qt::LeftButton, {}, centre.toPoint());
     }
     QString top() { return router().stack().last().screen; }
+    // An item anywhere in the main window (pages above the dashboard included).
+    QQuickItem *inWindow(const char *name) const
+    {
+        return page() ? find(page()->window()->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+    void clickInWindow(const char *name)
+    {
+        QQuickItem *target = inWindow(name);
+        QVERIFY2(target, name);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(target->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // The tray popover's view (its engine starts when it is first shown).
+    static QQuickItem *popover()
+    {
+        auto *controller = host::TrayPopoverController::shared();
+        controller->showPopover();
+        engine::Engine *engine = controller->popoverEngine();
+        return engine ? qobject_cast<QQuickItem *>(engine->rootObject()) : nullptr;
+    }
     // Until the page stack's transition has ended (clicks are not taken while it runs).
     bool settled() const
     {
@@ -112,6 +150,80 @@ struct Shell {
         return stack && !stack->property("busy").toBool();
     }
 };
+
+// A 16-bit mono WAV of one second at `rate`: the microphone of MIREL_RECORDER_INPUT.
+void writeWav(const QString &path, int rate)
+{
+    const QByteArray data(rate * 2, '\0');
+    QByteArray wav("RIFF");
+    const auto le32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
+    const auto le16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    le32(36 + quint32(data.size()));
+    wav += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(quint32(rate));
+    le32(quint32(rate * 2));
+    le16(2);
+    le16(16);
+    wav += "data";
+    le32(quint32(data.size()));
+    wav += data;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(wav), wav.size());
+}
+
+// What a killed run leaves of a recording: its record (with the elapsed seconds stored at its
+// last chunk), the partial archive of its chunks and the capture tail after them. Removed again
+// when the case ends.
+struct KilledSession {
+    QString sid;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    KilledSession(const QString &id, qint64 archivedBytes, qint64 tailBytes, qint64 storedSeconds) : sid(id)
+    {
+        RecordingContext context;
+        context.documentsRoot = documents;
+        LocalRecordingArchiver archiver(context);
+        QDir().mkpath(QFileInfo(archiver.partialPath(sid)).path());
+        QString error;
+        if (!LocalRecordingArchiver::appendTo(archiver.partialPath(sid), QByteArray(archivedBytes, '\x03'), {}, &error))
+            qFatal("partial not written: %s", qPrintable(error));
+        AudioFileController files(documents, {});
+        QDir().mkpath(files.getLocalPath(sid));
+        files.resetTail(sid, 1'700'000'000'000, QByteArray(tailBytes, '\x04'));
+        storedSession = SessionMetadata(sid, QStringLiteral("Killed"), QDateTime::currentDateTimeUtc().addSecs(-600), 4,
+                                        false, false, 4, storedSeconds);
+    }
+    ~KilledSession()
+    {
+        RecordingContext context;
+        context.documentsRoot = documents;
+        QFile::remove(LocalRecordingArchiver(context).partialPath(sid));
+        QDir(AudioFileController(documents, {}).getLocalPath(sid)).removeRecursively();
+    }
+    SessionMetadata storedSession;
+
+    // Stored through a window of its own (the stores are opened by an engine), so that the next
+    // window finds it at start.
+    void store() const
+    {
+        Shell first;
+        QTRY_VERIFY(first.dashboard());
+        RecordingStores::of(*first.main).sessionMetadata().saveSession(storedSession);
+    }
+};
+
+// The large timer of the recording screen as it reads ("HH : MM : SS").
+QString timerShown(QQuickItem *timer)
+{
+    QString out;
+    for (QQuickItem *part : timer->childItems())
+        out += part->property("text").toString();
+    return out;
+}
 
 } // namespace
 
@@ -285,6 +397,129 @@ private slots:
         QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
         // The next window starts without a stored session.
         RecordingStores::of(*s.main).sessionMetadata().clearAll();
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
+    }
+
+    // A microphone that refuses the format: the recording screen says the recording could not
+    // start and why (the recorder's words), at 00 : 00 : 00, and its button tries again, which
+    // records once the microphone takes the format.
+    void failedStartSaysWhyAndTriesAgain()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("mic.wav"));
+        writeWav(wav, 16000);
+        // Read when the engine's recording parts are first made.
+        qputenv("MIREL_RECORDER_INPUT", ("wav:" + wav).toUtf8());
+        auto unset = qScopeGuard([] { qunsetenv("MIREL_RECORDER_INPUT"); });
+        Shell s;
+        QTRY_VERIFY(s.dashboard());
+        s.click("barItem_record");
+        QTRY_VERIFY(s.item("captureOption_0")->isVisible());
+        s.click("captureOption_0");
+        QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
+        QTRY_VERIFY(s.inWindow("statusText"));
+        QTRY_COMPARE(s.inWindow("statusText")->property("text").toString(), QString("Recording could not start"));
+        QQuickItem *reason = s.inWindow("startErrorText");
+        QVERIFY(reason->isVisible());
+        QVERIFY2(reason->property("text").toString().contains("must hold 16-bit PCM at 24000 Hz"),
+                 qPrintable(reason->property("text").toString()));
+        const auto label = [&] {
+            for (QQuickItem *child : s.inWindow("pauseResume")->childItems())
+                if (child->property("text").isValid())
+                    return child->property("text").toString();
+            return QString();
+        };
+        QCOMPARE(label(), QString("Try again"));
+        QCOMPARE(timerShown(s.inWindow("largeTimer")), QString("00 : 00 : 00"));
+        auto &glue = DashboardRecordingGlue::of(*s.main);
+        QVERIFY(glue.controller() && !glue.controller()->isRecording());
+
+        writeWav(wav, 24000);
+        QTRY_VERIFY(s.settled());
+        s.clickInWindow("pauseResume");
+        QTRY_COMPARE(s.inWindow("statusText")->property("text").toString(), QString("Audio recording..."));
+        QVERIFY(!s.inWindow("startErrorText")->isVisible());
+        QCOMPARE(label(), QString("Pause"));
+        QVERIFY(glue.controller()->isRecording() && !glue.controller()->isPaused());
+        // The next window starts without this session.
+        const QString sid = glue.controller()->sessionId().value_or(QString());
+        RecordingStores::of(*s.main).sessionMetadata().clearAll();
+        QDir(AudioFileController(RecordingContext::of(*s.main).documentsRoot, {}).getLocalPath(sid)).removeRecursively();
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
+    }
+
+    // A session a killed run left: resumed paused at start, its timer shows the audio kept
+    // (four chunks and 3.55 s of tail: 77 s), not the seconds stored at its last chunk (65).
+    void killedSessionTimerCountsTheAudioKept()
+    {
+        KilledSession killed(QStringLiteral("0000abcd11112222aa555555"), 4 * 882000, 170400, 65);
+        killed.store();
+        Shell s;
+        QTRY_VERIFY(s.dashboard());
+        QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
+        QTRY_VERIFY(s.inWindow("largeTimer"));
+        QTRY_COMPARE(timerShown(s.inWindow("largeTimer")), QString("00 : 01 : 17"));
+        RecordingStores::of(*s.main).sessionMetadata().clearAll();
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
+    }
+
+    // A session resumed paused at start records nothing yet: the tray popover offers "Start
+    // recording", the coordinator does not count it as recording (meeting detection listens on)
+    // and stays so; once the recording screen resumes it, the popover shows it recording.
+    void resumedSessionLeavesTheTrayIdleUntilItRecords()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("mic.wav"));
+        writeWav(wav, 24000);
+        KilledSession killed(QStringLiteral("0000abcd11112222aa666666"), 882000, 4800, 18);
+        killed.store();
+        qputenv("MIREL_RECORDER_INPUT", ("wav:" + wav).toUtf8());
+        auto unset = qScopeGuard([] { qunsetenv("MIREL_RECORDER_INPUT"); });
+        Shell s(std::nullopt, true);
+        QTRY_VERIFY(s.dashboard());
+        QTRY_COMPARE(s.top(), QString("VoiceNoteScreen"));
+        auto &glue = DashboardRecordingGlue::of(*s.main);
+        QTRY_VERIFY(glue.controller() && glue.controller()->isPaused());
+        QQuickItem *popover = nullptr;
+        QTRY_VERIFY((popover = Shell::popover()) != nullptr);
+        QTRY_VERIFY(Shell::find(popover, "startRecording") && Shell::find(popover, "startRecording")->isVisible());
+        QTest::qWait(500); // whatever the restore reported has reached the popover by now
+        QVERIFY(Shell::find(popover, "startRecording")->isVisible());
+        QVERIFY(!Shell::find(popover, "recordingBox")->isVisible());
+        QVERIFY(!RecordingCoordinator::instance(*s.main).isRecordingActive());
+        host::TrayPopoverController::shared()->hidePopover();
+
+        QTRY_VERIFY(s.settled());
+        s.clickInWindow("pauseResume");
+        QTRY_VERIFY(glue.controller()->isRecording() && !glue.controller()->isPaused());
+        QVERIFY(RecordingCoordinator::instance(*s.main).isRecordingActive());
+        QTRY_VERIFY(Shell::find(popover, "recordingBox")->isVisible());
+        QCOMPARE(Shell::find(popover, "recordingState")->property("text").toString(), QString("Recording"));
+        QVERIFY(!Shell::find(popover, "startRecording")->isVisible());
+        RecordingStores::of(*s.main).sessionMetadata().clearAll();
+        QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
+    }
+
+    // "stop_recording" from the tray popover while nothing records (a popover left showing a
+    // recording that ended) opens the capture options, as the record item does, and leaves no
+    // pending end behind for the recording started there.
+    void stopRequestWithNothingRecordingOpensCaptureOptions()
+    {
+        Shell s(std::nullopt, true);
+        QTRY_VERIFY(s.dashboard());
+        QTRY_VERIFY(s.settled());
+        QVERIFY(!s.dashboard()->captureSheetOpen());
+        // The tray service is up once it has pushed its first state.
+        QTRY_VERIFY(host::TrayPopoverController::shared()->lastState().has_value());
+        QTRY_VERIFY(Shell::popover() != nullptr);
+        auto *popover = host::TrayPopoverController::shared()->popoverEngine()->objects().find<TrayPopoverModel>();
+        QVERIFY(popover);
+        popover->sendAction(QStringLiteral("stop_recording"));
+        QTRY_VERIFY(s.dashboard()->captureSheetOpen());
+        QTRY_VERIFY(s.item("captureSheet") && s.item("captureSheet")->isVisible());
+        QVERIFY(!RecordingCoordinator::instance(*s.main).pendingEndSession());
+        QCOMPARE(s.router().stack().size(), 1);
+        QVERIFY(!DashboardRecordingGlue::of(*s.main).controller());
         QVERIFY2(s.main->qmlWarnings().isEmpty(), qPrintable(s.main->qmlWarnings().value(0).toString()));
     }
 

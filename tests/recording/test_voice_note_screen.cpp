@@ -65,6 +65,7 @@ struct RecorderState {
     std::optional<QString> session = kSession;
     std::optional<QString> title;
     std::optional<QString> token;
+    std::optional<QString> startError;   // set: the recording could not start, for this reason
     LiveScreenRecorder::AudioTap tap;
     QMap<int, std::function<void()>> listeners;
     int lastListener = 0;
@@ -108,6 +109,7 @@ public:
     void setAudioTap(AudioTap tap) override { s.tap = std::move(tap); }
     void detachScreenListener() override { s.screenDetached = true; }
     std::optional<QString> speechToken() const override { return s.token; }
+    std::optional<QString> startError() const override { return s.startError; }
     void setSpeechToken(const std::optional<QString> &token) override { s.token = token; }
 
 private:

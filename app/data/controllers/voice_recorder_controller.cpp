@@ -23,10 +23,12 @@
 #include "engine/facilities/recorder_facility.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
@@ -377,6 +379,7 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophoneOrPause(bool firstStar
                       withSession(m_data.id, Json{{"reason", "start_recording_failed"},
                                                   {"error_message", cut100(error.message()).toStdString()}}));
             m_isRecording = false;
+            m_startError = error.message();
         }
         m_isPaused = true;
         m_phase = Phase::paused;
@@ -619,6 +622,7 @@ QCoro::Task<> VoiceNoteRecorderController::startRecording()
     m_isPaused = false;
     m_isRecording = true;
     m_phase = Phase::recording;
+    m_startError.reset();
     notifyChanged();
     m_listener.onRecorderResumeOrStarted();
     if (m_screen)
@@ -717,6 +721,8 @@ QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
         console(QStringLiteral("resumeRecording ignored: not paused"));
         co_return;
     }
+    // After a start that failed, this is the start tried again: it counts as the first start.
+    const bool firstStart = m_startError.has_value();
     m_isPaused = false;
     auto turn = co_await m_micTurns->take();
     if (!alive)
@@ -724,16 +730,22 @@ QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
     m_isRecording = true;
     m_phase = Phase::recording;
     {
-        auto mic = startMicrophoneOrPause(false);
+        auto mic = startMicrophoneOrPause(firstStart);
         co_await std::move(mic);
     }
     if (!alive)
         co_return;
+    m_startError.reset();
     notify(m_context, [](LocalNotificationHandler &n) { return n.showRecordingNotification(false); });
     startTimers();
     notifyChanged();
-    if (m_data.id)
+    if (firstStart) {
+        if (m_context.bus)
+            m_context.bus->fire(LiveRecordingStartEvent{});
+        analytics(m_context, "voice_recording_started", withSession(m_data.id, Json{{"use_native_recording", false}}));
+    } else if (m_data.id) {
         analytics(m_context, "voice_recording_resumed", Json{{"session_id", m_data.id->toStdString()}});
+    }
     m_listener.onRecorderResumeOrStarted();
     if (m_screen)
         m_screen->onRecorderResumeOrStarted();
@@ -1049,6 +1061,22 @@ QCoro::Task<> VoiceNoteRecorderController::cancelAndDispose()
 
 // ---- restore ---------------------------------------------------------------------------------
 
+QCoro::Task<qint64> VoiceNoteRecorderController::keptAudioBytes(QString sid)
+{
+    // Read before the pipeline's restore, which turns the tail into a chunk of the partial.
+    const QString partial = m_archiver.partialPath(sid);
+    const AudioFileController files(m_context.documentsRoot, m_context.writeGate);
+    auto promise = std::make_shared<QPromise<qint64>>();
+    QFuture<qint64> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, partial, files, sid] {
+        const qint64 archived = QFileInfo(partial).size() & ~qint64(1);
+        promise->addResult(archived + qint64(files.recoverTail(sid).pcm.size()));
+        promise->finish();
+    });
+    co_return co_await reading;
+}
+
 QCoro::Task<> VoiceNoteRecorderController::resumeFromHive(SessionMetadata session)
 {
     auto alive = lifeGuard(this);
@@ -1077,8 +1105,19 @@ QCoro::Task<> VoiceNoteRecorderController::resumeFromHive(SessionMetadata sessio
     m_data.title = session.title;
     m_data.createdAt = session.createdAt;
 
-    const qint64 seconds = session.elapsedSeconds > 0 ? session.elapsedSeconds : qint64(session.chunksStoredCount) * 10;
-    m_elapsedMs = seconds * 1000;
+    // The elapsed time is that of the audio kept: the partial archive holds every chunk written
+    // so far and the capture tail what came after the last one (the stored seconds date from the
+    // last chunk cut, pause or quit, so a kill loses the rest). Only when no audio is found does
+    // the stored figure stand (ten seconds a chunk for records that kept none).
+    auto reading = keptAudioBytes(sid);
+    const qint64 keptBytes = co_await std::move(reading);
+    if (!alive)
+        co_return;
+    if (keptBytes > 0)
+        m_elapsedMs = keptBytes * 1000 / (qint64(kSampleRate) * 2);
+    else
+        m_elapsedMs = (session.elapsedSeconds > 0 ? session.elapsedSeconds : qint64(session.chunksStoredCount) * 10) * 1000;
+    const qint64 seconds = elapsedSeconds();
     if (seconds >= kFirstWarningSeconds) {
         m_firstWarning = true;
         log(kTimer, QStringLiteral("Resume: First warning threshold already passed"));

@@ -148,6 +148,10 @@ public:
     const VoiceNoteData &data() const { return m_data; }
     qint64 elapsedMs() const { return m_elapsedMs; }
     bool pausedDueToInterruption() const { return m_pausedDueToInterruption; }
+    // Why the microphone would not start, while the session has never recorded (a failed start
+    // leaves it paused); cleared once a start or a later resume succeeds. A resume then counts
+    // as the first start.
+    const std::optional<QString> &startError() const { return m_startError; }
     const std::optional<QList<qint16>> &latestSamples() const { return m_latestSamples; }
     int pendingChunkCount() const;
     QStringList pendingChunkIds() const;
@@ -218,6 +222,8 @@ private:
     void makePipeline(const QString &sid);
     void storeElapsed();
     QCoro::Task<> pauseInternal(bool forQuit);
+    // Restore: the bytes of audio the session kept on disk (its partial archive and capture tail).
+    QCoro::Task<qint64> keptAudioBytes(QString sid);
     QCoro::Task<bool> waitForAcks();
     QCoro::Task<bool> waitForEndAck();
     QCoro::Task<> sendCancel();
@@ -242,6 +248,7 @@ private:
     qint64 m_elapsedMs = 0;
     bool m_firstWarning = false, m_finalWarning = false, m_autoStop = false;
     bool m_pausedDueToInterruption = false;
+    std::optional<QString> m_startError;
     bool m_initializing = false;
     bool m_endAcknowledged = false;
     QList<qreal> m_levels;

@@ -1,5 +1,7 @@
 #include "presentation/recording/voice_note_screen_model.h"
 
+#include "engine/facilities/recorder_facility.h"
+
 #include "ground/analytics/app_analytics.h"
 #include "presentation/navigation/app_router.h"
 #include "ground/uncaught_errors.h"
@@ -73,10 +75,19 @@ public:
     }
     QCoro::Task<> resumeRecording() override
     {
-        if (m_controller) {
+        if (!m_controller)
+            co_return;
+        // A microphone that would not start is reported by the recorder (its listener, and
+        // startError on this screen); here it is no uncaught error.
+        try {
             auto task = m_controller->resumeRecording();
             co_await std::move(task);
+        } catch (const engine::RecorderError &) {
         }
+    }
+    std::optional<QString> startError() const override
+    {
+        return m_controller ? m_controller->startError() : std::nullopt;
     }
     QCoro::Task<> cancelAndDispose() override
     {
@@ -315,7 +326,23 @@ QString VoiceNoteScreenModel::timerRest() const
 
 QString VoiceNoteScreenModel::statusText() const
 {
+    if (startFailed())
+        return QStringLiteral("Recording could not start");
     return activelyRecording() ? QStringLiteral("Audio recording...") : QStringLiteral("Audio paused...");
+}
+
+bool VoiceNoteScreenModel::startFailed() const { return m_recorder && m_recorder->startError().has_value(); }
+
+QString VoiceNoteScreenModel::startError() const
+{
+    return m_recorder ? m_recorder->startError().value_or(QString()) : QString();
+}
+
+QString VoiceNoteScreenModel::actionText() const
+{
+    if (activelyRecording())
+        return QStringLiteral("Pause");
+    return startFailed() ? QStringLiteral("Try again") : QStringLiteral("Resume");
 }
 
 QList<qreal> VoiceNoteScreenModel::bars() const

@@ -67,6 +67,8 @@ public:
     // An empty tap removes it.
     virtual void setAudioTap(AudioTap tap) = 0;
     virtual void detachScreenListener() = 0;
+    // Why the microphone would not start, while the recording never started; else nothing.
+    virtual std::optional<QString> startError() const = 0;
     // The last speech token, kept on the recorder so that it outlives the screen.
     virtual std::optional<QString> speechToken() const = 0;
     virtual void setSpeechToken(const std::optional<QString> &token) = 0;
@@ -84,6 +86,11 @@ class VoiceNoteScreenModel : public QObject {
     Q_PROPERTY(bool hasRecorder READ hasRecorder CONSTANT)
     Q_PROPERTY(bool activelyRecording READ activelyRecording NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    // The recording could not start (the microphone refused): why, and the button tries again.
+    Q_PROPERTY(bool startFailed READ startFailed NOTIFY changed)
+    Q_PROPERTY(QString startError READ startError NOTIFY changed)
+    // The pause or resume button's label: "Pause", "Resume", or "Try again" after a failed start.
+    Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
     Q_PROPERTY(QVariantList waveform READ waveform NOTIFY changed)
     Q_PROPERTY(bool liveTranscribe READ liveTranscribe NOTIFY changed)
     Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
@@ -163,6 +170,9 @@ public:
     bool hasRecorder() const { return m_recorder != nullptr; }
     bool activelyRecording() const;
     QString statusText() const;
+    bool startFailed() const;
+    QString startError() const;
+    QString actionText() const;
     QList<qreal> bars() const;
     QVariantList waveform() const;
     bool liveTranscribe() const { return m_liveTranscribe; }

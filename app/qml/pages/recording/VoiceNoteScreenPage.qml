@@ -19,6 +19,7 @@ Rectangle {
     readonly property QtObject vm: viewModel
     readonly property bool captionsOn: vm ? vm.liveTranscribe : false
     readonly property bool active: vm ? vm.activelyRecording : false
+    readonly property bool startFailed: vm ? vm.startFailed : false
     color: Colors.background
 
     // ---- pieces ----
@@ -36,7 +37,7 @@ Rectangle {
         InterText {
             id: label
             anchors.centerIn: parent
-            text: root.active ? "Pause" : "Resume"
+            text: root.vm ? root.vm.actionText : "Resume"
             fontSize: button.compact ? 14 : 16
             fontWeight: 500
             letterSpacingValue: -0.32
@@ -222,20 +223,37 @@ Rectangle {
                 Layout.rightMargin: 24
                 implicitHeight: pillRow.implicitHeight + 20
                 radius: 16
-                color: root.active ? Colors.background : "#1414CA6F"
+                color: root.active || root.startFailed ? Colors.background : "#1414CA6F"
                 border.width: 1
-                border.color: root.active ? Colors.border : "#3D14CA6F"
+                border.color: root.startFailed ? Colors.danger : root.active ? Colors.border : "#3D14CA6F"
                 RowLayout {
                     id: pillRow
                     anchors { fill: parent; leftMargin: 20; rightMargin: 6; topMargin: 10; bottomMargin: 10 }
-                    InterText {
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: root.vm ? root.vm.statusText : "Audio paused..."
-                        fontSize: 16
-                        letterSpacingValue: -0.32
-                        color: Colors.textPrimary
+                        spacing: 4
+                        InterText {
+                            objectName: "statusText"
+                            Layout.fillWidth: true
+                            text: root.vm ? root.vm.statusText : "Audio paused..."
+                            fontSize: 16
+                            letterSpacingValue: -0.32
+                            color: root.startFailed ? Colors.danger : Colors.textPrimary
+                        }
+                        // Why the recording could not start (the recorder's own words).
+                        InterText {
+                            objectName: "startErrorText"
+                            Layout.fillWidth: true
+                            visible: root.startFailed
+                            text: root.vm ? root.vm.startError : ""
+                            textFormat: Text.PlainText
+                            fontSize: 14
+                            lineHeightMultiple: 1.42
+                            letterSpacingValue: -0.28
+                            color: Colors.textSecondary
+                        }
                     }
-                    PauseResumeButton {}
+                    PauseResumeButton { Layout.alignment: Qt.AlignVCenter }
                 }
             }
             Item { Layout.fillHeight: true }

@@ -203,6 +203,58 @@ private slots:
         QCOMPARE(await(accessSharedMeeting(rig.api(), shareId)).statusCode, 404);
     }
 
+    // Insight edits are merged into the stored insights as the service does: an edited section,
+    // found by its id, takes the fields the edit carries and keeps the rest; the other sections
+    // stay; an unknown id changes nothing; a later edit of a section lays over the earlier one.
+    // Both bodies still read as their record.
+    void insightEditsMergeBySection_data()
+    {
+        QTest::addColumn<QString>("meeting");
+        QTest::addColumn<QString>("read");    // the body read back
+        QTest::addColumn<QByteArrayList>("edits");
+        QTest::addColumn<QByteArray>("expected"); // {"<JSON pointer>": value, ...}
+        QTest::newRow("classic list section")
+            << "demo-meeting-1" << "/new"
+            << QByteArrayList{R"({"insights":[{"id":"action_items","content":[{"text":"Ship it","attributes":{"owner":"Sam"}}]}]})"}
+            << QByteArray(R"({"/insights/0/id":"summary","/insights/1/title":"Action items",
+                              "/insights/1/content":[{"text":"Ship it","attributes":{"owner":"Sam"}}],
+                              "/insights/2/id":"risks","/insights/4/id":"talking_points"})");
+        QTest::newRow("classic, an unknown section")
+            << "demo-meeting-1" << "/new" << QByteArrayList{R"({"insights":[{"id":"nope","content":[]}]})"}
+            << QByteArray(R"({"/insights/1/id":"action_items","/insights/4/id":"talking_points"})");
+        QTest::newRow("classic, two edits of one section")
+            << "demo-meeting-1" << "/new"
+            << QByteArrayList{R"({"insights":[{"id":"risks","title":"Open risks","content":[{"text":"A"}]}]})",
+                              R"({"insights":[{"id":"risks","content":[{"text":"B"}]}]})"}
+            << QByteArray(R"({"/insights/2/title":"Open risks","/insights/2/content":[{"text":"B"}]})");
+        QTest::newRow("generated sections and narrative")
+            << "demo-recent-01" << "/solvane"
+            << QByteArrayList{R"({"sections":[{"id":"risks","items":[{"title":"Late press kit"}]}],"narrative":"N"})"}
+            << QByteArray(R"({"/sections/0/id":"action_items","/sections/1/label":"Risks",
+                              "/sections/1/items":[{"title":"Late press kit"}],"/sections/2/id":"decisions",
+                              "/narrative":"N","/insights":[]})");
+    }
+    void insightEditsMergeBySection()
+    {
+        QFETCH(QString, meeting);
+        QFETCH(QString, read);
+        QFETCH(QByteArrayList, edits);
+        QFETCH(QByteArray, expected);
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        for (const QByteArray &edit : edits)
+            QCOMPARE(send(service, "PATCH", "/insights/" + meeting + "/edit", {}, edit).status, 200);
+        const Reply reply = send(service, "GET", "/insights/" + meeting + read, {});
+        QCOMPARE(reply.status, 200);
+        const Json body = Json::parse(reply.body.toStdString());
+        const Json wanted = Json::parse(expected.toStdString());
+        for (const auto &[pointer, value] : wanted.items())
+            QVERIFY2(body.value(Json::json_pointer(pointer), Json()) == value, qPrintable(QString::fromStdString(pointer)));
+        const QString error = wireRead("FormattedNewInsightsResponse", body);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
     // No meeting until the session's end message reached the upload socket (the app asks again);
     // then one meeting, the same for every later call.
     void endedRecordingBecomesAMeeting()

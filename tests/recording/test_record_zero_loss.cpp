@@ -5,7 +5,8 @@
 // the input where the last run's `captured` left it. Once the end is acknowledged the fake
 // service holds the input exactly once and in order, short of at most 48,000 bytes and one
 // packet before each hard kill, and the WAV holds the same, short of at most one chunk more per
-// hard kill. (A full disk is covered in process, test_recorder_full_disk.cpp.)
+// hard kill; a chunk file torn after a kill costs only its lost samples, and no sample is ever
+// shifted by a byte. (A full disk is covered in process, test_recorder_full_disk.cpp.)
 #include "recording/record_process.h"
 #include "tools/fake_service/upload_socket.h"
 
@@ -225,6 +226,11 @@ private slots:
             << QStringList{"withhold@c0.05 kill@c1.2", "drop@c0.1 term@c1.1", "clear@c0.05"};
         QTest::newRow("unreachable at the stop, finished by finish-pending")
             << QStringList{"down@c2.9", "finish-pending"};
+        // The service unreachable, so the chunk is only on disk; between the runs the oldest
+        // pending chunk file is cut to 500,001 bytes, as a disk that lost the end of a write
+        // after the kill would leave it.
+        QTest::newRow("a pending chunk torn after a hard kill")
+            << QStringList{"down@c0.05 kill@c1.2", "tear", "clear@c0.05"};
     }
     void zeroLoss()
     {
@@ -236,8 +242,19 @@ private slots:
         Driver driver(world, QStringLiteral("wav:") + wav);
 
         bool first = true;
+        int tears = 0;
         for (QString script : runs) {
             QString why;
+            if (script == QLatin1String("tear")) {
+                const QDir chunks(QDir(world.documentsDir()).filePath(QStringLiteral("audio_raw/") + driver.sessionId()));
+                const QStringList pending = chunks.entryList({QStringLiteral("*.raw")}, QDir::Files, QDir::Name);
+                QVERIFY2(!pending.isEmpty(), "no pending chunk file to tear");
+                QFile torn(chunks.filePath(pending.first()));
+                QCOMPARE(torn.size(), kChunk);
+                QVERIFY(torn.resize(500001));
+                ++tears;
+                continue;
+            }
             if (script == QLatin1String("finish-pending")) {
                 // The service is back; what the stop could not finish, the start-up pass does.
                 world.service.uploadSocket().clearFaults();
@@ -264,9 +281,14 @@ private slots:
 
         const qint64 perKill = kDurableEvery + kPacket;
         const QByteArray served = world.service.uploadSocket().audio(sid);
-        const test::Alignment onService = test::alignWithGaps(input, served, perKill);
+        const test::Alignment onService = test::alignWithGaps(input, served, tears > 0 ? kChunk : perKill);
         QVERIFY2(onService.error.isEmpty(), qPrintable(onService.describe() + QLatin1Char('\n') + driver.log()));
-        QVERIFY2(onService.gaps.size() <= driver.kills(), qPrintable(onService.describe()));
+        QVERIFY2(onService.gaps.size() <= driver.kills() + tears, qPrintable(onService.describe()));
+        // Whatever is missing is whole samples: every later sample keeps its place, none is
+        // shifted by a byte.
+        QCOMPARE(served.size() % 2, 0);
+        for (const test::Gap &gap : onService.gaps)
+            QVERIFY2(gap.inputOffset % 2 == 0 && gap.length % 2 == 0, qPrintable(onService.describe()));
         qInfo().noquote() << "service:" << onService.describe();
         if (driver.kills() == 0)
             QCOMPARE(served.size(), input.size());
@@ -275,6 +297,8 @@ private slots:
         const QByteArray archived = wavData(QDir(world.documentsDir()).filePath(QStringLiteral("Mirel Recordings")));
         QVERIFY2(!archived.isEmpty(), "no single WAV in Mirel Recordings");
         const test::Alignment inWav = test::alignWithGaps(input, archived, perKill + kChunk);
+        for (const test::Gap &gap : inWav.gaps)
+            QVERIFY2(gap.inputOffset % 2 == 0 && gap.length % 2 == 0, qPrintable(inWav.describe()));
         QVERIFY2(inWav.error.isEmpty(), qPrintable(inWav.describe()));
         QVERIFY2(inWav.gaps.size() <= driver.kills(), qPrintable(inWav.describe()));
         qInfo().noquote() << "WAV:" << inWav.describe();

@@ -355,7 +355,8 @@ private slots:
         rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", false},
                                  {"recordingStartedAtMs", ms(localAt(5, 9)) - 90000}, {"meetingTitle", "   "}});
         QCOMPARE(rig.item("elapsed")->property("text").toString(), "01:30");
-        rig.clock->advance(1s);
+        // Shown and running, the time moves with the dot's steps: the new second by the next one.
+        rig.clock->advance(RecordingPillModel::kPulseStep * 2);
         QCOMPARE(rig.item("elapsed")->property("text").toString(), "01:31");
         QCOMPARE(rig.text("title"), "Untitled Meeting");
         QCOMPARE(rig.text("subtitle"), "Microphone");
@@ -392,9 +393,9 @@ private slots:
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 
-    // The pill draws only when what it shows changes: the time once a second and the running
-    // dot's colour a few times a second, from red to its lighter red and back over 2.2 s; nothing
-    // between those steps, nothing while paused, and the dot rests while the pill is hidden.
+    // The pill draws only when what it shows changes: the running dot's colour (from red to its
+    // lighter red and back over 2.2 s) and with it the time, a step at a time; nothing between
+    // the steps, nothing while paused, and the dot rests while the pill is hidden.
     void pillDrawsOnlyWhatChanges()
     {
         PanelRig rig("recordingPillMain", runRecordingPillApp, "mirel/recording_pill", {440, 64});
@@ -448,7 +449,7 @@ private slots:
         QCOMPARE(model->dotPulse(), 0.0);
         rig.view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.view()));
-        rig.clock->advance(RecordingPillModel::kPulseStep * 2);
+        rig.clock->advance(RecordingPillModel::kPulseStep);
         QCOMPARE(model->dotPulse(), 0.5);
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }

@@ -357,7 +357,7 @@ RecordingPillModel::RecordingPillModel(engine::Engine &engine, QObject *parent) 
             updatePulse();
         }
     });
-    m_tick = engine::clockOf(engine).schedule(kTick, true, [this] { emit timeChanged(); });
+    updatePulse();
 }
 
 RecordingPillModel::~RecordingPillModel() = default;
@@ -421,18 +421,22 @@ qreal RecordingPillModel::dotPulse() const
 
 void RecordingPillModel::updatePulse()
 {
+    // One timer: the second's tick, or while the dot pulses the pulse's steps, which also move
+    // the time (a new second shows with the next step), so the pill draws once a step at most.
     const bool pulsing = m_shown && !m_snapshot.isPaused;
-    if (pulsing == (m_pulse != nullptr))
+    if (m_tick && pulsing == m_pulsing)
         return;
+    m_pulsing = pulsing;
     if (pulsing) {
-        m_pulse = engine::clockOf(m_engine).schedule(kPulseStep, true, [this] {
+        m_tick = engine::clockOf(m_engine).schedule(kPulseStep, true, [this] {
             // The count wraps with the period, so it never overflows.
             m_pulseStep = (m_pulseStep + 1) % int(2 * kPulseHalf.count());
             emit pulseChanged();
+            emit timeChanged();
         });
         return;
     }
-    m_pulse.reset();
+    m_tick = engine::clockOf(m_engine).schedule(kTick, true, [this] { emit timeChanged(); });
     if (m_pulseStep != 0) {
         m_pulseStep = 0;
         emit pulseChanged();

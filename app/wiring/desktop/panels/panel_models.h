@@ -159,14 +159,15 @@ class RecordingPillModel : public QObject {
     // The button whose tooltip shows ("" for none): the hovered one, once hovered for 500 ms.
     Q_PROPERTY(QString tooltipButton READ tooltipButton NOTIFY tooltipChanged)
     // How far the running status dot's colour has moved from red to its lighter red: 0 to 1 and
-    // back, 1100 ms each way. It moves in steps of kPulseStep and only while the pill is on
-    // screen and not paused, so the pill draws a few frames a second rather than one per display
-    // refresh; paused or hidden it rests at 0.
+    // back, 1100 ms each way. It moves in steps of kPulseStep, which also bring the time, and
+    // only while the pill is on screen and not paused, so the pill draws about two frames a
+    // second rather than one per display refresh; paused or hidden it rests at 0 and the time
+    // moves once a second.
     Q_PROPERTY(qreal dotPulse READ dotPulse NOTIFY pulseChanged)
 public:
     static constexpr std::chrono::milliseconds kTooltipDelay{500};
     static constexpr std::chrono::milliseconds kPulseHalf{1100};
-    static constexpr std::chrono::milliseconds kPulseStep{275};
+    static constexpr std::chrono::milliseconds kPulseStep{550};
 
     explicit RecordingPillModel(engine::Engine &engine, QObject *parent = nullptr);
     ~RecordingPillModel() override;
@@ -208,8 +209,8 @@ private:
     QString m_tooltipButton;
     std::unique_ptr<ClockTimer> m_tooltipDelay;
     bool m_shown = false;
+    bool m_pulsing = false;
     int m_pulseStep = 0; // steps taken since the dot last rested
-    std::unique_ptr<ClockTimer> m_pulse;
 };
 
 // --- meeting-detected panel

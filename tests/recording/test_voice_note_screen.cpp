@@ -15,6 +15,7 @@
 #include "support/kit_harness.h"
 
 #include <QMap>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -550,6 +551,49 @@ private slots:
         QVERIFY(test::findItem(page, "captionsOnLayout")->isVisible());
         QVERIFY(test::findItem(page, "captionList")->property("count").toInt() == 1);
         QVERIFY(!test::findItem(page, "pleaseSpeakText")->isVisible());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The page draws only when what it shows changes: a frame for each new level (the meter's
+    // 100 ms, which also moves the timer) and none while nothing changes, in either layout; the
+    // strip shows the model's bars.
+    void pageDrawsOnlyWhatChanges()
+    {
+        ScreenRig s;
+        s.recorder.levels = QList<qreal>(100, 0.5);
+        s.recorder.elapsed = 10s;
+        s.open();
+        test::KitEngine kit(QStringLiteral("voiceNoteFrames"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/recording\"\n"
+                                      "VoiceNoteScreenPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(s.model.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QQuickItem *strip = test::findItem(page, "waveStrip");
+        QVERIFY(strip);
+        for (bool captions : {false, true}) {
+            if (captions) {
+                s.switchOn();
+                QTRY_VERIFY(s.model->connected());
+            }
+            QTest::qWait(300);
+            QSignalSpy frames(kit.view(), &QQuickWindow::frameSwapped);
+            QTest::qWait(1000);
+            QVERIFY2(frames.size() <= 1, qPrintable(QString::number(frames.size())));
+            frames.clear();
+            for (int i = 0; i < 10; ++i) {
+                s.recorder.levels.removeFirst();
+                s.recorder.levels.append(0.1 + 0.08 * i);
+                s.recorder.elapsed += 100ms;
+                s.recorder.changed();
+                QTest::qWait(100);
+            }
+            QVERIFY2(frames.size() >= 5 && frames.size() <= 11, qPrintable(QString::number(frames.size())));
+        }
+        test::await(s.model->switchLiveTranscribe(false));
+        QTRY_VERIFY(strip->isVisible());
+        QCOMPARE(strip->property("levels").toList(), s.model->waveform());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -47,26 +47,12 @@ Rectangle {
         TapHandler { onTapped: if (root.vm) root.vm.pauseOrResume() }
     }
 
-    component WaveStrip: Item {
-        id: strip
+    // One painted strip: a new level redraws it once (LevelBars).
+    component WaveStrip: LevelBars {
         property real stripHeight: 78
-        readonly property var bars: root.vm ? root.vm.waveform : []
-        readonly property real shift: Math.max(0, (bars.length - 1) * 4 - width)
         implicitHeight: stripHeight
-        clip: true
-        Repeater {
-            model: strip.bars.length
-            Rectangle {
-                required property int index
-                readonly property real level: strip.bars[index]
-                width: 2
-                radius: 1
-                height: Math.max(2, level * strip.height)
-                x: index * 4 - strip.shift
-                y: (strip.height - height) / 2
-                color: root.active ? Colors.danger : Colors.textHint
-            }
-        }
+        levels: root.vm && visible ? root.vm.waveform : []
+        color: root.active ? Colors.danger : Colors.textHint
     }
 
     component TimerText: Row {

@@ -422,6 +422,30 @@ private slots:
         QCOMPARE(kit.warnings(), QString());
     }
 
+    // A meeting renamed on its details page (which announces RefreshMeetingsEvent) shows its new
+    // title in the up-next block.
+    void upNextFollowsARenameElsewhere()
+    {
+        Rig r;
+        r.serve(2, 1);
+        r.start();
+        KitEngine kit(QStringLiteral("todayRename"), QSize(420, 900));
+        QVERIFY(r.show(kit));
+        QVERIFY(r.loaded());
+        const auto upNextTitle = [&]() -> QString {
+            kit.view()->grabWindow();
+            QQuickItem *title = kit.find("meetingCardTitle");
+            return title && title->isVisible() ? title->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(upNextTitle(), QStringLiteral("Plan"));
+        r.api.service.clearAnswers("GET", "/meetings/upcoming");
+        r.api.service.on("GET", "/meetings/upcoming",
+                         Answer::json(R"({"meetings":[{"id":"up","summary":"Launch review"}],"page":1,"total_pages":1})"));
+        r.bus.fire(RefreshMeetingsEvent{});
+        QTRY_COMPARE(upNextTitle(), QStringLiteral("Launch review"));
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     // Scrolled down the sections, an item removed and a reload with the same data change only
     // that row: the page stays where it was and the other items keep their delegates.
     void sectionsKeepThePlace()

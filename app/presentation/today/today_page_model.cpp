@@ -152,13 +152,18 @@ TodayPageModel::TodayPageModel(TodayViewModelDeps data, TodayPagePorts ports, Cl
     shown();
     m_data = std::make_unique<TodayScreenViewModel>(std::move(data));
     connect(m_data.get(), &TodayScreenViewModel::changed, this, &TodayPageModel::dataChanged);
-    if (bus)
+    if (bus) {
         m_events = bus->on<DashboardUpdatedEvent>(this, [this](const DashboardUpdatedEvent &) { reload(); });
+        // A meeting changed on another page (renamed or framed on its details page, say): the
+        // up-next block shows it as it is now.
+        m_meetingEvents = bus->on<RefreshMeetingsEvent>(this, [this](const RefreshMeetingsEvent &) { reload(); });
+    }
 }
 
 TodayPageModel::~TodayPageModel()
 {
     m_events.cancel();
+    m_meetingEvents.cancel();
     if (m_data)
         m_data->dispose();
 }

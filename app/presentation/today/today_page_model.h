@@ -158,6 +158,7 @@ private:
     std::function<void()> m_startRecording;
     std::function<void(const QVariantMap &)> m_prep;
     Subscription m_events;
+    Subscription m_meetingEvents;
 };
 
 } // namespace mirel

@@ -484,6 +484,42 @@ private slots:
         QVERIFY(rig.uncaught.isEmpty());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
+
+    // A keyring that refuses (a locked one answers at once with a refusal): the sign-in goes
+    // through with the session in memory, and one snack bar says it will not be remembered and
+    // gives the keyring's reason.
+    void refusingKeyringSignsInAndSaysWhy()
+    {
+        SignInRig rig([](Clock &) -> std::unique_ptr<SecretStore> {
+            auto refusing = std::make_unique<MemorySecretStore>();
+            refusing->failWrites = true;
+            return refusing;
+        });
+        KitEngine kit(QStringLiteral("refusingKeyringLogin"));
+        engine::Engine &engine = kit.engine();
+        installSecureStorageNotice(engine, *rig.model);
+        LoginScreenModel form(rig.cubit(), rig.ports());
+        QQuickItem *page = loadAccountPage(kit, "LoginPage.qml", &form);
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.find("emailField")->forceActiveFocus();
+        typeKeys(kit, kDemo);
+        kit.find("passwordField")->forceActiveFocus();
+        typeKeys(kit, kPassword);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the keyring refused"));
+        QVERIFY(tapItem(kit, "signInButton"));
+        QTRY_COMPARE(rig.navigations, QStringList{"go /"});
+        QVERIFY(rig.model->isLoggedIn());
+        QVERIFY(rig.errors.isEmpty());
+        const QString notice = rig.model->secureStorageNotice();
+        QVERIFY2(notice.contains("will not be remembered") && notice.contains("keyring write refused"), qPrintable(notice));
+        QTRY_VERIFY(findText(kit.view()->contentItem(), notice));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            QTest::qWait(800); // the snack bar's entrance
+            kit.view()->grabWindow().save(grab + "/refusing_keyring_snack_bar.png");
+        }
+        QCOMPARE(SnackBarMessenger::of(engine).waiting(), 0);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
 };
 
 QTEST_MAIN(SignInScreensTest)

@@ -133,9 +133,9 @@ void AppModel::keepSecretsInMemory(const SecretStoreError &why)
             reason = reason.mid(colon + 2); // "keyring write failed: <the keyring's text>"
         qWarning().noquote() << "[AppModel] the keyring refused; sign-in data is kept in memory for this "
                                 "session only:" << reason;
-        m_secureStorageNotice = tr("Your sign-in will not be remembered: the system keyring refused to "
-                                   "store it (%1). You will have to sign in again the next time you "
-                                   "open the app.").arg(reason);
+        m_secureStorageNotice = tr("Your sign-in will not be remembered: the system keyring refused it "
+                                   "(%1). You will have to sign in again the next time you open the "
+                                   "app.").arg(reason);
     }
     emit secureStorageNoticeChanged();
 }

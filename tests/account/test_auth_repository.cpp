@@ -223,9 +223,10 @@ private slots:
             for (const QString &secret : {QString("123456"), QString::fromStdString(token), QString("Sec-ret-9!")})
                 QVERIFY2(!log.all().contains(secret), qPrintable(secret));
         }
-        for (const char *key : {"otp", "new_otp", "code_verifier", "reset_token", "new_password", "code"})
+        for (const char *key : {"otp", "new_otp", "code_verifier", "reset_token", "new_password", "code",
+                                "share_id", "Share-Id", "X-Amz-Signature", "X-Amz-Credential", "client-secret"})
             QVERIFY2(isSensitiveKey(key), key);
-        for (const char *key : {"footprint", "status_code", "email"})
+        for (const char *key : {"footprint", "status_code", "email", "shared", "share_link_count"})
             QVERIFY2(!isSensitiveKey(key), key);
     }
 

@@ -7,6 +7,7 @@
 // tmpfs cannot be mounted).
 #include "data/controllers/voice_recorder_controller.h"
 #include "data/services/local_recording_archiver.h"
+#include "data/services/recording/pending_session_finisher.h"
 #include "recording/record_process.h"
 #include "recording/recording_rig.h"
 #include "recording/write_fixtures.h"
@@ -214,9 +215,10 @@ private slots:
         QVERIFY(partial.size() < input.size());
         QVERIFY2(input.startsWith(partial), "the local copy is not a beginning of the recording");
         QVERIFY(QFileInfo::exists(LocalRecordingArchiver::incompleteMarkPath(archiver.partialPath(sid))));
-        // Once there is room (the next start's pass, a sign-in's wipe) it becomes a WAV so named.
+        // Once there is room, the next start's pass makes it a WAV so named.
         disk.freeSpace();
-        QVERIFY(test::await(archiver.finalize(sid)));
+        PendingSessionFinisher nextStart(rig.context, archiver);
+        test::await(nextStart.run());
         wavs = QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files);
         QCOMPARE(wavs.size(), 1);
         QVERIFY2(wavs.first().endsWith(QLatin1String(LocalRecordingArchiver::kIncompleteSuffix) + QLatin1String(".wav")),

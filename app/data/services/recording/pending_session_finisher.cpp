@@ -252,6 +252,27 @@ QCoro::Task<PendingSessionFinisher::Outcome> PendingSessionFinisher::run()
     co_return outcome;
 }
 
+QCoro::Task<> PendingSessionFinisher::finalizeStoppedPartials(QStringList handledElsewhere)
+{
+    // A stop that found no room for the WAV (a full disk) left the partial; with room again it
+    // becomes the WAV now. Sessions still recording (paused, resumable) keep theirs.
+    auto alive = lifeGuard(this);
+    if (!m_context.stores)
+        co_return;
+    for (const QString &sid : m_archiver.leftoverPartials()) {
+        if (handledElsewhere.contains(sid))
+            continue;
+        const std::optional<SessionMetadata> record = m_context.stores->sessionMetadata().getSession(sid);
+        if (!record || !record->endEventSent)
+            continue;
+        const auto wav = co_await m_archiver.finalize(sid);
+        if (!alive)
+            co_return;
+        if (wav)
+            note(QStringLiteral("session %1: the recording left at its stop is kept as %2").arg(sid, *wav));
+    }
+}
+
 QCoro::Task<PendingSessionFinisher::Outcome> PendingSessionFinisher::runOnce()
 {
     auto alive = lifeGuard(this);
@@ -259,6 +280,9 @@ QCoro::Task<PendingSessionFinisher::Outcome> PendingSessionFinisher::runOnce()
     const QStringList cancels = pending_cancels::all(m_context);
     QStringList sessions = unfinishedSessions();
     sessions.removeIf([&cancels](const QString &sid) { return cancels.contains(sid); });
+    co_await finalizeStoppedPartials(sessions + cancels);
+    if (!alive)
+        co_return outcome;
     if (sessions.isEmpty() && cancels.isEmpty()) {
         outcome.online = true;
         co_return outcome;

@@ -6,7 +6,11 @@
 //   const auto outcome = co_await finisher.run();
 //   if (!outcome.allDone()) ...                               // the rest waits for the next start
 //
-// Nothing happens while the connectivity monitor says offline (everything counts as left).
+// First, online or not: a partial left by a stop that had no room for its WAV (a full disk)
+// becomes the WAV (named "(incomplete)" when the local copy missed chunks); partials of sessions
+// still being recorded are left alone.
+//
+// Nothing more happens while the connectivity monitor says offline (everything counts as left).
 // Otherwise, one session at a time, oldest first:
 //   1. a new upload socket for the session (its first connection asks to create it) and a chunk
 //      pipeline restored from disk: the chunk files become the pending list, and the capture
@@ -96,6 +100,7 @@ signals:
 private:
     class Link;
     QCoro::Task<Outcome> runOnce();
+    QCoro::Task<> finalizeStoppedPartials(QStringList handledElsewhere);
     QCoro::Task<bool> finishSession(QString sid);
     QCoro::Task<bool> sendKeptCancel(QString sid);
     QCoro::Task<> removeLocalTraces(QString sid);

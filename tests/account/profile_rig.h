@@ -27,7 +27,7 @@ struct ProfileRig : AccountRig {
     QVariant pushAnswer;         // what every pushed page is popped with
     QList<std::any> payloads;
     QList<QVariant> pops;
-    QStringList snackBars;       // "error: x" / "info: x"
+    QStringList snackBars;       // "error: x" / "info: x" / "hidden" (the shown bar taken away)
     QStringList toasts;          // "x (ms)"
     QStringList events;
     QStringList webPages;        // "title address"
@@ -54,6 +54,7 @@ struct ProfileRig : AccountRig {
         p.showLoading = [this] { ++loadingLevel; ++loadingShown; };
         p.hideLoading = [this] { --loadingLevel; };
         p.showSnackBar = [this](const QString &m, bool error) { snackBars << (error ? "error: " : "info: ") + m; };
+        p.hideSnackBar = [this] { snackBars << QStringLiteral("hidden"); };
         p.showToast = [this](const QString &m, int ms) { toasts << QStringLiteral("%1 (%2)").arg(m).arg(ms); };
         p.pushPage = [this](QString screen, QVariantMap, std::any payload) -> QCoro::Task<QVariant> {
             pushed << screen;

@@ -332,11 +332,14 @@ private slots:
         QTRY_VERIFY(screen.filled());
         QVERIFY(!screen.autoJoin());
 
-        // A failed save: the floating snack bar, the page stays.
+        // A failed save: the shown bar goes, the plain floating bar says why, the page stays; a
+        // second failure replaces the first bar instead of waiting behind it.
         rig.service.on("PUT", "/authentication/update", fake::Answer::failure(400, R"({"detail":"Bot name too long"})"));
         screen.save();
-        QTRY_COMPARE(rig.snackBars, QStringList{"error: Bot name too long"});
+        QTRY_COMPARE(rig.snackBars, (QStringList{"hidden", "info: Bot name too long"}));
         QVERIFY(!screen.saving());
+        screen.save();
+        QTRY_COMPARE(rig.snackBars, (QStringList{"hidden", "info: Bot name too long", "hidden", "info: Bot name too long"}));
         QCOMPARE(rig.pops.size(), 1);
     }
 

@@ -74,6 +74,10 @@ struct Rig {
             showSnackBarInfo(engine(), p[1]);
         else if (op == "error")
             showSnackBarError(engine(), p[1]);
+        else if (op == "floating")
+            messenger.showFloating(p[1], false);
+        else if (op == "hideBar")
+            messenger.hideCurrent();
         else if (op == "show")
             loading.showLoading();
         else if (op == "hide")
@@ -130,6 +134,7 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         // toast:TEXT[:MS]  toastInstead:TEXT  snack:TITLE  loader:0|1  info:TEXT  error:TEXT  show  hide  sheet
+        // floating:TEXT (a 4 s bar)  hideBar (the shown bar goes at once)
         // +MS (the clock moves)  =toast:TEXT|-  =snack:TITLE|-  =bar:TEXT[!]|- (! for the red bar)
         // =sound:N  =loader:0|1  =level:N  #KIND:N (overlay entries of that kind)
         QTest::newRow("a second toast is ignored; the first goes at 4 s")
@@ -149,6 +154,12 @@ private slots:
         QTest::newRow("showing clears the loader flag") << "loader:1 snack:T =loader:0 +10000 =snack:-";
         QTest::newRow("info then error, 2 s each, in turn")
             << "info:I error:E =bar:I #messengerSnackBar:1 +1999 =bar:I +1 =bar:E! +1999 =bar:E! +1 =bar:-";
+        QTest::newRow("floating bars wait their turn, 4 s each")
+            << "floating:A floating:B +3999 =bar:A +1 =bar:B +4000 =bar:-";
+        QTest::newRow("hiding the shown bar lets the next one show at once, for its own 4 s")
+            << "floating:A +1000 hideBar floating:B =bar:B #messengerSnackBar:1 +3999 =bar:B +1 =bar:-";
+        QTest::newRow("hiding shows the bar that waited; hiding with none shown does nothing")
+            << "hideBar info:I floating:F hideBar =bar:F +4000 =bar:-";
         QTest::newRow("loading levels; a hide at level 0 does nothing")
             << "show show =level:2 #loading:2 hide =level:1 hide =level:0 hide =level:0 #loading:0";
         QTest::newRow("a hide leaves a sheet opened over the loading layer")

@@ -444,8 +444,11 @@ void MeetingParticipationScreenModel::react()
         break;
     case ProfileStateKind::ProfileLoadFailure:
         m_saving = false;
+        // A second failure replaces the first bar instead of waiting behind it.
+        if (m_ports.hideSnackBar)
+            m_ports.hideSnackBar();
         if (m_ports.showSnackBar)
-            m_ports.showSnackBar(s.message, true);
+            m_ports.showSnackBar(s.message, false);
         break;
     default:
         break;

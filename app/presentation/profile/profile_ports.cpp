@@ -38,6 +38,7 @@ ProfilePorts ProfilePorts::of(engine::Engine &engine, AppRouter &router)
     p.showSnackBar = [&engine](const QString &message, bool error) {
         SnackBarMessenger::of(engine).showFloating(message, error);
     };
+    p.hideSnackBar = [&engine] { SnackBarMessenger::of(engine).hideCurrent(); };
     p.showToast = [&engine](const QString &message, int ms) {
         CustomToast::of(engine).show(message, std::chrono::milliseconds(ms));
     };

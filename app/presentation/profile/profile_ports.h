@@ -33,8 +33,10 @@ struct ConfirmationRequest {
 struct ProfilePorts {
     std::function<void()> showLoading;
     std::function<void()> hideLoading;
-    // A 4-second snack bar; `floating` hides the current one first (the settings pages').
+    // A floating 4-second snack bar, after the ones shown before it; `error` makes it red.
     std::function<void(const QString &message, bool error)> showSnackBar;
+    // Takes the shown snack bar away at once (the next one follows).
+    std::function<void()> hideSnackBar;
     std::function<void(const QString &message, int milliseconds)> showToast;
     // A plain page on top; completes with the value it is popped with.
     std::function<QCoro::Task<QVariant>(QString screen, QVariantMap arguments, std::any payload)> pushPage;

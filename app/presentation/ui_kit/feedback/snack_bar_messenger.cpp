@@ -46,6 +46,12 @@ void SnackBarMessenger::clear()
         m_current->dismiss();
 }
 
+void SnackBarMessenger::hideCurrent()
+{
+    if (m_current)
+        m_current->dismiss();
+}
+
 void SnackBarMessenger::showNext()
 {
     if (m_queue.empty())

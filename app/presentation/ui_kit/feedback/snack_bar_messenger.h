@@ -41,6 +41,8 @@ public:
     void showFloating(const QString &message, bool error, std::chrono::milliseconds shownFor = kFloatingFor);
     // Takes the shown bar away (the next one follows) and drops the waiting ones.
     void clear();
+    // Takes the shown bar away at once; the next waiting one follows.
+    void hideCurrent();
 
     OverlayEntry *current() const;
     qsizetype waiting() const { return qsizetype(m_queue.size()); }

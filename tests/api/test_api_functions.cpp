@@ -357,7 +357,7 @@ private slots:
     }
 
     // A callback function whose answer cannot be read calls nothing and reports to the handler;
-    // an awaited one fails with the reader error.
+    // an awaited one fails with the reader error; a list leaves out the rows it cannot read.
     void readerErrors()
     {
         ApiRig rig;
@@ -369,8 +369,14 @@ private slots:
         QCOMPARE(calls, 0);
         QVERIFY(rig.uncaught.first().startsWith("$"));
 
-        rig.service.on("GET", "/meetings/ongoing", Answer::json(R"({"meetings":[1]})"));
+        rig.service.on("GET", "/meetings/ongoing", Answer::json(R"({"meetings":"o1"})"));
         QVERIFY_THROWS_EXCEPTION(wire::WireError, await(requestOnGoingMeetings(rig.api(), [](const QString &) {})));
+        // A list keeps the rows it can read.
+        rig.service.clearAnswers("GET", "/meetings/ongoing");
+        rig.service.on("GET", "/meetings/ongoing", Answer::json(R"({"meetings":[1,{"id":"o1"},{"id":"o2","summary":7}]})"));
+        const auto kept = await(requestOnGoingMeetings(rig.api(), [](const QString &) {}));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first()->id, std::optional<QString>("o1"));
 
         // The catalog shows the same as an error.
         rig.uncaught.clear();

@@ -811,7 +811,8 @@ private slots:
 
     // The user's note and the "Files" row stay on the page through a reframe, a rename and a
     // switch to the new insights and back, all clicked: the insights come back with what the page
-    // knew, never a moment without it.
+    // knew, never a moment without it, and the insights shown stay while they load again (no
+    // skeleton).
     void reloadsKeepTheNoteAndTheFilesRow_data()
     {
         QTest::addColumn<QString>("action");
@@ -843,7 +844,10 @@ private slots:
         QTRY_VERIFY(f.page->contentName() == u"insights" && noteShown() && filesShown());
         // From here on, whenever the insights show, the note and the files row are there.
         QStringList lapses;
+        bool firstOfALayout = false; // the new insights' first showing may load
         QObject::connect(f.page.get(), &MeetingInsightsPageModel::changed, [&] {
+            if (f.page->contentName() == u"shimmer" && !firstOfALayout)
+                lapses << "skeleton";
             if (f.page->contentName() != u"insights")
                 return;
             if (f.page->notes().isEmpty())
@@ -872,10 +876,12 @@ private slots:
             click("renameSave");
             QTRY_VERIFY(f.said.contains("Meeting renamed"));
         } else {
+            firstOfALayout = true;
             click("insightsMenu");
             click("menuEntry_Try new insights (beta)");
             QTRY_VERIFY(f.rig.service.requestsTo("GET", "/insights/" + id + "/solvane").size() > 0);
             QTRY_VERIFY(f.page->contentName() == u"insights" && noteShown() && filesShown());
+            firstOfALayout = false;
             click("insightsMenu");
             click("menuEntry_Switch to classic insights");
         }

@@ -57,9 +57,9 @@ struct Fixture {
 class MeetingInsightsBlocTest : public QObject {
     Q_OBJECT
 private slots:
-    // Load, then the first note only and the file count; a new fetch (a rename, a framing) passes
-    // through Loading and comes back with them, without asking again; injected insights keep
-    // them, and so do the insights that follow a clearing.
+    // Load, then the first note only and the file count; a new fetch (a rename, a framing) keeps
+    // the insights shown, without Loading, and comes back with the note and the count, without
+    // asking again; injected insights keep them, and so do the insights that follow a clearing.
     void loadNotesCountRefetchAndInjection()
     {
         Fixture f;
@@ -74,16 +74,17 @@ private slots:
         QCOMPARE(f.bloc.state().meetingNotes[0].title, QStringLiteral("First"));
         QCOMPARE(f.events(), QStringList{"meeting_insights_loaded {\"meeting_id\":\"m-1\"}"});
 
+        f.states.clear();
+        f.bloc.add(MeetingInsightsFetchRequested{"m-1", std::nullopt});
+        QTRY_COMPARE(f.states, (QStringList{"Loaded(items 1, notes 1, files 4)", "Loaded(items 1, notes 1, files 4)"}));
+        QCOMPARE(f.rig.service.requestsTo("GET", "/insights/m-1/new").size(), 2);
+        QCOMPARE(f.rig.service.requestsTo("GET", "/notes/").size(), 1);
+        QCOMPARE(f.rig.service.requestsTo("GET", "/documents/meeting/m-1").size(), 1);
+
         FormattedNewInsightsResponse injected = *f.bloc.state().insights;
         injected.insights.append(injected.insights[0]);
         f.bloc.add(MeetingInsightsDataInjected{injected});
         QCOMPARE(f.states.last(), QStringLiteral("Loaded(items 2, notes 1, files 4)"));
-
-        f.states.clear();
-        f.bloc.add(MeetingInsightsFetchRequested{"m-1", std::nullopt});
-        QTRY_COMPARE(f.states, (QStringList{"Loading", "Loaded(items 1, notes 1, files 4)"}));
-        QCOMPARE(f.rig.service.requestsTo("GET", "/notes/").size(), 1);
-        QCOMPARE(f.rig.service.requestsTo("GET", "/documents/meeting/m-1").size(), 1);
 
         f.bloc.add(MeetingInsightsCleared{});
         QCOMPARE(f.states.last(), QStringLiteral("Initial"));

@@ -59,15 +59,22 @@ QCoro::Task<> MeetingInsightsBloc::onEvent(MeetingInsightsEvent event)
 
 void MeetingInsightsBloc::knownFor(const QString &meetingId)
 {
-    if (meetingId != m_known.meetingId)
-        m_known = Known{meetingId, {}, 0};
+    if (meetingId != m_known.meetingId) {
+        m_known = Known();
+        m_known.meetingId = meetingId;
+    }
 }
 
 QCoro::Task<> MeetingInsightsBloc::onFetch(QString meetingId, std::optional<InsightsLayoutVersion> version)
 {
     knownFor(meetingId);
-    emitState(MeetingInsightsState::of(Kind::MeetingInsightsLoading));
     const InsightsLayoutVersion chosen = version ? *version : (m_currentVersion ? m_currentVersion() : InsightsLayoutVersion::v2);
+    // Insights of this layout already shown stay on the page until the answer replaces them (a
+    // fetch again after a rename or a framing, a pull); the first fetch of a layout loads.
+    if (const std::optional<FormattedNewInsightsResponse> &shown = m_known.insightsOf(chosen))
+        emitState(MeetingInsightsState::loaded(*shown, m_known.notes, m_known.fileCount));
+    else
+        emitState(MeetingInsightsState::of(Kind::MeetingInsightsLoading));
     auto alive = lifeGuard(this);
     std::optional<FormattedNewInsightsResponse> insights;
     std::optional<ApiException> apiError;
@@ -84,6 +91,8 @@ QCoro::Task<> MeetingInsightsBloc::onFetch(QString meetingId, std::optional<Insi
         co_return;
     if (insights) {
         m_analytics.logEvent(QStringLiteral("meeting_insights_loaded"), Json{{"meeting_id", meetingId.toStdString()}});
+        if (meetingId == m_known.meetingId)
+            m_known.insightsOf(chosen) = insights;
         emitState(MeetingInsightsState::loaded(std::move(*insights), m_known.notes, m_known.fileCount));
         co_return;
     }
@@ -114,6 +123,7 @@ void MeetingInsightsBloc::fetchFailed(const QString &meetingId, const QString &a
 
 void MeetingInsightsBloc::onInjected(FormattedNewInsightsResponse insights)
 {
+    m_known.generated = insights; // only generated insights are injected
     emitState(MeetingInsightsState::loaded(std::move(insights), m_known.notes, m_known.fileCount));
 }
 

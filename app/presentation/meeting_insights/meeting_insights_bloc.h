@@ -8,12 +8,14 @@
 //   bloc.add(MeetingNotesFetchRequested{id});      // Loaded again with the first note
 //   bloc.add(MeetingFileCountFetchRequested{id});  // Loaded again with the count
 //
-// Handlers run concurrently. The bloc keeps the last note and file count it read for the meeting:
-// every Loaded state carries them, so a fetch again (after a rename, a framing, an edit) passes
-// through Loading and comes back with what was known, without asking for them again; an answer
-// that arrives while the insights load lands on the Loaded state that follows. Clearing keeps them
-// for the insights that follow (the new layout's, injected); a fetch for another meeting forgets
-// them.
+// Handlers run concurrently. The page never shows less than the bloc knows of the meeting: it
+// keeps the last insights of each layout it showed and the last note and file count it read.
+// Every Loaded state carries the note and the count, so a fetch again (after a rename, a framing,
+// an edit, a pull) comes back with them without asking again, and an answer that arrives while
+// the insights load lands on the Loaded state that follows. A fetch again of the layout last shown
+// stays Loaded with the known insights until the answer (no Loading in between); the first fetch
+// of a layout passes through Loading. Clearing keeps what is known for the insights that follow
+// (the new layout's, injected); a fetch for another meeting forgets it.
 
 #include "data/repositories/meeting_insights_repository.h"
 #include "presentation/abstract/state_holder.h"
@@ -131,11 +133,18 @@ private:
     AppAnalytics &m_analytics;
     NetworkObserver &m_network;
     std::function<InsightsLayoutVersion()> m_currentVersion;
-    // The meeting's first note and file count as last read (notes: at most one).
+    // The meeting's first note and file count as last read (notes: at most one), and its insights
+    // of each layout as last shown.
     struct Known {
         QString meetingId;
         QList<NoteData> notes;
         int fileCount = 0;
+        std::optional<FormattedNewInsightsResponse> classic;   // v2
+        std::optional<FormattedNewInsightsResponse> generated; // v3
+        std::optional<FormattedNewInsightsResponse> &insightsOf(InsightsLayoutVersion version)
+        {
+            return version == InsightsLayoutVersion::v3 ? generated : classic;
+        }
     } m_known;
 };
 

@@ -12,13 +12,48 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 
 namespace mirel::test {
 
 class ScriptedRecorderStream final : public engine::RecorderStream {
 public:
-    void stop() override { m_stopped = true; }
+    // Set: drainAndStop() and drainAndPause() leave the stream draining until endDrain(), as a
+    // source that holds audio back does (deliver() still hands packets over meanwhile), and a
+    // drained pause waits for resume(). Unset: a drain just stops, as for a source that holds
+    // nothing back.
+    bool holdsBack = false;
+
+    void stop() override
+    {
+        m_stopped = true;
+        m_draining = Drain::none;
+    }
     bool isStopped() const { return m_stopped; }
+    bool isDraining() const { return m_draining != Drain::none; }
+    bool isPaused() const { return m_paused; }
+
+    bool drainAndStop() override { return beginDrain(Drain::stop); }
+    bool drainAndPause() override { return beginDrain(Drain::pause); }
+    bool resume() override
+    {
+        if (m_stopped || !m_paused)
+            return false;
+        m_paused = false;
+        return true;
+    }
+    // The held audio is in: drained(), then stopped or paused.
+    void endDrain()
+    {
+        const Drain drain = std::exchange(m_draining, Drain::none);
+        if (drain == Drain::none)
+            return;
+        if (drain == Drain::stop)
+            m_stopped = true;
+        else
+            m_paused = true;
+        emit drained();
+    }
 
     // Emits at once, as the backends' queued events would arrive. Nothing after stop().
     void deliver(const QByteArray &pcm)
@@ -38,7 +73,22 @@ public:
     }
 
 private:
+    enum class Drain { none, stop, pause };
+    bool beginDrain(Drain drain)
+    {
+        if (!holdsBack)
+            return RecorderStream::drainAndStop();
+        if (m_paused && drain == Drain::stop)
+            stop(); // drained at its pause already
+        if (m_stopped || m_draining != Drain::none || m_paused)
+            return false;
+        m_draining = drain;
+        return true;
+    }
+
     bool m_stopped = false;
+    bool m_paused = false;
+    Drain m_draining = Drain::none;
 };
 
 class ScriptedRecorderFacility final : public engine::RecorderFacility {
@@ -47,6 +97,7 @@ public:
     std::optional<QString> openError; // set: open() throws RecorderError with this text
     QList<engine::CaptureConfig> openedWith;
     int permissionQuestions = 0;
+    bool streamsHoldBack = false; // each stream opened gets holdsBack
 
     QCoro::Task<bool> hasPermission() override
     {
@@ -60,6 +111,7 @@ public:
         if (openError)
             throw engine::RecorderError(*openError);
         auto stream = std::make_unique<ScriptedRecorderStream>();
+        stream->holdsBack = streamsHoldBack;
         m_streams.append(stream.get());
         return stream;
     }

@@ -86,10 +86,14 @@ private slots:
         QTest::newRow("every forbidden character")
             << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j") << QStringLiteral("a b c d e f g h i j");
         QTest::newRow("line breaks and tabs collapse") << QStringLiteral("  Plan\t\tQ3\r\nreview  ") << "Plan Q3 review";
-        QTest::newRow("other control characters") << QStringLiteral("a%1b").arg(QChar(0x01)) << "a b";
+        QTest::newRow("NUL") << QStringLiteral("a%1b").arg(QChar(0)) << "a b";
+        QTest::newRow("other control characters kept") << QStringLiteral("a%1b").arg(QChar(0x01))
+                                                       << QStringLiteral("a%1b").arg(QChar(0x01));
         QTest::newRow("blank") << "   " << "Recording";
         QTest::newRow("empty") << "" << "Recording";
-        QTest::newRow("only forbidden characters") << "/?/" << "Recording";
+        QTest::newRow("tabs and line breaks only") << "\t\r\n " << "Recording";
+        // The word stands in for a blank title only: cleaning comes after it.
+        QTest::newRow("only forbidden characters") << "/?/" << "";
         QTest::newRow("150 characters keep 100") << QString(150, QLatin1Char('x')) << QString(100, QLatin1Char('x'));
         QTest::newRow("never half a character")
             << QString(99, QLatin1Char('x')) + QStringLiteral("\U0001F3A4 tail") << QString(99, QLatin1Char('x'));
@@ -110,6 +114,7 @@ private slots:
         // Stored at 09:05 UTC = 11:05 local; "now" is 2026-12-31 23:59 local.
         QTest::newRow("stored record") << true << "Weekly: plan" << "Weekly plan - 2026-03-02 11-05";
         QTest::newRow("stored without title") << true << "  " << "Recording - 2026-03-02 11-05";
+        QTest::newRow("stored title of forbidden characters") << true << ":*" << " - 2026-03-02 11-05";
         QTest::newRow("no record: now") << false << "" << "Recording - 2026-12-31 23-59";
     }
     void baseNameUsesTheStoredRecordInLocalTime()

@@ -136,11 +136,11 @@ void syncFolder(const QString &folder)
 
 bool isForbiddenInName(QChar c)
 {
-    static constexpr char16_t kForbidden[] = u"\\/:*?\"<>|";
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f)   // newline, CR, tab and the other controls
-        return true;
+    // A NUL cannot be in a file name at all: the system would cut the name there (or refuse it).
+    static constexpr char16_t kForbidden[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|',
+                                              u'\n', u'\r', u'\t', u'\0'};
     for (char16_t f : kForbidden) {
-        if (f != 0 && c.unicode() == f)
+        if (c.unicode() == f)
             return true;
     }
     return false;
@@ -446,7 +446,9 @@ void LocalRecordingArchiver::clearIncomplete(const QString &partialPath)
 
 QString LocalRecordingArchiver::sanitizeTitle(const QString &title)
 {
-    QString out = title;
+    // The word stands in for a title that is blank; a title of forbidden characters only is
+    // cleaned like any other (to an empty title part).
+    QString out = title.trimmed().isEmpty() ? kFallbackTitle : title;
     for (QChar &c : out) {
         if (isForbiddenInName(c))
             c = QLatin1Char(' ');
@@ -458,7 +460,7 @@ QString LocalRecordingArchiver::sanitizeTitle(const QString &title)
             --keep;
         out.truncate(keep);
     }
-    return out.isEmpty() ? kFallbackTitle : out;
+    return out;
 }
 
 QString LocalRecordingArchiver::baseName(const std::optional<SessionMetadata> &session, const QDateTime &nowLocal)

@@ -100,7 +100,8 @@ public:
     static void clearIncomplete(const QString &partialPath);
     static constexpr const char *kIncompleteSuffix = " (incomplete)";
 
-    // Pure.
+    // Pure. The title part: "Recording" for a blank title, then the forbidden characters (\ / : * ? "
+    // < > | newline, carriage return, tab, NUL) become blanks, blank runs one blank, trimmed, at most 100.
     static QString sanitizeTitle(const QString &title);
     // "<title part> - YYYY-MM-DD HH-mm" from the stored record, or "Recording" at `nowLocal`.
     static QString baseName(const std::optional<SessionMetadata> &session, const QDateTime &nowLocal);

@@ -217,13 +217,13 @@ private slots:
                                                   << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\",\"space_id\":\"sel-s\"}");
         QTest::newRow("global carries neither") << int(ChatType::mirel) << "m1" << "s1" << true << "/chat/message-global/stream"
                                                 << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
-        // Never a meeting (space) question without its meeting (space): the assistant's instead.
-        QTest::newRow("meeting without one asks the assistant") << int(ChatType::meeting) << "" << "" << false
-                                                                << "/chat/message-global/stream"
-                                                                << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
-        QTest::newRow("space without one asks the assistant") << int(ChatType::space) << "" << "" << false
-                                                              << "/chat/message-global/stream"
-                                                              << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
+        // The kind decides the stream; with no meeting (space) known, no id is sent.
+        QTest::newRow("meeting without one stays a meeting question") << int(ChatType::meeting) << "" << "" << false
+                                                                       << "/chat/message/stream"
+                                                                       << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
+        QTest::newRow("space without one stays a space question") << int(ChatType::space) << "" << "" << false
+                                                                  << "/chat/message-space/stream"
+                                                                  << QByteArray("{\"thread_id\":\"thread-1\",\"query\":\"q\"}");
     }
     void requestCarriesTheChatContext()
     {
@@ -248,6 +248,39 @@ private slots:
         QVERIFY(rig.waitListening(true));
         QVERIFY(rig.waitListening(false));
         QCOMPARE(rig.service.requestsTo("POST", path).value(0).body, body);
+    }
+
+    // A stored meeting conversation opened from the assistant's history is asked in the meeting
+    // chat under its own thread, never with the selected (other) meeting's id; a new conversation
+    // goes back to the assistant.
+    void storedMeetingConversationStaysAMeetingChat()
+    {
+        BlocRig rig;
+        rig.meetings.currentMeeting = std::make_shared<CalendarMeetingDo>();
+        rig.meetings.currentMeeting->id = QStringLiteral("sel-m");
+        rig.init(ChatType::mirel);
+        rig.service.on("GET", "/chat/threads/old-m",
+                       Answer::json(R"({"messages":[{"role":"user","message":"Q"},{"role":"assistant","message":"A"}]})"));
+        rig.bloc->add(ChatThreadLoadRequested{"old-m", ChatType::meeting, QStringLiteral("Weekly")});
+        QVERIFY(QTest::qWaitFor([&] { return rig.state().status == ChatStatus::idle; }, 3000));
+        QCOMPARE(rig.state().chatType, ChatType::meeting);
+        rig.type(1000);
+        rig.script("/chat/message/stream", pieces({"\n"}));
+        rig.bloc->add(ChatMessageSent{"more"});
+        QVERIFY(rig.waitListening(true));
+        QVERIFY(rig.waitListening(false));
+        QCOMPARE(rig.service.requestsTo("POST", "/chat/message/stream").value(0).body,
+                 QByteArray(R"({"thread_id":"old-m","query":"more"})"));
+        QVERIFY(rig.service.requestsTo("POST", "/chat/message-global/stream").isEmpty());
+
+        rig.type(1000);
+        rig.bloc->add(ChatNewConversationStarted{});
+        QCOMPARE(rig.state().chatType, ChatType::mirel);
+        rig.script("/chat/message-global/stream", pieces({"\n"}));
+        rig.bloc->add(ChatMessageSent{"new"});
+        QVERIFY(rig.waitListening(true));
+        QVERIFY(rig.waitListening(false));
+        QCOMPARE(rig.service.requestsTo("POST", "/chat/message-global/stream").size(), 1);
     }
 
     void initialQueryAfter800ms()

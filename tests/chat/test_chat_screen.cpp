@@ -338,8 +338,9 @@ private slots:
     // A stored conversation opened from the history by clicks, a question asked in it, the
     // history opened and closed again (a click beside it, Escape, "new chat"), then a question in
     // the new conversation. The assistant shows a meeting's or a space's conversation under its
-    // source's title and asks its questions as the assistant's, in that conversation (the meeting
-    // is not known, and the selected one is another); its new chat is the assistant's again. A
+    // source's title and asks its questions in that kind's chat, in that conversation, with no id
+    // (the meeting is not known, and the selected one is another); its new chat is the
+    // assistant's again. A
     // meeting's chat keeps its meeting in its own conversations.
     void storedConversationsKeepTheirContext_data()
     {
@@ -353,11 +354,11 @@ private slots:
         QTest::addColumn<QString>("newMeetingId"); // "" for none
         QTest::newRow("assistant, a meeting's conversation")
             << QVariantMap{{"chatType", "mirel"}} << "Pricing" << "Chat with Voice note: pricing ideas"
-            << "/chat/message-global/stream" << QByteArray("{\"thread_id\":\"t-m\",\"query\":\"Next?\"}")
+            << "/chat/message/stream" << QByteArray("{\"thread_id\":\"t-m\",\"query\":\"Next?\"}")
             << "Ask your CoS" << "/chat/message-global/stream" << "";
         QTest::newRow("assistant, a space's conversation")
             << QVariantMap{{"chatType", "mirel"}} << "Roadmap" << "Chat with Launch space"
-            << "/chat/message-global/stream" << QByteArray("{\"thread_id\":\"t-s\",\"query\":\"Next?\"}")
+            << "/chat/message-space/stream" << QByteArray("{\"thread_id\":\"t-s\",\"query\":\"Next?\"}")
             << "Ask your CoS" << "/chat/message-global/stream" << "";
         QTest::newRow("a meeting's chat, its own conversation")
             << QVariantMap{{"chatType", "meeting"}, {"meetingId", "m1"}, {"title", "Weekly"}} << "Pricing"

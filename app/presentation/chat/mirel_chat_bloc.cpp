@@ -153,25 +153,24 @@ MirelChatBloc::Outgoing MirelChatBloc::outgoingFor(const QString &message) const
     Outgoing out;
     out.request.threadId = s.currentThreadId;
     out.request.query = message;
-    // The selected meeting or space stands in only in what the chat was opened for, never in a
-    // conversation about another one.
+    // The conversation's own kind decides where it is asked: a stored meeting conversation opened
+    // from the assistant's history goes on in the meeting chat, under its thread id, which is how
+    // the service knows its meeting. The selected meeting or space stands in for a missing id only
+    // in what the chat was opened for, never in a conversation about another one.
+    out.streamType = s.chatType;
     const bool opened = s.chatType == m_opened.chatType;
     if (s.chatType == ChatType::meeting) {
         std::optional<QString> id = s.meetingId;
         if (!id && opened && m_meetings && m_meetings->currentMeeting)
             id = m_meetings->currentMeeting->id;
-        if (id && !id->isEmpty()) {
+        if (id && !id->isEmpty())
             out.request.meetingId = id;
-            out.streamType = ChatType::meeting;
-        }
     } else if (s.chatType == ChatType::space) {
         std::optional<QString> id = s.spaceId;
         if (!id && opened && m_meetings && m_meetings->currentSpace)
             id = m_meetings->currentSpace->id;
-        if (id && !id->isEmpty()) {
+        if (id && !id->isEmpty())
             out.request.spaceId = id;
-            out.streamType = ChatType::space;
-        }
     }
     return out;
 }

@@ -169,8 +169,8 @@ private:
     void cancelStream();
     QString nextMessageId();
     void log(const char *name, Json parameters = Json::object());
-    // A question and the stream it goes to: a meeting (space) question only with a meeting
-    // (space) to ask about, else the global assistant's.
+    // A question and the stream it goes to: the conversation's kind; a meeting (space) id only
+    // when the conversation has one, or the selection when it is what the chat was opened for.
     struct Outgoing {
         ChatMeetingRequestModel request;
         ChatType streamType = ChatType::mirel;

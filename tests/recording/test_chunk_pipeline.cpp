@@ -442,9 +442,12 @@ void TestChunkPipeline::sessionLogLines()
     test::await(b.log->startSession(kSid));
     b.feed(pcm(kChunk + 1000));
     b.drain();
+    test::await(b.pipeline->cutPartial());   // a pause
+    b.feed(pcm(600));
+    b.drain();
     test::await(b.pipeline->uploadRemainingChunks());
     const QStringList ids = b.pipeline->pendingIds();
-    QCOMPARE(ids.size(), 2);
+    QCOMPARE(ids.size(), 3);
     b.pipeline->onAck(QStringLiteral("chunk_received"), ids[0]);
     test::await(b.pipeline->uploadRemainingChunks());
     b.log->flush();
@@ -453,13 +456,14 @@ void TestChunkPipeline::sessionLogLines()
     const QStringList expected{
         QStringLiteral("[CHUNK] iOS chunk created | chunkId=%1, sizeBytes=882000").arg(ids[0]),
         QStringLiteral("[CHUNK] Chunk saved to disk: %1").arg(ids[0]),
-        QStringLiteral("[CHUNK] uploadRemainingChunks called | ramBytes=1000, chunkListCount=1"),
-        QStringLiteral("[CHUNK] Saving final chunk to disk | chunkId=%1, sizeBytes=1000").arg(ids[1]),
-        QStringLiteral("[CHUNK] Chunk saved to disk: %1").arg(ids[1]),
+        QStringLiteral("[CHUNK] uploadRemainingChunks called | ramBytes=600, chunkListCount=2"),
+        QStringLiteral("[CHUNK] Saving final chunk to disk | chunkId=%1, sizeBytes=600").arg(ids[2]),
         QStringLiteral("[WS] Chunk ACK received: %1").arg(ids[0]),
-        QStringLiteral("[CHUNK] uploadRemainingChunks called | ramBytes=0, chunkListCount=1"),
+        QStringLiteral("[CHUNK] uploadRemainingChunks called | ramBytes=0, chunkListCount=2"),
         QStringLiteral("[CHUNK] No remaining bytes in RAM to upload"),
     };
+    // Only a full chunk's write is said: the pause's and the stop's chunks are not.
+    QCOMPARE(text.count(QStringLiteral("Chunk saved to disk")), 1);
     qsizetype at = 0;
     for (const QString &line : expected) {
         const qsizetype found = text.indexOf(line, at);

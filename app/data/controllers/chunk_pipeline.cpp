@@ -184,6 +184,7 @@ void ChunkPipeline::checkForFullChunk()
 {
     while (m_ram.size() >= kChunkBytes) {
         Entry &entry = cutChunk(kChunkBytes);
+        entry.full = true;
         m_log.logData(kChunkTag, QStringLiteral("iOS chunk created"),
                       {{QStringLiteral("chunkId"), entry.id},
                        {QStringLiteral("sizeBytes"), QString::number(entry.size)}});
@@ -292,7 +293,8 @@ void ChunkPipeline::applyCommit(const CommitResult &result)
             continue;
         entry->bytes.clear();
         entry->written = true;
-        m_log.log(kChunkTag, QStringLiteral("Chunk saved to disk: ") + id);
+        if (entry->full)
+            m_log.log(kChunkTag, QStringLiteral("Chunk saved to disk: ") + id);
         emit chunkWritten(id, entry->size);
     }
     if (result.archive.caughtUp)

@@ -105,6 +105,7 @@ private:
         qint64 size = 0;
         QByteArray bytes;   // held only while the file is not written
         bool written = false;
+        bool full = false;   // cut at its full size (not a pause's, a stop's or a restored tail's)
     };
     struct Writer;
     struct CommitResult;

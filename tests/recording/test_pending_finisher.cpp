@@ -45,6 +45,12 @@ struct Bench {
 
     fake::FakeUploadSocket &socket() { return rig.service.uploadSocket(); }
     QString folder(const QString &sid) const { return rig.context.documentsPath(QStringLiteral("audio_raw/") + sid); }
+    // An acknowledged session keeps its chunk folder, with no audio left in it.
+    bool audioLeftInFolder(const QString &sid) const
+    {
+        const AudioFileController files(rig.context.documentsRoot, rig.context.writeGate);
+        return !files.listChunkFiles(sid).isEmpty() || !files.recoverTail(sid).pcm.isEmpty();
+    }
     QStringList wavs() const
     {
         return QDir(archiver->recordingsFolder()).entryList({QStringLiteral("*.wav")}, QDir::Files);
@@ -221,7 +227,7 @@ void TestPendingFinisher::finishesAStoppedSession()
 
     QVERIFY(b.record(kSid)->endEventAckReceived);
     QVERIFY(!b.hasVoiceNote(kSid));
-    QVERIFY(!QFileInfo::exists(b.folder(kSid)));
+    QVERIFY(!b.audioLeftInFolder(kSid));
     if (bytes > 0) {
         QCOMPARE(b.wavData().size(), audio.size());
         QVERIFY(b.wavData() == audio);
@@ -335,7 +341,7 @@ void TestPendingFinisher::withheldAcksLeaveItForALaterPass()
     QVERIFY(b.socket().audio(kSid) == audio);
     QVERIFY(b.record(kSid)->endEventAckReceived);
     QVERIFY(!b.hasVoiceNote(kSid));
-    QVERIFY(!QFileInfo::exists(b.folder(kSid)));
+    QVERIFY(!b.audioLeftInFolder(kSid));
     QCOMPARE(int(b.wavs().size()), 1);
 }
 

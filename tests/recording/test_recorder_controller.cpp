@@ -296,7 +296,9 @@ void TestRecorderController::fullChunksReachTheServiceAndLeaveTheDisk()
     QCOMPARE(h.fake().session(h.sid())->ends.size(), 1);
     QVERIFY(h.fake().session(h.sid())->ends[0].contains("Weekly sync"));
     QVERIFY(h.record()->endEventSent && h.record()->endEventAckReceived);
-    QVERIFY(!QDir(h.folder()).exists());
+    // Every chunk's file went with its acknowledgement; the folder itself stays.
+    QVERIFY(QDir(h.folder()).exists());
+    QCOMPARE(h.rawFiles(), QStringList{});
     QCOMPARE(h.calls.lines.last(), "uploaded " + h.sid());
     QTRY_COMPARE(h.busEvents, (QStringList{"start", "stop"}));
     QCOMPARE(h.recorder->phase(), VoiceNoteRecorderController::Phase::finished);

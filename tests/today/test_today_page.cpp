@@ -49,7 +49,7 @@ struct Rig {
     QStringList sheets; // the meeting ids a join sheet opened for
     std::unique_ptr<QPromise<void>> sheet;
     bool saved = false;
-    std::function<QCoro::Task<bool>(CalendarMeetingPtr)> frameDialog;
+    std::function<QCoro::Task<bool>(QString, CalendarMeetingPtr)> frameDialog;
     std::unique_ptr<TodayPageModel> model;
     std::function<QCoro::Task<QVariant>(const QString &uuid)> openDetails;
 
@@ -309,8 +309,8 @@ private slots:
         r.serve(4, 0);
         r.api.service.on("POST", "/meetings/up/framing", Answer::json(R"({"message":"Framing saved"})"));
         KitEngine kit(QStringLiteral("todayFrame"), QSize(420, 900));
-        r.frameDialog = [&](CalendarMeetingPtr meeting) {
-            return showFrameThisMeetingDialog(kit.engine(), r.api.api(), std::move(meeting));
+        r.frameDialog = [&](QString id, CalendarMeetingPtr meeting) {
+            return showFrameThisMeetingDialog(kit.engine(), r.api.api(), std::move(id), std::move(meeting));
         };
         r.start();
         QVERIFY(r.show(kit));
@@ -345,6 +345,59 @@ private slots:
         }
         QTRY_VERIFY(!kit.find("frameThisMeetingDialog"));
         QCOMPARE(kit.warnings(), QString());
+    }
+
+    // A card's frame action opens the dialog for the card's id with the upcoming meeting of that
+    // id as its record: an up-next card's own record (its framing preselected), none for a live
+    // card whose meeting is not upcoming, and a card without an id still opens it, for the
+    // empty id and without a record.
+    void frameOpensForTheCardsIdWithTheUpcomingRecord_data()
+    {
+        QTest::addColumn<QByteArray>("ongoing");
+        QTest::addColumn<QByteArray>("upcoming");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("prefilled");
+        const QByteArray framed = R"({"id":"up","summary":"Plan","framing":{"primary_purpose":["Review progress"]}})";
+        QTest::newRow("up next") << QByteArray() << framed << "up" << true;
+        QTest::newRow("live") << QByteArray(R"({"id":"live","summary":"Live one","framing":{"primary_purpose":["Explore ideas"]}})")
+                              << framed << "live" << false;
+        QTest::newRow("live and upcoming") << QByteArray(R"({"id":"up","summary":"Plan, live"})") << framed << "up" << true;
+        QTest::newRow("no id") << QByteArray() << QByteArray(R"({"summary":"No id"})") << "" << false;
+    }
+    void frameOpensForTheCardsIdWithTheUpcomingRecord()
+    {
+        QFETCH(QByteArray, ongoing);
+        QFETCH(QByteArray, upcoming);
+        QFETCH(QString, id);
+        QFETCH(bool, prefilled);
+        Rig r;
+        r.serve(4, 0);
+        r.api.service.clearAnswers("GET", "/meetings/ongoing");
+        r.api.service.clearAnswers("GET", "/meetings/upcoming");
+        r.api.service.on("GET", "/meetings/ongoing", Answer::json("{\"meetings\":[" + ongoing + "]}"));
+        r.api.service.on("GET", "/meetings/upcoming", Answer::json("{\"meetings\":[" + upcoming + "],\"page\":1,\"total_pages\":1}"));
+        KitEngine kit(QStringLiteral("todayFrameRecord"), QSize(420, 900));
+        QStringList opened;
+        r.frameDialog = [&](QString meetingId, CalendarMeetingPtr meeting) {
+            opened << meetingId;
+            return showFrameThisMeetingDialog(kit.engine(), r.api.api(), std::move(meetingId), std::move(meeting));
+        };
+        r.start();
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->upNext()["live"].toBool(), !ongoing.isEmpty());
+        r.model->frame(0);
+        QCOMPARE(opened, QStringList{id});
+        QVERIFY(settledFrame(kit, QStringLiteral("bottomSheetFrame")));
+        QQuickItem *dialog = kit.find("frameThisMeetingDialog");
+        QVERIFY(dialog);
+        auto *model = qobject_cast<FrameThisMeetingDialogModel *>(dialog->property("model").value<QObject *>());
+        QVERIFY(model);
+        QCOMPARE(model->meetingId(), id);
+        QCOMPARE(model->selections().value(0), prefilled ? QStringList{"Review progress"} : QStringList{});
+        model->skip();
+        QTRY_VERIFY(!kit.find("frameThisMeetingDialog"));
+        QCOMPARE(kit.warnings(), QString());
+        QVERIFY(r.api.uncaught.isEmpty());
     }
 
     void pageLoadsOffscreen()

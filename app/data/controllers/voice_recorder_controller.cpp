@@ -925,14 +925,8 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
         }
     }
 
-    // Clean-up.
-    if (m_endAcknowledged && sid && m_pipeline && m_pipeline->pendingCount() == 0) {
-        auto drain = m_pipeline->drain();
-        co_await std::move(drain);
-        if (!alive)
-            co_return;
-        AudioFileController(m_context.documentsRoot, m_context.writeGate).deleteSessionFolder(*sid);
-    }
+    // The chunk folder stays: every acknowledged chunk's file is gone already, and whatever was
+    // not acknowledged stays for the start-up pass. Only a cancel and the logout delete it.
     if (sid)
         analytics(m_context, "voice_recording_upload_success",
                   Json{{"session_id", sid->toStdString()}, {"source", "live"}, {"elapsed_seconds", elapsedSeconds()}});

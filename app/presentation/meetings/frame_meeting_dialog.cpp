@@ -262,7 +262,12 @@ QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, ApiContext 
     const QString meetingId = meeting && meeting->id ? *meeting->id : QString();
     if (meetingId.trimmed().isEmpty())
         co_return false;
+    co_return co_await showFrameThisMeetingDialog(engine, std::move(api), meetingId, std::move(meeting));
+}
 
+QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, ApiContext api, QString meetingId,
+                                             CalendarMeetingPtr meeting)
+{
     auto saved = std::make_shared<bool>(false);
     auto entry = std::make_shared<QPointer<OverlayEntry>>();
     engine::Engine *enginePtr = &engine;
@@ -277,6 +282,8 @@ QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, ApiContext 
     auto model = std::make_shared<QPointer<FrameThisMeetingDialogModel>>();
     hooks.onSaved = [saved, meeting, model] {
         *saved = true;
+        if (!meeting)
+            return;
         meeting->frameProvided = true;
         if (*model)
             meeting->framing = (*model)->framingBody();

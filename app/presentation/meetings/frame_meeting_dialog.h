@@ -125,5 +125,10 @@ private:
 // without an id opens nothing and answers false. The engine's REST context, or `api`.
 QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, CalendarMeetingPtr meeting);
 QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, ApiContext api, CalendarMeetingPtr meeting);
+// The same for an id given apart from the record: `meeting` (may be null) only prefills and, on a
+// save, takes the framing. The dialog opens whatever the id; a save for an id that cannot be
+// one fails with the dialog's failure snack bar.
+QCoro::Task<bool> showFrameThisMeetingDialog(engine::Engine &engine, ApiContext api, QString meetingId,
+                                             CalendarMeetingPtr meeting);
 
 } // namespace mirel

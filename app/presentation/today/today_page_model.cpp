@@ -94,7 +94,9 @@ TodayPagePorts TodayPagePorts::of(engine::Engine &engine, AppRouter &router)
             routerRef->pushLocation(QStringLiteral("/all-upcoming-meetings"));
     };
     p.showJoinSheet = [e](CalendarMeetingPtr meeting) { return showJoinUpcomingDialog(*e, std::move(meeting)); };
-    p.showFrameDialog = [e](CalendarMeetingPtr meeting) { return showFrameThisMeetingDialog(*e, std::move(meeting)); };
+    p.showFrameDialog = [e](QString meetingId, CalendarMeetingPtr meeting) {
+        return showFrameThisMeetingDialog(*e, apiContextOf(*e), std::move(meetingId), std::move(meeting));
+    };
     p.openChat = [routerRef, sink](const QVariantMap &arguments) {
         if (routerRef)
             spawn(routerRef->pushPage(QString::fromLatin1(kChatPage), arguments), sink);
@@ -408,14 +410,25 @@ void TodayPageModel::viewLiveNotes(int index)
 
 void TodayPageModel::frame(int index)
 {
-    if (CalendarMeetingPtr m = shownMeeting(index); hasId(m) && m_ports.showFrameDialog)
-        spawn(runFrameDialog(std::move(m)), m_api.uncaught);
+    const CalendarMeetingPtr card = shownMeeting(index);
+    if (!card || !m_ports.showFrameDialog)
+        return;
+    // The record is looked up among the upcoming meetings only: a live card's meeting, not
+    // among them, opens the dialog without one.
+    const QString id = card->id.value_or(QString());
+    CalendarMeetingPtr record;
+    for (const CalendarMeetingPtr &m : m_data->upcomingMeetings())
+        if (m && m->id && *m->id == id) {
+            record = m;
+            break;
+        }
+    spawn(runFrameDialog(id, std::move(record)), m_api.uncaught);
 }
 
-QCoro::Task<> TodayPageModel::runFrameDialog(CalendarMeetingPtr meeting)
+QCoro::Task<> TodayPageModel::runFrameDialog(QString meetingId, CalendarMeetingPtr meeting)
 {
     auto alive = lifeGuard(this);
-    auto dialog = m_ports.showFrameDialog(std::move(meeting));
+    auto dialog = m_ports.showFrameDialog(std::move(meetingId), std::move(meeting));
     const bool saved = co_await std::move(dialog);
     if (alive && saved)
         reload();

@@ -34,8 +34,9 @@ struct TodayPagePorts {
     std::function<void()> showAllUpcoming;
     // The join-settings sheet of a meeting (its bot); ends when the sheet closes, saved or not.
     std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showJoinSheet;
-    // The "Frame this meeting" dialog; true when a framing was saved.
-    std::function<QCoro::Task<bool>(CalendarMeetingPtr meeting)> showFrameDialog;
+    // The "Frame this meeting" dialog for an id, prefilled from `meeting` when there is one (may
+    // be null); true when a framing was saved.
+    std::function<QCoro::Task<bool>(QString meetingId, CalendarMeetingPtr meeting)> showFrameDialog;
     std::function<void(const QVariantMap &arguments)> openChat;
     std::function<QString()> newThreadId;
     std::function<void(const QString &path)> openRoute; // pushes a route
@@ -110,7 +111,9 @@ public:
     // Up next: a card by index in the shown list.
     Q_INVOKABLE void meetingTap(int index);
     Q_INVOKABLE void viewLiveNotes(int index);
-    // "Frame" / "Reframe": the frame dialog for the meeting; a saved framing reloads the page.
+    // "Frame" / "Reframe": the frame dialog for the card's id (empty when it has none), with the
+    // upcoming meeting of that id as its record, or none (an ongoing meeting's card, say); a
+    // saved framing reloads the page.
     Q_INVOKABLE void frame(int index);
     Q_INVOKABLE void prep(int index);
     // "Attend with Mirel": marks the meeting's sheet flag, opens its join-settings sheet and
@@ -143,7 +146,7 @@ private:
     CalendarMeetingPtr shownMeeting(int index) const;
     QCoro::Task<> runJoinSheet(CalendarMeetingPtr meeting);
     QCoro::Task<> runItemDetails(QString uuid);
-    QCoro::Task<> runFrameDialog(CalendarMeetingPtr meeting);
+    QCoro::Task<> runFrameDialog(QString meetingId, CalendarMeetingPtr meeting);
 
     std::unique_ptr<TodayScreenViewModel> m_data;
     TodayPagePorts m_ports;

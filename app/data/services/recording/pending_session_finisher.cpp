@@ -474,10 +474,8 @@ QCoro::Task<bool> PendingSessionFinisher::finishSession(QString sid)
             if (!alive)
                 co_return false;
         }
-        AudioFileController files(m_context.documentsRoot, m_context.writeGate);
-        const QString folder = m_context.documentsPath(QStringLiteral("audio_raw/") + sid);
-        if (QFileInfo::exists(folder) && files.listChunkFiles(sid).isEmpty() && files.recoverTail(sid).pcm.isEmpty())
-            files.deleteSessionFolder(sid);
+        // The chunk folder stays, as after a stop in the recorder: only a cancel and the logout
+        // delete it.
         note(QStringLiteral("session %1: finished").arg(sid));
     } else {
         note(QStringLiteral("session %1: left for the next start").arg(sid));

@@ -2,17 +2,18 @@ import QtQuick
 
 import Mirel
 // An 8-point dot with a halo that grows from 8 to 16 points and fades while `pulsing`
-// (900 ms each way); still, the halo rests at its smallest.
+// (900 ms each way) and its window is on screen; still, the halo rests at its smallest.
 Item {
     id: root
     property color color: Colors.recording
     property bool pulsing: false
     property real t: 0
+    readonly property bool onScreen: Window.visibility !== Window.Hidden
     width: 16
     height: 16
 
     SequentialAnimation on t {
-        running: root.pulsing
+        running: root.pulsing && root.onScreen
         loops: Animation.Infinite
         NumberAnimation { from: 0; to: 1; duration: 900 }
         NumberAnimation { from: 1; to: 0; duration: 900 }

@@ -310,6 +310,15 @@ private slots:
         QCOMPARE(rig.text("elapsed"), "00:13");
         QCOMPARE(rig.withText("Untitled meeting"), row);   // the tick does not rebuild the rows (or their hover)
         QVERIFY(rig.item("recordingDot")->property("pulsing").toBool());
+        // The dot's halo animates only while the popover is on screen.
+        QTRY_VERIFY(rig.item("recordingDot")->property("t").toReal() > 0);
+        rig.view()->hide();
+        QTRY_COMPARE(rig.item("recordingDot")->property("t").toReal(), 0.0);
+        QTest::qWait(300);
+        QCOMPARE(rig.item("recordingDot")->property("t").toReal(), 0.0);
+        rig.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.view()));
+        QTRY_VERIFY(rig.item("recordingDot")->property("t").toReal() > 0);
 
         rig.click(rig.item("joinButton"));
         rig.click(rig.item("finish"));

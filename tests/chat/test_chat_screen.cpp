@@ -335,6 +335,50 @@ private slots:
         QCOMPARE(rig.kit.warnings(), QString());
     }
 
+    // The history opened again starts with an empty search field (in Inter) and the context's
+    // conversations, whatever was typed when it was closed.
+    void reopenedHistoryStartsWithAnEmptySearch()
+    {
+        ScreenRig rig;
+        rig.inPageHost = true;
+        rig.service.on("GET", "/chat/",
+                       Answer::json(R"({"chats":[{"thread_id":"t1","title":"Pricing","updated_at":"2026-01-05T08:00:00Z",)"
+                                    R"("created_at":"2026-01-05T08:00:00Z","source":"meeting","source_title":"Weekly"}]})"));
+        rig.service.on("GET", "/chat/search", Answer::json(R"({"chats":[]})"));
+        rig.open(QVariantMap{{"chatType", "meeting"}, {"meetingId", "m1"}, {"title", "Weekly"}});
+        rig.kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.kit.view()));
+        const auto click = [&](QQuickItem *item) {
+            rig.kit.view()->grabWindow();
+            QVERIFY(item && item->isVisible());
+            QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(item));
+        };
+        QQuickItem *drawer = rig.kit.find("chatHistoryDrawer");
+        QQuickItem *field = rig.kit.find("chatSearchField");
+        QCOMPARE(field->property("font").value<QFont>().family(), QString("Inter"));
+        click(rig.kit.find("chatEndDrawerButton"));
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
+        click(field);
+        for (const char c : QByteArray("zzz"))
+            QTest::keyClick(rig.kit.view(), c);
+        QTRY_VERIFY(rig.kit.find("chatSearchCancel")->isVisible());
+        QTRY_VERIFY(rig.kit.find("chatHistoryEmpty") && rig.kit.find("chatHistoryEmpty")->isVisible());
+        QTest::keyClick(rig.kit.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->isVisible());
+
+        click(rig.kit.find("chatEndDrawerButton"));
+        QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY(!rig.kit.find("chatSearchCancel")->isVisible());
+        // Typing after the reopening searches from the new text alone.
+        click(field);
+        for (const char c : QByteArray("pr"))
+            QTest::keyClick(rig.kit.view(), c);
+        QTRY_COMPARE(rig.service.requestsTo("GET", "/chat/search").size(), 3);
+        QCOMPARE(rig.service.requestsTo("GET", "/chat/search").last().query.queryItemValue("query"), QString("pr"));
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
     // A stored conversation opened from the history by clicks, a question asked in it, the
     // history opened and closed again (a click beside it, Escape, "new chat"), then a question in
     // the new conversation. The assistant shows a meeting's or a space's conversation under its

@@ -127,6 +127,11 @@ void ChatSearchModel::open(std::optional<ChatType> chatType, std::optional<QStri
     m_type = chatType;
     m_context = std::move(contextId);
     m_loading = true;
+    // Each opening starts with an empty search; an answer still on its way is dropped.
+    m_text.clear();
+    m_searching = false;
+    m_keyword.clear();
+    m_found.clear();
     emit changed();
     spawn(load(), [](std::exception_ptr) {});
 }

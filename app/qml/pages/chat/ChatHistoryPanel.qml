@@ -33,6 +33,11 @@ Rectangle {
                 objectName: "chatSearchField"
                 anchors { left: searchIcon.right; leftMargin: 6; right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                 placeholderText: "Search chats.."
+                // The model's text: empty again when the drawer opens again or "Cancel" clears it.
+                text: root.history ? root.history.searchText : ""
+                font: TextStyles.font("Inter", 14, 400)
+                color: Colors.textPrimary
+                placeholderTextColor: Colors.textHint
                 background: null
                 onTextEdited: if (root.history) root.history.setSearchText(text)
                 onAccepted: if (root.history) root.history.submit()
@@ -57,7 +62,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: { searchField.text = ""; searchField.focus = false; root.history.cancel(); root.searchCancelled() }
+                onClicked: { searchField.focus = false; root.history.cancel(); root.searchCancelled() }
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "presentation/meetings/live/live_screens.h"
 #include "presentation/meetings/live/past_meeting.h"
 #include "presentation/meetings/stats/stats_screens.h"
+#include "presentation/ui_kit/mobile_theme.h"
 #include "recording/recording_rig.h"
 #include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
@@ -290,8 +291,12 @@ private slots:
         QTRY_COMPARE(c.lines().size(), 1);
         QVERIFY(!c.hasError());
 
+        std::function<void(QList<Json>)> answerInsights;
         PastMeetingScreenModel screen(QStringLiteral("Review"), new PastConversation(
-            ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr), {});
+            ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}, QStringLiteral("p1"), nullptr),
+            new PastInsights(QStringLiteral("p1"), [&](const QString &, std::function<void(QList<Json>)> a) {
+                answerInsights = std::move(a);
+            }, nullptr), {});
         test::KitEngine kit(QStringLiteral("pastPage"));
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
                                       "PastMeetingPage { width: 480; height: 900 }",
@@ -302,10 +307,95 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(page->property("tabIndex").toInt(), 0); // the page opens on "Insights"
         QVERIFY(kit.find("pastMeetingMore")->isVisible());
-        QTRY_VERIFY(kit.find("pastInsightsEmpty")->isVisible());
-        QCOMPARE(kit.find("pastInsightsEmpty")->property("text").toString(), QStringLiteral("No insights available for this meeting."));
-        kit.view()->grabWindow();
+        QQuickItem *status = kit.find("pastInsightsStatus");
+        QCOMPARE(status->property("text").toString(), QStringLiteral("Loading insights..."));
+        QVERIFY(answerInsights);
+        answerInsights({});
+        QTRY_COMPARE(status->property("text").toString(), QStringLiteral("No insights available for this meeting."));
+        QVERIFY(status->isVisible());
+
+        // The kit's bar: full width less 20 a side, 10 under the app bar; its pill is the brand
+        // colour and a tap on the wave slides pages and pill to the conversation.
+        QQuickItem *bar = kit.find("pastMeetingTabBar");
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QCOMPARE(barRect, QRectF(20, 56 + 10, 440, 40));
+        QCOMPARE(kit.find("segmentPill")->property("color").value<QColor>(), QColor(ui_kit::palette::brand));
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, barRect.center().toPoint());
+        QTRY_COMPARE(page->property("tabIndex").toInt(), 1);
+        QQuickItem *pages = kit.find("pastMeetingPages");
+        QTRY_COMPARE(pages->property("contentX").toReal() - pages->property("originX").toReal(), 480.0);
+        QQuickItem *pill = kit.find("segmentPill");
+        QTRY_COMPARE(pill->x() + pill->width() / 2, 440.0 / 2);   // over the middle segment
+        const QImage shot = kit.view()->grabWindow();
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            shot.save(grab + QStringLiteral("/past-meeting-conversation.png"));
         QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The insights tab asks once for the meeting's insights: loading, then the entries (the
+    // first open, a tap toggles one) or the empty text; without a meeting it asks nothing.
+    void pastInsights_data()
+    {
+        QTest::addColumn<QString>("meetingId");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("none") << "p1" << QByteArray("[]") << "No insights available for this meeting." << QStringList{};
+        QTest::newRow("two") << "p1"
+            << QByteArray(R"([{"title":"Decisions","description":"Ship it"},{"items":["a",{"text":"b"}]}])")
+            << "" << QStringList{"Decisions", "Insight 2"};
+        QTest::newRow("no meeting") << "" << QByteArray() << "No meeting selected." << QStringList{};
+    }
+    void pastInsights()
+    {
+        QFETCH(QString, meetingId);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, status);
+        QFETCH(QStringList, titles);
+        QStringList asked;
+        std::function<void(QList<Json>)> reply;
+        PastInsights insights(meetingId.isEmpty() ? std::nullopt : std::optional<QString>(meetingId),
+                              [&](const QString &id, std::function<void(QList<Json>)> a) { asked << id; reply = std::move(a); },
+                              nullptr);
+        if (meetingId.isEmpty()) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked, QStringList{meetingId});
+            QVERIFY(insights.loading());
+            QCOMPARE(insights.statusText(), QStringLiteral("Loading insights..."));
+            const Json list = Json::parse(answer.toStdString());
+            reply(QList<Json>(list.begin(), list.end()));
+        }
+        QVERIFY(!insights.loading());
+        QCOMPARE(insights.statusText(), status);
+        QStringList got;
+        QList<bool> open;
+        for (const QVariant &row : insights.entries()) {
+            got << row.toMap().value("title").toString();
+            open << row.toMap().value("expanded").toBool();
+        }
+        QCOMPARE(got, titles);
+        if (titles.size() == 2) {
+            QCOMPARE(open, (QList<bool>{true, false}));
+            QCOMPARE(insights.entries()[0].toMap().value("body").toString(), QStringLiteral("Ship it"));
+            QCOMPARE(insights.entries()[1].toMap().value("body").toString(), QStringLiteral("\u2022 a\n\u2022 b"));
+            insights.toggle(1);
+            insights.toggle(0);
+            insights.toggle(7);   // out of range: nothing
+            QCOMPARE(insights.entries()[0].toMap().value("expanded").toBool(), false);
+            QCOMPARE(insights.entries()[1].toMap().value("expanded").toBool(), true);
+        }
+    }
+
+    // An answer after the page closed is dropped.
+    void pastInsightsClosedEarly()
+    {
+        std::function<void(QList<Json>)> reply;
+        auto *insights = new PastInsights(QStringLiteral("p1"),
+                                          [&](const QString &, std::function<void(QList<Json>)> a) { reply = std::move(a); },
+                                          nullptr);
+        delete insights;
+        reply({Json{{"title", "late"}}});   // must not touch the closed tab
     }
 
     // The stats tab: only the two tiles with a chevron react, each opening its own page; the

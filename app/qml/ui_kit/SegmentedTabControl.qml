@@ -41,11 +41,15 @@ Item {
     property real squeeze: tabState.squeezed ? squeezeDepth : 0
     Behavior on squeeze { NumberAnimation { duration: root.squeezeDuration; easing.type: Easing.OutQuad } }
 
+    // The width is handed over once the bar is complete, so a bar placed by anchors is measured
+    // at its laid-out width rather than at its implicit one.
+    property bool complete: false
+    Component.onCompleted: complete = true
     SegmentedTabState {
         id: tabState
         tabs: root.tabs
         controller: root.controller
-        barWidth: root.width
+        barWidth: root.complete ? root.width : 0
     }
 
     function flexOf(tab) { return Math.max(1, tab.flex === undefined ? 1 : tab.flex) }

@@ -6,6 +6,11 @@
 // one at a time, while the last page asked for is below the page bound (page + 1 when a page
 // brought lines, else the page itself). A failed first page shows "Failed to load transcript",
 // its text and "Retry"; a failed later page is silent.
+//
+// PastInsights: the insights tab. At creation it asks for the meeting's insights (through the
+// injected fetch, getMeetingInsights in the app) and shows "Loading insights..." until the answer;
+// an empty answer shows "No insights available for this meeting.", no meeting (or one without an
+// id) "No meeting selected." at once without asking. The first entry starts open.
 
 #include "data/datasource/remote/api_support.h"
 #include "ground/records/transcript_models.h"
@@ -17,6 +22,7 @@
 
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace mirel {
@@ -73,21 +79,52 @@ private:
     bool m_loadingMore = false;
 };
 
+class PastInsights : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // One row per insight: {title, body, expanded}.
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    // The centred text while loading or without insights; empty while entries show.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+public:
+    using Fetch = std::function<void(const QString &meetingId, std::function<void(QList<Json>)> answer)>;
+    PastInsights(std::optional<QString> meetingId, Fetch fetch, AppAnalytics *analytics, QObject *parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    QVariantList entries() const;
+    QString statusText() const;
+    Q_INVOKABLE void toggle(int index);
+
+    // An entry's title and text, read from whatever object the service sends for it.
+    static QString entryTitle(const Json &insight, int index);
+    static QString entryBody(const Json &insight);
+
+signals:
+    void changed();
+
+private:
+    bool m_hasMeeting;
+    bool m_loading = true;
+    QList<Json> m_insights;
+    QList<bool> m_expanded;
+};
+
 class PastMeetingScreenModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QObject *conversation READ conversation CONSTANT)
-    Q_PROPERTY(QString insightsText READ insightsText CONSTANT)
+    Q_PROPERTY(QObject *insights READ insights CONSTANT)
     Q_PROPERTY(QVariantList statsTiles READ statsTiles CONSTANT)
 public:
     PastMeetingScreenModel(QString title, PastConversation *conversation, std::function<void()> pop,
                            QObject *parent = nullptr);
+    PastMeetingScreenModel(QString title, PastConversation *conversation, PastInsights *insights,
+                           std::function<void()> pop, QObject *parent = nullptr);
     static PastMeetingScreenModel *create(engine::Engine &engine, AppRouter &router, QObject *parent = nullptr);
 
     QString title() const { return m_title; }
     QObject *conversation() const { return m_conversation; }
-    // The service answers no insights list for a past meeting, so the tab shows its empty text.
-    QString insightsText() const { return QStringLiteral("No insights available for this meeting."); }
+    QObject *insights() const { return m_insights; }
     Q_INVOKABLE void back() { if (m_pop) m_pop(); }
 
     QVariantList statsTiles() const { return statsTileRows(); }
@@ -99,6 +136,7 @@ private:
     std::function<void(StatsTile::Opens)> m_openTile;
     QString m_title;
     PastConversation *m_conversation;
+    PastInsights *m_insights = nullptr;
     std::function<void()> m_pop;
 };
 

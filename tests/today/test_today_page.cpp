@@ -400,6 +400,61 @@ private slots:
         QVERIFY(r.api.uncaught.isEmpty());
     }
 
+    // The up-next block leaves 8 pt under its last card, then the page's 24: 32 pt to what
+    // follows, on the first-use page ("Capture your first mirel") as on the full page (the first
+    // section). The live dot has its glow: tinted just outside the dot, the page's own colour
+    // further out.
+    void upNextSpacingAndLiveGlow_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("ongoing");
+        QTest::addColumn<QString>("below");
+        QTest::newRow("first use") << 0 << false << "todayCaptureTitle";
+        QTest::newRow("page") << 2 << false << "todaySection_yourNext";
+        QTest::newRow("live") << 2 << true << "todaySection_yourNext";
+    }
+    void upNextSpacingAndLiveGlow()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, ongoing);
+        QFETCH(QString, below);
+        Rig r;
+        r.serve(items, 0, ongoing);
+        r.start();
+        KitEngine kit(QStringLiteral("todayUpNext"), QSize(420, 1200));
+        QVERIFY(r.show(kit));
+        QVERIFY(r.loaded());
+        QCOMPARE(r.model->firstUse(), items == 0);
+        kit.view()->grabWindow();
+        QTRY_VERIFY(kit.find("todayUpNextCard_0") && kit.find("todayUpNextCard_0")->isVisible());
+        QQuickItem *card = kit.find("todayUpNextCard_0");
+        QQuickItem *next = kit.find(below);
+        QVERIFY(next && next->isVisible());
+        const qreal cardBottom = card->mapToScene(QPointF(0, card->height())).y();
+        QCOMPARE(next->mapToScene(QPointF(0, 0)).y() - cardBottom, 32.0);
+
+        // The dot and glow of the block shown (the first-use page and the full page have one each).
+        QQuickItem *dot = card->parentItem()->findChild<QQuickItem *>(QStringLiteral("todayLiveDot"));
+        QQuickItem *glow = card->parentItem()->findChild<QQuickItem *>(QStringLiteral("todayLiveGlow"));
+        QVERIFY(dot && glow);
+        QCOMPARE(dot->isVisible(), ongoing);
+        QCOMPARE(glow->isVisible(), ongoing);
+        if (ongoing) {
+            const QImage shot = kit.view()->grabWindow();
+            const QPoint centre = dot->mapToScene(QPointF(4, 4)).toPoint();
+            const QColor page = shot.pixelColor(centre + QPoint(0, 14));
+            const QColor halo = shot.pixelColor(centre + QPoint(0, 5));
+            QVERIFY2(halo != page && halo.green() > halo.red() && halo.green() > halo.blue(),
+                     qPrintable(halo.name() + " on " + page.name()));
+            QCOMPARE(shot.pixelColor(centre + QPoint(-12, 0)), page);
+            if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+                shot.copy(QRect(centre - QPoint(20, 20), QSize(120, 40))).save(grab + "/today_live_dot.png");
+        }
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_up_next_" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void pageLoadsOffscreen()
     {
         Rig r;

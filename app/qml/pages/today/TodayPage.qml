@@ -155,16 +155,36 @@ Rectangle {
         }
     }
 
+    // The header, an 8 pt gap, then the cards, each with 8 pt below it.
     component UpNext: Column {
         id: upNextBlock
         property var block: ({})
         readonly property QtObject cardModel: root.viewModel ? root.viewModel.upNextCardModel : null
         spacing: 8
+        bottomPadding: 8
         visible: block.cards !== undefined
         Item {
             width: parent.width
             height: 20
-            Rectangle { id: liveDot; visible: !!upNextBlock.block.live; width: 8; height: 8; radius: 4; color: Colors.success; anchors.verticalCenter: parent.verticalCenter }
+            // The live dot's soft glow of the same green (blur 4, spread 1): rings out to 9 pt from
+            // its centre whose stacked alphas follow the blurred edge point by point (0.6 at the
+            // spread edge, 0.04 at the last ring). Plain shapes, so every renderer draws it, once.
+            Item {
+                objectName: "todayLiveGlow"
+                visible: liveDot.visible
+                x: liveDot.x + liveDot.width / 2
+                y: liveDot.y + liveDot.height / 2
+                Repeater {
+                    model: [[9, 0.04], [8, 0.0625], [7, 0.133], [6, 0.231], [5, 0.333]]
+                    Rectangle {
+                        required property var modelData
+                        x: -modelData[0]; y: -modelData[0]
+                        width: 2 * modelData[0]; height: width; radius: modelData[0]
+                        color: Qt.alpha(Colors.success, modelData[1])
+                    }
+                }
+            }
+            Rectangle { id: liveDot; objectName: "todayLiveDot"; visible: !!upNextBlock.block.live; width: 8; height: 8; radius: 4; color: Colors.success; anchors.verticalCenter: parent.verticalCenter }
             InterText {
                 objectName: "todayUpNextTitle"
                 x: upNextBlock.block.live ? 16 : 0
@@ -185,6 +205,7 @@ Rectangle {
             delegate: MeetingsPageCard {
                 required property var modelData
                 required property int index
+                objectName: "todayUpNextCard_" + index
                 width: upNextBlock.width
                 card: modelData
                 onTapped: root.viewModel.meetingTap(index)
@@ -285,33 +306,40 @@ Rectangle {
                 objectName: "todayFirstUse"
                 visible: root.viewModel ? root.viewModel.firstUse : false
                 width: parent.width
-                spacing: 16
-                UpNext { width: parent.width; block: root.viewModel && root.viewModel.firstUse ? root.viewModel.upNext : ({}) }
-                InterText { text: "Capture your first mirel"; fontSize: 20; fontWeight: 600; color: Colors.textPrimary }
+                spacing: 0
+                UpNext { id: upNextFirstUse; width: parent.width; block: root.viewModel && root.viewModel.firstUse ? root.viewModel.upNext : ({}) }
+                Item { width: 1; height: upNextFirstUse.visible ? 24 : 0 }
+                InterText { objectName: "todayCaptureTitle"; text: "Capture your first mirel"; fontSize: 20; fontWeight: 600; color: Colors.textPrimary }
+                Item { width: 1; height: 16 }
                 InterText {
                     width: parent.width; wrapMode: Text.Wrap; fontSize: 16; color: Colors.cardBodyText
                     text: "Mirel works best when it sees real moments conversations, decisions, and follow-ups."
                 }
-                Repeater {
-                    model: [
-                        { icon: "assets/images/ic_microphone.svg", title: "Capture live audio", subtitle: "Mirel transcribes, summarises, and pulls action items automatically.", accent: true },
-                        { icon: "assets/images/ic_paste_link.svg", title: "Paste a meeting link", subtitle: "Join, record, and generate notes, decisions, and follow-ups.", accent: false },
-                        { icon: "assets/images/ic_calendar.svg", title: "Sync your calendar", subtitle: "Google Calendar, Microsoft Outlook etc.", accent: false },
-                        { icon: "assets/images/ic_upload.svg", title: "Audio upload", subtitle: "Capture insights from existing audio files.", accent: false }
-                    ]
-                    delegate: CaptureOptionCard {
-                        required property var modelData
-                        required property int index
-                        objectName: "todayCaptureTile_" + (index + 1)
-                        width: parent.width
-                        iconPath: modelData.icon
-                        title: modelData.title
-                        subtitle: modelData.subtitle
-                        backgroundColor: modelData.accent ? Colors.success : Colors.surface
-                        titleColor: modelData.accent ? Colors.textOnColor : Colors.textPrimary
-                        subtitleColor: modelData.accent ? Colors.textOnColor : Colors.textSecondary
-                        borderColor: modelData.accent ? Colors.success : Colors.border
-                        onClicked: root.viewModel.captureTile(index + 1)
+                Item { width: 1; height: 16 }
+                Column {
+                    width: parent.width
+                    spacing: 16
+                    Repeater {
+                        model: [
+                            { icon: "assets/images/ic_microphone.svg", title: "Capture live audio", subtitle: "Mirel transcribes, summarises, and pulls action items automatically.", accent: true },
+                            { icon: "assets/images/ic_paste_link.svg", title: "Paste a meeting link", subtitle: "Join, record, and generate notes, decisions, and follow-ups.", accent: false },
+                            { icon: "assets/images/ic_calendar.svg", title: "Sync your calendar", subtitle: "Google Calendar, Microsoft Outlook etc.", accent: false },
+                            { icon: "assets/images/ic_upload.svg", title: "Audio upload", subtitle: "Capture insights from existing audio files.", accent: false }
+                        ]
+                        delegate: CaptureOptionCard {
+                            required property var modelData
+                            required property int index
+                            objectName: "todayCaptureTile_" + (index + 1)
+                            width: parent.width
+                            iconPath: modelData.icon
+                            title: modelData.title
+                            subtitle: modelData.subtitle
+                            backgroundColor: modelData.accent ? Colors.success : Colors.surface
+                            titleColor: modelData.accent ? Colors.textOnColor : Colors.textPrimary
+                            subtitleColor: modelData.accent ? Colors.textOnColor : Colors.textSecondary
+                            borderColor: modelData.accent ? Colors.success : Colors.border
+                            onClicked: root.viewModel.captureTile(index + 1)
+                        }
                     }
                 }
             }

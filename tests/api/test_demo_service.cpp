@@ -122,6 +122,21 @@ private slots:
         }
     }
 
+    // The onboarding languages carry both names, so the pages label them "Deutsch - German"
+    // rather than "- German".
+    void onboardingLanguagesHaveBothNames()
+    {
+        fake::FakeService service;
+        QVERIFY(service.start());
+        fake::installDemoRoutes(service);
+        const Json languages = Json::parse(send(service, "GET", "/authentication/onboarding-languages", {}).body.toStdString());
+        QVERIFY(languages.is_array() && languages.size() > 1);
+        for (const Json &language : languages) {
+            QVERIFY2(!language.value("english", std::string()).empty(), language.dump().c_str());
+            QVERIFY2(!language.value("native", std::string()).empty(), language.dump().c_str());
+        }
+    }
+
     void errorBodiesAreJsonOrText()
     {
         for (const char *name : {"detail_text", "detail_array", "message_number", "message_blank", "no_known_key"})

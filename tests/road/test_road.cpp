@@ -54,6 +54,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace mirel;
 using road::Control;
@@ -1379,6 +1380,57 @@ private slots:
         w.run();
         w.print(clock.elapsed());
         QVERIFY2(w.failures.isEmpty(), qPrintable(w.failures.join(QLatin1Char('\n'))));
+
+        // A day in the tray: MIREL_ROAD_PASSES=N walks N times in the same app and prints its
+        // resident memory after each pass, as it is and once the allocator has handed its free
+        // pages back (what the app still holds).
+        const int passes = qEnvironmentVariableIntValue("MIREL_ROAD_PASSES");
+        if (passes < 2)
+            return;
+        QList<Resident> after{resident(w)};
+        printPass(1, after.first(), after.first(), w);
+        for (int pass = 2; pass <= passes; ++pass) {
+            w.walked.clear();
+            w.run();
+            after << resident(w);
+            printPass(pass, after.last(), after[0], w);
+        }
+        QVERIFY2(w.failures.isEmpty(), qPrintable(w.failures.join(QLatin1Char('\n'))));
+    }
+
+private:
+    struct Resident {
+        double asIs = 0;    // MiB
+        double trimmed = 0; // MiB, after malloc_trim
+    };
+    static double residentMiB()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        return 0;
+    }
+    // After the replies in flight have landed and the deferred deletions have run.
+    static Resident resident(Walker &w)
+    {
+        w.quiet(1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(500);
+        Resident r;
+        r.asIs = residentMiB();
+        malloc_trim(0);
+        r.trimmed = residentMiB();
+        return r;
+    }
+    static void printPass(int pass, const Resident &now, const Resident &first, const Walker &w)
+    {
+        std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass 1); "
+                    "%d failed, the app started again %d times\n",
+                    pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, int(w.failures.size()), w.restarts);
+        std::fflush(stdout);
     }
 };
 

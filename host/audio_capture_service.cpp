@@ -117,6 +117,10 @@ bool AudioCaptureService::isValidSessionId(const QString &sessionId)
 
 void AudioCaptureService::handle(const engine::MethodCall &call, engine::MethodResultPtr result)
 {
+    if (m_drainingSources) { // handled in order, once the sources have handed on their audio
+        m_waiting.push_back([this, call, result] { handle(call, result); });
+        return;
+    }
     const engine::ArgReader args(call.arguments);
     const QString &m = call.method;
     if (m == QLatin1String("startRecording")) {
@@ -134,15 +138,19 @@ void AudioCaptureService::handle(const engine::MethodCall &call, engine::MethodR
     } else if (m == QLatin1String("stopRecording")) {
         if (!m_isRunning)
             return result->success(answer(true, QStringLiteral("not recording")));
-        teardown();
-        result->success(answer(true, QStringLiteral("stopped")));
+        drainSources([this, result] {
+            teardown();
+            result->success(answer(true, QStringLiteral("stopped")));
+        });
     } else if (m == QLatin1String("pauseRecording")) {
         if (!m_isRunning || m_isPaused) {
             m_pausedBySleep = false; // asked while sleep holds it: the user's pause from now on
             return result->success(answer(true, QStringLiteral("already paused or not recording")));
         }
-        pauseParts();
-        result->success(answer(true, QStringLiteral("paused")));
+        drainSources([this, result] {
+            pauseParts();
+            result->success(answer(true, QStringLiteral("paused")));
+        });
     } else if (m == QLatin1String("resumeRecording")) {
         result->success(resumeRecording());
     } else if (m == QLatin1String("updateSessionId")) {
@@ -198,6 +206,29 @@ QVariantMap AudioCaptureService::startRecording(const QString &sessionId, double
     return answer(true, QStringLiteral("started"));
 }
 
+void AudioCaptureService::drainSources(std::function<void()> then)
+{
+    if (!m_micCapture || !m_systemTap)
+        return then();
+    m_drainingSources = true;
+    auto left = std::make_shared<int>(2);
+    QPointer<AudioCaptureService> self(this);
+    auto one = [self, left, then] {
+        if (!self || --*left > 0)
+            return;
+        self->m_drainingSources = false;
+        then();
+        // What was asked meanwhile, in order, until one of them drains again.
+        while (self && !self->m_drainingSources && !self->m_waiting.empty()) {
+            std::function<void()> next = std::move(self->m_waiting.front());
+            self->m_waiting.pop_front();
+            next();
+        }
+    };
+    m_micCapture->drain(one);
+    m_systemTap->drain(one);
+}
+
 void AudioCaptureService::pauseParts()
 {
     m_micCapture->pause();
@@ -248,12 +279,18 @@ void AudioCaptureService::teardown()
 
 void AudioCaptureService::onPrepareForSleep(bool sleeping)
 {
+    if (m_drainingSources) {
+        m_waiting.push_back([this, sleeping] { onPrepareForSleep(sleeping); });
+        return;
+    }
     if (sleeping) {
         if (!m_isRunning || m_isPaused)
             return;
-        pauseParts();
-        m_pausedBySleep = true;
-        sendEvent(QStringLiteral("onRecordingPausedDueToCall"));
+        drainSources([this] {
+            pauseParts();
+            m_pausedBySleep = true;
+            sendEvent(QStringLiteral("onRecordingPausedDueToCall"));
+        });
         return;
     }
     if (!m_isRunning || !m_isPaused || !m_pausedBySleep)

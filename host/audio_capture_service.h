@@ -18,7 +18,10 @@
 // GUI thread.
 //
 // Everything here runs on the main thread; audio arrives on the sources' threads and goes through
-// the mixer's and the writer's queues.
+// the mixer's and the writer's queues. A pause or a stop (and a sleep) first lets both sources
+// hand on what they captured up to it (AudioSource::drain, seconds with a buffering source or a
+// stalled sound server) while the main thread runs on; calls and sleep changes that come
+// meanwhile are handled after it, in order.
 
 #include "engine/clock.h"
 #include "engine/method_channel.h"
@@ -27,6 +30,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,6 +80,8 @@ private:
     void handle(const engine::MethodCall &call, engine::MethodResultPtr result);
     QVariantMap startRecording(const QString &sessionId, double sampleRate);
     QVariantMap resumeRecording();
+    // Runs `then` once both sources have handed on their audio (at once without sources).
+    void drainSources(std::function<void()> then);
     void pauseParts();
     void teardown();
     void onPrepareForSleep(bool sleeping);
@@ -97,6 +104,8 @@ private:
     bool m_isRunning = false;
     bool m_isPaused = false;
     bool m_pausedBySleep = false;
+    bool m_drainingSources = false;
+    std::deque<std::function<void()>> m_waiting; // asked while the sources drain
 };
 
 } // namespace mirel::host

@@ -28,6 +28,11 @@ public:
     virtual void start() = 0;
     // Stops for good; no frame is handed on once it returns.
     virtual void stop() = 0;
+    // Hands on what the source captured up to the call (a source holds back as much as its
+    // latency, up to seconds) without holding up the caller, then runs `done` on the caller's
+    // thread; a pause() or stop() after that ends there at once. None of it runs when the
+    // source is destroyed first. A source that holds nothing back runs `done` at once.
+    virtual void drain(std::function<void()> done) { done(); }
     // Drops what arrives from now on (the flag is read on the audio thread).
     virtual void pause() = 0;
     // Hands samples on again; throws AudioCaptureError when the source cannot go on.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirel::host {
@@ -342,6 +343,46 @@ void readAll(pa_stream *stream, engine::RecordCursor &cursor, ReadBatch &batch)
     }
 }
 
+// A drain of a source's stream on its audio thread (drain()), touched with the loop locked.
+struct SourceDrain {
+    engine::RecordDrain run;
+    std::function<void()> done; // hands the caller's `done` to the main thread
+    bool over = false;          // drained: a pause or stop that follows need not drain again
+
+    // Starts draining `stream`; false when there is nothing to wait for.
+    bool begin(pa_threaded_mainloop *loop, pa_stream *stream, engine::RecordCursor &cursor, ReadBatch &batch,
+               QObject *mainThread, std::function<void()> whenDone)
+    {
+        abandon();
+        over = false;
+        if (!stream)
+            return false;
+        done = [mainThread, whenDone = std::move(whenDone)] {
+            QMetaObject::invokeMethod(mainThread, whenDone, Qt::QueuedConnection);
+        };
+        const bool started = run.start(loop, stream, cursor, {}, [this, &batch](bool) {
+            batch.flush(); // what the drain read goes on before the caller hears of it
+            over = true;
+            if (auto report = std::exchange(done, {}))
+                report();
+        });
+        if (!started)
+            done = {};
+        return started;
+    }
+
+    // Ends a drain under way (its stream goes, or a blocking drain takes over); the caller still
+    // hears that it is over.
+    void abandon()
+    {
+        if (!run.running())
+            return;
+        run.cancel();
+        if (auto report = std::exchange(done, {}))
+            report();
+    }
+};
+
 // Opens a connection named `part` into `slot`, opens the stream on it and watches the server:
 // after every server change `shared->serverChanged(info)` gets the server's facts (audio thread).
 // A stream that cannot be opened drops the connection again.
@@ -384,6 +425,7 @@ struct MicrophoneCapture::Shared {
     pa_stream *stream = nullptr;   // lock held
     engine::RecordCursor cursor;   // the stream's reading; lock held
     ReadBatch batch;               // one pass's audio; lock held
+    SourceDrain drain;             // lock held
     std::string source;            // the default source the stream was opened on; lock held
     std::function<void()> changed; // posts a configuration change to the main thread
 
@@ -423,6 +465,7 @@ void MicrophoneCapture::openStream()
         throw AudioCaptureError::deviceUnavailable(QStringLiteral("microphone"));
     Shared *shared = m_shared.get();
     shared->cursor = {};
+    shared->drain.over = false;
     pa_stream *stream = m_connection->record(
         "Mirel microphone", shared->spec, names.defaultSource.c_str(), uint32_t(pa_usec_to_bytes(kFragmentUsec, &shared->spec)),
         [](pa_stream *s, size_t, void *data) {
@@ -460,17 +503,31 @@ void MicrophoneCapture::closeStream()
     if (!m_connection)
         return;
     PaLock lock(m_connection->loop);
+    m_shared->drain.abandon();
     m_shared->batch.close();
     PulseConnection::dropStream(m_shared->stream);
 }
 
 // Reads on until the stream has handed over what the source captured up to now (a paused stream
-// had that at its pause). Lock held.
+// had that at its pause, a drained one at its drain). Lock held.
 void MicrophoneCapture::drainStream()
 {
-    if (m_shared->stream && !m_shared->paused.load())
+    m_shared->drain.abandon();
+    if (m_shared->stream && !m_shared->paused.load() && !m_shared->drain.over)
         engine::drainRecordStream(m_connection->loop, m_shared->stream, m_shared->cursor);
     m_shared->batch.flush(); // what the drain read, before a pause keeps it back
+}
+
+void MicrophoneCapture::drain(std::function<void()> done)
+{
+    bool started = false;
+    if (m_connection && !m_shared->paused.load()) {
+        PaLock lock(m_connection->loop);
+        started = m_shared->drain.begin(m_connection->loop, m_shared->stream, m_shared->cursor, m_shared->batch,
+                                        &m_mainThread, done);
+    }
+    if (!started)
+        done();
 }
 
 void MicrophoneCapture::stop()
@@ -507,6 +564,7 @@ void MicrophoneCapture::resume()
     bool haveStream = false;
     {
         PaLock lock(m_connection->loop);
+        m_shared->drain.over = false;
         if (m_shared->stream && pa_stream_get_state(m_shared->stream) == PA_STREAM_READY) {
             m_shared->cursor.reopen();
             struct Ask {
@@ -571,6 +629,7 @@ struct SystemAudioTap::Shared {
     pa_stream *stream = nullptr; // lock held
     engine::RecordCursor cursor; // the stream's reading; lock held
     ReadBatch batch;             // one pass's audio; lock held
+    SourceDrain drain;           // lock held
     std::string sink;            // the output whose monitor is recorded; lock held
     std::function<void()> sinkChanged;
 
@@ -622,6 +681,7 @@ void SystemAudioTap::openStream()
     m_shared->input.setFormat(TapFormat{double(spec.rate), int(spec.channels), isFloat, sampleBytes * int(spec.channels)});
     Shared *shared = m_shared.get();
     shared->cursor = {};
+    shared->drain.over = false;
     const uint32_t fragment = uint32_t(pa_usec_to_bytes(kFragmentUsec, &spec));
     shared->stream = m_connection->record("Mirel system audio", spec, sink.monitor.c_str(), fragment,
                                           [](pa_stream *s, size_t, void *data) {
@@ -639,6 +699,7 @@ void SystemAudioTap::closeStream()
     if (!m_connection)
         return;
     PaLock lock(m_connection->loop);
+    m_shared->drain.abandon();
     m_shared->batch.close();
     PulseConnection::dropStream(m_shared->stream);
 }
@@ -659,9 +720,22 @@ void SystemAudioTap::followDefaultSink()
 // As MicrophoneCapture::drainStream. Lock held.
 void SystemAudioTap::drainStream()
 {
-    if (m_shared->stream && !m_shared->input.paused())
+    m_shared->drain.abandon();
+    if (m_shared->stream && !m_shared->input.paused() && !m_shared->drain.over)
         engine::drainRecordStream(m_connection->loop, m_shared->stream, m_shared->cursor);
     m_shared->batch.flush(); // what the drain read, before a pause keeps it back
+}
+
+void SystemAudioTap::drain(std::function<void()> done)
+{
+    bool started = false;
+    if (m_connection && !m_shared->input.paused()) {
+        PaLock lock(m_connection->loop);
+        started = m_shared->drain.begin(m_connection->loop, m_shared->stream, m_shared->cursor, m_shared->batch,
+                                        &m_mainThread, done);
+    }
+    if (!started)
+        done();
 }
 
 void SystemAudioTap::stop()
@@ -689,6 +763,7 @@ void SystemAudioTap::resume()
 {
     if (m_connection) {
         PaLock lock(m_connection->loop);
+        m_shared->drain.over = false;
         m_shared->cursor.reopen();
     }
     m_shared->input.setPaused(false);

@@ -4,7 +4,9 @@
 // buffers are read there and handed to the frame handler at once. Pause and stop (of either source)
 // first read on until the stream has handed over what its source captured up to that moment (a
 // source holds back as much as its latency, up to seconds) and hand on nothing captured after it
-// (engine/facilities/pulse_record_drain.h): they block for that long, a few seconds at most.
+// (engine/facilities/pulse_record_drain.h). drain() does that on the audio thread and reports
+// back on the main thread, after which pause and stop end at once; without it they block for
+// that long, a few seconds at most.
 //
 // MicrophoneCapture records the default source as Float32 mono at the session rate (the server
 // converts), about 100 ms per read (as the system audio). Pausing drops buffers and corks the stream; resuming
@@ -44,6 +46,7 @@ public:
 
     void start() override;
     void stop() override;
+    void drain(std::function<void()> done) override;
     void pause() override;
     void resume() override;
 
@@ -72,6 +75,7 @@ public:
 
     void start() override;
     void stop() override;
+    void drain(std::function<void()> done) override;
     void pause() override;
     void resume() override;
 

@@ -12,13 +12,16 @@
 #include "support/pulse_daemon.h"
 #include "tones.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
 #include <mutex>
 
 using namespace mirel;
@@ -337,6 +340,71 @@ private slots:
         }
         QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams);
         QCOMPARE(ownClients(pulse, " device watcher"), QStringList{});
+    }
+
+    // The service's pause and stop let both sources hand on their audio while the main thread
+    // runs on: the microphone holds back 2-s blocks at the pause, the sound server stalls for
+    // 800 ms at the stop. A resume asked right after the pause is answered after it, and the chunk
+    // files hold every part of the run.
+    void pauseAndStopLeaveTheMainThreadRunning()
+    {
+        test::PrivatePulseDaemon pulse;
+        START_TWO_DEVICE_PULSE(pulse, "float32le");
+        QVERIFY(pulse.addBlockSource(QStringLiteral("blockmic"), 440));
+        QVERIFY(pulse.pactl({"set-default-source", "blockmic"}));
+        QTemporaryDir root;
+        test::ManualClock clock;
+        engine::Messenger messenger(QStringLiteral("main"));
+        test::CapturePeer peer(&messenger);
+        AudioCaptureBackend backend = AudioCaptureBackend::system(clock);
+        backend.dataRoot = root.path();
+        AudioCaptureService service(&messenger, clock, std::move(backend));
+        QCOMPARE(peer.ask("startRecording", {{"sessionId", "s1"}}).toMap().value("message").toString(),
+                 QStringLiteral("started"));
+        QTest::qWait(1000);
+
+        QStringList answers;
+        auto send = [&](const QString &method) {
+            peer.channel.invokeMethod(method, QVariant(), [&answers, method](const engine::Reply &reply) {
+                answers << method + ": " + reply.value.toMap().value("message").toString();
+            });
+        };
+        // The longest time the main thread did not turn until `count` answers came.
+        auto longestStall = [&](int count) {
+            QElapsedTimer since;
+            since.start();
+            qint64 last = 0, longest = 0;
+            QTimer ticker;
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                longest = qMax(longest, since.elapsed() - last);
+                last = since.elapsed();
+            });
+            ticker.start(10);
+            QTest::qWaitFor([&] { return answers.size() >= count; }, 10000);
+            return qMax(longest, since.elapsed() - last);
+        };
+        send("pauseRecording");
+        send("resumeRecording");
+        const qint64 atPause = longestStall(2);
+        QCOMPARE(answers, QStringList({"pauseRecording: paused", "resumeRecording: resumed"}));
+        QTest::qWait(1000);
+        ::kill(pid_t(pulse.pid()), SIGSTOP);
+        QTimer::singleShot(800, [&pulse] { ::kill(pid_t(pulse.pid()), SIGCONT); });
+        send("stopRecording");
+        const qint64 atStop = longestStall(3);
+        QCOMPARE(answers.value(2), QStringLiteral("stopRecording: stopped"));
+        qInfo().noquote() << QStringLiteral("the main thread stood still for at most %1 ms at the pause, %2 ms at the stop")
+                                 .arg(atPause).arg(atStop);
+        QVERIFY2(atPause < 250 && atStop < 250, qPrintable(QStringLiteral("%1 / %2").arg(atPause).arg(atStop)));
+
+        qint64 bytes = 0;
+        QDirIterator files(root.path(), {QStringLiteral("*.raw")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            files.next();
+            bytes += files.fileInfo().size();
+        }
+        // Two parts of about a second each, and the block the microphone hands over at the start.
+        QVERIFY2(bytes / 48 >= 2000 + test::PrivatePulseDaemon::kBlockSourceMs - 400, qPrintable(QString::number(bytes / 48)));
     }
 };
 

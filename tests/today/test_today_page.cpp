@@ -641,7 +641,7 @@ private slots:
                          Answer::json(QStringLiteral(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing** <img src='%1'> and renewals\n- ![chart](%1) Hiring"})")
                                           .arg(picture).toUtf8()));
         r.api.service.on("GET", "/insights/today-dashboard/details",
-                         Answer::json(R"({"type":"red_flag","title":"n 0","meetings":[{"id":"m 1","title":"Weekly"}]})"));
+                         Answer::json(R"({"type":"red_flag","title":"n 0","confidence":" HIGH ","meetings":[{"id":"m 1","title":"Weekly"}],"reason_list":["Raised twice","No owner yet","Due Friday"]})"));
         QVariantList closed;
         QStringList routes;
         TodayDetailsPage::Ports ports;
@@ -661,6 +661,35 @@ private slots:
             QTRY_COMPARE(kit.find("itemDetailsMentioned")->property("text").toString(),
                          QStringLiteral("Mentioned in 1 meeting recently."));
             QCOMPARE(kit.find("itemDetailsTitle")->property("text").toString(), QStringLiteral("n 0"));
+            // The pills of the Today card: the high style's icon and colours, the type's icon, and
+            // no category pill for an item without one.
+            kit.view()->grabWindow();
+            const auto iconOf = [](QQuickItem *pill) -> QQuickItem * {
+                for (QQuickItem *child : pill->findChildren<QQuickItem *>())
+                    if (child->property("tintQuery").isValid())
+                        return child;
+                return nullptr;
+            };
+            struct PillCase {
+                const char *pill, *label, *icon, *text, *fill, *border;
+            };
+            for (const PillCase &c : {PillCase{"itemDetailsConfidencePill", "High confidence", "check_circle", "#0f9a54", "#ecfbf3", "#b8efd4"},
+                                      PillCase{"itemDetailsTypePill", "Red flag", "flag", nullptr, nullptr, nullptr}}) {
+                QQuickItem *pill = kit.find(QString::fromLatin1(c.pill));
+                QVERIFY2(pill && pill->isVisible(), c.pill);
+                QCOMPARE(pill->findChild<QQuickItem *>("pillText")->property("text").toString(), QString::fromLatin1(c.label));
+                QQuickItem *icon = iconOf(pill);
+                QVERIFY2(icon && icon->isVisible(), c.pill);
+                QCOMPARE(icon->property("name").toString(), QString::fromLatin1(c.icon));
+                QTRY_COMPARE(icon->property("status").toInt(), 1); // Image.Ready
+                if (c.text) {
+                    QCOMPARE(icon->property("color").value<QColor>().name(), QString::fromLatin1(c.text));
+                    QCOMPARE(pill->property("color").value<QColor>().name(), QString::fromLatin1(c.fill));
+                    QCOMPARE(pill->property("border").value<QObject *>()->property("color").value<QColor>().name(),
+                             QString::fromLatin1(c.border));
+                }
+            }
+            QVERIFY(!kit.find("itemDetailsCategoryPill")->isVisible());
             if (!grab.isEmpty())
                 kit.view()->grabWindow().save(grab + "/today_item.png");
             QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("itemDetailsMarkDone")));

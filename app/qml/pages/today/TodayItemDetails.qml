@@ -69,16 +69,32 @@ Rectangle {
                 width: parent.width; spacing: 8
                 InterText { text: "Reason"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
                 InterText { visible: (root.c.description || "") !== ""; width: parent.width; text: root.c.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: Colors.textPrimary; bottomPadding: 8 }
+                // The confidence pill (its style's icon and colours), the type pill (its icon) and the
+                // category, when there is one: the Today card's pills.
                 Flow {
                     width: parent.width; spacing: 8
-                    Repeater {
-                        model: [root.c.confidence ? root.c.confidence.label : "", root.c.type ? root.c.type.label : "", root.c.category || ""]
-                        delegate: Rectangle {
-                            required property var modelData
-                            visible: modelData !== ""
-                            width: pillText.implicitWidth + 16; height: pillText.implicitHeight + 8; radius: 32; color: Colors.todayChip
-                            InterText { id: pillText; anchors.centerIn: parent; text: parent.modelData; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: Colors.cardBodyText }
-                        }
+                    WebPill {
+                        objectName: "itemDetailsConfidencePill"
+                        readonly property var style: root.c.confidence || ({})
+                        variant: "metric"
+                        label: style.label || ""
+                        icon: style.icon || ""
+                        textColor: style.text || null
+                        iconColor: style.text || null
+                        backgroundColor: style.background || null
+                        borderColor: style.border || null
+                    }
+                    WebPill {
+                        objectName: "itemDetailsTypePill"
+                        variant: "metric"
+                        label: root.c.type ? root.c.type.label : ""
+                        icon: root.c.type ? root.c.type.icon : ""
+                    }
+                    Rectangle {
+                        objectName: "itemDetailsCategoryPill"
+                        visible: (root.c.category || "") !== ""
+                        width: categoryText.implicitWidth + 16; height: categoryText.implicitHeight + 8; radius: 32; color: Colors.todayChip
+                        InterText { id: categoryText; anchors.centerIn: parent; text: root.c.category || ""; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: Colors.cardBodyText }
                     }
                 }
                 Rectangle {

@@ -690,6 +690,17 @@ private slots:
                 }
             }
             QVERIFY(!kit.find("itemDetailsCategoryPill")->isVisible());
+            // The reasons, one a row with a divider between two.
+            int reasons = 0, dividers = 0;
+            const std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
+                reasons += item->objectName() == "itemDetailsReason" && item->isVisible();
+                dividers += item->objectName() == "itemDetailsReasonDivider" && item->isVisible();
+                for (QQuickItem *child : item->childItems())
+                    count(child);
+            };
+            count(kit.view()->contentItem());
+            QCOMPARE(reasons, 3);
+            QCOMPARE(dividers, 2);
             if (!grab.isEmpty())
                 kit.view()->grabWindow().save(grab + "/today_item.png");
             QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("itemDetailsMarkDone")));

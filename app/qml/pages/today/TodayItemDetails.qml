@@ -125,9 +125,16 @@ Rectangle {
                     Column {
                         id: reasonsColumn
                         x: 16; y: 16; width: parent.width - 32
+                        // One reason a row, dividers between them.
                         Repeater {
                             model: root.c.reasons || []
-                            delegate: InterText { required property var modelData; width: reasonsColumn.width; topPadding: 4; bottomPadding: 4; text: modelData; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: Colors.textPrimary }
+                            delegate: Column {
+                                required property var modelData
+                                required property int index
+                                width: reasonsColumn.width
+                                Rectangle { objectName: "itemDetailsReasonDivider"; visible: parent.index > 0; width: parent.width; height: 1; color: Colors.border }
+                                InterText { objectName: "itemDetailsReason"; width: parent.width; topPadding: 4; bottomPadding: 4; text: parent.modelData; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: Colors.textPrimary }
+                            }
                         }
                     }
                 }

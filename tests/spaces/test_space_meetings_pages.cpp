@@ -35,11 +35,12 @@ QByteArray spaceMeetings(const QStringList &ids, int total)
     return QStringLiteral("{\"meetings\":[%1],\"total_meetings\":%2}").arg(rows.join(',')).arg(total).toUtf8();
 }
 
+// Recent meetings name their title "summary" (the search's rows say "title").
 QByteArray recentPage(const QStringList &ids, int page, int totalPages)
 {
     QStringList rows;
     for (const QString &id : ids)
-        rows << QStringLiteral("{\"id\":\"%1\",\"title\":\"Meeting %1\",\"start_time\":\"2026-01-05T08:00:00Z\","
+        rows << QStringLiteral("{\"id\":\"%1\",\"summary\":\"Meeting %1\",\"start_time\":\"2026-01-05T08:00:00Z\","
                                "\"end_time\":\"2026-01-05T09:00:00Z\"}")
                     .arg(id);
     return QStringLiteral("{\"meetings\":[%1],\"page\":%2,\"total_pages\":%3}").arg(rows.join(',')).arg(page).arg(totalPages).toUtf8();
@@ -114,6 +115,13 @@ struct AddRig : SpacesApiRig {
         QStringList out;
         for (const auto &r : page->rows()->all())
             out << r.id + (r.ticked ? "*" : "");
+        return out;
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const auto &r : page->rows()->all())
+            out << r.card.value("title").toString();
         return out;
     }
 };
@@ -273,6 +281,7 @@ private slots:
         rig.page->toggle("m1");
         QVERIFY(rig.settle());
         QCOMPARE(rig.ids(), QStringList({"m1*", "m2"}));
+        QCOMPARE(rig.titles(), QStringList({"Meeting m1", "Meeting m2"}));
         QCOMPARE(rig.page->addLabel(), "Add 1 to meeting");
 
         rig.page->setSearchText("sy");
@@ -285,6 +294,7 @@ private slots:
         QVERIFY(rig.settle());
         QCOMPARE(rig.service.requestsTo("/meetings/search").size(), 1);
         QCOMPARE(rig.ids(), QStringList({"m7"}));
+        QCOMPARE(rig.titles(), QStringList({"Sync"}));
         rig.page->toggle("m7");
         QVERIFY(rig.settle());
         QCOMPARE(rig.page->addLabel(), "Add 2 to meeting");
@@ -493,6 +503,7 @@ private slots:
             {{"vm", QVariant::fromValue(asObject(rig.page.get()))}});
         QVERIFY(loader);
         QTRY_VERIFY(kit.find("spaceAddMeetingTick1"));
+        QCOMPARE(findItem(kit.find("spaceAddMeetingCard1"), "spaceMeetingTitle")->property("text").toString(), "Meeting m2");
         QCOMPARE(findItem(kit.find("spaceAddMeetingsButton"), "mirelButtonLabel")->property("text").toString(), "Add meeting");
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("spaceAddMeetingTick1")));
         QVERIFY(rig.settle());

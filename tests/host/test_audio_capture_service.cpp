@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 using namespace mirel;
 using namespace mirel::host;
@@ -24,6 +26,8 @@ struct Journal {
     FrameHandler mic;
     FrameHandler tap;
     std::vector<double> rates;
+    bool holdDrains = false;                 // set: a drain is noted and waits until the test ends it
+    std::vector<std::function<void()>> drains; // the held drains' reports
 };
 
 class FakeSource final : public AudioSource {
@@ -32,6 +36,13 @@ public:
     void start() override { step(QStringLiteral("start")); }
     void stop() override { m_journal.lines << m_name + " stop"; }
     void pause() override { m_journal.lines << m_name + " pause"; }
+    void drain(std::function<void()> done) override
+    {
+        if (!m_journal.holdDrains)
+            return done();
+        m_journal.lines << m_name + " drain";
+        m_journal.drains.push_back(std::move(done));
+    }
     void resume() override { step(QStringLiteral("resume")); }
 
 private:
@@ -366,6 +377,46 @@ private slots:
         QCOMPARE(rig.peer.methods(), events);
         for (const auto &call : rig.peer.calls)
             QVERIFY(call.args.isEmpty());
+    }
+
+    // While the sources hand on their last audio at a pause, the main thread answers nothing else:
+    // what comes meanwhile (calls, a sleep) is handled after the pause, in order.
+    void whatComesDuringADrainWaitsForIt()
+    {
+        ServiceRig rig;
+        QCOMPARE(rig.start(), QStringLiteral(R"({"message":"started","success":true})"));
+        rig.journal.holdDrains = true;
+        rig.journal.lines.clear();
+        QStringList answers;
+        for (const char *method : {"pauseRecording", "resumeRecording", "getServiceState", "stopRecording"})
+            rig.peer.channel.invokeMethod(QString::fromLatin1(method), QVariant(),
+                                          [&answers, method](const engine::Reply &reply) {
+                                              answers << QString::fromLatin1(method) + " " + json(reply.value);
+                                          });
+        rig.peer.settle();
+        rig.sleep->deliver(true);
+        QCOMPARE(rig.journal.lines, QStringList({"mic drain", "tap drain"}));
+        QCOMPARE(answers, QStringList{});
+        QCOMPARE(rig.journal.drains.size(), size_t(2));
+
+        // The pause's drain ends: the pause, the resume and the state are answered; the stop drains.
+        for (auto &done : std::exchange(rig.journal.drains, {}))
+            done();
+        rig.peer.settle();
+        QCOMPARE(answers.size(), 3);
+        QVERIFY2(answers[0].startsWith("pauseRecording {\"message\":\"paused\""), qPrintable(answers[0]));
+        QVERIFY2(answers[1].startsWith("resumeRecording {\"message\":\"resumed\""), qPrintable(answers[1]));
+        QVERIFY2(answers[2].contains("\"isPaused\":false"), qPrintable(answers[2]));
+        QCOMPARE(rig.journal.drains.size(), size_t(2));
+        for (auto &done : std::exchange(rig.journal.drains, {}))
+            done();
+        rig.peer.settle();
+        QVERIFY2(answers.value(3).startsWith("stopRecording {\"message\":\"stopped\""), qPrintable(answers.value(3)));
+        // The sleep came after the stop: nothing runs any more.
+        QCOMPARE(rig.journal.lines,
+                 QStringList({"mic drain", "tap drain", "mic pause", "tap pause", "mic resume", "tap resume",
+                              "mic drain", "tap drain", "mic stop", "tap stop"}));
+        QCOMPARE(rig.peer.only("onRecordingPausedDueToCall").size(), size_t(0));
     }
 
     void routeChangesAreReportedWithOrWithoutACapture()

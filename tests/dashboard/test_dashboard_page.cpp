@@ -254,6 +254,18 @@ private slots:
         QCOMPARE(d->selectedPageIndex(), 1);
         QCOMPARE(d->highlightedItem(), QString("calendar"));
         QCOMPARE(d->barItems(), QStringList({"calendar", "record", "chats"}));
+        // Each item shows its label, the record logo's "record" too, on one line under the icons.
+        QTRY_VERIFY(s.item("barLabel_record") && s.item("barLabel_record")->isVisible());
+        const qreal labelTop = s.item("barLabel_record")->mapToScene(QPointF(0, 0)).y();
+        for (const char *name : {"calendar", "record", "chats"}) {
+            QQuickItem *label = s.item(QByteArray("barLabel_").append(name).constData());
+            QVERIFY2(label && label->isVisible(), name);
+            QCOMPARE(label->property("text").toString(), QString::fromLatin1(name));
+            QCOMPARE(label->mapToScene(QPointF(0, 0)).y(), labelTop);
+        }
+        QQuickItem *logo = s.recordItem("recordLogo");
+        QCOMPARE(logo->mapToScene(QPointF(0, logo->height())).y(), labelTop - 4);
+        QVERIFY(logo->mapToScene(QPointF(0, 0)).y() >= s.item("bottomBar")->mapToScene(QPointF(0, 1)).y());
         QVERIFY(s.item("meetingsPage")->isVisible());
         QVERIFY(!s.item("homeAppBar")->isVisible());
         QVERIFY(!d->chatModel());

@@ -168,28 +168,29 @@ Rectangle {
                     width: bottomBar.width / Math.max(1, root.vm ? root.vm.barItems.length : 1)
                     height: bottomBar.height - 1
 
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 4
+                    // Every item is labelled, the labels on one line 8 pt above the bar's foot and
+                    // each icon standing 4 pt above its label.
+                    Text {
+                        id: barLabel
+                        objectName: "barLabel_" + barItem.modelData
+                        textFormat: Text.PlainText
+                        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 8 }
+                        text: barItem.modelData
+                        font.pixelSize: 11
+                        font.family: "Inter"
+                        color: barItem.tint
+                    }
+                    SvgIcon {
                         visible: barItem.modelData !== "record"
-                        SvgIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            name: barItem.modelData === "chats" ? "ic_chats" : "ic_calendar"
-                            size: 24
-                            color: barItem.tint
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: barItem.modelData
-                            font.pixelSize: 11
-                            font.family: "Inter"
-                            color: barItem.tint
-                        }
+                        anchors { horizontalCenter: parent.horizontalCenter; bottom: barLabel.top; bottomMargin: 4 }
+                        name: barItem.modelData === "chats" ? "ic_chats" : "ic_calendar"
+                        size: 24
+                        color: barItem.tint
                     }
                     // The record item: a pill while a recording runs or is paused.
                     Item {
-                        anchors.centerIn: parent
+                        objectName: "recordLogo"
+                        anchors { horizontalCenter: parent.horizontalCenter; bottom: barLabel.top; bottomMargin: 4 }
                         visible: barItem.modelData === "record"
                         width: 56
                         height: 40

@@ -11,6 +11,7 @@
 #include "ground/analytics/app_analytics.h"
 #include "presentation/recording/voice_note_screen_model.h"
 #include "presentation/recording/voice_note_screen_rules.h"
+#include "presentation/ui_kit/level_bars.h"
 #include "support/await_task.h"
 #include "support/kit_harness.h"
 
@@ -552,6 +553,27 @@ private slots:
         QVERIFY(test::findItem(page, "captionList")->property("count").toInt() == 1);
         QVERIFY(!test::findItem(page, "pleaseSpeakText")->isVisible());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // A bar reaches its level times 50 pt each side of the middle line, whatever the strip's
+    // height, at least 2 pt and at most the strip.
+    void barHeights_data()
+    {
+        QTest::addColumn<qreal>("level");
+        QTest::addColumn<qreal>("strip");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("half, large strip") << 0.5 << 78.0 << 50.0;
+        QTest::newRow("half, compact strip: the strip") << 0.5 << 46.0 << 46.0;
+        QTest::newRow("quiet, compact strip") << 0.2 << 46.0 << 20.0;
+        QTest::newRow("loud, large strip: the strip") << 1.0 << 78.0 << 78.0;
+        QTest::newRow("silence: 2 pt") << 0.0 << 78.0 << 2.0;
+    }
+    void barHeights()
+    {
+        QFETCH(qreal, level);
+        QFETCH(qreal, strip);
+        QFETCH(qreal, height);
+        QCOMPARE(LevelBars::barHeight(level, strip), height);
     }
 
     // The page draws only when what it shows changes: a frame for each new level (the meter's

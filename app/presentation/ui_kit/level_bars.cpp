@@ -46,7 +46,7 @@ void LevelBars::setColor(const QColor &color)
 
 qreal LevelBars::barHeight(qreal level, qreal height)
 {
-    return std::max<qreal>(kBarWidth, level * height);
+    return std::clamp<qreal>(2 * kScale * level, kBarWidth, std::max<qreal>(kBarWidth, height));
 }
 
 void LevelBars::paint(QPainter *painter)

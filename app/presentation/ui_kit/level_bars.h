@@ -1,7 +1,7 @@
 #pragma once
 // LevelBars: the live recording screen's waveform strip. Bars 2 pt wide with round ends, one every
-// 4 pt, each as tall as its level times the strip's height (at least 2 pt) and centred on the
-// strip's middle line; when the bars are wider than the strip the newest stays at the right edge
+// 4 pt, each reaching its level times 50 pt above and below the strip's middle line (at least
+// 2 pt tall, at most the strip's height); when the bars are wider than the strip the newest stays at the right edge
 // (voice_note::waveformShift) and the oldest leave at the left. The strip is one painted item,
 // drawn again only when its levels or colour change: a new level redraws one texture, not a
 // hundred items.
@@ -22,6 +22,8 @@ class LevelBars : public QQuickPaintedItem {
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 public:
     static constexpr qreal kBarWidth = 2;
+    // A level of 1 reaches this far above and below the middle line, whatever the strip's height.
+    static constexpr qreal kScale = 50;
 
     explicit LevelBars(QQuickItem *parent = nullptr);
 

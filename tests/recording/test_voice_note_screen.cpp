@@ -576,6 +576,77 @@ private slots:
         QCOMPARE(LevelBars::barHeight(level, strip), height);
     }
 
+    // Sizes and colours of both layouts, measured on the page as drawn: the 108-pt elapsed header
+    // (34 + a 40-pt timer line + 34), bars of level 0.5 50 px tall in the 78-pt strip, the large
+    // timer's grey hours and the compact one's single colour, 24 + 16 between the compact strip
+    // and the "Live transcribe" row, the 52 x 30 switch, and the caption area and its connection
+    // notice above the End area.
+    void pageMeasures()
+    {
+        ScreenRig s;
+        s.recorder.levels = QList<qreal>(100, 0.5);
+        s.recorder.elapsed = 3723s;
+        s.open();
+        test::KitEngine kit(QStringLiteral("voiceNoteMeasures"), QSize(480, 900));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/recording\"\n"
+                                      "VoiceNoteScreenPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(s.model.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        const QString grabDir = qEnvironmentVariable("MIREL_GRAB_DIR");
+        const auto at = [page](const char *name) {
+            QQuickItem *item = test::findItem(page, name);
+            return item ? item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        const auto colourOf = [page](const char *timer, const char *part) {
+            return test::findItem(test::findItem(page, timer), part)->property("color").value<QColor>();
+        };
+
+        QImage off = kit.view()->grabWindow();
+        if (!grabDir.isEmpty())
+            off.save(grabDir + QStringLiteral("/voice-note-captions-off.png"));
+        QCOMPARE(at("elapsedHeader").height(), 108.0);
+        QCOMPARE(colourOf("largeTimer", "timerHours"), QColor("#7E818B"));
+        QCOMPARE(colourOf("largeTimer", "timerRest"), QColor("#15272D"));
+        const QRect strip = at("waveStrip").toRect();
+        QCOMPARE(strip.height(), 78);
+        int tallest = 0;
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            int run = 0;
+            for (int y = strip.top(); y <= strip.bottom(); ++y) {
+                const QColor c = off.pixelColor(x, y);
+                run += c.red() > 200 && c.green() < 120 ? 1 : 0;   // the strip's red
+            }
+            tallest = std::max(tallest, run);
+        }
+        QVERIFY2(std::abs(tallest - 50) <= 1, qPrintable(QString::number(tallest)));
+
+        s.switchOn();
+        QTRY_VERIFY(s.model->connected());
+        QImage on = kit.view()->grabWindow();
+        if (!grabDir.isEmpty())
+            on.save(grabDir + QStringLiteral("/voice-note-captions-on.png"));
+        QCOMPARE(colourOf("compactTimer", "timerHours"), colourOf("compactTimer", "timerRest"));
+        QCOMPARE(colourOf("compactTimer", "timerHours"), QColor("#15272D"));
+        const QRectF toggle = at("liveTranscribeSwitch");
+        QCOMPARE(toggle.size(), QSizeF(52, 30));
+        QCOMPARE(toggle.top() - at("compactWaveStrip").bottom(), 40.0);
+        const qreal sheetTop = at("recorderSheetSlot").top();
+        QVERIFY2(at("captionsOnLayout").bottom() <= sheetTop,
+                 qPrintable(QStringLiteral("%1 > %2").arg(at("captionsOnLayout").bottom()).arg(sheetTop)));
+
+        // The connection notice after a failed retry sits above the End area too.
+        s.rig.service.clearAnswers("GET", kTokenPath);
+        s.rig.service.on("GET", kTokenPath, Answer::failure(500));
+        test::await(s.model->retryConnection());
+        QVERIFY(s.model->showErrorNotice());
+        const QImage failed = kit.view()->grabWindow();
+        if (!grabDir.isEmpty())
+            failed.save(grabDir + QStringLiteral("/voice-note-problem-connecting.png"));
+        QVERIFY(test::findItem(page, "connectionErrorNotice")->isVisible());
+        QVERIFY(at("connectionErrorNotice").bottom() <= sheetTop);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // The page draws only when what it shows changes: a frame for each new level (the meter's
     // 100 ms, which also moves the timer) and none while nothing changes, in either layout; the
     // strip shows the model's bars.

@@ -55,22 +55,36 @@ Rectangle {
         color: root.active ? Colors.danger : Colors.textHint
     }
 
+    // HH : MM : SS. The large timer draws the hours and their separator in grey (`twoTone`), the
+    // compact one in a single colour; both all grey while paused.
     component TimerText: Row {
+        id: timer
         property int size: 40
         property real spacingValue: -0.48
+        property real lineHeightValue: 0
+        property bool twoTone: true
+        readonly property bool lit: root.active || !root.vm || !root.vm.hasRecorder
         InterText {
+            objectName: "timerHours"
+            // A line height of 1: a box as tall as the font size, the line centred in it.
+            height: timer.lineHeightValue > 0 ? timer.size * timer.lineHeightValue : implicitHeight
+            verticalAlignment: Text.AlignVCenter
             text: root.vm ? root.vm.timerHours : "00 : "
-            fontSize: parent.size
-            letterSpacingValue: parent.spacingValue
+            fontSize: timer.size
+            letterSpacingValue: timer.spacingValue
             wrapMode: Text.NoWrap
-            color: root.active || !root.vm || !root.vm.hasRecorder ? Colors.textSecondary : Colors.textHint
+            color: !timer.lit ? Colors.textHint : timer.twoTone ? Colors.textSecondary : Colors.textPrimary
         }
         InterText {
+            objectName: "timerRest"
+            // A line height of 1: a box as tall as the font size, the line centred in it.
+            height: timer.lineHeightValue > 0 ? timer.size * timer.lineHeightValue : implicitHeight
+            verticalAlignment: Text.AlignVCenter
             text: root.vm ? root.vm.timerRest : "00 : 00"
-            fontSize: parent.size
-            letterSpacingValue: parent.spacingValue
+            fontSize: timer.size
+            letterSpacingValue: timer.spacingValue
             wrapMode: Text.NoWrap
-            color: root.active || !root.vm || !root.vm.hasRecorder ? Colors.textPrimary : Colors.textHint
+            color: timer.lit ? Colors.textPrimary : Colors.textHint
         }
     }
 
@@ -189,14 +203,15 @@ Rectangle {
             anchors { fill: parent; bottomMargin: 120 }
             spacing: 0
             Rectangle {
+                objectName: "elapsedHeader"
                 Layout.fillWidth: true
-                implicitHeight: bigTimer.implicitHeight + 68
+                implicitHeight: bigTimer.height + 68
                 color: Colors.background
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
                     Rectangle { width: 8; height: 8; radius: 4; color: Colors.danger; y: (bigTimer.height - height) / 2 }
-                    TimerText { id: bigTimer; objectName: "largeTimer" }
+                    TimerText { id: bigTimer; objectName: "largeTimer"; lineHeightValue: 1.0 }
                 }
             }
             Item { Layout.fillHeight: true }
@@ -249,7 +264,9 @@ Rectangle {
         ColumnLayout {
             objectName: "captionsOnLayout"
             visible: root.captionsOn
-            anchors { fill: parent; bottomMargin: 80 }
+            // 80, or the recorder sheet's height where it is taller: the newest caption and the
+            // connection notice stay above the End area.
+            anchors { fill: parent; bottomMargin: Math.max(80, recorderSheetSlot.height) }
             spacing: 0
             Rectangle {
                 Layout.fillWidth: true
@@ -276,18 +293,20 @@ Rectangle {
                         color: Colors.textPrimary
                     }
                     Item { Layout.preferredWidth: 8 }
-                    TimerText { objectName: "compactTimer"; size: 16; spacingValue: -0.32 }
+                    TimerText { objectName: "compactTimer"; size: 16; spacingValue: -0.32; twoTone: false }
                     Item { Layout.preferredWidth: 8 }
                     PauseResumeButton { compact: true }
                 }
             }
-            WaveStrip { Layout.fillWidth: true; Layout.topMargin: 34; stripHeight: 46 }
+            // The compact header ends 24 below the strip.
+            WaveStrip { objectName: "compactWaveStrip"; Layout.fillWidth: true; Layout.topMargin: 34; Layout.bottomMargin: 24; stripHeight: 46 }
             RowLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 Layout.topMargin: 16
                 InterText {
+                    objectName: "liveTranscribeLabel"
                     Layout.fillWidth: true
                     text: "Live transcribe"
                     fontSize: 16
@@ -297,8 +316,8 @@ Rectangle {
                 }
                 KitSwitch {
                     objectName: "liveTranscribeSwitch"
-                    implicitWidth: 52
-                    implicitHeight: 30
+                    Layout.preferredWidth: 52
+                    Layout.preferredHeight: 30
                     offColor: Colors.border
                     checked: root.vm ? (root.vm.liveTranscribe || root.vm.connecting) : false
                     onToggled: if (root.vm) root.vm.setLiveTranscribe(checked)

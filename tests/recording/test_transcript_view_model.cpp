@@ -404,6 +404,12 @@ private slots:
         QCOMPARE(test::findItem(page, "transcriptBannerText")->property("text").toString(),
                  QString("Generating insights. You can start chatting with your meeting now."));
         QVERIFY(test::findItem(page, "transcriptCard")->height() > 100);
+        // The status block ends with a 12-pt gap before the transcript card.
+        const auto sceneRect = [page](const char *name) {
+            QQuickItem *item = test::findItem(page, name);
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QCOMPARE(sceneRect("transcriptCard").top() - sceneRect("transcriptBanner").bottom(), 12.0);
         // The chat button: the chat image 16 from the right edge and 16 above the bottom.
         QQuickItem *chat = test::findItem(page, "transcriptChat");
         QVERIFY(test::chatImageIn(chat));

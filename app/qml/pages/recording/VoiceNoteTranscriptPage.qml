@@ -124,10 +124,13 @@ Rectangle {
                 objectName: "transcriptStatusBlock"
                 width: parent.width
                 visible: root.vm ? root.vm.banner.length > 0 : false
-                spacing: 12
+                // Gaps are items of their own: a column leaves out a zero-height item and the
+                // spacing around it.
+                spacing: 0
                 Bone { visible: root.vm && root.vm.banner === "placeholder"; width: parent.width; height: 72; radius: 8 }
+                Item { visible: root.vm && root.vm.banner === "placeholder"; width: 1; height: 12 }
                 Bone { visible: root.vm && root.vm.banner === "placeholder"; width: parent.width; height: 72; radius: 8 }
-                Item { visible: root.vm && root.vm.banner === "info"; width: 1; height: 0 }
+                Item { visible: root.vm && root.vm.banner === "info"; width: 1; height: 12 }
                 Rectangle {
                     objectName: "transcriptBanner"
                     readonly property string kind: root.vm ? root.vm.banner : ""
@@ -151,7 +154,7 @@ Rectangle {
                         color: parent.kind === "warning" ? Colors.warning : parent.kind === "info" ? Colors.accent : Colors.textTertiary
                     }
                 }
-                Item { width: 1; height: 0 }
+                Item { objectName: "transcriptStatusGap"; width: 1; height: 12 }   // the block's gap before the card
             }
 
             Rectangle {

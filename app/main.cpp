@@ -18,6 +18,7 @@
 
 #include <QDebug>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlError>
 #include <QUrl>
 

@@ -8,6 +8,7 @@
 #include "ground/utils/network_log.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>

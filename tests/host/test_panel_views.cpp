@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <memory>
+#include <optional>
+
 using namespace mirel;
 using namespace mirel::engine;
 using namespace mirel::host;

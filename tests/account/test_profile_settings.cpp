@@ -9,6 +9,7 @@
 #include "presentation/profile/profile_screen.h"
 #include "support/kit_harness.h"
 
+#include <QFont>
 #include <QQuickItem>
 
 using namespace mirel;
@@ -567,6 +568,12 @@ private slots:
         QTRY_VERIFY(kit.find("profileRow_password"));
         QCOMPARE(kit.find("profileInitial")->property("text").toString(), QStringLiteral("D"));
         QCOMPARE(kit.find("profileVersion")->property("text").toString(), QStringLiteral("VERSION: —"));
+        // "Log out" is a plain row; the others end with the chevron.
+        const auto chevronShown = [&](const char *row) {
+            return test::findItem(kit.find(row), QStringLiteral("chevronTileChevron"))->isVisible();
+        };
+        QVERIFY(!chevronShown("profileRow_logout"));
+        QVERIFY(chevronShown("profileRow_password"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
@@ -591,9 +598,20 @@ private slots:
         auto editCubit = std::make_unique<EditProfileCubit>(rig.profiles, [] { return std::optional<UserDo>(); }, nullptr);
         EditProfileScreenModel edit(std::move(editCubit), rig.bloc(), rig.ports(), nullptr);
         QVERIFY2(loadProfilePage(kit, "EditProfilePage.qml", &edit), qPrintable(kit.warnings()));
+        // The read-only e-mail field keeps its plain border when it has the keys; the name's
+        // takes the ring.
+        const auto borderWithKeys = [&](const char *name) {
+            QQuickItem *field = kit.find(name);
+            field->forceActiveFocus();
+            return field->property("background").value<QQuickItem *>()->property("border").value<QObject *>()
+                ->property("width").toReal();
+        };
+        QCOMPARE(borderWithKeys("emailField"), 1.0);
+        QCOMPARE(borderWithKeys("nameField"), 1.5);
         deletion.continueToVerify();
         QTRY_VERIFY(deletion.codeView());
         QTRY_VERIFY(kit.find("breadcrumbDelete") && kit.find("breadcrumbDelete")->isVisible());
+        QCOMPARE(kit.find("codeBox0")->property("font").value<QFont>().family(), QStringLiteral("Inter"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

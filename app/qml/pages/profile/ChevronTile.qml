@@ -5,11 +5,12 @@ import "../../ui_kit"
 // A compact settings row: the title (16, regular, primary text colour) and at the end the
 // optional `trailing` item, an 8-point gap and a grey chevron. A tap runs `tapped()`.
 // `count` >= 0 shows that number before the chevron; `countLoading` a small spinner instead
-// (the meeting languages row).
+// (the meeting languages row). `chevron: false` makes it a plain row (the title alone).
 Item {
     id: root
     property string title
     property string trailingIcon
+    property bool chevron: true
     property int count: -1
     property bool countLoading: false
     signal tapped()
@@ -51,6 +52,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         SvgIcon {
+            objectName: "chevronTileChevron"
+            visible: root.chevron
             name: "0xE15F"
             size: 16
             color: Colors.muted

@@ -102,8 +102,8 @@ Rectangle {
                     objectName: "codeBox" + index
                     width: 48; height: 56
                     horizontalAlignment: TextInput.AlignHCenter
-                    font.weight: 600
-                    font.pixelSize: 20
+                    font: TextStyles.font("Inter", 20, 600)
+                    color: Colors.textPrimary
                     inputMethodHints: Qt.ImhDigitsOnly
                     text: root.viewModel ? root.viewModel.boxes[index] : ""
                     focus: root.viewModel && root.viewModel.focus === index

@@ -73,6 +73,7 @@ Rectangle {
             objectName: "nameField"
             width: parent.width
             fill: Colors.surface
+            cornerRadius: 8
             text: root.viewModel ? root.viewModel.name : ""
             onTextEdited: root.viewModel.name = text
         }
@@ -81,6 +82,7 @@ Rectangle {
             objectName: "emailField"
             width: parent.width
             fill: Colors.surface
+            cornerRadius: 8
             readOnly: true
             text: root.viewModel ? root.viewModel.email : ""
         }

@@ -33,6 +33,9 @@ Column {
             visible: root.picture.length > 0
             imageUrl: root.picture
             size: 96
+            // Any picture fills the circle, cut to it: a small one is scaled up, not drawn as a
+            // square inside.
+            cover: true
         }
     }
     InterMediumText {

@@ -107,6 +107,7 @@ Rectangle {
                                         width: parent.width
                                         title: rowSlot.modelData.title
                                         trailingIcon: rowSlot.modelData.kind === "calendar" ? "ic_calendar" : ""
+                                        chevron: rowSlot.modelData.kind !== "plain"
                                         count: rowSlot.modelData.kind === "languages" && root.viewModel ? root.viewModel.languageCount : -1
                                         countLoading: rowSlot.modelData.kind === "languages" && root.viewModel ? root.viewModel.languagesLoading : false
                                         onTapped: root.viewModel.openRow(rowSlot.modelData.key)

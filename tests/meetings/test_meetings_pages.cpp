@@ -207,6 +207,16 @@ void MeetingsPagesTest::mobileRecordingCard()
     QCOMPARE(tab->recordingElapsed(), "01:15");
     QCOMPARE(tab->recordingTitle(), "New live audio");
     QCOMPARE(tab->recordingDetails(), (QStringList{"5 Jan", "8:58 AM", "01:15"}));
+    // The card is at full strength only while the recorder records: paused, or with no
+    // controller, it dims.
+    QVERIFY(!tab->recordingActive());
+    FakeRecorderController recorder;
+    RecordingSlots::of(rig.engine).currentRecorderController = &recorder;
+    QVERIFY(tab->recordingActive());
+    recorder.paused = true;
+    QVERIFY(!tab->recordingActive());
+    recorder.paused = false;
+    RecordingSlots::of(rig.engine).currentRecorderController = nullptr;
 
     QSignalSpy ticks(tab.get(), &MeetingsPageModel::recordingChanged);
     rig.clock.advance(3530s);
@@ -239,6 +249,8 @@ void MeetingsPagesTest::webRecordingCard()
     QCOMPARE(web->recordingTitle(), "New session");
     recorder.title = QStringLiteral("Weekly sync");
     QCOMPARE(web->recordingTitle(), "Weekly sync");
+    // The fake is no level source: the waveform gets none rather than something else.
+    QVERIFY(!web->recordingLevels());
     RecordingSlots::of(rig.engine).currentRecorderController = nullptr;
     QVERIFY(!web->recordingShown());
 }
@@ -312,9 +324,15 @@ void MeetingsPagesTest::headerValues()
 
     rig.analytics->clear();
     auto web = rig.make<WebMeetingsScreenModel>();
-    QCOMPARE(rig.analytics->records().size(), 1);
+    // The page's view is logged when it comes on screen, once however often it is told so, and
+    // again when it comes back in front after being hidden.
+    QCOMPARE(rig.analytics->records().size(), 0);
+    for (bool shown : {true, true, false, false, true, true})
+        web->setShown(shown);
+    QCOMPARE(rig.analytics->records().size(), 2);
     QCOMPARE(rig.analytics->records().first().name, "web_meetings_screen_viewed");
     QCOMPARE(rig.analytics->records().first().parameters->dump(), R"({"platform":"unknown"})");
+    QCOMPARE(rig.analytics->records().last().name, "web_meetings_screen_viewed");
     QCOMPARE(web->sortLabel(), "Sort: Chronological");
     web->toggleSort();
     QCOMPARE(web->sortLabel(), "Sort: Alphabetical");

@@ -3,11 +3,15 @@
 // service agrees, back after a failure) and scrolling to the end for the next recent page; the
 // wide page's sort chip and a tap on a card there. The pages' QML stays free of warnings.
 #include "meetings_rig.h"
+#include "data/controllers/audio_level_source.h"
+#include "data/controllers/recording_slots.h"
 #include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
 #include "presentation/meetings/meetings_pages.h"
+#include "support/fake_recorder_controller.h"
 #include "support/kit_harness.h"
 
 #include <QQuickItem>
@@ -35,6 +39,28 @@ QByteArray recentPage(int page, int totalPages, int from, int count)
         .arg(totalPages)
         .toUtf8();
 }
+
+// A recorder as the wide page's card reads it: its state, and its level history for the waveform.
+class LevelledRecorder final : public AudioLevelSource, public RecorderControllerView {
+public:
+    bool isRecording() const override { return true; }
+    bool isPaused() const override { return false; }
+    std::optional<QString> sessionId() const override { return QStringLiteral("rec-1"); }
+    std::optional<QDateTime> startTime() const override { return std::nullopt; }
+    std::optional<QString> sessionTitle() const override { return QStringLiteral("Design review"); }
+    qint64 elapsedSeconds() const override { return 75; }
+    ListenerId addListener(std::function<void()>) override { return 1; }
+    void removeListener(ListenerId) override {}
+    QList<qreal> levels() const override { return m_levels; }
+    void push(qreal level)
+    {
+        m_levels << level;
+        emit levelsChanged();
+    }
+
+private:
+    QList<qreal> m_levels;
+};
 
 struct TabRig : MeetingsApiRig {
     KitEngine kit{QStringLiteral("meetingsTab")};
@@ -129,6 +155,7 @@ private slots:
     void reloadKeepsThePlaceInLaterPages();
     void widePageSortChipAndTap();
     void recordingCardOnlyWhileRecording();
+    void widePageRecordingCard();
     void failedFirstLoadShowsTheErrorAndPagesNothing_data();
     void failedFirstLoadShowsTheErrorAndPagesNothing();
 };
@@ -379,9 +406,79 @@ void MeetingsTabQmlTest::recordingCardOnlyWhileRecording()
     // The running time moves with the clock.
     rig.clock.advance(2s);
     QTRY_COMPARE(findItem(card, "liveVoiceNoteDetail2")->property("text").toString(), "01:17");
+    // Full strength while the recorder records, dimmed while it is paused.
+    FakeRecorderController recorder;
+    RecordingSlots::of(rig.kit.engine()).currentRecorderController = &recorder;
+    rig.clock.advance(1s);
+    QTRY_COMPARE(findItem(card, "liveVoiceNoteContent")->opacity(), 1.0);
+    recorder.paused = true;
+    rig.model->bloc().add(MeetingsMutated{}); // what the list hears from the recorder
+    QTRY_COMPARE(findItem(card, "liveVoiceNoteContent")->opacity(), 0.4);
+    RecordingSlots::of(rig.kit.engine()).currentRecorderController = nullptr;
 
     rig.model->bloc().add(MeetingsRecordingStopped{});
     QVERIFY(rig.waitFor([&] { return !findItem(rig.page, "meetingsRecordingCard"); }));
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+// The wide page's recording card: the recorder's title and time, its waveform drawn from the
+// recorder's levels (only while the page shows), full strength while online and dimmed with a
+// grey border and waveform offline. The page's view is logged when it shows, and again when it
+// comes back in front.
+void MeetingsTabQmlTest::widePageRecordingCard()
+{
+    TabRig rig;
+    rig.page->setVisible(false);
+    auto *analytics = rig.kit.engine().objects().put(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+    auto &sink = static_cast<LocalAnalyticsSink &>(analytics->sink());
+    LevelledRecorder recorder;
+    RecordingSlots::of(rig.kit.engine()).currentRecorderController = &recorder;
+    WebMeetingsScreenModel web(rig.kit.engine(), nullptr, std::make_unique<MeetingsRepositoryImpl>(*rig.client), rig.clock);
+    QQuickItem *page = rig.kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "WebMeetingsPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&web)}});
+    QVERIFY(page);
+    QCOMPARE(sink.records().size(), 1);
+    QVERIFY(rig.waitFor([&] { return web.bloc().state().status == MeetingsStatus::loaded; }));
+    web.bloc().add(MeetingsRecordingDataUpdated{QStringLiteral("rec-1"), rig.clock.now()});
+    QVERIFY(rig.waitFor([&] { return findItem(page, "meetingsRecordingCard") && web.recordingShown(); }));
+    rig.settle();
+    QQuickItem *card = findItem(page, "meetingsRecordingCard");
+    QVERIFY(card->isVisible());
+    QCOMPARE(findItem(card, "liveVoiceNoteWebTitle")->property("text").toString(), "Design review");
+    QCOMPARE(findItem(card, "liveVoiceNoteWebSubtitle")->property("text").toString(), "00:01:15");
+    QQuickItem *wave = findItem(card, "liveVoiceNoteWebWaveform");
+    QCOMPARE(wave->property("source").value<QObject *>(), static_cast<AudioLevelSource *>(&recorder));
+    for (qreal level : {0.3, 0.8, 0.5})
+        recorder.push(level);
+    rig.settle();
+    QTRY_VERIFY(wave->property("barsDrawn").toInt() > 0);
+    QQuickItem *box = findItem(card, "liveVoiceNoteWebCard");
+    QCOMPARE(box->opacity(), 1.0);
+    QCOMPARE(wave->property("waveColor").value<QColor>(), QColor(0xF4, 0x43, 0x36));
+    QCOMPARE(findItem(card, "liveVoiceNoteWebBorder")->property("color").value<QColor>(), QColor(0xFF, 0x1F, 0x1F));
+
+    web.bloc().add(MeetingsConnectivityChanged{false});
+    QTRY_COMPARE(box->opacity(), 0.4);
+    QCOMPARE(wave->property("waveColor").value<QColor>(), QColor(0xAD, 0xAF, 0xB7));
+    QCOMPARE(findItem(card, "liveVoiceNoteWebBorder")->property("color").value<QColor>(), QColor(0xAD, 0xAF, 0xB7));
+    rig.settle();
+    if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+        rig.kit.view()->grabWindow().save(grab + "/all_meetings_recording_offline.png");
+    web.bloc().add(MeetingsConnectivityChanged{true});
+    QTRY_COMPARE(box->opacity(), 1.0);
+
+    // Hidden under another page: the waveform lets go of the levels; back in front it takes them
+    // again and the view is logged once more.
+    page->setVisible(false);
+    QTRY_VERIFY(!wave->property("source").value<QObject *>());
+    QCOMPARE(sink.records().size(), 1);
+    page->setVisible(true);
+    QTRY_VERIFY(wave->property("source").value<QObject *>());
+    QCOMPARE(sink.records().size(), 2);
+    QCOMPARE(sink.records().last().name, "web_meetings_screen_viewed");
+
+    RecordingSlots::of(rig.kit.engine()).currentRecorderController = nullptr;
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

@@ -58,7 +58,7 @@ QString describe(const MoreMeetingsRow &row)
             + (row.showAll ? " +all" : "") + (row.selectPill ? " [" + row.pillText + "]" : QString());
     case MoreMeetingsRowKind::recordingCard:
         return "recording " + row.text + ", " + row.elapsedText + ", " + row.dateText + " " + row.timeText
-            + (row.online ? "" : ", offline");
+            + (row.online ? "" : ", offline") + (row.recording ? "" : ", paused");
     case MoreMeetingsRowKind::card:
         return wire::enumName(row.cardType) + ' ' + row.meeting->id.value_or("?") + (row.selectable ? " sel" : "")
             + (row.selected ? " *" : "") + (row.tappable ? "" : " inert");
@@ -775,6 +775,17 @@ private slots:
         recorder.changed();
         QCOMPARE(redraws, 1);
         QVERIFY(describe(rig.vm->rows()).contains("recording New session, 2 mins, 5 Jan 8:55 AM"));
+        // A pause dims the card; the resume brings it back.
+        recorder.paused = true;
+        recorder.changed();
+        QVERIFY(describe(rig.vm->rows()).contains("recording New session, 2 mins, 5 Jan 8:55 AM, paused"));
+        QVariantMap card;
+        for (const QVariant &row : rig.vm->rowMaps())
+            if (row.toMap().value("kind").toString() == u"recordingCard")
+                card = row.toMap();
+        QCOMPARE(card.value("recording"), QVariant(false)); // what the view dims by
+        recorder.paused = false;
+        recorder.changed();
 
         rig.online = false;
         rig.api.clock.advance(5s);

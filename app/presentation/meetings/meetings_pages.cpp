@@ -16,6 +16,7 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "data/controllers/audio_level_source.h"
 #include "data/controllers/recording_slots.h"
 #include "presentation/meetings/calendar_dropdown.h"
 #include "presentation/meetings/meeting_links.h"
@@ -175,6 +176,12 @@ QString MeetingsPageModel::sortLabel() const
 int MeetingsPageModel::selectedCount() const { return int(m_bloc->state().selectedMeetingIds.size()); }
 
 bool MeetingsPageModel::isOnline() const { return m_bloc->state().isOnline; }
+
+bool MeetingsPageModel::recordingActive() const
+{
+    const RecorderControllerView *controller = RecordingSlots::of(m_engine).currentRecorderController;
+    return controller && controller->isRecording() && !controller->isPaused();
+}
 
 void MeetingsPageModel::refresh()
 {
@@ -348,7 +355,16 @@ WebMeetingsScreenModel::WebMeetingsScreenModel(engine::Engine &engine, AppRouter
     : MeetingsPageModel(engine, router, std::move(repository), clock, parent)
     , m_router(router)
 {
-    if (auto *analytics = engine.objects().find<AppAnalytics>())
+}
+
+void WebMeetingsScreenModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (!shown)
+        return;
+    if (auto *analytics = m_engine.objects().find<AppAnalytics>())
         analytics->logEvent(analytics_events::kWebMeetingsScreenViewed, Json{{"platform", AppAnalytics::kPlatform}});
 }
 
@@ -375,6 +391,12 @@ QString WebMeetingsScreenModel::recordingElapsed() const
 {
     const RecorderControllerView *controller = RecordingSlots::of(m_engine).currentRecorderController;
     return hoursMinutesSecondsText(controller ? controller->elapsedSeconds() : 0);
+}
+
+QObject *WebMeetingsScreenModel::recordingLevels() const
+{
+    // The recorder is its own level source; a controller that is not one (a test's) has none.
+    return dynamic_cast<AudioLevelSource *>(RecordingSlots::of(m_engine).currentRecorderController);
 }
 
 void WebMeetingsScreenModel::openRecording()

@@ -6,8 +6,8 @@
 // qml/pages/meetings/ draw the header, the search row and the list and call back here.
 //
 // The pages differ in how a tapped card opens (`mobileMeetingTapTarget`, `webMeetingTapTarget`)
-// and in the card of the running recording (elapsed "mm:ss" on the tab, "HH:MM:SS" on the wide
-// page).
+// and in the card of the running recording (elapsed "mm:ss" on the tab, dimmed while paused;
+// "HH:MM:SS" on the wide page, with the recorder's waveform, dimmed while offline).
 
 #include "ground/records/calendar_meeting_do.h"
 #include "presentation/meetings/meetings_page_card.h"
@@ -85,6 +85,8 @@ class MeetingsPageModel : public QObject {
     // The recording card's three detail slots in order: start date, start time, elapsed time.
     Q_PROPERTY(QStringList recordingDetails READ recordingDetails NOTIFY recordingChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY recordingChanged)
+    // The recorder controller records (started and not paused); the tab's card dims otherwise.
+    Q_PROPERTY(bool recordingActive READ recordingActive NOTIFY recordingChanged)
 public:
     ~MeetingsPageModel() override;
 
@@ -107,6 +109,7 @@ public:
     virtual QString recordingElapsed() const = 0;
     virtual QStringList recordingDetails() const { return {}; }
     bool isOnline() const;
+    bool recordingActive() const;
 
     // Pull to refresh: a full load; `refreshing` until the first state that is not loading.
     Q_INVOKABLE void refresh();
@@ -201,6 +204,8 @@ private:
 
 class WebMeetingsScreenModel final : public MeetingsPageModel {
     Q_OBJECT
+    // The current recorder controller's level history for the card's waveform; null without one.
+    Q_PROPERTY(QObject *recordingLevels READ recordingLevels NOTIFY recordingChanged)
 public:
     WebMeetingsScreenModel(engine::Engine &engine, AppRouter *router, std::unique_ptr<MeetingsRepository> repository,
                            Clock &clock, QObject *parent = nullptr);
@@ -211,7 +216,12 @@ public:
     bool recordingShown() const override;
     QString recordingTitle() const override;
     QString recordingElapsed() const override;
+    QObject *recordingLevels() const;
     Q_INVOKABLE void openRecording() override;
+    // The page reports whether it is on screen. "web_meetings_screen_viewed" is logged each time
+    // it comes on screen (first shown, and back in front after a page over it closed), not for
+    // every redraw of its content.
+    Q_INVOKABLE void setShown(bool shown);
 
     MeetingTapTarget tapTarget(const CalendarMeetingDo &meeting, MeetingsPageCardVariant variant) const override
     {
@@ -220,6 +230,7 @@ public:
 
 private:
     AppRouter *m_router;
+    bool m_shown = false;
 };
 
 } // namespace mirel

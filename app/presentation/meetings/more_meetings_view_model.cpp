@@ -470,6 +470,7 @@ QList<MoreMeetingsRow> composeMoreMeetingsRows(const MoreMeetingsState &state,
                     row.dateText = english.toString(start, QStringLiteral("d MMM"));
                     row.timeText = english.toString(start, QStringLiteral("h:mm AP"));
                     row.online = state.online;
+                    row.recording = recorder->recording;
                     b.add(std::move(row));
                 }
                 b.cards(data.ongoingMeetings, MeetingCardType::ONGOING);
@@ -522,6 +523,7 @@ QVariantMap MoreMeetingsRow::toVariantMap(const QDateTime &now) const
         map.insert(QStringLiteral("dateText"), dateText);
         map.insert(QStringLiteral("timeText"), timeText);
         map.insert(QStringLiteral("online"), online);
+        map.insert(QStringLiteral("recording"), recording);
         break;
     case MoreMeetingsRowKind::card: {
         const MeetingTile tile = meetingTileFor(*meeting, cardType);
@@ -681,7 +683,8 @@ QList<MoreMeetingsRow> MoreMeetingsViewModel::rows() const
 {
     std::optional<MoreMeetingsRecorder> recorder;
     if (const RecorderControllerView *controller = m_deps.recordingSlots.currentRecorderController)
-        recorder = MoreMeetingsRecorder{controller->sessionTitle(), controller->elapsedSeconds()};
+        recorder = MoreMeetingsRecorder{controller->sessionTitle(), controller->elapsedSeconds(),
+                                        controller->isRecording() && !controller->isPaused()};
     return composeMoreMeetingsRows(m_state, recorder);
 }
 

@@ -85,6 +85,7 @@ struct MoreMeetingsState {
 struct MoreMeetingsRecorder {
     std::optional<QString> title;
     qint64 elapsedSeconds = 0;
+    bool recording = true; // records now (not paused); the card dims otherwise
 };
 
 enum class MoreMeetingsRowKind {
@@ -94,7 +95,7 @@ enum class MoreMeetingsRowKind {
     empty,          // nothing to list
     noResults,      // `text`
     sectionHeader,  // `text` (upper case), `liveDot`, `topSpacing`, `showAll`, `selectPill` with `pillText`
-    recordingCard,  // `text` title, `elapsedText`, `dateText`, `timeText`, `online`
+    recordingCard,  // `text` title, `elapsedText`, `dateText`, `timeText`, `online`, `recording`
     card,           // `meeting` as `cardType`; `selectable`, `selected`, `tappable`
 };
 
@@ -110,6 +111,7 @@ struct MoreMeetingsRow {
     QString pillText;
     QString elapsedText, dateText, timeText;
     bool online = true;
+    bool recording = true;
     CalendarMeetingPtr meeting;
     MeetingCardType cardType = MeetingCardType::PAST;
     bool selectable = false;  // drawn in a selection row (never for a denied meeting)

@@ -137,7 +137,8 @@ Item {
             // The recording's waveform: red while recording, grey otherwise (the rule is the item's).
             AudioWaveforms {
                 objectName: "liveVoiceNoteWebWaveform"
-                source: root.levelSource
+                // Fed only while on screen: hidden, it neither reads nor redraws.
+                source: root.visible ? root.levelSource : null
                 recording: root.recording
                 width: parent.width
                 height: 150

@@ -11,7 +11,8 @@ LiveVoiceNoteCard {
 
     objectName: "meetingsRecordingCard"
     title: card.viewModel ? card.viewModel.recordingTitle : ""
-    recording: true
+    // Dimmed while the recording is paused.
+    recording: card.viewModel ? card.viewModel.recordingActive : false
     firstDetail: card.viewModel ? card.viewModel.recordingDetails[0] || "" : ""
     secondDetail: card.viewModel ? card.viewModel.recordingDetails[1] || "" : ""
     thirdDetail: card.viewModel ? card.viewModel.recordingDetails[2] || "" : ""

@@ -231,7 +231,8 @@ Rectangle {
                         objectName: "moreMeetingsRecordingCard"
                         width: parent.width
                         title: row.modelData.text
-                        recording: true
+                        // Dimmed while the recording is paused.
+                        recording: row.modelData.recording
                         firstDetail: row.modelData.dateText
                         secondDetail: row.modelData.timeText
                         thirdDetail: row.modelData.elapsedText

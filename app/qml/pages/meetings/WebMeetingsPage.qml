@@ -16,6 +16,10 @@ Rectangle {
     property QtObject viewModel
     color: Colors.background
 
+    // Shown first, and again when a page over it closes: the model logs the page's view then.
+    Component.onCompleted: if (viewModel) viewModel.setShown(visible)
+    onVisibleChanged: if (viewModel) viewModel.setShown(visible)
+
     MeetingsListBody {
         id: list
         anchors.fill: parent
@@ -84,7 +88,9 @@ Rectangle {
                     width: parent.width
                     title: root.viewModel ? root.viewModel.recordingTitle : ""
                     subtitle: root.viewModel ? root.viewModel.recordingElapsed : ""
-                    recording: true
+                    levelSource: root.viewModel ? root.viewModel.recordingLevels : null
+                    // Dimmed, with a grey border and waveform, while the service is out of reach.
+                    recording: root.viewModel ? root.viewModel.isOnline : false
                 }
                 MouseArea {
                     anchors.fill: parent

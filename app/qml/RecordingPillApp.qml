@@ -123,7 +123,9 @@ UIKitScope {
                 color: Colors.pillButton
                 tip: "Open Mirel"
                 onActivated: root.model && root.model.sendAction("open_mirel")
-                SvgIcon { anchors.centerIn: parent; size: 18; name: "mirel_circle"; color: Colors.textOnColor }
+                // The brand disc in white with its mark cut out (the plain disc tinted white would
+                // hide the mark).
+                SvgIcon { objectName: "openGlyph"; anchors.centerIn: parent; size: 18; name: "mirel_circle_knockout"; color: Colors.textOnColor }
             }
             Item { width: 6; height: 1 }
             PillIconButton {

@@ -463,6 +463,38 @@ private slots:
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 
+    // The "Open Mirel" button shows the brand mark in white: an 18-pt white disc with the mark
+    // cut out, so inside the disc there is both white and the button's dark behind the mark (a
+    // plain disc tinted white would be white all over).
+    void pillOpenGlyphShowsTheMark()
+    {
+        PanelRig rig("recordingPillMain", runRecordingPillApp, "mirel/recording_pill", {440, 64});
+        rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", true},
+                                 {"recordingPausedElapsedSeconds", qint64(5)}, {"meetingTitle", "Standup"}});
+        QQuickItem *glyph = rig.item("openGlyph");
+        QVERIFY(glyph);
+        const QImage shot = rig.view()->grabWindow();
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+            shot.save(dir + QStringLiteral("/recording-pill.png"));
+        const qreal dpr = shot.devicePixelRatio();
+        const QRectF box = glyph->mapRectToScene(QRectF(0, 0, glyph->width(), glyph->height()));
+        QCOMPARE(box.size(), QSizeF(18, 18));
+        int white = 0, dark = 0, inside = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                if (QLineF(box.center(), QPointF(x + 0.5, y + 0.5)).length() > 7)
+                    continue;   // well inside the disc's 9-pt radius
+                ++inside;
+                const int v = qGray(shot.pixel(int(x * dpr), int(y * dpr)));
+                white += v > 230 ? 1 : 0;
+                dark += v < 110 ? 1 : 0;
+            }
+        }
+        QVERIFY2(white > inside / 3 && dark > inside / 8,
+                 qPrintable(QStringLiteral("white %1, dark %2 of %3").arg(white).arg(dark).arg(inside)));
+        QVERIFY(rig.engine->qmlWarnings().isEmpty());
+    }
+
     // A button's tooltip shows after half a second of hover, beside the buttons rather than over
     // them, and takes no clicks: a click on the upper part of the hovered button still acts.
     void pillTooltips_data()

@@ -45,7 +45,7 @@ Rectangle {
                 objectName: "chatMenuButton"
                 visible: root.vm && root.vm.leadingIsMenu
                 anchors.centerIn: parent
-                name: "assets/images/ic_chats.svg"
+                name: "assets/images/ic_menu.svg"
                 size: 22
                 color: Colors.textPrimary
             }
@@ -80,7 +80,7 @@ Rectangle {
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             width: 56
             visible: root.vm && root.vm.hasEndDrawer
-            SvgIcon { anchors.centerIn: parent; name: "assets/images/ic_chats.svg"; size: 22; color: Colors.textPrimary }
+            SvgIcon { objectName: "chatEndDrawerIcon"; anchors.centerIn: parent; name: "assets/images/ic_menu.svg"; size: 22; color: Colors.textPrimary }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

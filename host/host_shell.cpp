@@ -54,6 +54,7 @@ void HostShell::start()
     if (!TrayPopoverController::shared()) {
         auto *tray = new TrayPopoverController(m_context, *m_mainEngine);
         connect(tray, &TrayPopoverController::quitRequested, this, &HostShell::quitRequested);
+        connect(tray, &TrayPopoverController::openMainWindowRequested, this, &HostShell::reopen);
         m_owners.emplace_back(tray);
     }
     if (!RecordingPillController::shared())

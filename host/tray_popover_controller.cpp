@@ -40,7 +40,11 @@ TrayPopoverController::TrayPopoverController(const HostContext &context, engine:
 
     m_statusItem = context.makeStatusItem ? context.makeStatusItem() : makeSystemTrayStatusItem(applicationIcon());
     m_menu = new QMenu();
-    m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] { showPopover(); });
+    // The main window, as the pill's "Open Mirel" does; a click on the icon opens the popover.
+    m_menu->addAction(QStringLiteral("Open Mirel"), this, [this] {
+        hidePopover();
+        emit openMainWindowRequested();
+    });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Mirel"), this, &TrayPopoverController::quitRequested);
     m_statusItem->setContextMenu(m_menu);

@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::milliseconds kReopenDebounce{300};
 
 signals:
+    // The menu's "Open Mirel" was chosen: the host brings the main window forward.
+    void openMainWindowRequested();
     // The menu's Quit was chosen; the host's quit path ends the process.
     void quitRequested();
 

@@ -5,13 +5,17 @@
 #include "host/host_shell.h"
 #include "host/main_flutter_window.h"
 #include "host/meeting_detected_panel.h"
+#include "host/status_item.h"
+#include "host/tray_popover_controller.h"
 #include "support/fake_status_item.h"
 #include "support/manual_clock.h"
 #include "wiring/desktop/panels/panel_models.h"
 
 #include "engine/method_channel.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QQuickItem>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -60,6 +64,28 @@ private slots:
         QCOMPARE(window->dockedFrame(), window->geometry());
         QCOMPARE(window->minimumSize(), QSize(480, 1080));
         QCOMPARE(window->maximumSize(), QSize(480, 1080));
+    }
+
+    // The tray menu's "Open Mirel" brings the main window back (a click on the icon is what
+    // opens the popover), and leaves the popover closed.
+    void trayMenuOpensTheMainWindow()
+    {
+        m_shell->start();
+        auto *window = m_shell->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->hide();
+        QVERIFY(!window->isVisible());
+        auto *tray = TrayPopoverController::shared();
+        QVERIFY(tray);
+        QAction *open = nullptr;
+        for (QAction *action : tray->statusItem()->contextMenu()->actions())
+            if (action->text() == QLatin1String("Open Mirel"))
+                open = action;
+        QVERIFY(open);
+        open->trigger();
+        QVERIFY(window->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!tray->panel() || !tray->panel()->isVisible());
     }
 
     void meetingPanelFirstShowsWhole()

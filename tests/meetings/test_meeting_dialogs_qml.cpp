@@ -88,7 +88,14 @@ private slots:
         tap(kit, QStringLiteral("frameChip1_Alignment achieved"));
         QQuickItem *explore = kit.find(QStringLiteral("frameChip0_Explore ideas"));
         QCOMPARE(explore->property("color").value<QColor>(), QColor(0x5B, 0x86, 0xF0));
-        QCOMPARE(kit.find(QStringLiteral("frameChip0_Review progress"))->property("color").value<QColor>().alpha(), 0);
+        // Unselected: no fill, a grey outline (#D0D2D8) and the dark text, no blue about it.
+        QQuickItem *review = kit.find(QStringLiteral("frameChip0_Review progress"));
+        QCOMPARE(review->property("color").value<QColor>().alpha(), 0);
+        QCOMPARE(review->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0xD0, 0xD2, 0xD8));
+        QCOMPARE(review->childItems().value(0)->property("color").value<QColor>(), QColor(0x15, 0x27, 0x2D));
+        QCOMPARE(explore->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0x5B, 0x86, 0xF0));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/frame_dialog_chips.png");
         tap(kit, QStringLiteral("frameSave"));
         QVERIFY(QTest::qWaitFor([&] { return !snackBarText(kit).isEmpty(); }, 5000));
         QCOMPARE(snackBarText(kit), QStringLiteral("Failed to frame meeting: Meeting already ended"));

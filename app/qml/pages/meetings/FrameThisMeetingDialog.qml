@@ -144,13 +144,14 @@ Item {
                                 radius: height / 2
                                 color: selected ? Colors.accent : "transparent"
                                 border.width: 1
-                                border.color: selected ? Colors.accent : Colors.accentBorder
+                                // Selected: the accent blue, filled; otherwise no fill and a grey outline.
+                                border.color: selected ? Colors.accent : Colors.inputBorder
                                 Text {
                                     id: chipLabel
                                     anchors.centerIn: parent
                                     text: chip.modelData.label
                                     textFormat: Text.PlainText
-                                    color: chip.selected ? Colors.textOnColor : Colors.accent
+                                    color: chip.selected ? Colors.textOnColor : Colors.textPrimary
                                     font: TextStyles.font("Inter", 14, 400)
                                 }
                                 MouseArea {

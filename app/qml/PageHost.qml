@@ -11,6 +11,8 @@ FocusScope {
     property QtObject router
     property QtObject pageTable
     property QtObject theme
+    // The page's own root, once loaded (the snack bars look for its `snackBarAbove` there).
+    readonly property Item content: loader.item
     focus: true
 
     Loader {

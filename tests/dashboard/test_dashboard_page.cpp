@@ -22,6 +22,7 @@
 #include "presentation/dashboard/dashboard_recording_glue.h"
 #include "data/controllers/recording_slots.h"
 #include "presentation/ui_kit/base_state.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "support/fake_status_item.h"
 #include "support/manual_clock.h"
@@ -266,6 +267,16 @@ private slots:
         QQuickItem *logo = s.recordItem("recordLogo");
         QCOMPARE(logo->mapToScene(QPointF(0, logo->height())).y(), labelTop - 4);
         QVERIFY(logo->mapToScene(QPointF(0, 0)).y() >= s.item("bottomBar")->mapToScene(QPointF(0, 1)).y());
+        // A snack bar stands on the bottom bar, leaving its items clear.
+        showSnackBarInfo(*s.main, QStringLiteral("No internet, mirels are on standby. Try again."));
+        QQuickItem *window = s.page()->window()->contentItem();
+        QTRY_VERIFY(s.find(window, QStringLiteral("messengerSnackBar")));
+        QQuickItem *snack = s.find(window, QStringLiteral("messengerSnackBar"));
+        QTRY_COMPARE(snack->mapToScene(QPointF(0, snack->height())).y(), s.item("bottomBar")->mapToScene(QPointF(0, 0)).y());
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            s.page()->window()->grabWindow().save(grab + "/dashboard_snack_bar.png");
+        SnackBarMessenger::of(*s.main).clear();
+        QTRY_VERIFY(!s.find(window, QStringLiteral("messengerSnackBar")));
         QVERIFY(s.item("meetingsPage")->isVisible());
         QVERIFY(!s.item("homeAppBar")->isVisible());
         QVERIFY(!d->chatModel());

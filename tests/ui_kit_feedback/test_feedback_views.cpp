@@ -137,14 +137,39 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // The plain bar stands on the window's foot, or on the top of the bottom bar that the page in
+    // front names (`snackBarAbove`), clear of that bar's buttons; a floating one 10 pt higher.
+    void bottomBars_data()
+    {
+        QTest::addColumn<int>("pageBar"); // the height of the page's bottom bar, 0 for none
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("plain page") << 0 << false;
+        QTest::newRow("page with a bottom bar") << 72 << false;
+        QTest::newRow("floating, page with a bottom bar") << 72 << true;
+    }
     void bottomBars()
     {
+        QFETCH(int, pageBar);
+        QFETCH(bool, floating);
         KitEngine kit(QStringLiteral("bars"));
         useManualClock(kit);
+        QVERIFY(kit.create("StackView { objectName: 'pageStack'; anchors.fill: parent; initialItem: page\n"
+                           "  Component { id: page; Item { property Item snackBarAbove: footer\n"
+                           "    Rectangle { id: footer; objectName: 'footer'; visible: height > 0; anchors.bottom: parent.bottom;"
+                           "                width: parent.width; height: " + QByteArray::number(pageBar) + " } } } }"));
+        QTRY_VERIFY(kit.find("footer"));
+        const qreal floor = 900 - pageBar - (floating ? 10 : 0);
+        if (floating) {
+            SnackBarMessenger::of(kit.engine()).showFloating(QStringLiteral("Saved"), false);
+            QTRY_VERIFY(find(kit, "messengerSnackBar"));
+            QTRY_COMPARE(find(kit, "messengerSnackBar")->y() + find(kit, "messengerSnackBar")->height(), floor);
+            QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+            return;
+        }
         showSnackBarError(kit.engine(), QStringLiteral("<b>offline</b>"));
         QTRY_VERIFY(find(kit, "messengerSnackBar"));
         QQuickItem *bar = find(kit, "messengerSnackBar");
-        QTRY_COMPARE(bar->y() + bar->height(), 900.0);
+        QTRY_COMPARE(bar->y() + bar->height(), floor);
         QCOMPARE(bar->width(), 480.0);
         QCOMPARE(bar->property("color").value<QColor>(), QColor::fromRgba(0xFFF44336));
         QQuickItem *text = find(kit, "messengerSnackBarText");

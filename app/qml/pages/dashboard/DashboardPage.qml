@@ -14,6 +14,8 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property QtObject vm: viewModel
+    // Snack bars stand above the bottom bar rather than over its items.
+    readonly property Item snackBarAbove: bottomBar
     color: Colors.surface
     focus: true
 

@@ -146,6 +146,42 @@ private slots:
         QCOMPARE(v.title, QString());
     }
 
+    // The platform icon by meeting type, each one a picture the app has.
+    void meetingCardPlatformIcon_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("google meet") << "googlemeet" << "g_meet";
+        QTest::newRow("zoom") << "Zoom" << "ic_zoom_small";
+        QTest::newRow("teams") << "teams" << "icon_microsoft_teams";
+        QTest::newRow("voice note") << "voiceNote" << "ic_voice_note_small";
+        QTest::newRow("unknown") << "webex" << "ic_voice_note_small";
+    }
+    void meetingCardPlatformIcon()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, icon);
+        RecentMeetingOverview meeting;
+        meeting.meetingType = type;
+        const QString shown = presentSpaceMeetingCard(meeting, QDateTime::currentDateTime()).platformIcon;
+        QCOMPARE(shown, icon);
+        QVERIFY(QFile::exists(QStringLiteral(":/Mirel/assets/images/%1.svg").arg(shown)));
+
+        // Drawn 20 x 20 at the title's end.
+        KitEngine kit(QStringLiteral("spacePlatform"));
+        meeting.title = QStringLiteral("Roadmap review");
+        QQuickItem *card = kit.create(
+            "import \"qrc:/Mirel/qml/pages/spaces\"\nSpaceMeetingsCard { width: 400 }",
+            {{QStringLiteral("card"), presentSpaceMeetingCard(meeting, QDateTime::currentDateTime()).toVariantMap()}});
+        QVERIFY2(card, qPrintable(kit.warnings()));
+        QQuickItem *platform = kit.find(QStringLiteral("spaceMeetingPlatform"));
+        QTRY_COMPARE(platform->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(platform->size(), QSizeF(20, 20));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/space_meeting_card_" + shown + ".png");
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     void spaceCardParts_data()
     {
         QTest::addColumn<QByteArray>("json");

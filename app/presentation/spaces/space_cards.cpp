@@ -39,7 +39,7 @@ QString shortestDecimal(double v)
 QString platformIconFor(const std::optional<QString> &meetingType)
 {
     switch (toMeetingPlatform(meetingType.value_or(QString()))) {
-    case MeetingPlatform::googleMeet: return QStringLiteral("ic_gmeet_small");
+    case MeetingPlatform::googleMeet: return QStringLiteral("g_meet");
     case MeetingPlatform::zoom: return QStringLiteral("ic_zoom_small");
     case MeetingPlatform::teams: return QStringLiteral("icon_microsoft_teams");
     default: return QStringLiteral("ic_voice_note_small");

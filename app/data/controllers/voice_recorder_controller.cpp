@@ -22,6 +22,7 @@
 #include "engine/clock.h"
 #include "engine/facilities/recorder_facility.h"
 
+#include <optional>
 #include <QDebug>
 #include <QFileInfo>
 #include <QFuture>
@@ -90,10 +91,10 @@ VoiceNoteRecorderController::VoiceNoteRecorderController(IVoiceNoteCallback &lis
     , m_context(context)
     , m_archiver(archiver)
     , m_log(std::make_unique<RecordingLogService>(context))
+    , m_micTurns(std::make_unique<TurnQueue>())
 {
     if (m_context.makeRecorder)
         m_recorder = m_context.makeRecorder();
-    , m_micTurns(std::make_unique<TurnQueue>())
     if (AudioInterruptionService *service = m_context.interruptions) {
         QPointer<VoiceNoteRecorderController> self(this);
         service->onInterruptionBegan = [self] {
@@ -331,9 +332,6 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophone()
 {
     log(kRecord, QStringLiteral("Starting microphone capture"));
     log(kRecord, QStringLiteral("Sample rate: ") + QString::number(kSampleRate) + QStringLiteral(" Hz, Bluetooth support: enabled"));
-    try {
-        if (!m_recorder)
-            throw engine::RecorderError(QStringLiteral("No microphone is available"));
     if (m_stream) { // paused: it goes on where the pause left it, else a new one takes over
         if (m_stream->resume()) {
             log(kRecord, QStringLiteral("Audio stream resumed"));
@@ -343,6 +341,9 @@ QCoro::Task<> VoiceNoteRecorderController::startMicrophone()
         m_stream->disconnect(this);
         m_stream.release()->deleteLater();
     }
+    try {
+        if (!m_recorder)
+            throw engine::RecorderError(QStringLiteral("No microphone is available"));
         engine::CaptureConfig config;
         config.sampleRate = kSampleRate;
         m_stream = m_recorder->open(config);
@@ -416,12 +417,12 @@ QCoro::Task<> VoiceNoteRecorderController::stopMicrophone(MicStop how)
         if (how == MicStop::pause && coming && m_stream.get() == stream)
             co_return; // kept for the resume (one that could not pause is replaced then)
     }
+    if (m_stream.get() != stream)
+        co_return;
     m_stream->disconnect(this);
     // The stream may still be inside one of its own signals; let it go on the event loop.
     m_stream.release()->deleteLater();
 }
-    if (m_stream.get() != stream)
-        co_return;
 
 void VoiceNoteRecorderController::onPacket(const QByteArray &pcm)
 {
@@ -636,15 +637,15 @@ QCoro::Task<> VoiceNoteRecorderController::startRecording()
 
 QCoro::Task<> VoiceNoteRecorderController::pauseRecording()
 {
+    auto alive = lifeGuard(this);
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     if (m_phase != Phase::recording) {
         console(QStringLiteral("pauseRecording ignored: not recording"));
         co_return;
     }
     auto pause = pauseInternal(false);
-    auto alive = lifeGuard(this);
-    auto turn = co_await m_micTurns->take();
-    if (!alive)
-        co_return;
     co_await std::move(pause);
 }
 
@@ -694,14 +695,14 @@ QCoro::Task<> VoiceNoteRecorderController::pauseInternal(bool forQuit)
 QCoro::Task<> VoiceNoteRecorderController::pauseForQuit()
 {
     auto alive = lifeGuard(this);
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     if (m_phase == Phase::recording) {
         auto pause = pauseInternal(true);
         co_await std::move(pause);
         co_return;
     }
-    auto turn = co_await m_micTurns->take();
-    if (!alive)
-        co_return;
     if (m_phase == Phase::paused)
         storeElapsed();
     // Whatever phase: the writes already asked for reach the disk before the process ends.
@@ -717,6 +718,9 @@ QCoro::Task<> VoiceNoteRecorderController::pauseForQuit()
 QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
 {
     auto alive = lifeGuard(this);
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     if (m_phase != Phase::paused) {
         console(QStringLiteral("resumeRecording ignored: not paused"));
         co_return;
@@ -724,9 +728,6 @@ QCoro::Task<> VoiceNoteRecorderController::resumeRecording()
     // After a start that failed, this is the start tried again: it counts as the first start.
     const bool firstStart = m_startError.has_value();
     m_isPaused = false;
-    auto turn = co_await m_micTurns->take();
-    if (!alive)
-        co_return;
     m_isRecording = true;
     m_phase = Phase::recording;
     {
@@ -795,6 +796,9 @@ QCoro::Task<bool> VoiceNoteRecorderController::waitForEndAck()
 QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isAutoStop)
 {
     auto alive = lifeGuard(this);
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     if (m_phase == Phase::stopping || m_phase == Phase::cancelling || m_phase == Phase::finished
         || m_phase == Phase::initializing) {
         logData(kStop, QStringLiteral("stopRecording ignored"), {{QStringLiteral("state"), QString::number(int(m_phase))}});
@@ -808,9 +812,6 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
     const std::optional<QString> sid = m_data.id;
     if (sid) {
         analytics(m_context, "voice_recording_stopped",
-    auto turn = co_await m_micTurns->take();
-    if (!alive)
-        co_return;
                   Json{{"session_id", sid->toStdString()},
                        {"reason", isAutoStop ? "auto_stop" : "user_stopped"},
                        {"elapsed_seconds", elapsedSeconds()},
@@ -828,6 +829,14 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
     }
 
     stopTimers();
+    {
+        auto mic = stopMicrophone(MicStop::keepCaptured);
+        co_await std::move(mic);
+        if (!alive)
+            co_return;
+    }
+    turn.release(); // the microphone is done with: a quit meanwhile need not wait for the upload
+    removeNotification();
     m_isRecording = false;
     m_isPaused = false;
     notifyChanged();
@@ -841,14 +850,6 @@ QCoro::Task<> VoiceNoteRecorderController::stopRecording(QString title, bool isA
             auto remaining = m_pipeline->uploadRemainingChunks();
             co_await std::move(remaining);
         } catch (...) {
-    {
-        auto mic = stopMicrophone(MicStop::keepCaptured);
-        co_await std::move(mic);
-        if (!alive)
-            co_return;
-    }
-    turn.release(); // the microphone is done with: a quit meanwhile need not wait for the upload
-    removeNotification();
             console(QStringLiteral("Last chunk failed: ") + describeError(std::current_exception()));
         }
         if (!alive)
@@ -992,6 +993,9 @@ QCoro::Task<> VoiceNoteRecorderController::sendCancel()
 QCoro::Task<> VoiceNoteRecorderController::cancelAndDispose()
 {
     auto alive = lifeGuard(this);
+    auto turn = co_await m_micTurns->take();
+    if (!alive)
+        co_return;
     if (m_phase == Phase::stopping || m_phase == Phase::cancelling || m_phase == Phase::finished) {
         console(QStringLiteral("cancelAndDispose ignored: the session is already ending"));
         co_return;
@@ -1009,9 +1013,6 @@ QCoro::Task<> VoiceNoteRecorderController::cancelAndDispose()
     }
     turn.release();
     removeNotification();
-    auto turn = co_await m_micTurns->take();
-    if (!alive)
-        co_return;
     m_isRecording = false;
     m_isPaused = false;
 

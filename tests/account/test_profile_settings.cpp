@@ -7,6 +7,7 @@
 #include "presentation/profile/account_settings_pages.h"
 #include "presentation/profile/edit_profile.h"
 #include "presentation/profile/profile_screen.h"
+#include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "support/kit_harness.h"
 
 #include <QFont>
@@ -574,6 +575,28 @@ private slots:
         };
         QVERIFY(!chevronShown("profileRow_logout"));
         QVERIFY(chevronShown("profileRow_password"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // Meeting participation in front of the page stack: the snack bar of a failed save stands
+    // above "Save Settings", leaving the button clear.
+    void participationSnackBarLeavesSaveClear()
+    {
+        ProfileRig rig;
+        KitEngine kit(QStringLiteral("participation_snack"), QSize(480, 900));
+        MeetingParticipationScreenModel participation(rig.bloc(), rig.ports());
+        QVERIFY(kit.create("StackView { id: stack; objectName: 'pageStack'; anchors.fill: parent; property QtObject vm\n"
+                           "  initialItem: Loader { property Item content: item\n"
+                           "    Component.onCompleted: setSource('qrc:/Mirel/qml/pages/profile/MeetingParticipationPage.qml', {viewModel: stack.vm}) } }",
+                           {{"vm", QVariant::fromValue<QObject *>(&participation)}}));
+        QTRY_VERIFY(kit.find("saveSettingsButton") && kit.find("saveSettingsButton")->isVisible());
+        SnackBarMessenger::of(kit.engine()).showFloating(QStringLiteral("Bot name too long"), false);
+        QTRY_VERIFY(kit.find("messengerSnackBar"));
+        QQuickItem *bar = kit.find("messengerSnackBar");
+        QQuickItem *save = kit.find("saveSettingsButton")->parentItem();
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), save->mapToScene(QPointF(0, 0)).y() - 10);
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/participation_snack_bar.png");
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -16,6 +16,8 @@ Rectangle {
     property QtObject viewModel
     color: Colors.background
     readonly property var boxShadow: [{ color: Colors.shadowFaint, dx: 0, dy: 2, blur: 10, spread: 0 }]
+    // Snack bars (a failed save) stand above "Save Settings" rather than over it.
+    readonly property Item snackBarAbove: saveArea
 
     ProfileTopBar {
         id: topBar
@@ -86,6 +88,7 @@ Rectangle {
     }
 
     Item {
+        id: saveArea
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16; rightMargin: 16; bottomMargin: 40 }
         height: 48
         RoundRectButton {

@@ -624,6 +624,47 @@ private slots:
         QCOMPARE(kit.warnings(), QString());
     }
 
+    // On the live page, lines already drawn when the history arrives stay below it: the list
+    // reads, top to bottom, the history and then the live lines.
+    void historyDrawnAboveTheLiveLines()
+    {
+        Rig r;
+        r.history.delayMs = 300;
+        test::KitEngine kit(QStringLiteral("liveOrder"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "LiveMeetingPage { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(r.model.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        r.bus.fire(LiveCalendarTranscriptEvent(CalendarTranscriptResponse(QStringLiteral("segments_count"), 2)));
+        r.segment(QStringLiteral("live 1"));
+        r.segment(QStringLiteral("live 2"));
+        const auto drawn = [&] {
+            QList<QQuickItem *> texts;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item->objectName() == u"liveTranscriptText" && item->isVisible())
+                    texts << item;
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(page);
+            std::sort(texts.begin(), texts.end(), [](QQuickItem *a, QQuickItem *b) {
+                return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+            });
+            QStringList out;
+            for (QQuickItem *t : texts)
+                out << t->property("text").toString();
+            return out;
+        };
+        QTRY_COMPARE(drawn(), (QStringList{"live 1", "live 2"}));
+        QTRY_COMPARE(r.texts().size(), 4);
+        QTest::qWait(400);
+        kit.view()->grabWindow();
+        QCOMPARE(drawn(), (QStringList{"old 1.0", "old 1.1", "live 1", "live 2"}));
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void pagesOffscreen()
     {
         QFETCH(int, kind);

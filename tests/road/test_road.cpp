@@ -290,6 +290,7 @@ public:
     QSet<QString> walked;            // signatures
     QSet<const Known *> knownSeen;
     int restarts = 0;
+    bool restartOnFault = true; // a step that fails is tried again in an app started afresh
     QString startItem;               // the bar item the dashboard opens on
     int counts[4] = {0, 0, 0, 0};    // on the dashboard, revealed by them, developer links, tray actions
 
@@ -892,6 +893,11 @@ public:
         const auto timing = qScopeGuard([&] { trace(QStringLiteral("  (%1 ms)").arg(took.elapsed())); });
         if (attemptStep(e, name, queue, queued, false) == Outcome::done)
             return;
+        if (!restartOnFault) {
+            // The same app once more, as a user would try again.
+            attemptStep(e, name, queue, queued, true);
+            return;
+        }
         trace(QStringLiteral("  once more in an app started afresh"));
         restart();
         attemptStep(e, name, queue, queued, true);
@@ -1391,6 +1397,8 @@ private slots:
         // a step that finds its control gone is printed, not failed: the first pass is the test.
         QList<Resident> after{resident(w)};
         printPass(1, after.first(), after.first(), w);
+        // One app from here on, as in a day of use: a failing step is tried again in it.
+        w.restartOnFault = false;
         for (int pass = 2; pass <= passes; ++pass) {
             w.walked.clear();
             w.failures.clear();

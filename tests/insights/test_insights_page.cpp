@@ -232,7 +232,7 @@ private slots:
                                   << "insights";
         QTest::newRow("transcript") << "View transcript" << "" << "" << "push TranscriptScreen demo-meeting-1"
                                     << "insights";
-        QTest::newRow("agenda") << "View agenda" << "agenda" << "sheetBodyText" << "" << "insights";
+        QTest::newRow("agenda") << "View agenda" << "agenda" << "agendaText" << "" << "insights";
         QTest::newRow("note") << "Add a note" << "note" << "noteField" << "" << "insights";
         QTest::newRow("attach") << "Attach Files" << "" << "" << "attach demo-meeting-1" << "insights";
         QTest::newRow("delete") << "Delete" << "" << "" << "delete demo-meeting-1" << "insights";
@@ -278,6 +278,127 @@ private slots:
         kit.view()->grabWindow();
         if (!shows.isEmpty())
             QTRY_VERIFY(findItem(view, shows) && findItem(view, shows)->isVisible());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The sheets as drawn: the menu's entries each with its icon (every one found) and the
+    // dividers between them, 16 under the handle; the rename and the evidence as centred cards
+    // (the field's fill, outline, focus outline and padding; "Evidence" in h3, 8 above its text);
+    // the agenda's text selectable at 14 with a line of 1.5; the editors' close button and their
+    // Save of 50, rounded 25; the list editor's remove buttons as icons.
+    void sheetsAsDrawn()
+    {
+        KitEngine kit(QStringLiteral("insightsSheets"), QSize(480, 900));
+        PageFixture f;
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        QTRY_VERIFY(f.page->controller().meetingRecord());
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+        const auto shot = [&](const QString &name) {
+            const QImage image = kit.view()->grabWindow();
+            if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+                image.save(dir + "/insights_" + name + ".png");
+        };
+        const auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+
+        f.page->openMenu();
+        shot("menu");
+        QStringList drawn;
+        const QVariantList rows = f.page->menuRows();
+        for (const QVariant &row : rows)
+            drawn << (row.toMap().value("divider").toBool() ? QStringLiteral("|") : row.toMap().value("label").toString());
+        QCOMPARE(drawn, (QStringList{"Try new insights (beta)", "Edit meeting name", "|", "Edit speaker names", "|",
+                                     "View transcript", "|", "View agenda", "|", "|", "Add a note", "|", "Attach Files",
+                                     "|", "Delete"}));
+        QStringList icons;
+        for (const QString &label : f.page->menuEntries()) {
+            QQuickItem *entry = findItem(view, "menuEntry_" + label);
+            QVERIFY2(entry, qPrintable(label));
+            QQuickItem *icon = findItem(entry, "menuIcon");
+            QCOMPARE(icon->width(), 24.0);
+            QTRY_COMPARE(icon->property("status").toInt(), 1);   // Image.Ready: the asset was found
+            icons << icon->property("name").toString();
+        }
+        QCOMPARE(icons.removeDuplicates(), 0);
+        QQuickItem *handle = findItem(view, "sheetHandle");
+        const QRectF first = sceneRect(findItem(view, "menuEntry_Try new insights (beta)"));
+        QCOMPARE(first.top() - sceneRect(handle).bottom(), 16.0);
+        QCOMPARE(findItem(view, "insightsSheet")->width(), 480.0);   // a bottom sheet
+
+        f.page->closeSheet();
+        f.page->openRename();
+        QQuickItem *box = findItem(view, "insightsSheet");
+        QTRY_COMPARE(box->width(), 400.0);
+        QCOMPARE(sceneRect(box).center(), QPointF(240, 450));
+        QVERIFY(!handle->isVisible());
+        QQuickItem *field = findItem(view, "renameField");
+        QQuickItem *fieldBox = findItem(view, "renameFieldBox");
+        QCOMPARE(fieldBox->property("radius").toReal(), 14.0);
+        QCOMPARE(fieldBox->property("color").value<QColor>(), QColor(0xFB, 0xF9, 0xF9));
+        QCOMPARE(fieldBox->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0xEE, 0xED, 0xED));
+        QCOMPARE(field->property("leftPadding").toReal(), 16.0);
+        QCOMPARE(field->property("topPadding").toReal(), 12.0);
+        QCOMPARE(field->property("font").value<QFont>().pixelSize(), 16);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(field));
+        QTRY_COMPARE(fieldBox->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0xD0, 0xD2, 0xD8));
+        QQuickItem *save = findItem(view, "renameSave");
+        QCOMPARE(save->property("radius").toReal(), 30.0);
+        QCOMPARE(sceneRect(save).top() - sceneRect(field).bottom(), 20.0);
+        shot("rename");
+
+        f.page->closeSheet();
+        f.page->openEvidence(QStringLiteral("  Said at 12:40  "));
+        QTRY_COMPARE(box->width(), 400.0);
+        shot("evidence");
+        QQuickItem *title = findItem(view, "sheetTitle");
+        QCOMPARE(title->property("font").value<QFont>().pixelSize(), 18);
+        QCOMPARE(title->property("font").value<QFont>().weight(), QFont::DemiBold);
+        QCOMPARE(sceneRect(findItem(view, "sheetBodyText")).top() - sceneRect(title).bottom(), 8.0);
+
+        f.page->closeSheet();
+        f.page->openAgenda();
+        QTRY_COMPARE(box->width(), 480.0);
+        shot("agenda");
+        QQuickItem *agenda = findItem(view, "agendaText");
+        QVERIFY(agenda->isVisible());
+        QVERIFY(agenda->property("selectByMouse").toBool());
+        QCOMPARE(agenda->property("font").value<QFont>().pixelSize(), 14);
+        agenda->setProperty("text", QStringLiteral("one\ntwo\nthree"));
+        // Three lines of 14 pt at 1.5: well over the 3 × 17 of the font's own line.
+        QTRY_VERIFY2(agenda->property("contentHeight").toReal() >= 3 * 14 * 1.5 - 1,
+                     qPrintable(QString::number(agenda->property("contentHeight").toReal())));
+        QCOMPARE(sceneRect(agenda).top() - sceneRect(findItem(view, "sheetTitle")).bottom(), 12.0);
+
+        f.page->closeSheet();
+        f.page->openNarrativeEditor();
+        QTRY_COMPARE(f.page->sheet(), QString("narrative"));
+        shot("narrative");
+        QQuickItem *narrativeSave = findItem(view, "narrativeSave");
+        QCOMPARE(narrativeSave->height(), 50.0);
+        QCOMPARE(narrativeSave->property("radius").toReal(), 25.0);
+        QCOMPARE(findItem(view, "narrativeField")->property("padding").toReal(), 12.0);
+        QCOMPARE(findItem(view, "narrativeField")->property("font").value<QFont>().pixelSize(), 14);
+        QVERIFY(std::abs(box->height() - 900 * 0.85) < 1);   // the field fills the sheet
+        QQuickItem *close = nullptr;
+        for (QQuickItem *c : view->findChildren<QQuickItem *>("editorClose"))
+            if (c->isVisible())
+                close = c;
+        QVERIFY(close);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(close));
+        QTRY_COMPARE(f.page->sheet(), QString());
+
+        f.page->openListEditor(0);
+        QTRY_COMPARE(f.page->sheet(), QString("listEditor"));
+        QTRY_VERIFY2(findItem(view, "listEditorRemove_1"), qPrintable(kit.warnings()));
+        shot("list_editor");
+        QCOMPARE(findItem(view, "listEditorSave")->height(), 50.0);
+        QCOMPARE(sceneRect(findItem(view, "listEditorEntry_0")).left(), 20.0);   // padded 20
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(findItem(view, "listEditorRemove_1")));
+        QTRY_VERIFY(!findItem(view, "listEditorRemove_1"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

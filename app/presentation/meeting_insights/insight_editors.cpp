@@ -1,5 +1,7 @@
 #include "presentation/meeting_insights/insight_editors.h"
 
+#include <QVariantMap>
+
 #include "ground/records/comprehensive_insights.h"
 #include "presentation/meeting_insights/meeting_insights_screen.h"
 
@@ -38,6 +40,42 @@ QStringList menuEntries(const MenuInputs &in)
     out << (in.hasNotes ? QStringLiteral("Edit note") : QStringLiteral("Add a note"));
     out << QStringLiteral("Attach Files") << QStringLiteral("Delete");
     return out;
+}
+
+QVariantList menuRows(const QStringList &entries)
+{
+    struct Look { const char *label; const char *icon; bool tinted; };
+    static constexpr Look kLooks[] = {
+        {"Switch to classic insights", "assets/images/ic_switch_insights.svg", true},
+        {"Try new insights (beta)", "assets/images/ic_switch_insights.svg", true},
+        {"Edit meeting name", "assets/images/icon_space_edit.webp", false},
+        {"Edit speaker names", "assets/images/users-02.svg", true},
+        {"View transcript", "assets/images/file-07.svg", true},
+        {"View agenda", "assets/images/ic_agenda.svg", true},
+        {"Add a note", "assets/images/pen-tool-02.svg", false},
+        {"Edit note", "assets/images/pen-tool-02.svg", false},
+        {"Attach Files", "assets/images/icon_attachments.webp", false},
+        {"Delete", "assets/images/trash-01.svg", false},
+    };
+    const QVariantMap divider{{QStringLiteral("divider"), true}};
+    QVariantList rows;
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String("Add a note") || entry == QLatin1String("Edit note") || entry == QLatin1String("Attach Files")
+            || entry == QLatin1String("Delete"))
+            rows << divider;
+        QVariantMap row{{QStringLiteral("divider"), false}, {QStringLiteral("label"), entry},
+                        {QStringLiteral("icon"), QString()}, {QStringLiteral("tinted"), false}};
+        for (const Look &look : kLooks)
+            if (entry == QLatin1String(look.label)) {
+                row[QStringLiteral("icon")] = QString::fromLatin1(look.icon);
+                row[QStringLiteral("tinted")] = look.tinted;
+            }
+        rows << row;
+        if (entry == QLatin1String("Edit meeting name") || entry == QLatin1String("Edit speaker names")
+            || entry == QLatin1String("View transcript") || entry == QLatin1String("View agenda"))
+            rows << divider;
+    }
+    return rows;
 }
 
 QString narrativeInitialText(const FormattedNewInsightsResponse &insights)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -25,6 +26,10 @@ struct MenuInputs {
 // Entry labels in order (dividers left out). "Edit speaker names" only for meetings that are not
 // recordings (uploaded or streamed audio).
 QStringList menuEntries(const MenuInputs &in);
+// The menu as drawn: the entries with their icons ({label, icon, tinted}) and the dividers
+// ({divider: true}) between them: after the name, after each of speakers, transcript and agenda,
+// one before the note, one before the files and one before the delete.
+QVariantList menuRows(const QStringList &entries);
 
 // Every markdown section's content, trimmed, joined by a blank line.
 QString narrativeInitialText(const FormattedNewInsightsResponse &insights);

@@ -487,6 +487,8 @@ QVariantList MeetingInsightsPageModel::notes() const
     return out;
 }
 
+QVariantList MeetingInsightsPageModel::menuRows() const { return insight_editors::menuRows(menuEntries()); }
+
 QStringList MeetingInsightsPageModel::menuEntries() const
 {
     const MeetingInsightsState &s = m_controller->insightsBloc().state();

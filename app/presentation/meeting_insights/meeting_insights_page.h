@@ -144,6 +144,7 @@ class MeetingInsightsPageModel : public QObject {
     Q_PROPERTY(QVariantList ancillarySections READ ancillarySections NOTIFY changed)
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(QStringList menuEntries READ menuEntries NOTIFY changed)
+    Q_PROPERTY(QVariantList menuRows READ menuRows NOTIFY changed)
     Q_PROPERTY(QString sheet READ sheet NOTIFY sheetChanged)
     Q_PROPERTY(QVariantMap sheetData READ sheetData NOTIFY sheetChanged)
     Q_PROPERTY(QObject *noteDialog READ noteDialog NOTIFY sheetChanged)
@@ -174,6 +175,7 @@ public:
     QVariantList ancillarySections() const;
     QVariantList notes() const;
     QStringList menuEntries() const;
+    QVariantList menuRows() const;
     QString sheet() const { return m_sheet; }
     QVariantMap sheetData() const { return m_sheetData; }
     QObject *noteDialog() const { return m_noteDialog.get(); }

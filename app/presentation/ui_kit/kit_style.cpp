@@ -5,6 +5,11 @@
 #include "presentation/ui_kit/widget_rules.h"
 
 #include <QMetaProperty>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cmath>
 
 namespace mirel::ui_kit {
@@ -228,6 +233,25 @@ QString KitStyle::messageRuns(QObject *theme, const QString &label, const QStrin
 QFont KitStyle::font(const QString &family, double pixelSize, int weight) const
 {
     return kitFont(family, int(std::lround(pixelSize)), weight);
+}
+
+void KitStyle::setLineHeight(QObject *textDocument, double factor) const
+{
+    auto *quickDocument = qobject_cast<QQuickTextDocument *>(textDocument);
+    QTextDocument *document = quickDocument ? quickDocument->textDocument() : nullptr;
+    if (!document || !(factor > 0))
+        return;
+    QTextBlockFormat format;
+    format.setLineHeight(factor * 100.0, QTextBlockFormat::ProportionalHeight);
+    // Block by block: a cursor that selects by moving needs a laid-out document, which a
+    // TextEdit being made does not have yet.
+    // Blocks already so are left alone: a change of format is a change of the text, which
+    // calls here again.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat now = block.blockFormat();
+        if (now.lineHeightType() != QTextBlockFormat::ProportionalHeight || now.lineHeight() != format.lineHeight())
+            QTextCursor(block).mergeBlockFormat(format);
+    }
 }
 
 } // namespace mirel

@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE QString messageRuns(QObject *theme, const QString &label, const QString &value) const;
     // The kit font for a resolved family name, size and weight (UIAvatar: size × 0.4, 500).
     Q_INVOKABLE QFont font(const QString &family, double pixelSize, int weight) const;
+    // A TextEdit's line height (it has none of its own): every block of its `textDocument` set to
+    // `factor` times the font's line (1.5 for half again). Call it again when the text changes.
+    Q_INVOKABLE void setLineHeight(QObject *textDocument, double factor) const;
 };
 
 } // namespace mirel

@@ -11,6 +11,10 @@ Item {
     property QtObject vm
     readonly property string sheet: vm ? vm.sheet : ""
     readonly property var sheetData: vm ? vm.sheetData : ({})
+    // The rename and the evidence are centred modal cards; the rest are bottom sheets.
+    readonly property bool centred: sheet === "rename" || sheet === "evidence"
+    // The two editors have a close button in place of the drag handle.
+    readonly property bool editor: sheet === "narrative" || sheet === "listEditor"
     visible: sheet.length > 0
 
     // Every control of the layer is a mouse area: the one under the pointer takes the press, so a
@@ -26,12 +30,37 @@ Item {
         }
     }
 
-    component SheetText: InterText {
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        fontSize: 14
-        color: Colors.textPrimary
+    // An editor's header: its title, one line, and a close button at the right.
+    component EditorHeader: Item {
+        property string title
+        property int weight: 400
+        height: Math.max(headerTitle.implicitHeight, 40)
+        InterText {
+            id: headerTitle
+            anchors { left: parent.left; right: closeButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            text: parent.title; textFormat: Text.PlainText; elide: Text.ElideRight; wrapMode: Text.NoWrap
+            fontSize: 24; fontWeight: parent.weight; color: Colors.textPrimary
+        }
+        Item {
+            id: closeButton
+            objectName: "editorClose"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            width: 40; height: 40
+            SvgIcon { anchors.centerIn: parent; name: "ic_close"; size: 24; color: Colors.textPrimary }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: sheetLayer.vm.closeSheet() }
+        }
     }
+    // The editors' multi-line field: 14 pt on the page's fill, rounded 8 with a 0.5 outline,
+    // padded 12, growing with its text.
+    component EditorField: TextArea {
+        wrapMode: TextEdit.Wrap
+        textFormat: TextEdit.PlainText
+        font: TextStyles.font("Inter", 14, 400)
+        color: Colors.textPrimary
+        padding: 12
+        background: Rectangle { radius: 8; color: Colors.background; border.width: 0.5; border.color: Colors.insightBorder }
+    }
+    // The editors' "Save" is 50 high, rounded 25; the rename's and the note's are 48.
     component DarkButton: Rectangle {
         property string label
         property bool busy: false
@@ -48,10 +77,13 @@ Item {
     Rectangle {
         id: sheetBox
         objectName: "insightsSheet"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: Math.min(content.implicitHeight + 40, sheetLayer.height * 0.85)
+        // A sheet: the window's width at its bottom, padded 16 (20 for the list editor). A card:
+        // centred, at most 400 wide and 16 from the sides, padded 24.
+        readonly property real pad: sheetLayer.centred ? 24 : (sheetLayer.sheet === "listEditor" ? 20 : 16)
+        width: sheetLayer.centred ? Math.min(400, sheetLayer.width - 32) : sheetLayer.width
+        x: (sheetLayer.width - width) / 2
+        height: Math.min(content.implicitHeight + 2 * pad + (sheetLayer.centred ? 0 : 8), sheetLayer.height * (sheetLayer.centred ? 1 : 0.85) - (sheetLayer.centred ? 48 : 0))
+        y: sheetLayer.centred ? (sheetLayer.height - height) / 2 : sheetLayer.height - height
         radius: 16
         color: sheetLayer.sheet === "participants" ? Colors.background : Colors.surface
         // Takes the presses that no control of the sheet took, so they never reach the barrier.
@@ -59,28 +91,46 @@ Item {
 
         Flickable {
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: sheetBox.pad
             contentHeight: content.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             Column {
                 id: content
-                width: sheetBox.width - 32
-                spacing: 12
+                width: sheetBox.width - 2 * sheetBox.pad
+                spacing: 0
 
-                Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: Colors.sheetLine }
+                // The drag handle of the bottom sheets, 16 above what follows.
+                Rectangle {
+                    objectName: "sheetHandle"
+                    visible: !sheetLayer.centred && !sheetLayer.editor
+                    anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: Colors.sheetLine
+                }
+                Item { visible: !sheetLayer.centred && !sheetLayer.editor; width: 1; height: 16 }
 
-                // Menu
+                // Menu: each entry with its 24 pt icon; dividers where the model puts them.
                 Repeater {
-                    model: sheetLayer.sheet === "menu" && sheetLayer.vm ? sheetLayer.vm.menuEntries : []
+                    model: sheetLayer.sheet === "menu" && sheetLayer.vm ? sheetLayer.vm.menuRows : []
                     delegate: Item {
-                        required property string modelData
-                        objectName: "menuEntry_" + modelData
+                        required property var modelData
+                        objectName: modelData.divider ? "menuDivider" : "menuEntry_" + modelData.label
                         width: content.width
-                        height: 44
-                        InterText { anchors.verticalCenter: parent.verticalCenter; text: modelData; fontSize: 16; color: Colors.textPrimary }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Colors.border }
-                        MouseArea { anchors.fill: parent; onClicked: sheetLayer.vm.menuAction(modelData) }
+                        height: modelData.divider ? 1 : 48
+                        Rectangle { visible: !!modelData.divider; anchors.fill: parent; color: Colors.border }
+                        SvgIcon {
+                            objectName: "menuIcon"
+                            visible: !modelData.divider
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 24
+                            name: modelData.icon || ""
+                            color: modelData.tinted ? Colors.textPrimary : "transparent"
+                        }
+                        InterText {
+                            visible: !modelData.divider
+                            anchors { left: parent.left; leftMargin: 36; verticalCenter: parent.verticalCenter }
+                            text: modelData.label || ""; fontSize: 16; color: Colors.textPrimary
+                        }
+                        MouseArea { anchors.fill: parent; enabled: !modelData.divider; onClicked: sheetLayer.vm.menuAction(modelData.label) }
                     }
                 }
 
@@ -88,38 +138,79 @@ Item {
                 Column {
                     visible: sheetLayer.sheet === "rename"
                     width: content.width
-                    spacing: 16
+                    spacing: 0
                     InterText { text: "Edit meeting name"; fontSize: 22; fontWeight: 500; color: Colors.textPrimary }
+                    Item { width: 1; height: 16 }
                     TextField {
                         id: renameField
                         objectName: "renameField"
                         width: parent.width
                         placeholderText: "Meeting name"
+                        font: TextStyles.font("Inter", 16, 400)
+                        color: Colors.textPrimary
+                        leftPadding: 16; rightPadding: 16; topPadding: 12; bottomPadding: 12
                         text: sheetLayer.sheet === "rename" ? (sheetLayer.sheetData.name || "") : ""
                         onAccepted: sheetLayer.vm.saveRename(text)
+                        background: Rectangle {
+                            objectName: "renameFieldBox"
+                            radius: 14
+                            color: Colors.background
+                            border.width: 1
+                            border.color: renameField.activeFocus ? Colors.inputBorder : Colors.border
+                        }
                     }
+                    Item { width: 1; height: 20 }
                     DarkButton {
                         objectName: "renameSave"
                         width: parent.width
+                        radius: 30
                         label: "Save"
                         busy: !!sheetLayer.vm && sheetLayer.vm.renameSaving
                         onClicked: sheetLayer.vm.saveRename(renameField.text)
                     }
                 }
 
-                // Evidence and agenda: a title and plain text.
-                InterText {
+                // Evidence: "Evidence" (h3), 8 below it the text (body). Agenda: "Agenda", 12
+                // below it the text, selectable, 14 pt with a line height of 1.5.
+                Text {
+                    objectName: "sheetTitle"
                     visible: sheetLayer.sheet === "evidence" || sheetLayer.sheet === "agenda"
+                    textFormat: Text.PlainText
                     text: sheetLayer.sheet === "agenda" ? "Agenda" : "Evidence"
-                    fontSize: 18
-                    fontWeight: 600
+                    font: sheetLayer.sheet === "evidence" ? Typography.h3.font : TextStyles.font("Inter", 18, 600)
                     color: Colors.textPrimary
                 }
-                SheetText {
-                    objectName: "sheetBodyText"
+                Item {
                     visible: sheetLayer.sheet === "evidence" || sheetLayer.sheet === "agenda"
+                    width: 1; height: sheetLayer.sheet === "agenda" ? 12 : 8
+                }
+                Text {
+                    objectName: "sheetBodyText"
+                    visible: sheetLayer.sheet === "evidence"
                     width: content.width
-                    text: sheetLayer.sheet === "evidence" || sheetLayer.sheet === "agenda" ? (sheetLayer.sheetData.text || "") : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    text: sheetLayer.sheet === "evidence" ? (sheetLayer.sheetData.text || "") : ""
+                    font: Typography.bodyM.font
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Typography.bodyM.pixelSize * Typography.bodyM.lineHeight
+                    color: Colors.textPrimary
+                }
+                TextEdit {
+                    objectName: "agendaText"
+                    visible: sheetLayer.sheet === "agenda"
+                    width: content.width
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    text: sheetLayer.sheet === "agenda" ? (sheetLayer.sheetData.text || "") : ""
+                    font: TextStyles.font("Inter", 14, 400)
+                    color: Colors.textPrimary
+                    selectionColor: Colors.brand
+                    // A line height of 1.5: TextEdit has no line height of its own.
+                    onTextChanged: KitStyle.setLineHeight(textDocument, 1.5)
+                    Component.onCompleted: KitStyle.setLineHeight(textDocument, 1.5)
                 }
 
                 // Participants
@@ -205,18 +296,20 @@ Item {
                     visible: sheetLayer.sheet === "narrative"
                     width: content.width
                     spacing: 16
-                    InterText { text: "Edit Meeting Narrative"; fontSize: 24; color: Colors.textPrimary }
-                    TextArea {
+                    EditorHeader { width: parent.width; title: "Edit Meeting Narrative" }
+                    EditorField {
                         id: narrativeField
                         objectName: "narrativeField"
                         width: parent.width
-                        height: 240
-                        wrapMode: TextEdit.Wrap
-                        textFormat: TextEdit.PlainText
+                        // Fills the sheet (at most 85 % of the window) between header and button.
+                        height: Math.max(implicitHeight, sheetLayer.height * 0.85 - 2 * sheetBox.pad - 8 - 40 - 50 - 32)
                         text: sheetLayer.sheet === "narrative" ? (sheetLayer.sheetData.text || "") : ""
-                        background: Rectangle { radius: 8; color: Colors.background; border.color: Colors.insightBorder }
                     }
-                    DarkButton { width: parent.width; label: "Save"; onClicked: sheetLayer.vm.saveNarrative(narrativeField.text) }
+                    DarkButton {
+                        objectName: "narrativeSave"
+                        width: parent.width; height: 50; radius: 25
+                        label: "Save"; onClicked: sheetLayer.vm.saveNarrative(narrativeField.text)
+                    }
                 }
 
                 // List-section editor
@@ -228,30 +321,33 @@ Item {
                     spacing: 16
                     Connections {
                         target: sheetLayer
+                        // Read from the model itself: the layer's own copy of the sheet's data
+                        // may not have followed yet when the sheet's name changes.
                         function onSheetChanged() {
-                            listEditor.entries = sheetLayer.sheet === "listEditor" ? (sheetLayer.sheetData.entries || []).slice() : []
+                            listEditor.entries = sheetLayer.sheet === "listEditor" && sheetLayer.vm
+                                ? (sheetLayer.vm.sheetData.entries || []).slice() : []
                         }
                     }
-                    InterText { text: sheetLayer.sheetData.title || ""; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width; fontSize: 24; fontWeight: 500; color: Colors.textPrimary }
+                    EditorHeader { width: parent.width; title: sheetLayer.sheetData.title || ""; weight: 500 }
                     Repeater {
                         model: listEditor.entries.length
                         delegate: Row {
                             required property int index
                             width: listEditor.width
                             spacing: 8
-                            TextArea {
+                            EditorField {
                                 objectName: "listEditorEntry_" + index
-                                width: parent.width - 36
-                                wrapMode: TextEdit.Wrap
-                                textFormat: TextEdit.PlainText
+                                width: parent.width - 48
                                 text: listEditor.entries[index].text
                                 onTextChanged: listEditor.entries[index].text = text
-                                background: Rectangle { radius: 8; color: Colors.background; border.color: Colors.insightBorder }
                             }
-                            InterText {
-                                text: "\u2715"; fontSize: 18; color: Colors.negative
+                            Item {
+                                objectName: "listEditorRemove_" + index
+                                width: 40; height: 40
+                                SvgIcon { anchors.centerIn: parent; name: "ic_remove_circle"; size: 20; color: Colors.negative }
                                 MouseArea {
                                     anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
                                     onClicked: { const e = listEditor.entries.slice(); e.splice(index, 1); listEditor.entries = e }
                                 }
                             }
@@ -263,7 +359,7 @@ Item {
                     }
                     DarkButton {
                         objectName: "listEditorSave"
-                        width: parent.width
+                        width: parent.width; height: 50; radius: 25
                         label: "Save"
                         onClicked: sheetLayer.vm.saveListSection(sheetLayer.sheetData.sectionIndex, listEditor.entries)
                     }

@@ -414,6 +414,9 @@ void MeetingsTabQmlTest::recordingCardOnlyWhileRecording()
     recorder.paused = true;
     rig.model->bloc().add(MeetingsMutated{}); // what the list hears from the recorder
     QTRY_COMPARE(findItem(card, "liveVoiceNoteContent")->opacity(), 0.4);
+    rig.settle();
+    if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+        rig.kit.view()->grabWindow().save(grab + "/meetings_tab_recording_paused.png");
     RecordingSlots::of(rig.kit.engine()).currentRecorderController = nullptr;
 
     rig.model->bloc().add(MeetingsRecordingStopped{});
@@ -467,6 +470,9 @@ void MeetingsTabQmlTest::widePageRecordingCard()
         rig.kit.view()->grabWindow().save(grab + "/all_meetings_recording_offline.png");
     web.bloc().add(MeetingsConnectivityChanged{true});
     QTRY_COMPARE(box->opacity(), 1.0);
+    rig.settle();
+    if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+        rig.kit.view()->grabWindow().save(grab + "/all_meetings_recording.png");
 
     // Hidden under another page: the waveform lets go of the levels; back in front it takes them
     // again and the view is logged once more.

@@ -34,7 +34,7 @@ struct HostContext {
     std::function<QRect()> dockedColumn;
 };
 
-// Registers the Qt facilities (window bound to `window`, primary screen).
+// Registers the Qt facilities (window bound to `window`, primary screen, the file chooser).
 void registerPlatformFacilities(engine::Engine &engine, QWindow *window);
 
 // A panel engine with its panel window, made in the fixed order: the engine, its entry started

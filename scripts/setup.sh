@@ -17,6 +17,9 @@ PACKAGES=(
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   openbox trayer xdotool x11-utils
   xdg-utils desktop-file-utils
+  # The desktop's own open-file dialog: GTK's (Qt picks it on GNOME-like desktops) and the XDG
+  # desktop portal's (QT_QPA_PLATFORMTHEME=xdgdesktopportal).
+  qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme
   # Qt Multimedia's FFmpeg backend (chosen at start-up) ships in libqt6multimedia6.
   libqt6multimedia6
   # Live captions: gRPC C++ and protobuf (Qt 6.4 has no gRPC module).

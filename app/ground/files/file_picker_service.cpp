@@ -2,6 +2,7 @@
 
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "engine/facilities/file_chooser_facility.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -13,6 +14,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace mirel {
@@ -52,7 +55,14 @@ FilePickerService::~FilePickerService() = default;
 FilePickerService &FilePickerService::of(engine::Engine &engine)
 {
     return *engine.objects().getOrCreate<FilePickerService>(
-        [&engine] { return std::make_unique<FilePickerService>(std::make_unique<QmlFilePanel>(engine)); });
+        [&engine] {
+            std::unique_ptr<FilePanel> panel;
+            if (engine.objects().find<engine::FileChooserFacility>())
+                panel = std::make_unique<FacilityFilePanel>(engine);
+            else
+                panel = std::make_unique<QmlFilePanel>(engine);
+            return std::make_unique<FilePickerService>(std::move(panel));
+        });
 }
 
 QCoro::Task<std::optional<QString>> FilePickerService::pickPdfOnce() { return pickOnce(FileTypeGroup::pdfs()); }
@@ -103,6 +113,48 @@ public slots:
 };
 
 } // namespace
+
+namespace {
+
+QQuickWindow *windowOf(engine::Engine &engine)
+{
+    QObject *root = engine.rootObject();
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        return window;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        return item->window();
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> FacilityFilePanel::openOne(FileTypeGroup group, QString folder)
+{
+    auto *chooser = m_engine.objects().find<engine::FileChooserFacility>();
+    if (!chooser)
+        throw std::runtime_error("no file chooser to show the open-file panel");
+    // The answer may come at once, or after this panel is gone (the engine closing): it then
+    // goes nowhere.
+    auto answer = std::make_unique<PanelAnswer>();
+    auto early = std::make_shared<std::optional<QString>>();
+    QPointer<PanelAnswer> receiver(answer.get());
+    bool waiting = false;
+    chooser->openOne(QStringLiteral("Open"), group.nameFilter(), folder, windowOf(m_engine),
+                     [receiver, early](const QString &path) {
+                         *early = path;
+                         if (receiver)
+                             receiver->take(path);
+                     });
+    waiting = !early->has_value();
+    QString path = early->value_or(QString());
+    if (waiting) {
+        const std::optional<QString> answered = co_await qCoro(answer.get(), &PanelAnswer::answered);
+        path = answered.value_or(QString());
+    }
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
 
 QCoro::Task<std::optional<QString>> QmlFilePanel::openOne(FileTypeGroup group, QString folder)
 {

@@ -5,9 +5,11 @@
 //
 // Both pickers share one busy flag: while a panel is up, another pick answers nothing at once
 // instead of opening a second panel. The flag is cleared however the panel ends (a pick, a
-// cancel or a failure). The panel itself is a FilePanel: QmlFilePanel (a QtQuick.Dialogs
-// FileDialog over the engine's window) in the application, a scripted one in tests. A panel opens
-// in the user's home folder the first time, then in the folder of the last file picked.
+// cancel or a failure). The panel itself is a FilePanel: in the application the desktop's own
+// dialog through the engine's file chooser facility (FacilityFilePanel), or, in an engine that
+// has none, QmlFilePanel (a QtQuick.Dialogs FileDialog over the engine's window); a scripted one
+// in tests. A panel opens in the user's home folder the first time, then in the folder of the
+// last file picked.
 
 #include <QObject>
 #include <QString>
@@ -53,7 +55,7 @@ public:
     explicit FilePickerService(std::unique_ptr<FilePanel> panel, QObject *parent = nullptr);
     ~FilePickerService() override;
 
-    // The engine's service, over a QmlFilePanel on its window.
+    // The engine's service, over its file chooser facility, else a QmlFilePanel on its window.
     static FilePickerService &of(engine::Engine &engine);
 
     QCoro::Task<std::optional<QString>> pickPdfOnce();
@@ -73,7 +75,18 @@ private:
     QString m_folder;
 };
 
-// The application's panel: OpenFilePanel.qml (a FileDialog) created on the engine's QML engine
+// The desktop's dialog: the engine's file chooser facility, over the engine's window. Throws
+// std::runtime_error when the engine has no such facility.
+class FacilityFilePanel final : public FilePanel {
+public:
+    explicit FacilityFilePanel(engine::Engine &engine) : m_engine(engine) {}
+    QCoro::Task<std::optional<QString>> openOne(FileTypeGroup group, QString folder) override;
+
+private:
+    engine::Engine &m_engine;
+};
+
+// The panel of an engine without a file chooser: OpenFilePanel.qml (a FileDialog) created on the engine's QML engine
 // over its window. Throws std::runtime_error when the engine has no window or the component
 // cannot be made.
 class QmlFilePanel final : public FilePanel {

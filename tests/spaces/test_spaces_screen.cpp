@@ -365,8 +365,8 @@ private slots:
         }
     }
 
-    // The page offscreen: the cards, the loading-more row, the empty state's full-width button
-    // and the error view's message.
+    // The page offscreen: the cards, the loading-more row, the empty state's full-width button,
+    // the error view's message and the offline view's.
     void pageOffscreen()
     {
         KitEngine kit(QStringLiteral("spacesPage"));
@@ -420,7 +420,20 @@ private slots:
                                            {{"viewModel", QVariant::fromValue<QObject *>(failed.model.get())}});
         QVERIFY(findItem(errorPage, "spacesError")->isVisible());
         QCOMPARE(findItem(errorPage, "spacesErrorMessage")->property("text").toString(), failed.model->errorMessage());
+
+        // Offline: the placeholder speaks of the spaces, not of a transcript.
+        ScreenRig offline;
+        offline.connectivity.setOffline();
+        offline.open({});
+        QVERIFY(offline.settle());
+        QCOMPARE(offline.model->body(), QString("offline"));
+        QQuickItem *offlinePage = kit.create("import \"qrc:/Mirel/qml/pages/spaces\"\nSpacesPage { width: 400; height: 800 }",
+                                             {{"viewModel", QVariant::fromValue<QObject *>(offline.model.get())}});
+        QVERIFY(findItem(offlinePage, "spacesOffline")->isVisible());
+        QCOMPARE(findItem(offlinePage, "offlineMessage")->property("text").toString(),
+                 QString("Connect to the internet to load your spaces."));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+        delete offlinePage;
         delete errorPage;
         delete emptyPage;
         delete page;

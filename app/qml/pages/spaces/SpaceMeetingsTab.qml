@@ -31,6 +31,7 @@ Item {
         objectName: "spaceMeetingsOffline"
         anchors.fill: parent
         visible: root.view === "offline"
+        // The kit's default speaks of a transcript; this tab loads the space's meetings.
         message: "Connect to the internet to load the meetings of this space."
         showGoBack: true
         onRetry: root.model.retry()

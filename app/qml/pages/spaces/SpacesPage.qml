@@ -67,6 +67,8 @@ Rectangle {
             objectName: "spacesOffline"
             visible: root.body === "offline"
             anchors.fill: parent
+            // The kit's default speaks of a transcript; this page loads the spaces.
+            message: "Connect to the internet to load your spaces."
             showGoBack: true
             onRetry: root.viewModel.retryOffline()
             onGoBack: root.viewModel.goBack()

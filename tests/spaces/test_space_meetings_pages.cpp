@@ -417,6 +417,11 @@ private slots:
         QCOMPARE(kit.find("spaceMeetingsCount")->property("text").toString(), "2 MEETINGS IN THE SPACE");
         QVERIFY(kit.find("spaceMeetingsAddPill")->isVisible());
         QCOMPARE(findItem(kit.find("spaceMeetingCard1"), "spaceMeetingTitle")->property("text").toString(), "Title m2");
+        // Edge to edge, as the other tabs: the space page pads all three.
+        kit.view()->grabWindow();
+        QCOMPARE(kit.find("spaceMeetingSwipe0")->mapToScene(QPointF(0, 0)).x(), 0.0);
+        QCOMPARE(kit.find("spaceMeetingSwipe0")->width(), 420.0);
+        QCOMPARE(kit.find("spaceMeetingsCount")->mapToScene(QPointF(0, 0)).x(), 0.0);
         grab(kit, "space_meetings_tab.png");
 
         // A drag of the list reports its offset to the host.
@@ -468,6 +473,7 @@ private slots:
             {{"vm", QVariant::fromValue(asObject(rig.tab.get()))}});
         QVERIFY(loader);
         QTRY_VERIFY(kit.find("spaceMeetingSwipe19"));
+        kit.view()->grabWindow();   // laid out
         auto *flick = qobject_cast<QQuickItem *>(kit.find("pageScrollFlickable"));
         QQuickItem *sixth = kit.find("spaceMeetingSwipe6");
         flick->setProperty("contentY", sixth->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF()).y());

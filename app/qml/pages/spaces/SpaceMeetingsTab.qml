@@ -57,7 +57,8 @@ Item {
 
         Item {
             id: header
-            anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
+            // Edge to edge like the other tabs: the space page already pads its tabs 16.
+            anchors { top: parent.top; left: parent.left; right: parent.right }
             height: Math.max(countLine.implicitHeight, pill.height)
 
             InterText {
@@ -101,7 +102,7 @@ Item {
             id: scroll
             objectName: "spaceMeetingsScroll"
             anchors { top: header.bottom; topMargin: 16; left: parent.left; right: parent.right; bottom: parent.bottom }
-            horizontalPadding: 16
+            horizontalPadding: 0
             bottomGap: 16
             refreshAction: function () { root.model.refresh() }
 

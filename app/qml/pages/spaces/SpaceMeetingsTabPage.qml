@@ -20,8 +20,10 @@ Rectangle {
         action: function () { if (root.viewModel) root.viewModel.goBack() }
     }
 
+    // Padded 16 at the sides, as the space page pads its tabs.
     SpaceMeetingsTab {
-        anchors { top: back.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { top: back.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom
+                  leftMargin: 16; rightMargin: 16 }
         model: root.viewModel
     }
 }

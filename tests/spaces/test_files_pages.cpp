@@ -376,6 +376,9 @@ private slots:
         QVERIFY(empty && empty->isVisible());
         QVERIFY(!findItem(empty, "emptyStateButton") || !findItem(empty, "emptyStateButton")->isVisible());
         QCOMPARE(findItem(tabView, "zoneDropRegion")->x(), 120.0);
+        // "No files yet" stands 24 above the drop region's box, not against it.
+        QCOMPARE(findItem(tabView, "zoneDropRegion")->mapToScene(QPointF(0, 0)).y()
+                     - empty->mapToScene(QPointF(0, empty->height())).y(), 24.0);
         QVERIFY(findItem(tabView, "zoneBrowseButton")->height() >= 48);
         QVERIFY(!findItem(tabView, "spaceFilesHeading")->isVisible());
 

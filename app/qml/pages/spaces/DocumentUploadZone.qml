@@ -186,6 +186,8 @@ Item {
                 icon: "ic_attach_file"
                 buttonLabel: ""
             }
+            // Room between the empty state and the drop region, as between the empty state's parts.
+            Item { width: 1; height: 24; visible: root.zone ? root.zone.showEmptyState : false }
             Item {
                 id: region
                 objectName: "zoneDropRegion"

@@ -163,7 +163,8 @@ private slots:
         row("disconnectIntegration", R"({"serviceName":"slack"})", "DELETE", "/authentication/disconnect", "service=slack",
             "-", R"({"result":{"success":true}})", kRestFailure);
         row("getOnboardingLanguages", "{}", "GET", "/authentication/onboarding-languages", "", "-",
-            R"({"result":[{"english":"English"},{"english":"German"}]})", kRestFailure);
+            R"({"result":[{"english":"English","native":"English"},{"english":"German","native":"Deutsch"},{"english":"Spanish"},{"english":"French"}]})",
+            kRestFailure);
         row("getOnboardingVoicePrompts", "{}", "GET", "/auth/voice-sample-prompts", "", "-",
             R"({"result":["The quick brown fox jumps over the lazy dog.","Mirel keeps my meetings in one place."]})",
             kRestFailure);

@@ -247,7 +247,15 @@ private slots:
         QVERIFY2(form, qPrintable(kit.warnings()));
         auto *title = findItem(form, "spaceTitleField");
         QVERIFY(title);
-        QCOMPARE(title->property("placeholderText").toString(), QString("Title"));
+        // The labels rest inside the empty fields and float onto the outline once there is text,
+        // so a filled form still says what each field is.
+        QQuickItem *titleLabel = findItem(title, "formFieldLabel");
+        QQuickItem *descriptionLabel = findItem(form, "spaceDescriptionLabel");
+        QCOMPARE(findItem(titleLabel, "floatingLabelText")->property("text").toString(), QString("Title"));
+        QCOMPARE(findItem(descriptionLabel, "floatingLabelText")->property("text").toString(),
+                 QString("Description (optional)"));
+        QVERIFY(titleLabel->isVisible() && titleLabel->y() > 0);
+        QVERIFY(descriptionLabel->isVisible() && descriptionLabel->y() > 0);
         QCOMPARE(findItem(form, "spaceFormHeading")->property("text").toString(), QString("Create space"));
         QVERIFY(!findItem(form, "spaceFormDelete")->isVisible());
         QVERIFY(!findItem(form, "spaceTitleError")->isVisible());
@@ -261,6 +269,9 @@ private slots:
         for (const char c : QByteArray("Road"))
             QTest::keyClick(kit.view(), c);
         QCOMPARE(create.title(), QString("Road"));
+        QVERIFY(titleLabel->isVisible());
+        QCOMPARE(titleLabel->y(), -titleLabel->height() / 2);   // on the outline
+        QCOMPARE(findItem(titleLabel, "floatingLabelText")->property("font").value<QFont>().pixelSize(), 12);
 
         SpaceFormModel edit(api.api(), demoSpace("s1", "Roadmap", QStringLiteral("Plans")), hooks);
         QQuickItem *editForm = kit.create("import \"qrc:/Mirel/qml/pages/spaces\"\nAddSpacesForm { width: 400; height: 700 }",
@@ -270,6 +281,11 @@ private slots:
         QCOMPARE(findItem(editForm, "spaceFormPrimary")->property("text").toString(), QString("Save"));
         QCOMPARE(findItem(editForm, "spaceTitleField")->property("text").toString(), QString("Roadmap"));
         QCOMPARE(findItem(editForm, "spaceDescriptionField")->property("text").toString(), QString("Plans"));
+        QVERIFY(findItem(editForm, "spaceDescriptionLabel")->isVisible());
+        QVERIFY(findItem(editForm, "spaceDescriptionLabel")->y() < 0);
+        QVERIFY(findItem(findItem(editForm, "spaceTitleField"), "formFieldLabel")->y() < 0);
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+            kit.view()->grabWindow().save(dir + "/space_form_filled.png");
         QVERIFY(findItem(editForm, "spaceFormDelete")->isVisible());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
         delete editForm;

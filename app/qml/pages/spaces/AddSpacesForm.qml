@@ -71,7 +71,7 @@ Item {
                         id: titleField
                         objectName: "spaceTitleField"
                         width: parent.width
-                        placeholderText: "Title"
+                        label: "Title"
                         text: form.model ? form.model.title : ""
                         onTextEdited: if (form.model) form.model.title = text
                         background: Rectangle {
@@ -109,8 +109,6 @@ Item {
                             objectName: "spaceDescriptionField"
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
-                            placeholderText: "Description (optional)"
-                            placeholderTextColor: Colors.textHint
                             leftPadding: 12
                             rightPadding: 12
                             topPadding: 12
@@ -121,6 +119,13 @@ Item {
                             text: form.model ? form.model.description : ""
                             onTextChanged: if (form.model && form.model.description !== text) form.model.description = text
                         }
+                    }
+                    FloatingFieldLabel {
+                        objectName: "spaceDescriptionLabel"
+                        text: "Description (optional)"
+                        floated: descriptionField.activeFocus || descriptionField.text.length > 0
+                                 || descriptionField.preeditText.length > 0
+                        restingY: descriptionField.topPadding
                     }
                 }
             }

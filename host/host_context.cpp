@@ -6,6 +6,8 @@
 
 #include "engine/facilities/window_facility.h"
 
+#include <QApplication>
+
 namespace mirel::host {
 
 void registerPlatformFacilities(engine::Engine &engine, QWindow *window)
@@ -14,7 +16,9 @@ void registerPlatformFacilities(engine::Engine &engine, QWindow *window)
         engine::PlatformFacilities{engine::makeQtWindowFacility(window), engine::makeQtScreenFacility(),
                                     std::make_shared<engine::LinkFacility>(), engine::makeQtUrlFacility(),
                                     engine::makeDBusNotificationFacility()}));
-    engine.objects().put<engine::FileChooserFacility>(makeFileChooser());
+    // The dialog is a widget: a process without QApplication (some tests) keeps the QML one.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        engine.objects().put<engine::FileChooserFacility>(makeFileChooser());
 }
 
 } // namespace mirel::host

@@ -291,8 +291,26 @@ private slots:
         QMetaObject::invokeMethod(kit.find(QStringLiteral("timePickerOk")), "clicked");
         QMetaObject::invokeMethod(time, "openAt", Q_ARG(QVariant, 23), Q_ARG(QVariant, 59));
         QMetaObject::invokeMethod(kit.find(QStringLiteral("timePickerOk")), "clicked");
+        // The mouse wheel turns the wheels: a notch down the minutes past 59 to 00, a notch up
+        // the hours from 11 to 10, and two half notches (a touchpad) add up to one more.
+        QMetaObject::invokeMethod(time, "openAt", Q_ARG(QVariant, 23), Q_ARG(QVariant, 59));
+        QTRY_VERIFY(time->property("opened").toBool());
+        kit.view()->grabWindow();
+        const auto turn = [&](const char *wheel, int delta) {
+            QQuickItem *item = kit.find(QLatin1String(wheel));
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QWheelEvent event(at, kit.view()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &event);
+        };
+        turn("timePickerMinute", -120);
+        turn("timePickerHour", 120);
+        turn("timePickerPeriod", 60);
+        turn("timePickerPeriod", 60);   // PM to AM
+        QTRY_COMPARE(kit.find(QStringLiteral("timePickerMinute"))->property("currentIndex").toInt(), 0);
+        QMetaObject::invokeMethod(kit.find(QStringLiteral("timePickerOk")), "clicked");
         QTRY_COMPARE(host->property("answers").toStringList(),
-                     (QStringList{"date 2026-2-14", "date cancelled", "time 0:7", "time 23:59"}));
+                     (QStringList{"date 2026-2-14", "date cancelled", "time 0:7", "time 23:59", "time 10:0"}));
         QCOMPARE(kit.warnings(), QString());
     }
 

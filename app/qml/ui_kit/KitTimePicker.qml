@@ -6,7 +6,7 @@ import Mirel
 // The kit's time picker: a small card over the window with three wheels (hour 1–12, minute,
 // AM/PM), "Cancel" and "OK". "OK" answers `picked(hour, minute)` with the hour 0–23 and closes;
 // "Cancel", Escape or a tap outside close without an answer (`cancelled()`). Open it with
-// `openAt(hour, minute)`.
+// `openAt(hour, minute)`. The wheels turn by drag and by the mouse wheel.
 Popup {
     id: picker
 
@@ -70,6 +70,29 @@ Popup {
         implicitWidth: 64
         implicitHeight: 120
         wrap: labels.length > 2
+        // A turn of the mouse wheel steps the wheel: a notch (120) a value, up for the one
+        // before; a touchpad's smaller turns add up to a notch. Tumbler leaves the wheel alone.
+        function step(by) {
+            const n = labels.length
+            if (n === 0)
+                return
+            currentIndex = wrap ? ((currentIndex + by) % n + n) % n : Math.max(0, Math.min(n - 1, currentIndex + by))
+        }
+        // Over the wheel's own list, which would otherwise take the turn as a scroll of its own.
+        Item {
+            anchors.fill: parent
+            z: 1
+            WheelHandler {
+                objectName: "timeWheelTurns"
+                target: null
+                property real turned: 0
+                onWheel: (event) => {
+                    turned += event.angleDelta.y
+                    while (turned >= 120) { wheel.step(-1); turned -= 120 }
+                    while (turned <= -120) { wheel.step(1); turned += 120 }
+                }
+            }
+        }
         delegate: Component {
             Text {
                 required property var modelData

@@ -493,6 +493,42 @@ private slots:
         QCOMPARE(kit.warnings(), QString());
     }
 
+    // While the page loads, its skeleton shimmers: the band moves while the skeleton shows in a
+    // shown window, stands still while the window is hidden, and stops with the page loaded.
+    void skeletonShimmersOnlyWhileShown()
+    {
+        Rig r;
+        r.serve(2, 1);
+        auto gate = std::make_shared<fake::AnswerGate>();
+        Answer held = Answer::json(R"({"name":"Ada Lovelace"})");
+        held.gate = gate;
+        r.api.service.clearAnswers("GET", "/authentication/me");
+        r.api.service.on("GET", "/authentication/me", held);
+        r.start();
+        KitEngine kit(QStringLiteral("todayShimmer"), QSize(420, 900));
+        QVERIFY(r.show(kit));
+        QTRY_VERIFY(kit.find("todayLoading") && kit.find("todayLoading")->isVisible());
+        QObject *shimmer = kit.find("todayLoading")->findChild<QObject *>("todayShimmer");
+        QVERIFY(shimmer);
+        QTRY_VERIFY(shimmer->property("running").toBool());
+        const qreal first = shimmer->property("phase").toReal();
+        QTRY_VERIFY(shimmer->property("phase").toReal() != first);
+        QTRY_VERIFY(qAbs(shimmer->property("phase").toReal()) < 0.3); // the band over the boxes
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_loading.png");
+
+        kit.view()->hide();
+        QTRY_VERIFY(!shimmer->property("running").toBool());
+        kit.view()->show();
+        QTRY_VERIFY(shimmer->property("running").toBool());
+
+        gate->open();
+        QVERIFY(r.loaded());
+        QTRY_VERIFY(!kit.find("todayLoading")->isVisible());
+        QVERIFY(!shimmer->property("running").toBool());
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     // The error state, like the page, is pulled to refresh: dragged down and let go, it loads
     // again, and the page shows once the service answers.
     void errorStateIsPulledToRefresh()

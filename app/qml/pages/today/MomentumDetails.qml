@@ -27,9 +27,18 @@ Rectangle {
     Item {
         anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 16 }
         Column {
+            id: skeleton
+            objectName: "momentumSkeleton"
             visible: root.details ? root.details.isLoading : false
             width: parent.width; spacing: 12
-            Repeater { model: 4; Rectangle { width: index === 0 ? 160 : parent.width; height: index === 3 ? 140 : 16; radius: 8; color: Colors.todaySkeleton } }
+            ShimmerPhase { id: shimmer; running: skeleton.visible && skeleton.Window.window !== null && skeleton.Window.window.visible }
+            Repeater {
+                model: 4
+                ShimmerBox {
+                    width: index === 0 ? 160 : parent.width; height: index === 3 ? 140 : 16; radius: 8
+                    baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+                }
+            }
         }
         Column {
             objectName: "momentumError"

@@ -40,9 +40,18 @@ Rectangle {
         anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: doneButton.top; margins: 16 }
 
         Column {
+            id: skeleton
+            objectName: "itemDetailsSkeleton"
             visible: root.details ? root.details.isLoading : false
             width: parent.width; spacing: 12
-            Repeater { model: 5; Rectangle { width: index === 0 ? 120 : parent.width; height: index === 4 ? 120 : 16; radius: 8; color: Colors.todaySkeleton } }
+            ShimmerPhase { id: shimmer; running: skeleton.visible && skeleton.Window.window !== null && skeleton.Window.window.visible }
+            Repeater {
+                model: 5
+                ShimmerBox {
+                    width: index === 0 ? 120 : parent.width; height: index === 4 ? 120 : 16; radius: 8
+                    baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+                }
+            }
         }
         Column {
             objectName: "itemDetailsError"

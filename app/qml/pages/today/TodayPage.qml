@@ -220,14 +220,24 @@ Rectangle {
     // ---- states ----
 
     Column {
+        id: skeleton
         objectName: "todayLoading"
         visible: root.view === "loading"
         x: 16; y: 24
         width: root.width - 32
         spacing: 12
+        // The shimmer runs only while the skeleton is shown in a shown window.
+        ShimmerPhase {
+            id: shimmer
+            objectName: "todayShimmer"
+            running: skeleton.visible && skeleton.Window.window !== null && skeleton.Window.window.visible
+        }
         Repeater {
             model: 8
-            Rectangle { width: index % 3 === 0 ? parent.width * 0.5 : parent.width; height: index % 3 === 0 ? 20 : 72; radius: 12; color: Colors.todaySkeleton }
+            ShimmerBox {
+                width: index % 3 === 0 ? parent.width * 0.5 : parent.width; height: index % 3 === 0 ? 20 : 72; radius: 12
+                baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+            }
         }
     }
 

@@ -170,6 +170,12 @@ private slots:
         QVERIFY2(tldr.contains("font-style:italic;\">the last open item</span>"), qPrintable(tldr));
         QVERIFY(!tldr.contains("*"));
         QCOMPARE(findItem(view, "insightsTldr")->property("tldr").toMap().value("frameLabel").toString(), QString("Frame"));
+        // The confidence pill and the Frame button carry their icons, each found and drawn.
+        QCOMPARE(findItem(view, "tldrConfidenceIcon")->property("name").toString(), QString("check_circle"));
+        QTRY_COMPARE(findItem(view, "tldrConfidenceIcon")->property("status").toInt(), 1);
+        QVERIFY(findItem(view, "tldrConfidenceIcon")->isVisible());
+        QTRY_COMPARE(findItem(view, "tldrFrameIcon")->property("status").toInt(), 1);
+        QVERIFY(findItem(view, "tldrFrameIcon")->isVisible());
         QVERIFY(findItem(view, "metricPill_actionItems"));
         QCOMPARE(findItem(findItem(view, "insightList_0"), "insightListTitle")->property("text").toString(),
                  QString("Action items"));

@@ -357,9 +357,14 @@ QVariantMap MeetingInsightsPageModel::tldr() const
             {"confidenceLevel", level == InsightConfidenceLevel::high     ? "high"
                                 : level == InsightConfidenceLevel::medium ? "medium"
                                                                           : "low"},
+            // The pill's icon says the level at a glance: a check, an i, an exclamation mark.
+            {"confidenceIcon", level == InsightConfidenceLevel::high     ? QStringLiteral("check_circle")
+                               : level == InsightConfidenceLevel::medium ? QStringLiteral("ic_info_outline")
+                                                                         : QStringLiteral("0xE238")},
             {"evidence", evidence.trimmed()},
             {"hasEvidence", !evidence.trimmed().isEmpty()},
-            {"frameLabel", framed ? QStringLiteral("Reframe") : QStringLiteral("Frame")}};
+            {"frameLabel", framed ? QStringLiteral("Reframe") : QStringLiteral("Frame")},
+            {"frameIcon", QStringLiteral("0xEFA1")}};
 }
 
 QVariantMap MeetingInsightsPageModel::info() const

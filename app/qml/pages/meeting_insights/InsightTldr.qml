@@ -37,18 +37,30 @@ InsightCard {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 height: 26
-                width: pillText.implicitWidth + 18
+                width: pillRow.implicitWidth + 18
                 radius: 13
                 color: card.colors[0]
                 border.color: card.colors[1]
+                Row {
+                    id: pillRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                SvgIcon {
+                    objectName: "tldrConfidenceIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: card.tldr.confidenceIcon || ""
+                    size: 14
+                    color: card.colors[2]
+                }
                 InterText {
                     id: pillText
-                    anchors.centerIn: parent
+                    anchors.verticalCenter: parent.verticalCenter
                     text: card.tldr.confidenceLabel || ""
                     textFormat: Text.PlainText
                     fontSize: 12
                     fontWeight: 500
                     color: card.colors[2]
+                }
                 }
                 HoverHandler { id: pillHover; enabled: !!card.tldr.hasEvidence; cursorShape: Qt.PointingHandCursor }
                 TapHandler { enabled: !!card.tldr.hasEvidence; onTapped: card.evidenceRequested() }
@@ -70,17 +82,29 @@ InsightCard {
         }
         Rectangle {
             objectName: "tldrFrameButton"
-            width: frameText.implicitWidth + 32
+            width: frameRow.implicitWidth + 32
             height: frameText.implicitHeight + 16
             radius: height / 2
             color: Colors.textPrimary
-            InterText {
-                id: frameText
+            Row {
+                id: frameRow
                 anchors.centerIn: parent
-                text: card.tldr.frameLabel || "Frame"
-                fontSize: 14
-                fontWeight: 500
-                color: Colors.textOnColor
+                spacing: 6
+                SvgIcon {
+                    objectName: "tldrFrameIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: card.tldr.frameIcon || ""
+                    size: 16
+                    color: Colors.textOnColor
+                }
+                InterText {
+                    id: frameText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.tldr.frameLabel || "Frame"
+                    fontSize: 14
+                    fontWeight: 500
+                    color: Colors.textOnColor
+                }
             }
             TapHandler { onTapped: card.frameRequested() }
         }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QFontMetricsF>
 #include <QtTest>
 
 using namespace mirel;
@@ -291,7 +292,7 @@ private slots:
     // dividers between them, 16 under the handle; the rename and the evidence as centred cards
     // (the field's fill, outline, focus outline and padding; "Evidence" in h3, 8 above its text);
     // the agenda's text selectable at 14 with a line of 1.5; the editors' close button and their
-    // Save of 50, rounded 25; the list editor's remove buttons as icons.
+    // Save of 50, rounded 25; the list editor's remove buttons as icons; the note's field.
     void sheetsAsDrawn()
     {
         KitEngine kit(QStringLiteral("insightsSheets"), QSize(480, 900));
@@ -405,6 +406,23 @@ private slots:
         QCOMPARE(sceneRect(findItem(view, "listEditorEntry_0")).left(), 20.0);   // padded 20
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(findItem(view, "listEditorRemove_1")));
         QTRY_VERIFY(!findItem(view, "listEditorRemove_1"));
+
+        // The note's field: 16 pt, padded 20, five lines high when empty, outlined darker when
+        // focused.
+        f.page->closeSheet();
+        f.page->openNote(-1);
+        QTRY_COMPARE(f.page->sheet(), QString("note"));
+        shot("note");
+        QQuickItem *note = findItem(view, "noteField");
+        QCOMPARE(note->property("padding").toReal(), 20.0);
+        QCOMPARE(note->property("font").value<QFont>().pixelSize(), 16);
+        const qreal line = QFontMetricsF(note->property("font").value<QFont>()).lineSpacing();
+        QCOMPARE(note->height(), 5 * line + 40);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(note));
+        QTRY_COMPARE(findItem(view, "noteFieldBox")->property("border").value<QObject *>()->property("color").value<QColor>(),
+                     QColor(0xD0, 0xD2, 0xD8));
+        note->setProperty("text", QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+        QTRY_COMPARE(note->height(), 7 * line + 40);   // grows to seven lines, no further
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

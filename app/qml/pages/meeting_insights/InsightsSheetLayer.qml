@@ -263,16 +263,30 @@ Item {
                         text: noteColumn.note ? noteColumn.note.title : ""
                         fontSize: 16; fontWeight: 500; color: Colors.textPrimary
                     }
+                    // 16 pt, padded 20, from 5 lines high up to 7 as the text grows.
                     TextArea {
+                        id: noteField
                         objectName: "noteField"
                         width: parent.width
-                        height: 140
+                        readonly property real lineSpan: noteMetrics.lineSpacing
+                        height: Math.max(5 * lineSpan, Math.min(7 * lineSpan, contentHeight)) + topPadding + bottomPadding
+                        padding: 20
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
+                        font: TextStyles.font("Inter", 16, 400)
+                        color: Colors.textPrimary
+                        placeholderTextColor: Colors.textHint
                         placeholderText: noteColumn.note ? noteColumn.note.hint : ""
                         text: noteColumn.note ? noteColumn.note.text : ""
                         onTextChanged: if (noteColumn.note && noteColumn.note.text !== text) noteColumn.note.text = text
-                        background: Rectangle { radius: 16; color: Colors.background; border.color: Colors.border }
+                        FontMetrics { id: noteMetrics; font: noteField.font }
+                        background: Rectangle {
+                            objectName: "noteFieldBox"
+                            radius: 16
+                            color: Colors.background
+                            border.width: 1
+                            border.color: noteField.activeFocus ? Colors.inputBorder : Colors.border
+                        }
                     }
                     DarkButton {
                         objectName: "noteSubmit"

@@ -16,7 +16,12 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 #include <QtTest>
 
 using namespace mirel;
@@ -286,6 +291,33 @@ private slots:
         if (!shows.isEmpty())
             QTRY_VERIFY(findItem(view, shows) && findItem(view, shows)->isVisible());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The new insights' Executive Brief is a text that opens with a list: every point keeps its
+    // bullet and its style, the first as the others (the first used to lose both).
+    void briefOpensWithItsBullets()
+    {
+        PageFixture f;
+        KitEngine kit(QStringLiteral("insightsBrief"), QSize(400, 300));
+        QQuickItem *view = kit.create(
+            "import \"qrc:/Mirel/qml/ui_kit\"\nimport QtQuick\nColumn { width: 400; property QtObject md\n"
+            "  MarkdownView { width: 400; markdown: md; inter: true; text: \"- First point\\n- Second point\\n- Third\" } }",
+            {{"md", QVariant::fromValue(f.page->property("markdown").value<QObject *>())}});
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = findItem(view, "markdownText")));
+        auto *quickDocument = text->property("textDocument").value<QQuickTextDocument *>();
+        QVERIFY(quickDocument);
+        QStringList points;
+        QList<qreal> sizes;
+        for (QTextBlock b = quickDocument->textDocument()->begin(); b.isValid(); b = b.next()) {
+            QVERIFY2(b.textList(), qPrintable(b.text()));   // a bullet
+            points << b.text();
+            sizes << QFontInfo(b.charFormat().font()).pixelSize();
+        }
+        QCOMPARE(points, (QStringList{"First point", "Second point", "Third"}));
+        QCOMPARE(sizes.first(), sizes.last());
+        QCOMPARE(kit.warnings(), QString());
     }
 
     // The sheets as drawn: the menu's entries each with its icon (every one found) and the

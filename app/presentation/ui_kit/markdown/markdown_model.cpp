@@ -68,8 +68,14 @@ QVariantList MarkdownModel::sections(const QString &text, bool inter) const
     QVariantList out;
     for (const MarkdownSection &section : joinSections(parts)) {
         if (section.kind == MarkdownSection::Kind::Text) {
+            // Without the fragment markers of Qt's export: read back, a marker makes the first
+            // block merge into the view's empty first block, so a text that opens with a list
+            // lost its bullets and its first item its style.
+            QString html = section.html;
+            html.remove(QLatin1StringView("<!--StartFragment-->"));
+            html.remove(QLatin1StringView("<!--EndFragment-->"));
             out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("text")},
-                                   {QStringLiteral("html"), section.html}});
+                                   {QStringLiteral("html"), html}});
             continue;
         }
         QVariantList rows;

@@ -293,6 +293,32 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // The insights' Markdown style: strong text dark in the grey body, headings dark at 600.
+    void insightMarkdownStyle()
+    {
+        PageFixture f;
+        QObject *md = f.page->property("markdown").value<QObject *>();
+        QVariantList out;
+        QMetaObject::invokeMethod(md, "sectionsInStyle", Q_RETURN_ARG(QVariantList, out),
+                                  Q_ARG(QString, QStringLiteral("## Head\n\nPlain **strong**")), Q_ARG(QString, QStringLiteral("insight")));
+        QCOMPARE(out.size(), 1);
+        QTextDocument document;
+        document.setHtml(out.first().toMap().value("html").toString());
+        QTextBlock head = document.begin();
+        QTextBlock body = head.next();
+        QCOMPARE(head.text(), QString("Head"));
+        const QTextCharFormat headRun = head.begin().fragment().charFormat();
+        QCOMPARE(headRun.foreground().color(), QColor(0x15, 0x27, 0x2D));
+        QCOMPARE(headRun.fontWeight(), 600);
+        QColor plain, strong;
+        for (auto it = body.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            (fragment.text().contains("strong") ? strong : plain) = fragment.charFormat().foreground().color();
+        }
+        QCOMPARE(plain, QColor(0x66, 0x68, 0x70));
+        QCOMPARE(strong, QColor(0x15, 0x27, 0x2D));
+    }
+
     // The new insights' Executive Brief is a text that opens with a list: every point keeps its
     // bullet and its style, the first as the others (the first used to lose both).
     void briefOpensWithItsBullets()
@@ -522,6 +548,14 @@ private slots:
         QQuickItem *text = findItem(body, "markdownText");
         QVERIFY(text);
         QVERIFY2(text->property("text").toString().contains("the beta feedback"), qPrintable(text->property("text").toString()));
+        // In the insights' own style, not the chat's: grey 14 pt body text on lines of 1.5.
+        auto *document = text->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+        const QTextBlock first = document->begin();
+        const QTextCharFormat run = first.begin().fragment().charFormat();
+        QCOMPARE(run.font().pixelSize(), 14);
+        QCOMPARE(run.foreground().color(), QColor(0x66, 0x68, 0x70));
+        QCOMPARE(first.blockFormat().lineHeight(), 150.0);
+        QCOMPARE(first.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
 
         kit.view()->grabWindow();
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(header));

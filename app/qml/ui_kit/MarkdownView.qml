@@ -10,9 +10,12 @@ Column {
     required property QtObject markdown // the engine's MarkdownModel
     property string text
     property bool inter: false
+    // A named style in place of the two house ones: "insight" (the insights' extra sections).
+    property string styleName: ""
 
     // The model can arrive after the first evaluation (a view made with initial properties).
-    readonly property var sections: markdown ? markdown.sections(text, inter) : []
+    readonly property var sections: !markdown ? []
+        : styleName.length > 0 ? markdown.sectionsInStyle(text, styleName) : markdown.sections(text, inter)
 
     spacing: 8
 
@@ -39,7 +42,7 @@ Column {
             // Qt's own export of the styled document; never the caller's text as markup.
             textFormat: TextEdit.RichText
             text: parent ? parent.section.html : ""
-            onLinkActivated: (link) => root.markdown.activateLink(link, root.inter)
+            onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight")
         }
     }
 

@@ -47,6 +47,8 @@ QTextCharFormat styledFormat(QTextCharFormat format, const ElementStyle &block, 
     format.setProperty(QTextFormat::FontPixelSize, pixelSize);
     format.setFontWeight(font.weight());
     format.setForeground(QColor::fromRgba(element.color));
+    if (config.strongColor && !isLink && (headingLevel == 0 || headingLevel > 3) && weight >= QFont::Bold)
+        format.setForeground(QColor::fromRgba(*config.strongColor));
     format.setFontUnderline(isLink ? element.underline : format.fontUnderline());
     return format;
 }
@@ -95,6 +97,11 @@ void applyStyles(QTextDocument &document, const MarkdownConfig &config)
                 runs.append({fragment.position(), fragment.length(), fragment.charFormat()});
         }
         QTextCursor cursor(block);
+        if (config.lineHeight > 0) {
+            QTextBlockFormat spacing;
+            spacing.setLineHeight(config.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+            cursor.mergeBlockFormat(spacing);
+        }
         // The block's own format styles list bullets and empty lines.
         cursor.setBlockCharFormat(styledFormat(block.charFormat(), style, config, level));
         for (const Run &run : runs) {

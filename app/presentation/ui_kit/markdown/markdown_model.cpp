@@ -45,9 +45,20 @@ MarkdownModel &MarkdownModel::of(engine::Engine &engine)
     });
 }
 
+QVariantList MarkdownModel::sectionsInStyle(const QString &text, const QString &styleName) const
+{
+    if (styleName == QLatin1String("insight"))
+        return sectionsOf(text, MarkdownStyle::Insight);
+    return sectionsOf(text, styleName == QLatin1String("inter") ? MarkdownStyle::Inter : MarkdownStyle::App);
+}
+
 QVariantList MarkdownModel::sections(const QString &text, bool inter) const
 {
-    const MarkdownStyle style = inter ? MarkdownStyle::Inter : MarkdownStyle::App;
+    return sectionsOf(text, inter ? MarkdownStyle::Inter : MarkdownStyle::App);
+}
+
+QVariantList MarkdownModel::sectionsOf(const QString &text, MarkdownStyle style) const
+{
     QList<QList<MarkdownSection>> parts;
     QList<qsizetype> cuts = markdownBreaks(text);
     cuts.append(text.size());
@@ -55,7 +66,9 @@ QVariantList MarkdownModel::sections(const QString &text, bool inter) const
     for (qsizetype cut : cuts) {
         const QString piece = text.sliced(from, cut - from);
         from = cut;
-        const QString key = (inter ? QLatin1Char('i') : QLatin1Char('a')) + piece;
+        const QChar styleKey = style == MarkdownStyle::Inter ? QLatin1Char('i')
+                               : style == MarkdownStyle::Insight ? QLatin1Char('n') : QLatin1Char('a');
+        const QString key = styleKey + piece;
         if (const Parts::Part *cached = m_parts->cache.object(key)) {
             parts.append(cached->sections);
             continue;

@@ -29,6 +29,8 @@ class Engine;
 
 namespace mirel::markdown {
 
+enum class MarkdownStyle;
+
 class MarkdownModel : public QObject {
     Q_OBJECT
 public:
@@ -42,10 +44,13 @@ public:
     static MarkdownModel &of(engine::Engine &engine);
 
     Q_INVOKABLE QVariantList sections(const QString &text, bool inter) const;
+    // The same in a style named "app", "inter" or "insight" (the insights' extra sections).
+    Q_INVOKABLE QVariantList sectionsInStyle(const QString &text, const QString &style) const;
     Q_INVOKABLE QVariantMap fitColumns(const QVariantList &columnWidths, qreal availableWidth) const;
     Q_INVOKABLE void activateLink(const QString &link, bool inter) const;
 
 private:
+    QVariantList sectionsOf(const QString &text, MarkdownStyle style) const;
     struct Parts;
     LinkLauncher m_launcher;
     // Sections of recently styled parts, by style and text.

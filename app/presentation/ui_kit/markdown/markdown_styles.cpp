@@ -36,9 +36,32 @@ MarkdownConfig interMarkdownConfig()
     };
 }
 
+MarkdownConfig insightMarkdownConfig()
+{
+    const auto heading = [](int size) {
+        return ElementStyle{QStringLiteral("Inter"), size, 600, ui_kit::palette::textPrimary, false};
+    };
+    MarkdownConfig config{
+        .paragraph = {QStringLiteral("Inter"), 14, 400, ui_kit::palette::textTertiary, false},
+        .heading1 = heading(16),
+        .heading2 = heading(14),
+        .heading3 = heading(14),
+        .link = {QStringLiteral("Inter"), 14, std::nullopt, ui_kit::palette::accent, true},
+        .linksActive = true,
+    };
+    config.strongColor = ui_kit::palette::textPrimary;
+    config.lineHeight = 1.5;
+    return config;
+}
+
 MarkdownConfig markdownConfig(MarkdownStyle style)
 {
-    return style == MarkdownStyle::Inter ? interMarkdownConfig() : appMarkdownConfig();
+    switch (style) {
+    case MarkdownStyle::Inter: return interMarkdownConfig();
+    case MarkdownStyle::Insight: return insightMarkdownConfig();
+    case MarkdownStyle::App: break;
+    }
+    return appMarkdownConfig();
 }
 
 QFont kitFont(const QString &family, int pixelSize, int weight) { return ui_kit::kitFont(family, pixelSize, weight); }

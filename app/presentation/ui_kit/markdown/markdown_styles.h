@@ -12,7 +12,8 @@
 
 namespace mirel::markdown {
 
-enum class MarkdownStyle { App, Inter };
+// Insight: the extra sections of the meeting insights (grey 14 pt body, dark strong text).
+enum class MarkdownStyle { App, Inter, Insight };
 
 namespace tokens {
 inline constexpr QRgb textPrimary = ui_kit::palette::textPrimary;
@@ -37,12 +38,15 @@ struct MarkdownConfig {
     ElementStyle heading3;
     ElementStyle link;
     bool linksActive = false; // a tap on a link goes to the chat link launcher
+    std::optional<QRgb> strongColor; // strong text in body blocks, when it differs from the body's
+    qreal lineHeight = 0;            // a multiple of the font's line; 0 keeps the font's own
 };
 
 // getAppMarkdownConfig: the older style.
 MarkdownConfig appMarkdownConfig();
 // getInterMarkdownConfig: the Inter style.
 MarkdownConfig interMarkdownConfig();
+MarkdownConfig insightMarkdownConfig();
 MarkdownConfig markdownConfig(MarkdownStyle style);
 
 // The kit's family names over the one installed family: "Inter" and "Mont" are Inter at the

@@ -86,6 +86,7 @@ Column {
                 width: body.width
                 markdown: expandable.markdown
                 inter: true
+                styleName: "insight"
                 text: expandable.section.isList ? "" : (expandable.section.markdown || "—")
             }
         }

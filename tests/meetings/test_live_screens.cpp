@@ -11,7 +11,9 @@
 #include "support/kit_harness.h"
 #include "tools/fake_service/transcript_socket.h"
 
+#include <QAbstractItemModel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace mirel;
@@ -379,11 +381,20 @@ private slots:
             QCOMPARE(open, (QList<bool>{true, false}));
             QCOMPARE(insights.entries()[0].toMap().value("body").toString(), QStringLiteral("Ship it"));
             QCOMPARE(insights.entries()[1].toMap().value("body").toString(), QStringLiteral("\u2022 a\n\u2022 b"));
+            // Opening and closing an entry changes that row of the view's model, never the whole list.
+            auto *model = qobject_cast<QAbstractItemModel *>(insights.entryModel());
+            QVERIFY(model);
+            QCOMPARE(model->rowCount(), 2);
+            QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+            QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+            QSignalSpy rowChanges(model, &QAbstractItemModel::dataChanged);
             insights.toggle(1);
             insights.toggle(0);
             insights.toggle(7);   // out of range: nothing
             QCOMPARE(insights.entries()[0].toMap().value("expanded").toBool(), false);
             QCOMPARE(insights.entries()[1].toMap().value("expanded").toBool(), true);
+            QCOMPARE(resets.size() + removals.size(), 0);
+            QCOMPARE(rowChanges.size(), 2);
         }
     }
 

@@ -131,7 +131,7 @@ PastInsights::PastInsights(std::optional<QString> meetingId, Fetch fetch, AppAna
         self->m_expanded.clear();
         for (qsizetype i = 0; i < self->m_insights.size(); ++i)
             self->m_expanded << (i == 0);
-        emit self->changed();
+        self->publish();
     });
 }
 
@@ -182,7 +182,8 @@ QVariantList PastInsights::entries() const
 {
     QVariantList rows;
     for (qsizetype i = 0; i < m_insights.size(); ++i)
-        rows << QVariantMap{{QStringLiteral("title"), entryTitle(m_insights[i], int(i))},
+        rows << QVariantMap{{QStringLiteral("key"), QString::number(i)},
+                            {QStringLiteral("title"), entryTitle(m_insights[i], int(i))},
                             {QStringLiteral("body"), entryBody(m_insights[i])},
                             {QStringLiteral("expanded"), m_expanded.value(i)}};
     return rows;
@@ -193,6 +194,12 @@ void PastInsights::toggle(int index)
     if (index < 0 || index >= m_expanded.size())
         return;
     m_expanded[index] = !m_expanded[index];
+    publish();
+}
+
+void PastInsights::publish()
+{
+    m_entryModel.setRows(entries());
     emit changed();
 }
 

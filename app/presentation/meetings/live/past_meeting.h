@@ -82,8 +82,10 @@ private:
 class PastInsights : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // One row per insight: {title, body, expanded}.
+    // One row per insight: {key, title, body, expanded}; the view shows entryModel, the same
+    // rows changed row by row, so opening an entry keeps the list where it is.
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    Q_PROPERTY(QObject *entryModel READ entryModel CONSTANT)
     // The centred text while loading or without insights; empty while entries show.
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
 public:
@@ -92,6 +94,7 @@ public:
 
     bool loading() const { return m_loading; }
     QVariantList entries() const;
+    QObject *entryModel() { return &m_entryModel; }
     QString statusText() const;
     Q_INVOKABLE void toggle(int index);
 
@@ -103,10 +106,13 @@ signals:
     void changed();
 
 private:
+    void publish();
+
     bool m_hasMeeting;
     bool m_loading = true;
     QList<Json> m_insights;
     QList<bool> m_expanded;
+    RowListModel m_entryModel;
 };
 
 class PastMeetingScreenModel : public QObject {

@@ -95,7 +95,7 @@ Rectangle {
                     visible: count > 0
                     clip: true
                     spacing: 8
-                    model: parent.insights ? parent.insights.entries : []
+                    model: parent.insights ? parent.insights.entryModel : null
                     // An entry: its title with a chevron; open, its text below.
                     delegate: Rectangle {
                         required property var modelData

@@ -283,8 +283,13 @@ void TestRecorderPulse::stalledServerLeavesTheEventLoopRunning()
                              .arg(pauseStall).arg(stopStall);
     QVERIFY2(pauseStall < 250 && stopStall < 250, qPrintable(QStringLiteral("%1 / %2").arg(pauseStall).arg(stopStall)));
 
+    // Both parts arrive: a lost part would leave about 1,000 ms or less. The parts are timed from
+    // outside, from when the calls return, which counts time the server had not yet captured (the
+    // stream's start, the server's own stalls): about 240 ms on a quiet machine, up to 390 ms with
+    // every core busy. Half a second is allowed for that.
     const double heardMs = rig.service.uploadSocket().audio(*recorder.sessionId()).size() / 48.0;
-    QVERIFY2(heardMs >= recordedMs - 300,
+    qInfo().noquote() << QStringLiteral("heard %1 ms of %2 ms recorded").arg(heardMs).arg(recordedMs);
+    QVERIFY2(heardMs >= recordedMs - 500,
              qPrintable(QStringLiteral("heard %1 ms of %2 ms").arg(heardMs).arg(recordedMs)));
     player->kill();
     player->waitForFinished(5000);

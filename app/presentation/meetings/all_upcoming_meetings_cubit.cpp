@@ -53,26 +53,36 @@ AllUpcomingMeetingsCubit::FetchPage AllUpcomingMeetingsCubit::fetchOver(ApiConte
     };
 }
 
+QCoro::Task<AllUpcomingMeetingsCubit::PageAnswer> AllUpcomingMeetingsCubit::fetchPage(int page)
+{
+    auto failure = std::make_shared<std::optional<QString>>();
+    PageAnswer out;
+    try {
+        auto fetching = m_fetch(page, [failure](const QString &message) { *failure = message; });
+        out.page = co_await std::move(fetching);
+    } catch (...) {
+        out.error = describe(std::current_exception());
+    }
+    if (!out.error && *failure)
+        out.error = *failure;
+    co_return out;
+}
+
 QCoro::Task<> AllUpcomingMeetingsCubit::loadInitial()
 {
     // A newer first load (refresh) supersedes this one; further pages use their own lane.
     auto ticket = beginRequest();
     beginRequest(1);
     emitState(AllUpcomingMeetingsState{AllUpcomingMeetingsStatus::loading, {}, std::nullopt, 1, true, false});
-    auto failure = std::make_shared<std::optional<QString>>();
-    Meetings answer;
-    std::exception_ptr thrown;
-    try {
-        answer = co_await m_fetch(1, [failure](const QString &message) { *failure = message; });
-    } catch (...) {
-        thrown = std::current_exception();
-    }
+    auto fetching = fetchPage(1);
+    PageAnswer fetched = co_await std::move(fetching);
+    const Meetings &answer = fetched.page;
     if (!ticket.isCurrent())
         co_return;
-    if (thrown || *failure) {
+    if (fetched.error) {
         AllUpcomingMeetingsState next = state();
         next.status = AllUpcomingMeetingsStatus::error;
-        next.error = thrown ? describe(thrown) : **failure;
+        next.error = *fetched.error;
         emitState(next);
         co_return;
     }
@@ -93,22 +103,17 @@ QCoro::Task<> AllUpcomingMeetingsCubit::loadMore()
     loading.error.reset();
     emitState(loading);
     const int asked = state().currentPage + 1;
-    auto failure = std::make_shared<std::optional<QString>>();
-    Meetings answer;
-    std::exception_ptr thrown;
-    try {
-        answer = co_await m_fetch(asked, [failure](const QString &message) { *failure = message; });
-    } catch (...) {
-        thrown = std::current_exception();
-    }
+    auto fetching = fetchPage(asked);
+    PageAnswer fetched = co_await std::move(fetching);
+    const Meetings &answer = fetched.page;
     if (!ticket.isCurrent() || !first.isCurrent())
         co_return;
     AllUpcomingMeetingsState next = state();
     next.isLoadingMore = false;
     next.error.reset();
-    if (thrown || *failure) {
+    if (fetched.error) {
         qCDebug(lcUpcoming).noquote() << "Error loading more upcoming meetings:"
-                                      << (thrown ? describe(thrown) : **failure);
+                                      << (*fetched.error);
         emitState(next);
         co_return;
     }
@@ -151,18 +156,13 @@ QCoro::Task<> AllUpcomingMeetingsCubit::reloadQuietly()
     // Supersedes a first load or a further page still running, as a refresh does.
     auto ticket = beginRequest();
     beginRequest(1);
-    auto failure = std::make_shared<std::optional<QString>>();
-    Meetings answer;
-    std::exception_ptr thrown;
-    try {
-        answer = co_await m_fetch(1, [failure](const QString &message) { *failure = message; });
-    } catch (...) {
-        thrown = std::current_exception();
-    }
+    auto fetching = fetchPage(1);
+    PageAnswer fetched = co_await std::move(fetching);
+    const Meetings &answer = fetched.page;
     if (!ticket.isCurrent())
         co_return;
-    if (thrown || *failure) {
-        qCDebug(lcUpcoming).noquote() << "Error reloading upcoming meetings:" << (thrown ? describe(thrown) : **failure);
+    if (fetched.error) {
+        qCDebug(lcUpcoming).noquote() << "Error reloading upcoming meetings:" << (*fetched.error);
         AllUpcomingMeetingsState kept = state();
         kept.isLoadingMore = false; // a further page this reload superseded
         emitState(kept);

@@ -82,6 +82,14 @@ public:
     void markFramed(const QString &meetingId);
 
 private:
+    // One page asked of the service: its meetings, or why it failed (the error callback's text,
+    // or what the fetch threw).
+    struct PageAnswer {
+        Meetings page;
+        std::optional<QString> error;
+    };
+    QCoro::Task<PageAnswer> fetchPage(int page);
+
     FetchPage m_fetch;
 };
 

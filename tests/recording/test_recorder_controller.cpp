@@ -102,6 +102,22 @@ struct Harness {
         QTRY_VERIFY(recorder->socket() && recorder->socket()->isWebsocketConnected());
     }
 
+    // A session whose acknowledgements the service withholds, one and a bit chunks in, then the
+    // stop: returns once both chunks reached the service; `done` turns true when the stop ends.
+    void stopWithAcksWithheld(bool &done)
+    {
+        fake::UploadSocketFaults faults;
+        faults.withholdAcks = true;
+        fake().setFaults(faults);
+        feed(pcm(kChunk + 500));
+        QTRY_COMPARE(fake().session(sid())->chunks.size(), 1);
+        [](VoiceNoteRecorderController &r, bool &d) -> QCoro::Task<> {
+            co_await r.stopRecording(QStringLiteral("Held"));
+            d = true;
+        }(*recorder, done);
+        QTRY_VERIFY(fake().session(sid())->chunks.size() == 2);
+    }
+
     void feed(const QByteArray &bytes, qint64 packet = 9600)
     {
         for (qint64 at = 0; at < bytes.size(); at += packet) {
@@ -440,18 +456,8 @@ void TestRecorderController::withheldAcksHoldTheEndBack()
     for (const bool lateAcks : {false, true}) {
         Harness h;
         h.start();
-        fake::UploadSocketFaults faults;
-        faults.withholdAcks = true;
-        h.fake().setFaults(faults);
-        h.feed(pcm(kChunk + 500));
-        QTRY_COMPARE(h.fake().session(h.sid())->chunks.size(), 1);
         bool done = false;
-        auto stop = [](VoiceNoteRecorderController &r, bool &d) -> QCoro::Task<> {
-            co_await r.stopRecording(QStringLiteral("Held"));
-            d = true;
-        }(*h.recorder, done);
-        Q_UNUSED(stop)
-        QTRY_VERIFY(h.fake().session(h.sid())->chunks.size() == 2);
+        h.stopWithAcksWithheld(done);
         const QDateTime start = h.rig.clock.now();
         for (int i = 0; i < 60 && !done; ++i) {   // 60 s of waiting
             h.rig.clock.advance(1s);
@@ -498,18 +504,8 @@ void TestRecorderController::wallClockSetBackDuringTheStopChangesNoWait()
 {
     Harness h;
     h.start();
-    fake::UploadSocketFaults faults;
-    faults.withholdAcks = true;
-    h.fake().setFaults(faults);
-    h.feed(pcm(kChunk + 500));
-    QTRY_COMPARE(h.fake().session(h.sid())->chunks.size(), 1);
     bool done = false;
-    auto stop = [](VoiceNoteRecorderController &r, bool &d) -> QCoro::Task<> {
-        co_await r.stopRecording(QStringLiteral("Jump"));
-        d = true;
-    }(*h.recorder, done);
-    Q_UNUSED(stop)
-    QTRY_VERIFY(h.fake().session(h.sid())->chunks.size() == 2);
+    h.stopWithAcksWithheld(done);
     for (int i = 0; i < 10; ++i) {
         h.rig.clock.advance(1s);
         QTest::qWait(3);

@@ -194,6 +194,7 @@ private slots:
     void cancelEverywhere();
     void cancelWhileDisconnectedReconnectsOnce();
     void interruptions();
+    void analyticsAlongOneSession();
 };
 
 void TestRecorderController::sessionIdShape()
@@ -747,6 +748,51 @@ void TestRecorderController::interruptions()
     test::await(h.recorder->resumeRecording());
     service.onInterruptionBegan();
     QVERIFY(!h.recorder->isPaused());
+}
+
+// The recording events of one session, in order, with what each carries (analytics sends
+// booleans as text).
+void TestRecorderController::analyticsAlongOneSession()
+{
+    Harness h;
+    h.start();
+    h.rig.clock.advance(2s);
+    h.feed(pcm(kChunk + 4800));
+    QTRY_COMPARE(h.recorder->pendingChunkCount(), 0);
+    test::await(h.recorder->pauseRecording());
+    test::await(h.recorder->resumeRecording());
+    h.rig.clock.advance(1s);
+    h.drive(h.recorder->stopRecording(QStringLiteral("Review")));
+
+    const auto &records = static_cast<LocalAnalyticsSink &>(h.rig.analytics.sink()).records();
+    QList<std::pair<QString, Json>> seen;
+    for (const AnalyticsRecord &r : records) {
+        if (r.type == AnalyticsRecord::Type::event && r.name.startsWith(QStringLiteral("voice_recording_")))
+            seen.append({r.name, r.parameters.value_or(Json::object())});
+    }
+    const std::string sid = h.sid().toStdString();
+    const QList<std::pair<QString, Json>> expected{
+        {"voice_recording_init_success", {{"session_id", sid}, {"use_native_recording", "false"}}},
+        {"voice_recording_started", {{"session_id", sid}, {"use_native_recording", "false"}}},
+        {"voice_recording_paused", {{"session_id", sid}, {"reason", "user_paused"}}},
+        {"voice_recording_resumed", {{"session_id", sid}}},
+        // The pause's chunk is still pending when the stop begins: nothing has re-sent it yet.
+        {"voice_recording_stopped",
+         {{"session_id", sid}, {"reason", "user_stopped"}, {"elapsed_seconds", 3}, {"chunks_count", 1},
+          {"is_auto_stop", "false"}}},
+        {"voice_recording_upload_success", {{"session_id", sid}, {"source", "live"}, {"elapsed_seconds", 3}}},
+    };
+    QCOMPARE(seen.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(seen[i].first, expected[i].first);
+        Json want = expected[i].second;
+        want["platform"] = "unknown";
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            QVERIFY2(seen[i].second.contains(it.key()) && seen[i].second.at(it.key()) == it.value(),
+                     qPrintable(seen[i].first + QStringLiteral(": ") + QString::fromStdString(it.key())
+                                + QStringLiteral(" is ") + QString::fromStdString(seen[i].second.dump())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecorderController)

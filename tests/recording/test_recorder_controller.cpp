@@ -313,9 +313,14 @@ void TestRecorderController::fullChunksReachTheServiceAndLeaveTheDisk()
     QCOMPARE(h.fake().session(h.sid())->ends.size(), 1);
     QVERIFY(h.fake().session(h.sid())->ends[0].contains("Weekly sync"));
     QVERIFY(h.record()->endEventSent && h.record()->endEventAckReceived);
-    // Every chunk's file went with its acknowledgement; the folder itself stays.
+    // Every chunk's file went with its acknowledgement; the folder itself stays, holding no audio
+    // (the capture tail is its header only).
     QVERIFY(QDir(h.folder()).exists());
     QCOMPARE(h.rawFiles(), QStringList{});
+    const QFileInfoList left = QDir(h.folder()).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : left)
+        QVERIFY2(file.fileName() == QStringLiteral("capture.tail") && file.size() == AudioFileController::kTailHeaderBytes,
+                 qPrintable(file.fileName() + QStringLiteral(" holds %1 bytes").arg(file.size())));
     QCOMPARE(h.calls.lines.last(), "uploaded " + h.sid());
     QTRY_COMPARE(h.busEvents, (QStringList{"start", "stop"}));
     QCOMPARE(h.recorder->phase(), VoiceNoteRecorderController::Phase::finished);

@@ -238,6 +238,27 @@ private slots:
         QCOMPARE(second.timestamp, std::optional<QString>(QStringLiteral("3730")));
     }
 
+    // An item id is its client's clock in microseconds; ids minted within one millisecond count on
+    // from the last one of that client. Another client (another engine's screen) keeps its own
+    // count, so two clients on clocks that read alike start from the same id.
+    void itemIdsAreEachClientsOwn()
+    {
+        QString firstIds[2];
+        for (QString &firstId : firstIds) {
+            CaptionsFixture f;
+            f.speech.setScript({{100, {final_("One.", "en-US")}}, {200, {final_("Two.", "en-US")}}});
+            f.connect();
+            f.client->sendAudio(pcm(100));
+            f.client->sendAudio(pcm(100));
+            QTRY_COMPARE(f.client->captions().size(), 2);
+            const qint64 micros = f.rig.clock.now().toMSecsSinceEpoch() * 1000;
+            QCOMPARE(f.client->captions().at(0).itemId, QString::number(micros));
+            QCOMPARE(f.client->captions().at(1).itemId, QString::number(micros + 1));
+            firstId = f.client->captions().at(0).itemId;
+        }
+        QCOMPARE(firstIds[1], firstIds[0]);
+    }
+
     void noRecorderTimeGivesNoTime()
     {
         CaptionsFixture f;

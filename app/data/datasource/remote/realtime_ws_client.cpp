@@ -146,15 +146,14 @@ std::pair<QString, std::optional<QString>> OpenAIRealtimeClient::recorderTime() 
     return {time, timestamp};
 }
 
-QString OpenAIRealtimeClient::generateItemId() const
+QString OpenAIRealtimeClient::generateItemId()
 {
     // Microseconds since the epoch; the clock reads milliseconds, so ids minted within one
     // millisecond are kept apart by counting on from the last one.
-    static qint64 last = 0;
     qint64 micros = m_options.clock->now().toMSecsSinceEpoch() * 1000;
-    if (micros <= last)
-        micros = last + 1;
-    last = micros;
+    if (micros <= m_lastItemMicros)
+        micros = m_lastItemMicros + 1;
+    m_lastItemMicros = micros;
     return QString::number(micros);
 }
 

@@ -116,7 +116,7 @@ private:
     QCoro::Task<QString> translate(QString source, QString target, QString text);
     void saveTranslationCharacters(const QString &sessionId, qint64 count);
     void upsert(const OpenAiTextModel &item);
-    QString generateItemId() const;
+    QString generateItemId();
     std::pair<QString, std::optional<QString>> recorderTime() const;
 
     Options m_options;
@@ -136,6 +136,7 @@ private:
     std::optional<QString> m_translationTarget;
     std::optional<QString> m_currentItemId;
     QString m_currentPartialText;
+    qint64 m_lastItemMicros = 0; // the last item id minted, so ids stay unique within a millisecond
     RecorderTimeProvider m_recorderTime;
     // Alive while this client is: running final flows check it after each suspension.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -339,11 +339,15 @@ private slots:
         QTRY_VERIFY((field = kit.find(QStringLiteral("linkField"))));
         QCOMPARE(kit.find(QStringLiteral("joinMeetingButton"))->property("text").toString(), QStringLiteral("Join meeting"));
 
+        // The link card keeps its height when the platform icon shows (the icon is 24, the text less).
+        const qreal emptyCardHeight = kit.find(QStringLiteral("linkCard"))->height();
+        QCOMPARE(emptyCardHeight, 48.0);
         field->forceActiveFocus();
         for (const char c : QByteArray("meet.google.com/abc-defg-hij"))
             QTest::keyClick(kit.view(), c);
         QCOMPARE(rig.model->link(), QStringLiteral("meet.google.com/abc-defg-hij"));
         QTRY_VERIFY(kit.find(QStringLiteral("platformIcon"))->isVisible());
+        QCOMPARE(kit.find(QStringLiteral("linkCard"))->height(), emptyCardHeight);
 
         QMetaObject::invokeMethod(kit.find(QStringLiteral("dateField")), "clicked");
         QTRY_VERIFY(kit.find(QStringLiteral("day-2026-01-06")));

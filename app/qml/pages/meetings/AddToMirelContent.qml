@@ -117,6 +117,7 @@ Flickable {
                     }
                     VGap { units: 6; width: 1 }
                     Rectangle {
+                        objectName: "linkCard"
                         width: parent.width
                         height: linkRow.implicitHeight + 24
                         radius: 8
@@ -133,7 +134,10 @@ Flickable {
                                 id: linkField
                                 objectName: "linkField"
                                 width: parent.width - (platform.visible ? platform.width + 8 : 0)
+                                // As tall as the platform icon, so the card keeps its height when one shows.
+                                height: Math.max(implicitHeight, platform.size)
                                 anchors.verticalCenter: parent.verticalCenter
+                                verticalAlignment: TextInput.AlignVCenter
                                 padding: 0
                                 font: TextStyles.font("Inter", 14, 400)
                                 color: Colors.textPrimary

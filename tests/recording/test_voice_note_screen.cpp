@@ -627,6 +627,17 @@ private slots:
             on.save(grabDir + QStringLiteral("/voice-note-captions-on.png"));
         QCOMPARE(colourOf("compactTimer", "timerHours"), colourOf("compactTimer", "timerRest"));
         QCOMPARE(colourOf("compactTimer", "timerHours"), QColor("#15272D"));
+        // Grey follows the recorder's pause, not the dot's "actively recording": a recorder that
+        // has not started yet keeps the timers dark.
+        struct Case { bool recording, paused; const char *colour; };
+        for (const Case &c : {Case{true, true, "#AEB0B7"}, Case{false, false, "#15272D"}, Case{true, false, "#15272D"}}) {
+            s.recorder.recording = c.recording;
+            s.recorder.paused = c.paused;
+            s.recorder.changed();
+            for (const char *part : {"timerHours", "timerRest"})
+                QCOMPARE(colourOf("compactTimer", part), QColor(c.colour));
+            QCOMPARE(colourOf("largeTimer", "timerRest"), QColor(c.colour));
+        }
         const QRectF toggle = at("liveTranscribeSwitch");
         QCOMPARE(toggle.size(), QSizeF(52, 30));
         QCOMPARE(toggle.top() - at("compactWaveStrip").bottom(), 40.0);

@@ -85,6 +85,8 @@ class VoiceNoteScreenModel : public QObject {
     Q_PROPERTY(QString timerRest READ timerRest NOTIFY changed)
     Q_PROPERTY(bool hasRecorder READ hasRecorder CONSTANT)
     Q_PROPERTY(bool activelyRecording READ activelyRecording NOTIFY changed)
+    // The recorder's pause as last seen: the timers turn grey while it holds.
+    Q_PROPERTY(bool paused READ paused NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     // The recording could not start (the microphone refused): why, and the button tries again.
     Q_PROPERTY(bool startFailed READ startFailed NOTIFY changed)
@@ -169,6 +171,7 @@ public:
     QString timerRest() const;
     bool hasRecorder() const { return m_recorder != nullptr; }
     bool activelyRecording() const;
+    bool paused() const { return m_pausedMirror; }
     QString statusText() const;
     bool startFailed() const;
     QString startError() const;

@@ -56,14 +56,14 @@ Rectangle {
     }
 
     // HH : MM : SS. The large timer draws the hours and their separator in grey (`twoTone`), the
-    // compact one in a single colour; both all grey while paused.
+    // compact one in a single colour; both all grey while the recorder is paused.
     component TimerText: Row {
         id: timer
         property int size: 40
         property real spacingValue: -0.48
         property real lineHeightValue: 0
         property bool twoTone: true
-        readonly property bool lit: root.active || !root.vm || !root.vm.hasRecorder
+        readonly property bool lit: !root.vm || !root.vm.paused
         InterText {
             objectName: "timerHours"
             // A line height of 1: a box as tall as the font size, the line centred in it.
@@ -88,14 +88,23 @@ Rectangle {
         }
     }
 
-    component ErrorNotice: Rectangle {
+    // A white card at elevation 0.5: a faint shadow, no outline.
+    component ErrorNotice: Item {
         objectName: "connectionErrorNotice"
         width: parent ? parent.width : 0
         height: row.implicitHeight + 24
-        radius: 12
-        color: Colors.surface
-        border.width: 0.5
-        border.color: Colors.hairline
+        KitShadow {
+            target: noticeCard
+            radius: 12
+            shadows: [{color: Colors.shadowFar, dx: 0, dy: 0.5, blur: 1.5, spread: 0},
+                      {color: Colors.hairline, dx: 0, dy: 0, blur: 1, spread: 0}]
+        }
+        Rectangle {
+            id: noticeCard
+            anchors.fill: parent
+            radius: 12
+            color: Colors.surface
+        }
         RowLayout {
             id: row
             anchors { fill: parent; margins: 12 }

@@ -509,6 +509,12 @@ private slots:
             {{"vm", QVariant::fromValue(asObject(rig.page.get()))}});
         QVERIFY(loader);
         QTRY_VERIFY(kit.find("spaceAddMeetingTick1"));
+        // The divider under the search row keeps 7.5 clear of the pill (it touched the pill's border).
+        QQuickItem *pill = kit.find("spaceAddMeetingsSearchPill");
+        QQuickItem *divider = kit.find("spaceAddMeetingsDivider");
+        QCOMPARE(pill->mapToScene(QPointF(0, pill->height())).y(), 64.0);
+        QCOMPARE(divider->mapToScene(QPointF(0, 0)).y(), 64.0);
+        QCOMPARE(divider->height(), 16.0);
         QCOMPARE(findItem(kit.find("spaceAddMeetingCard1"), "spaceMeetingTitle")->property("text").toString(), "Meeting m2");
         QCOMPARE(findItem(kit.find("spaceAddMeetingsButton"), "mirelButtonLabel")->property("text").toString(), "Add meeting");
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(kit.find("spaceAddMeetingTick1")));

@@ -66,7 +66,13 @@ Rectangle {
             }
         }
 
-        Rectangle { width: parent.width; height: 1; color: Colors.border }
+        // The divider: a 1-pt line in the middle of 16 pt of room, so it keeps clear of the pill.
+        Item {
+            objectName: "spaceAddMeetingsDivider"
+            width: parent.width
+            height: 16
+            Rectangle { y: 7.5; width: parent.width; height: 1; color: Colors.border }
+        }
     }
 
     Rectangle {

@@ -33,6 +33,12 @@ QByteArray items(const QString &prefix, int n)
 
 QCoro::Task<bool> answered(bool yes) { co_return yes; }
 
+// The vertical gap from the bottom of `above` to the top of `below`, in scene points.
+qreal gapBetween(QQuickItem *above, QQuickItem *below)
+{
+    return below->mapToScene(QPointF(0, 0)).y() - above->mapToScene(QPointF(0, above->height())).y();
+}
+
 // A join sheet that stays open until `closed` finishes.
 QCoro::Task<bool> sheetClosed(QFuture<void> closed, bool saved)
 {
@@ -455,6 +461,42 @@ private slots:
         QCOMPARE(kit.warnings(), QString());
     }
 
+    // The item card: 16 under the pills, a long category kept inside the card on two lines at
+    // most; the momentum card's status pill semibold and centred on its row.
+    void cardsLayOutAsDrawn()
+    {
+        Rig r;
+        r.serve(0, 0);
+        r.api.service.clearAnswers("GET", "/insights/today-dashboard");
+        r.api.service.on("GET", "/insights/today-dashboard",
+                         Answer::json(R"({"your_next":[{"type":"decision","title":"Pricing","item_uuid":"a","confidence":"low","category":")"
+                                      + QByteArray("Strategy and planning ").repeated(12)
+                                      + R"("}],"momentum_bar":{"percentage":12,"status":"rising"}})"));
+        r.start();
+        KitEngine kit(QStringLiteral("todayCards"), QSize(420, 900));
+        QVERIFY(r.show(kit));
+        QVERIFY(r.loaded());
+        kit.view()->grabWindow();
+        QTRY_VERIFY(kit.find("todayItem_yourNext_a") && kit.find("todayItem_yourNext_a")->isVisible());
+        QQuickItem *card = kit.find("todayItem_yourNext_a");
+        QCOMPARE(gapBetween(kit.find("todayItemPills"), kit.find("todayItemTitle")), 16.0);
+        QQuickItem *category = kit.find("todayCategoryPill");
+        QVERIFY(category->mapToScene(QPointF(category->width(), 0)).x() <= card->mapToScene(QPointF(card->width() - 16, 0)).x());
+        QQuickItem *categoryText = kit.find("todayCategoryText");
+        QCOMPARE(categoryText->property("lineCount").toInt(), 2);
+        QVERIFY(categoryText->property("truncated").toBool());
+
+        QQuickItem *pill = kit.find("todayMomentumPill");
+        QQuickItem *percentage = kit.find("todayMomentumPercentage");
+        QVERIFY(pill && percentage);
+        const auto middle = [](QQuickItem *item) { return item->mapToScene(QPointF(0, item->height() / 2)).y(); };
+        QCOMPARE(middle(pill), middle(percentage));
+        QCOMPARE(pill->findChild<QQuickItem *>("pillText")->property("font").value<QFont>().weight(), int(QFont::DemiBold));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_cards.png");
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     void pageLoadsOffscreen()
     {
         Rig r;
@@ -547,6 +589,8 @@ private slots:
         QCOMPARE(r.model->view(), QStringLiteral("error"));
         kit.view()->grabWindow();
         QTRY_VERIFY(kit.find("todayError") && kit.find("todayError")->isVisible());
+        QCOMPARE(gapBetween(kit.find("todayErrorIcon"), kit.find("todayErrorText")), 16.0);
+        QCOMPARE(gapBetween(kit.find("todayErrorText"), kit.find("todayTryAgain")), 8.0);
         if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
             kit.view()->grabWindow().save(grab + "/today_error.png");
         const qsizetype asked = r.api.service.requestsTo("GET", "/authentication/me").size();
@@ -674,7 +718,7 @@ private slots:
         // fetched nor allowed to hide the text after it, and its HTML stays text.
         const QString picture = r.api.service.baseUrl().toString() + "/pictures/spy.png";
         r.api.service.on("GET", "/insights/momentum-details",
-                         Answer::json(QStringLiteral(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_topics_discussed":"- **Pricing** <img src='%1'> and renewals\n- ![chart](%1) Hiring"})")
+                         Answer::json(QStringLiteral(R"({"momentum_bar":{"percentage":12,"status":"rising","evidence":"More decisions."},"week_start":"2025-03-03","week_end":"2025-03-09","total_meetings":4,"key_focus_area":"Launch readiness","key_topics_discussed":"- **Pricing** <img src='%1'> and renewals\n- ![chart](%1) Hiring"})")
                                           .arg(picture).toUtf8()));
         r.api.service.on("GET", "/insights/today-dashboard/details",
                          Answer::json(R"({"type":"red_flag","title":"n 0","confidence":" HIGH ","meetings":[{"id":"m 1","title":"Weekly"}],"reason_list":["Raised twice","No owner yet","Due Friday"]})"));
@@ -761,6 +805,22 @@ private slots:
             QVERIFY(loader);
             QTRY_COMPARE(kit.find("momentumHeadline")->property("text").toString(), QStringLiteral("+12% momentum"));
             QCOMPARE(kit.find("momentumSummary")->property("text").toString(), QStringLiteral("Mar 3 \u2013 Mar 9 \u00B7 4 meetings"));
+            // 12 under the header, 16 under the bar and round the evidence, 16 either side of
+            // the divider between the focus areas and the topics.
+            struct Gap {
+                const char *above, *below;
+                qreal points;
+            };
+            for (const Gap &g : {Gap{"momentumHeader", "momentumBar", 12}, Gap{"momentumBar", "momentumSummary", 16},
+                                 Gap{"momentumSummary", "momentumEvidence", 16}, Gap{"momentumFocus", "momentumDivider", 16},
+                                 Gap{"momentumDivider", "momentumTopicsTitle", 16}, Gap{"momentumTopicsTitle", "momentumTopics", 12}}) {
+                QQuickItem *above = kit.find(QString::fromLatin1(g.above));
+                QQuickItem *below = kit.find(QString::fromLatin1(g.below));
+                QVERIFY2(above && above->isVisible() && below && below->isVisible(), g.below);
+                QCOMPARE(gapBetween(above, below), g.points);
+            }
+            // -0.48 pt letter spacing, as near as the font engine's 1/64 pt steps go.
+            QVERIFY(qAbs(kit.find("momentumHeadline")->property("font").value<QFont>().letterSpacing() + 0.48) < 1.0 / 64);
             QQuickItem *topics = kit.find("momentumTopics");
             QVERIFY(topics);
             QString shown;

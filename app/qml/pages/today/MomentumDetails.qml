@@ -60,31 +60,57 @@ Rectangle {
             anchors.fill: parent
             contentHeight: content.implicitHeight
             clip: true
+            // The header, 12 pt, the bar, 16 pt, the summary line, then 16 pt around the evidence.
             Column {
                 id: content
-                width: parent.width; spacing: 12
+                width: parent.width; spacing: 0
                 Row {
+                    objectName: "momentumHeader"
                     spacing: 4
-                    SvgIcon { name: root.c.icon || "icon_arrow_up_black"; size: 24; color: root.c.color || Colors.textHint }
-                    InterText { objectName: "momentumHeadline"; text: root.c.headline || ""; fontSize: 24; fontWeight: 700; color: root.c.color || Colors.textHint }
+                    SvgIcon { anchors.verticalCenter: parent.verticalCenter; name: root.c.icon || "icon_arrow_up_black"; size: 24; color: root.c.color || Colors.textHint }
+                    InterText {
+                        objectName: "momentumHeadline"
+                        text: root.c.headline || ""
+                        fontSize: 24; fontWeight: 700; lineHeightMultiple: 1.33; letterSpacingValue: -0.48
+                        color: root.c.color || Colors.textHint
+                    }
                 }
+                Item { width: 1; height: 12 }
                 Rectangle {
+                    objectName: "momentumBar"
                     visible: !!root.c.hasBar
                     width: parent.width; height: 4; radius: 2; color: Colors.border
                     Rectangle { width: parent.width * (root.c.fill || 0); height: 4; radius: 2; color: root.c.color || Colors.border }
                 }
+                Item { width: 1; height: 16 }
                 InterText { objectName: "momentumSummary"; text: root.c.summary || ""; fontSize: 14; color: Colors.textSecondary }
-                InterText { visible: (root.c.evidence || "") !== ""; width: parent.width; text: root.c.evidence || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; color: Colors.textPrimary }
+                Item { width: 1; height: 16; visible: evidence.visible }
+                InterText {
+                    id: evidence
+                    objectName: "momentumEvidence"
+                    visible: (root.c.evidence || "") !== ""
+                    width: parent.width; text: root.c.evidence || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap
+                    fontSize: 16; lineHeightMultiple: 1.5; color: Colors.textPrimary
+                }
+                Item { width: 1; height: 16 }
                 Rectangle {
                     visible: (root.c.focus || "") !== "" || (root.c.topics || "") !== ""
                     width: parent.width; height: focusColumn.implicitHeight + 32; radius: 16; color: Colors.surface; border.color: Colors.border
+                    // Each title 12 pt above its text; between the two parts a divider with 16 pt
+                    // above and below.
                     Column {
                         id: focusColumn
-                        x: 16; y: 16; width: parent.width - 32; spacing: 12
-                        InterText { visible: (root.c.focus || "") !== ""; text: "Key focus areas"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
-                        InterText { visible: (root.c.focus || "") !== ""; width: parent.width; text: root.c.focus || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; color: Colors.textPrimary }
-                        Rectangle { visible: (root.c.focus || "") !== "" && (root.c.topics || "") !== ""; width: parent.width; height: 1; color: Colors.border }
-                        InterText { objectName: "momentumTopicsTitle"; visible: (root.c.topics || "") !== ""; text: "Key topics"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+                        readonly property bool hasFocus: (root.c.focus || "") !== ""
+                        readonly property bool hasTopics: (root.c.topics || "") !== ""
+                        x: 16; y: 16; width: parent.width - 32; spacing: 0
+                        InterText { objectName: "momentumFocusTitle"; visible: focusColumn.hasFocus; text: "Key focus areas"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+                        Item { width: 1; height: 12; visible: focusColumn.hasFocus }
+                        InterText { objectName: "momentumFocus"; visible: focusColumn.hasFocus; width: parent.width; text: root.c.focus || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; lineHeightMultiple: 1.42; color: Colors.textPrimary }
+                        Item { width: 1; height: 16; visible: focusColumn.hasFocus && focusColumn.hasTopics }
+                        Rectangle { objectName: "momentumDivider"; visible: focusColumn.hasFocus && focusColumn.hasTopics; width: parent.width; height: 1; color: Colors.border }
+                        Item { width: 1; height: 16; visible: focusColumn.hasFocus && focusColumn.hasTopics }
+                        InterText { objectName: "momentumTopicsTitle"; visible: focusColumn.hasTopics; text: "Key topics"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+                        Item { width: 1; height: 12; visible: focusColumn.hasTopics }
                         // The service's Markdown through the kit's renderer: its HTML stays text
                         // and its pictures are never fetched.
                         MarkdownView {

@@ -120,9 +120,9 @@ Rectangle {
                                 required property var modelData
                                 width: meetingsColumn.width; height: 40
                                 Rectangle { width: parent.width; height: 1; color: Colors.border }
-                                InterText { anchors.verticalCenter: parent.verticalCenter; x: 8; text: parent.modelData.title; textFormat: Text.PlainText; fontSize: 16; color: Colors.textPrimary }
-                                InterText { anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-            text: "›"; fontSize: 18; color: Colors.textSecondary }
+                                InterText { anchors.verticalCenter: parent.verticalCenter; x: 8; width: parent.width - 44; elide: Text.ElideRight; maximumLineCount: 1; text: parent.modelData.title; textFormat: Text.PlainText; fontSize: 16; color: Colors.textPrimary }
+                                SvgIcon { objectName: "itemDetailsMeetingChevron"; anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                                    name: "md_chevron_right"; size: 20; color: Colors.textSecondary }
                                 MouseArea { anchors.fill: parent; onClicked: root.meetingRequested(parent.modelData.id) }
                             }
                         }

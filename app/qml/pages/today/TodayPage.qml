@@ -21,23 +21,11 @@ Rectangle {
 
     onVisibleChanged: if (visible && viewModel) viewModel.shown()
 
-    // ---- pieces ----
+    // The item cards' soft shadow and the momentum card's faint one.
+    readonly property var softShadow: [{ color: Qt.rgba(0, 0, 0, 0.06), dx: 0, dy: 2, blur: 8, spread: 0 }]
+    readonly property var faintShadow: [{ color: Qt.rgba(0, 0, 0, 0.04), dx: 0, dy: 1, blur: 4, spread: 0 }]
 
-    component Pill: Rectangle {
-        property string text
-        property color textColor: Colors.cardBodyText
-        property string icon
-        implicitWidth: pillRow.implicitWidth + 16
-        implicitHeight: pillRow.implicitHeight + 8
-        radius: 32
-        Row {
-            id: pillRow
-            anchors.centerIn: parent
-            spacing: 4
-            SvgIcon { visible: parent.parent.icon !== ""; name: parent.parent.icon; size: 14; color: parent.parent.textColor }
-            InterText { text: parent.parent.text; textFormat: Text.PlainText; fontSize: 12; fontWeight: 500; color: parent.parent.textColor }
-        }
-    }
+    // ---- pieces ----
 
     component SectionHeader: Row {
         property string title
@@ -50,6 +38,9 @@ Rectangle {
         }
     }
 
+    // The item card: the type and category pills, 16 pt, the title, 12 pt, the description, the
+    // divider and the confidence pill with "View". The category pill takes what the type pill
+    // leaves of the row and wraps to two lines at most.
     component ItemCard: Rectangle {
         id: card
         property var item: ({})
@@ -63,32 +54,77 @@ Rectangle {
             id: cardColumn
             x: 16; y: 16
             width: card.width - 32
-            spacing: 12
+            spacing: 0
             Row {
+                id: pillRow
+                objectName: "todayItemPills"
+                width: parent.width
                 spacing: 8
-                Pill { objectName: "todayTypePill"; text: card.item.type ? card.item.type.label : ""; icon: card.item.type ? card.item.type.icon : ""; color: Colors.quietFill }
-                Pill { text: card.item.category || ""; color: Colors.todayChip }
+                WebPill {
+                    id: typePill
+                    objectName: "todayTypePill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    variant: "metric"
+                    label: card.item.type ? card.item.type.label : ""
+                    icon: card.item.type ? card.item.type.icon : ""
+                }
+                Rectangle {
+                    objectName: "todayCategoryPill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(categoryText.implicitWidth + 16, pillRow.width - typePill.width - pillRow.spacing)
+                    height: categoryText.height + 8
+                    radius: 32
+                    color: Colors.todayChip
+                    InterText {
+                        id: categoryText
+                        objectName: "todayCategoryText"
+                        x: 8; y: 4
+                        width: parent.width - 16
+                        text: card.item.category || ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        fontSize: 12; fontWeight: 500; color: Colors.cardBodyText
+                    }
+                }
             }
-            InterText { width: parent.width; text: card.item.title || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+            Item { width: 1; height: 16 }
+            InterText { objectName: "todayItemTitle"; width: parent.width; text: card.item.title || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+            Item { width: 1; height: 12 }
             InterText { width: parent.width; text: card.item.description || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap; fontSize: 14; color: Colors.textSecondary }
+            Item { width: 1; height: 12 }
             Rectangle { width: parent.width; height: 1; color: Colors.border }
+            Item { width: 1; height: 12 }
             Item {
                 width: parent.width
-                height: 28
-                Pill {
-                    anchors.verticalCenter: parent.verticalCenter
+                height: Math.max(confidencePill.height, viewButton.height)
+                WebPill {
+                    id: confidencePill
                     objectName: "todayConfidencePill"
-                    readonly property var c: card.item.confidence || ({})
-                    text: c.label || ""
-                    icon: c.icon || ""
-                    textColor: c.text || Colors.cardBodyText
-                    color: c.background || Colors.quietFill
-                    border.color: c.border || "transparent"
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property var style: card.item.confidence || ({})
+                    variant: "metric"
+                    label: style.label || ""
+                    icon: style.icon || ""
+                    textColor: style.text || null
+                    iconColor: style.text || null
+                    backgroundColor: style.background || null
+                    borderColor: style.border || null
                 }
-                InterText {
+                // "View": 14 pt medium text and a small chevron, padded 4 by 2.
+                Item {
+                    id: viewButton
                     objectName: "todayItemView"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    text: "View ›"; fontSize: 14; fontWeight: 500; color: Colors.textPrimary
+                    width: viewRow.implicitWidth; height: viewRow.implicitHeight
+                    Row {
+                        id: viewRow
+                        leftPadding: 4; rightPadding: 4; topPadding: 2; bottomPadding: 2
+                        spacing: 2
+                        InterText { anchors.verticalCenter: parent.verticalCenter; text: "View"; fontSize: 14; fontWeight: 500; color: Colors.textPrimary }
+                        SvgIcon { anchors.verticalCenter: parent.verticalCenter; name: "md_chevron_right"; size: 16; color: Colors.textPrimary }
+                    }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.viewClicked() }
                 }
             }
@@ -105,9 +141,15 @@ Rectangle {
         width: parent ? parent.width : 0
         height: item.removing ? 0 : cardItem.height
         opacity: item.removing ? 0 : 1
-        clip: true
+        // Clipped while swiped or going: at rest the card's shadow shows round it.
+        clip: offset !== 0 || !!item.removing || dragArea.active
         Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        // Going, the card also slides up by a tenth of its height.
+        transform: Translate {
+            y: swipe.item.removing ? -cardItem.height / 10 : 0
+            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
+        }
 
         Item {
             visible: swipe.offset > 0
@@ -130,6 +172,7 @@ Rectangle {
                 MouseArea { anchors.fill: parent; onClicked: { swipe.offset = 0; root.viewModel.dismiss(swipe.item.uuid) } }
             }
         }
+        KitShadow { target: cardItem; radius: 12; shadows: root.softShadow }
         ItemCard {
             id: cardItem
             x: swipe.offset
@@ -276,9 +319,12 @@ Rectangle {
             visible: root.view === "error"
             x: (flick.width - width) / 2
             y: (flick.height - height) / 2
-            spacing: 8
-            SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
-            InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+            // The icon, 16 pt, the text, 8 pt, "Try again".
+            spacing: 0
+            SvgIcon { objectName: "todayErrorIcon"; anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
+            Item { width: 1; height: 16 }
+            InterText { objectName: "todayErrorText"; anchors.horizontalCenter: parent.horizontalCenter; text: "Couldn't load today's insights"; fontSize: 16; fontWeight: 600; color: Colors.textPrimary }
+            Item { width: 1; height: 8 }
             InterText {
                 objectName: "todayTryAgain"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -360,37 +406,58 @@ Rectangle {
                 width: parent.width
                 spacing: 0
 
-                Rectangle {
-                    id: momentumCard
-                    objectName: "todayMomentum"
-                    readonly property var m: root.viewModel ? root.viewModel.momentum : ({})
-                    visible: m.label !== undefined
+                // The card over its faint shadow.
+                Item {
                     width: parent.width
-                    height: visible ? momentumColumn.implicitHeight + 32 : 0
-                    radius: 12
-                    color: Colors.surface
-                    border.color: Colors.todaySkeleton
-                    Column {
-                        id: momentumColumn
-                        x: 16; y: 16; width: parent.width - 32; spacing: 12
-                        InterText { text: "Momentum"; fontSize: 16; fontWeight: 700; color: Colors.textPrimary }
-                        Rectangle {
-                            width: parent.width; height: 4; radius: 2; color: Colors.border
-                            Rectangle { width: parent.width * (momentumCard.m.fill || 0); height: 4; radius: 2; color: momentumCard.m.color || Colors.border }
-                        }
-                        Row {
-                            spacing: 8
-                            SvgIcon { name: momentumCard.m.icon || ""; size: 20; color: momentumCard.m.color || Colors.textHint }
-                            InterText { text: momentumCard.m.percentage || ""; fontSize: 14; fontWeight: 600; color: Colors.textPrimary; elide: Text.ElideRight; maximumLineCount: 2 }
-                            Pill {
-                                text: momentumCard.m.label || ""
-                                textColor: momentumCard.m.color || Colors.cardBodyText
-                                color: momentumCard.m.pillBackground || "transparent"
-                                border.color: momentumCard.m.pillBorder || "transparent"
+                    height: momentumCard.height
+                    visible: root.viewModel ? root.viewModel.momentum.label !== undefined : false
+                    KitShadow { target: momentumCard; radius: 12; shadows: root.faintShadow }
+                    Rectangle {
+                        id: momentumCard
+                        objectName: "todayMomentum"
+                        readonly property var m: root.viewModel ? root.viewModel.momentum : ({})
+                        visible: m.label !== undefined
+                        width: parent.width
+                        height: visible ? momentumColumn.implicitHeight + 32 : 0
+                        radius: 12
+                        color: Colors.surface
+                        border.color: Colors.todaySkeleton
+                        Column {
+                            id: momentumColumn
+                            x: 16; y: 16; width: parent.width - 32; spacing: 12
+                            InterText { text: "Momentum"; fontSize: 16; fontWeight: 700; color: Colors.textPrimary }
+                            Rectangle {
+                                width: parent.width; height: 4; radius: 2; color: Colors.border
+                                Rectangle { width: parent.width * (momentumCard.m.fill || 0); height: 4; radius: 2; color: momentumCard.m.color || Colors.border }
+                            }
+                            Row {
+                                spacing: 8
+                                SvgIcon { anchors.verticalCenter: parent.verticalCenter; name: momentumCard.m.icon || ""; size: 20; color: momentumCard.m.color || Colors.textHint }
+                                InterText {
+                                    objectName: "todayMomentumPercentage"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    // Shrinks before the pill does: two lines at most, then an ellipsis.
+                                    width: Math.min(implicitWidth, momentumColumn.width - 20 - momentumPill.width - 16)
+                                    text: momentumCard.m.percentage || ""; fontSize: 14; fontWeight: 600; color: Colors.textPrimary
+                                    wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: 2
+                                }
+                                // The status pill: glass, padded 6 by 4, its label semibold in the
+                                // status colour over the colour at alpha 4 and 16.
+                                WebPill {
+                                    id: momentumPill
+                                    objectName: "todayMomentumPill"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    variant: "glass"
+                                    padding: ({ horizontal: 6, vertical: 4 })
+                                    label: momentumCard.m.label || ""
+                                    backgroundColor: momentumCard.m.pillBackground || "transparent"
+                                    borderColor: momentumCard.m.pillBorder || "transparent"
+                                    options: ({ fontSize: 14, fontWeight: 600, color: momentumCard.m.color || Colors.cardBodyText })
+                                }
                             }
                         }
+                        MouseArea { anchors.fill: parent; onClicked: root.viewModel.openMomentum() }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.viewModel.openMomentum() }
                 }
                 Item { width: 1; height: momentumCard.visible ? 16 : 0 }
 

@@ -86,6 +86,8 @@ private slots:
     void busEvents();
     void recorderFoundOnTheThirdTry();
     void noRecorderWithinTwentyTries();
+    void listMadeDuringARecordingShowsIt_data();
+    void listMadeDuringARecordingShowsIt();
     void pollingEndsOnStopAndCancel_data();
     void pollingEndsOnStopAndCancel();
     void loadMoreWithin200OfTheEnd_data();
@@ -185,6 +187,50 @@ void MeetingsListBodyControllerTest::noRecorderWithinTwentyTries()
     QCOMPARE(rig.recorder.listenerCount() + noSession.listenerCount(), 0);
     QVERIFY(!rig.body->isPollingConnectivity());
     QCOMPARE(rig.clock.activeTimers(), 0);
+}
+
+void MeetingsListBodyControllerTest::listMadeDuringARecordingShowsIt_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("recording") << true << false << "s1" << true;
+    QTest::newRow("paused") << false << true << "s1" << true;
+    QTest::newRow("ended, still held") << false << false << "s1" << false;
+    QTest::newRow("no session yet") << true << false << QString() << false;
+}
+
+// A list made while a recording runs (opened from the developer links, or the wide page pushed
+// over the dashboard) has missed the start event; it shows the recording at once.
+void MeetingsListBodyControllerTest::listMadeDuringARecordingShowsIt()
+{
+    QFETCH(bool, recording);
+    QFETCH(bool, paused);
+    QFETCH(QString, session);
+    QFETCH(bool, shown);
+
+    Rig rig;
+    rig.recorder.recording = recording;
+    rig.recorder.paused = paused;
+    rig.recorder.session = session.isNull() ? std::nullopt : std::optional<QString>(session);
+    rig.recorder.started = QDateTime(QDate(2026, 1, 5), QTime(8, 59), Qt::UTC);
+    rig.body.reset();
+    RecordingSlots::of(rig.engine).currentRecorderController = &rig.recorder;
+    rig.body = std::make_unique<MeetingsListBodyController>(*rig.bloc, rig.engine, rig.clock);
+    rig.deliver();
+
+    QCOMPARE(rig.state().activeRecordingSessionId.has_value(), shown);
+    QCOMPARE(rig.recorder.listenerCount(), shown ? 1 : 0);
+    QCOMPARE(rig.body->isPollingConnectivity(), shown);
+    if (shown)
+        QCOMPARE(rig.state().recordingStartTime, rig.recorder.started);
+
+    // The start event that may still come finds the same controller: still one listener.
+    rig.bus().fire(LiveRecordingStartEvent{});
+    rig.deliver();
+    rig.clock.advance(100ms);
+    QCOMPARE(rig.recorder.listenerCount(), session.isNull() ? 0 : 1);
 }
 
 void MeetingsListBodyControllerTest::pollingEndsOnStopAndCancel_data()

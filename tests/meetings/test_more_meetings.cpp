@@ -829,6 +829,48 @@ private slots:
         rig.recordingSlots.currentRecorderController = nullptr;
     }
 
+    // A screen opened while a recording runs or is paused has missed its start event; it shows
+    // the recording at once. A recording that ended, still held by the dashboard, is not shown.
+    void screenOpenedDuringARecordingShowsIt_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("recording") << true << false << "recording New session, 0 mins, 5 Jan 8:55 AM";
+        QTest::newRow("paused") << false << true << "recording New session, 0 mins, 5 Jan 8:55 AM, paused";
+        QTest::newRow("ended") << false << false << QString();
+    }
+    void screenOpenedDuringARecordingShowsIt()
+    {
+        QFETCH(bool, recording);
+        QFETCH(bool, paused);
+        QFETCH(QString, card);
+        Rig rig;
+        FakeRecorderController recorder;
+        recorder.recording = recording;
+        recorder.paused = paused;
+        recorder.session = "sess-1";
+        recorder.started = QDateTime(QDate(2026, 1, 5), QTime(8, 55), Qt::UTC);
+        rig.recordingSlots.currentRecorderController = &recorder;
+        rig.answerFullLoad();
+        rig.start();
+        QVERIFY(rig.waitLoaded());
+        const QStringList rows = describe(rig.vm->rows());
+        if (card.isEmpty()) {
+            QVERIFY(!rig.state().activeSessionId);
+            QVERIFY(!rows.join(';').contains("recording"));
+            QCOMPARE(recorder.listenerCount(), 0);
+        } else {
+            QCOMPARE(rig.state().activeSessionId, "sess-1");
+            QVERIFY2(rows.contains(card), qPrintable(rows.join('\n')));
+            QCOMPARE(recorder.listenerCount(), 1);
+            QVERIFY(rig.vm->isPollingConnectivity());
+        }
+        rig.vm->stop();
+        QCOMPARE(recorder.listenerCount(), 0);
+        rig.recordingSlots.currentRecorderController = nullptr;
+    }
+
     void selectionTaps()
     {
         Rig rig;

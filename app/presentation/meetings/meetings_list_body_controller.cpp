@@ -45,6 +45,11 @@ MeetingsListBodyController::MeetingsListBodyController(MeetingsBloc &bloc, engin
         cleanupRecordingListener();
         m_bloc.add(MeetingsRecordingCancelled{});
     }));
+    // A list made while a recording runs or is paused shows it at once: its start event went by
+    // before the list existed.
+    if (RecorderControllerView *controller = RecordingSlots::of(engine).currentRecorderController;
+        controller && (controller->isRecording() || controller->isPaused()))
+        adoptRecording(*controller);
 }
 
 MeetingsListBodyController::~MeetingsListBodyController()
@@ -221,22 +226,26 @@ QCoro::Task<> MeetingsListBodyController::handleRecordingStarted()
         if (!alive)
             co_return;
         RecorderControllerView *controller = RecordingSlots::of(m_engine).currentRecorderController;
-        if (!controller)
-            continue;
-        const std::optional<QString> session = controller->sessionId();
-        if (!session || session->isEmpty())
-            continue;
-        m_bloc.add(MeetingsRecordingDataUpdated{*session, controller->startTime().value_or(m_clock.now())});
-        if (!m_listenedController) {
-            m_listenedController = controller;
-            m_listenerId = controller->addListener([guard = QPointer<MeetingsListBodyController>(this)] {
-                if (guard)
-                    guard->m_bloc.add(MeetingsMutated{});
-            });
-        }
-        startConnectivityMonitoring();
-        co_return;
+        if (controller && adoptRecording(*controller))
+            co_return;
     }
+}
+
+bool MeetingsListBodyController::adoptRecording(RecorderControllerView &controller)
+{
+    const std::optional<QString> session = controller.sessionId();
+    if (!session || session->isEmpty())
+        return false;
+    m_bloc.add(MeetingsRecordingDataUpdated{*session, controller.startTime().value_or(m_clock.now())});
+    if (!m_listenedController) {
+        m_listenedController = &controller;
+        m_listenerId = controller.addListener([guard = QPointer<MeetingsListBodyController>(this)] {
+            if (guard)
+                guard->m_bloc.add(MeetingsMutated{});
+        });
+    }
+    startConnectivityMonitoring();
+    return true;
 }
 
 void MeetingsListBodyController::startConnectivityMonitoring()

@@ -113,6 +113,8 @@ private:
     void followPlace();
     int rowOfMeeting(const QString &id) const;
     QCoro::Task<> handleRecordingStarted();
+    // Shows the controller's session as the running recording; false while it has none.
+    bool adoptRecording(RecorderControllerView &controller);
     void startConnectivityMonitoring();
     QCoro::Task<> checkConnectivity();
     void cleanupRecordingListener();

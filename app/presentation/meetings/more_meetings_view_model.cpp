@@ -665,6 +665,11 @@ void MoreMeetingsViewModel::start()
         if (shown())
             handleRecordingEnded();
     }));
+    // A screen opened while a recording runs or is paused shows it at once: its start event
+    // went by before the screen existed.
+    if (RecorderControllerView *controller = m_deps.recordingSlots.currentRecorderController;
+        controller && (controller->isRecording() || controller->isPaused()))
+        adoptRecording(*controller);
 }
 
 void MoreMeetingsViewModel::stop()
@@ -1179,25 +1184,29 @@ QCoro::Task<> MoreMeetingsViewModel::handleRecordingStarted()
         if (!alive || !shown() || attempt != m_recordingTry)
             co_return;
         RecorderControllerView *controller = m_deps.recordingSlots.currentRecorderController;
-        if (!controller)
-            continue;
-        const std::optional<QString> session = controller->sessionId();
-        if (!session)
-            continue;
-        m_state.activeSessionId = session;
-        m_state.recordingStart = controller->startTime().value_or(m_deps.clock.now());
-        m_state.online = true;
-        if (!m_recorderListener) {
-            const QPointer<MoreMeetingsViewModel> self(this);
-            m_recorderListener = controller->addListener([self] {
-                if (self && self->shown())
-                    self->redraw();
-            });
-        }
-        startConnectivityMonitoring();
-        redraw();
-        co_return;
+        if (controller && adoptRecording(*controller))
+            co_return;
     }
+}
+
+bool MoreMeetingsViewModel::adoptRecording(RecorderControllerView &controller)
+{
+    const std::optional<QString> session = controller.sessionId();
+    if (!session)
+        return false;
+    m_state.activeSessionId = session;
+    m_state.recordingStart = controller.startTime().value_or(m_deps.clock.now());
+    m_state.online = true;
+    if (!m_recorderListener) {
+        const QPointer<MoreMeetingsViewModel> self(this);
+        m_recorderListener = controller.addListener([self] {
+            if (self && self->shown())
+                self->redraw();
+        });
+    }
+    startConnectivityMonitoring();
+    redraw();
+    return true;
 }
 
 void MoreMeetingsViewModel::handleRecordingEnded()

@@ -49,6 +49,7 @@ class HomeDataSyncService;
 class MeetingsManager;
 class MeetingsRepository;
 class MeetingSharedState;
+class RecorderControllerView;
 class RecordingSlots;
 
 using MeetingList = QList<CalendarMeetingPtr>;
@@ -259,6 +260,8 @@ private:
     QCoro::Task<> loadMoreRecentMeetings();
     void runSearch(QString typed);
     QCoro::Task<> handleRecordingStarted();
+    // Shows the controller's session as the running recording; false while it has none.
+    bool adoptRecording(RecorderControllerView &controller);
     void handleRecordingEnded();
     void startConnectivityMonitoring();
     void stopConnectivityMonitoring();

@@ -100,6 +100,21 @@ private slots:
         QCOMPARE(edit ? dump(*edit) : QStringLiteral("none"), request);
     }
 
+    // The service writes line breaks as "\\n"; the editor starts from the text as the page shows
+    // it, and saving it untouched sends nothing.
+    void narrativeEditorUndoesEscapes()
+    {
+        const FormattedNewInsightsResponse in = insights::readInsightsAnswer(Json::parse(
+            R"({"meetingData":{"id":"m-1"},"insights":[{"id":"summary","title":"Summary","contentType":"text/markdown",)"
+            R"("content":[{"text":"Walked it.\\n\\n- Pricing done\\n- Kit open"}],"evidence":[]}]})"));
+        const QString shown = narrativeInitialText(in);
+        QCOMPARE(shown, QStringLiteral("Walked it.\n\n- Pricing done\n- Kit open"));
+        QVERIFY(!narrativeEdit(in, shown + QStringLiteral("\n")));
+        const std::optional<InsightsEdit> edit = narrativeEdit(in, QStringLiteral("Walked it.\n- Pricing done"));
+        QVERIFY(edit);
+        QCOMPARE(dump(*edit), QStringLiteral(R"({"insights":[{"id":"summary","content":[{"text":"Walked it.\n- Pricing done"}]}]})"));
+    }
+
     void listRequests_data()
     {
         QTest::addColumn<bool>("generatedLayout");

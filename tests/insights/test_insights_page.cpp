@@ -393,6 +393,9 @@ private slots:
         const QRectF first = sceneRect(findItem(view, "menuEntry_Try new insights (beta)"));
         QCOMPARE(first.top() - sceneRect(handle).bottom(), 16.0);
         QCOMPARE(findItem(view, "insightsSheet")->width(), 480.0);   // a bottom sheet
+        // Square at the bottom: the rounded rectangle reaches one radius below the window.
+        QCOMPARE(sceneRect(findItem(view, "insightsSheet")).bottom(), 900.0 + 16);
+        QCOMPARE(findItem(view, "sheetBarrier")->property("color").value<QColor>(), QColor::fromRgba(0x8A000000));
 
         f.page->closeSheet();
         f.page->openRename();
@@ -417,12 +420,37 @@ private slots:
 
         f.page->closeSheet();
         f.page->openEvidence(QStringLiteral("  Said at 12:40  "));
-        QTRY_COMPARE(box->width(), 400.0);
+        // The dialog card: 24 from the window's sides, radius 12, over the lighter scrim, with a
+        // close button 8 from its top right corner.
+        QTRY_COMPARE(box->width(), 432.0);
+        QCOMPARE(box->property("radius").toReal(), 12.0);
+        QCOMPARE(findItem(view, "sheetBarrier")->property("color").value<QColor>(), QColor::fromRgba(0x66000000));
         shot("evidence");
         QQuickItem *title = findItem(view, "sheetTitle");
         QCOMPARE(title->property("font").value<QFont>().pixelSize(), 18);
         QCOMPARE(title->property("font").value<QFont>().weight(), QFont::DemiBold);
         QCOMPARE(sceneRect(findItem(view, "sheetBodyText")).top() - sceneRect(title).bottom(), 8.0);
+        QQuickItem *evidenceClose = findItem(view, "evidenceClose");
+        QVERIFY(evidenceClose->isVisible());
+        QCOMPARE(sceneRect(box).right() - sceneRect(evidenceClose).right(), 8.0);
+        QCOMPARE(sceneRect(evidenceClose).top() - sceneRect(box).top(), 8.0);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(evidenceClose));
+        QTRY_COMPARE(f.page->sheet(), QString());
+
+        // Participants: no handle, the title and its close icon, a 0.5 rule 12 below it and 12
+        // above the names; padded 16 at the top and 24 at the bottom.
+        f.page->openParticipants();
+        QTRY_COMPARE(f.page->sheet(), QString("participants"));
+        shot("participants");
+        QVERIFY(!handle->isVisible());
+        QQuickItem *rule = findItem(view, "participantsRule");
+        QCOMPARE(rule->height(), 0.5);
+        QCOMPARE(rule->property("color").value<QColor>(), QColor(0xE5, 0xE7, 0xEB));
+        QQuickItem *names = findItem(view, "participantsList");
+        QCOMPARE(sceneRect(names).top() - sceneRect(rule).bottom(), 12.0);
+        QCOMPARE(900.0 - sceneRect(names).bottom(), 24.0);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(findItem(view, "participantsClose")));
+        QTRY_COMPARE(f.page->sheet(), QString());
 
         f.page->closeSheet();
         f.page->openAgenda();
@@ -447,7 +475,7 @@ private slots:
         QCOMPARE(narrativeSave->property("radius").toReal(), 25.0);
         QCOMPARE(findItem(view, "narrativeField")->property("padding").toReal(), 12.0);
         QCOMPARE(findItem(view, "narrativeField")->property("font").value<QFont>().pixelSize(), 14);
-        QVERIFY(std::abs(box->height() - 900 * 0.85) < 1);   // the field fills the sheet
+        QVERIFY(std::abs(box->height() - 16 - 900 * 0.85) < 1);   // the field fills the sheet (one radius below the window)
         QQuickItem *close = nullptr;
         for (QQuickItem *c : view->findChildren<QQuickItem *>("editorClose"))
             if (c->isVisible())
@@ -481,6 +509,9 @@ private slots:
                      QColor(0xD0, 0xD2, 0xD8));
         note->setProperty("text", QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
         QTRY_COMPARE(note->height(), 7 * line + 40);   // grows to seven lines, no further
+        // 28 above the pen, 12 between "Add" and "Cancel".
+        QCOMPARE(sceneRect(findItem(view, "notePen")).top() - sceneRect(findItem(view, "insightsSheet")).top(), 28.0);
+        QCOMPARE(sceneRect(findItem(view, "noteCancel")).top() - sceneRect(findItem(view, "noteSubmit")).bottom(), 12.0);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

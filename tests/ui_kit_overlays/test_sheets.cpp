@@ -389,6 +389,7 @@ void TestSheets::uiDialogClosing()
     QCOMPARE(close->property("tooltipText").toString(), QStringLiteral("Close"));
     QCOMPARE(card->width() - close->mapToItem(card, QPointF(close->width(), 0)).x(), 8.0);
     QCOMPARE(close->mapToItem(card, QPointF(0, 0)).y(), 8.0);
+    QCOMPARE(close->property("contentItem").value<QQuickItem *>()->width(), 24.0);   // a 24 icon in its 40 button
 
     if (how == "closeButton")
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(close));

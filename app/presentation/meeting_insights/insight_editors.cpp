@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "ground/records/comprehensive_insights.h"
+#include "presentation/meeting_insights/insight_text_rules.h"
 #include "presentation/meeting_insights/meeting_insights_screen.h"
 
 #include <QRegularExpression>
@@ -81,8 +82,9 @@ QVariantList menuRows(const QStringList &entries)
 QString narrativeInitialText(const FormattedNewInsightsResponse &insights)
 {
     QStringList parts;
+    // As the page shows it: the service's escaped line breaks become line breaks.
     for (const InsightMarkdownSection &s : insights.markdownSections())
-        parts << s.markdown.trimmed();
+        parts << insight_text::normalizeMarkdown(s.markdown);
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -109,6 +109,8 @@ namespace mirel::ui_kit {
     X(negative, 0xFFD64545)                                                                        \
     X(negativeSurface, 0xFFFDEDED)                                                                 \
     X(warningSurface, 0xFFFDCB6E)                                                                  \
+    /* The insights' participants sheet: the light rule under its title. */                        \
+    X(lightRule, 0xFFE5E7EB)                                                                       \
     /* Avatars: the owner initials' fill, a participant's fill, the profile picture's stand-in. */ \
     X(avatarFill, 0xFFC1B9F9)                                                                      \
     X(participantAvatar, 0xFFE4EBFD)                                                               \

@@ -19,9 +19,11 @@ Item {
 
     // Every control of the layer is a mouse area: the one under the pointer takes the press, so a
     // click acts once, on what it hit. The barrier: a click on it closes the sheet.
+    // The dialogs' barrier is the lighter scrim; the sheets' and the rename card's the darker one.
     Rectangle {
+        objectName: "sheetBarrier"
         anchors.fill: parent
-        color: Colors.scrim
+        color: sheetLayer.sheet === "evidence" ? Colors.scrim : Colors.barrier
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
@@ -65,26 +67,44 @@ Item {
         property string label
         property bool busy: false
         property bool active: true
+        property real spinnerSize: 20
         signal clicked()
         height: 48
         radius: 24
         color: active ? Colors.textPrimary : Colors.textHint
         InterText { anchors.centerIn: parent; visible: !parent.busy; text: parent.label; fontSize: 16; fontWeight: 500; color: Colors.textOnColor }
-        KitSpinner { anchors.centerIn: parent; visible: parent.busy }
+        KitSpinner { anchors.centerIn: parent; width: parent.spinnerSize; height: parent.spinnerSize; visible: parent.busy }
         MouseArea { anchors.fill: parent; enabled: parent.active && !parent.busy; onClicked: parent.clicked() }
+    }
+
+    // The evidence dialog's card carries the card shadow.
+    KitShadow {
+        visible: sheetLayer.sheet === "evidence"
+        target: sheetBox
+        radius: sheetBox.radius
+        shadows: UIKitScope.theme ? UIKitScope.theme.cardShadow : []
     }
 
     Rectangle {
         id: sheetBox
         objectName: "insightsSheet"
-        // A sheet: the window's width at its bottom, padded 16 (20 for the list editor). A card:
-        // centred, at most 400 wide and 16 from the sides, padded 24.
+        readonly property bool dialog: sheetLayer.sheet === "evidence"
+        // A sheet: the window's width at its bottom, rounded at the top only, padded 16 (20 for
+        // the list editor; the participants' 24 at the bottom). The rename card: centred, at most
+        // 400 wide and 16 from the sides, radius 16, padded 24. The evidence dialog: at most 560
+        // wide and 24 from the sides, radius 12, padded 24, with a close button.
         readonly property real pad: sheetLayer.centred ? 24 : (sheetLayer.sheet === "listEditor" ? 20 : 16)
-        width: sheetLayer.centred ? Math.min(400, sheetLayer.width - 32) : sheetLayer.width
+        readonly property real bottomPad: sheetLayer.sheet === "participants" ? 24 : (sheetLayer.centred ? pad : pad + 8)
+        // A sheet's rectangle reaches one radius below the window, so its bottom corners are square.
+        readonly property real below: sheetLayer.centred ? 0 : radius
+        readonly property real shown: Math.min(content.implicitHeight + pad + bottomPad,
+                                               sheetLayer.centred ? sheetLayer.height - (dialog ? 32 : 48) : sheetLayer.height * 0.85)
+        width: dialog ? Math.min(560, sheetLayer.width - 48)
+                      : sheetLayer.centred ? Math.min(400, sheetLayer.width - 32) : sheetLayer.width
         x: (sheetLayer.width - width) / 2
-        height: Math.min(content.implicitHeight + 2 * pad + (sheetLayer.centred ? 0 : 8), sheetLayer.height * (sheetLayer.centred ? 1 : 0.85) - (sheetLayer.centred ? 48 : 0))
-        y: sheetLayer.centred ? (sheetLayer.height - height) / 2 : sheetLayer.height - height
-        radius: 16
+        height: shown + below
+        y: sheetLayer.centred ? (sheetLayer.height - height) / 2 : sheetLayer.height - shown
+        radius: dialog ? 12 : 16
         color: sheetLayer.sheet === "participants" ? Colors.background : Colors.surface
         // Takes the presses that no control of the sheet took, so they never reach the barrier.
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
@@ -92,6 +112,7 @@ Item {
         Flickable {
             anchors.fill: parent
             anchors.margins: sheetBox.pad
+            anchors.bottomMargin: sheetBox.bottomPad + sheetBox.below
             contentHeight: content.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -100,13 +121,13 @@ Item {
                 width: sheetBox.width - 2 * sheetBox.pad
                 spacing: 0
 
-                // The drag handle of the bottom sheets, 16 above what follows.
+                // The drag handle of the menu and the agenda, 16 above what follows.
                 Rectangle {
                     objectName: "sheetHandle"
-                    visible: !sheetLayer.centred && !sheetLayer.editor
+                    visible: sheetLayer.sheet === "menu" || sheetLayer.sheet === "agenda"
                     anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: Colors.sheetLine
                 }
-                Item { visible: !sheetLayer.centred && !sheetLayer.editor; width: 1; height: 16 }
+                Item { visible: sheetLayer.sheet === "menu" || sheetLayer.sheet === "agenda"; width: 1; height: 16 }
 
                 // Menu: each entry with its 24 pt icon; dividers where the model puts them.
                 Repeater {
@@ -213,27 +234,39 @@ Item {
                     Component.onCompleted: KitStyle.setLineHeight(textDocument, 1.5)
                 }
 
-                // Participants
+                // Participants: "Participants" and a close icon, a light rule 12 below and 12
+                // above the names, which scroll past 0.6 of the window's height.
                 Item {
                     visible: sheetLayer.sheet === "participants"
                     width: content.width
-                    height: 32
-                    InterText { text: "Participants"; fontSize: 24; fontWeight: 500; color: Colors.textPrimary }
-                    InterText {
-                        anchors.right: parent.right
-                        text: "\u2715"; fontSize: 18; color: Colors.textSecondary
-                        MouseArea { anchors.fill: parent; onClicked: sheetLayer.vm.closeSheet() }
+                    height: participantsTitle.implicitHeight
+                    InterMediumText {
+                        id: participantsTitle
+                        anchors { left: parent.left; right: participantsClose.left }
+                        text: "Participants"; fontSize: 24; fontWeight: 500; wrapMode: Text.NoWrap; color: Colors.textPrimary
+                    }
+                    SvgIcon {
+                        id: participantsClose
+                        objectName: "participantsClose"
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        name: "0xE16A"; size: 24; color: Colors.textSecondary
+                        MouseArea { anchors.fill: parent; anchors.margins: -8; cursorShape: Qt.PointingHandCursor; onClicked: sheetLayer.vm.closeSheet() }
                     }
                 }
+                Item { visible: sheetLayer.sheet === "participants"; width: 1; height: 12 }
+                Rectangle { objectName: "participantsRule"; visible: sheetLayer.sheet === "participants"; width: content.width; height: 0.5; color: Colors.lightRule }
+                Item { visible: sheetLayer.sheet === "participants"; width: 1; height: 12 }
                 ListView {
                     objectName: "participantsList"
                     visible: sheetLayer.sheet === "participants"
                     width: content.width
                     height: visible ? Math.min(contentHeight, sheetLayer.height * 0.6) : 0
                     clip: true
+                    boundsBehavior: Flickable.StopAtBounds
                     model: sheetLayer.sheet === "participants" ? (sheetLayer.sheetData.names || []) : []
                     delegate: Item {
                         required property string modelData
+                        required property int index
                         width: ListView.view.width
                         height: 40
                         InterText {
@@ -242,10 +275,15 @@ Item {
                             text: modelData
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
+                            wrapMode: Text.NoWrap
                             fontSize: 16
                             color: Colors.textPrimary
                         }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Colors.border }
+                        // A divider between rows, none under the last.
+                        Rectangle {
+                            visible: !!ListView.view && index < ListView.view.count - 1
+                            anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Colors.border
+                        }
                     }
                 }
 
@@ -256,12 +294,14 @@ Item {
                     visible: !!note
                     width: content.width
                     spacing: 20
-                    SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "assets/images/pen-tool-02.svg"; size: 52 }
+                    // 28 above the pen (the sheet pads 16).
+                    topPadding: 12
+                    SvgIcon { objectName: "notePen"; anchors.horizontalCenter: parent.horizontalCenter; name: "assets/images/pen-tool-02.svg"; size: 52 }
                     InterText {
                         objectName: "noteTitle"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: noteColumn.note ? noteColumn.note.title : ""
-                        fontSize: 16; fontWeight: 500; color: Colors.textPrimary
+                        fontSize: 16; fontWeight: 500; lineHeightMultiple: 1.5; letterSpacingValue: -0.32; color: Colors.textPrimary
                     }
                     // 16 pt, padded 20, from 5 lines high up to 7 as the text grows.
                     TextArea {
@@ -288,20 +328,26 @@ Item {
                             border.color: noteField.activeFocus ? Colors.inputBorder : Colors.border
                         }
                     }
-                    DarkButton {
-                        objectName: "noteSubmit"
+                    // The two buttons, 12 apart.
+                    Column {
                         width: parent.width
-                        label: noteColumn.note ? noteColumn.note.buttonLabel : ""
-                        active: !!noteColumn.note && noteColumn.note.canSubmit
-                        busy: !!noteColumn.note && noteColumn.note.submitting
-                        onClicked: noteColumn.note.submit()
-                    }
-                    Rectangle {
-                        objectName: "noteCancel"
-                        width: parent.width; height: 48; radius: 28
-                        border.color: Colors.border
-                        InterText { anchors.centerIn: parent; text: "Cancel"; fontSize: 16; color: Colors.textTertiary }
-                        MouseArea { anchors.fill: parent; enabled: !!noteColumn.note && !noteColumn.note.submitting; onClicked: noteColumn.note.cancel() }
+                        spacing: 12
+                        DarkButton {
+                            objectName: "noteSubmit"
+                            width: parent.width
+                            spinnerSize: 18
+                            label: noteColumn.note ? noteColumn.note.buttonLabel : ""
+                            active: !!noteColumn.note && noteColumn.note.canSubmit
+                            busy: !!noteColumn.note && noteColumn.note.submitting
+                            onClicked: noteColumn.note.submit()
+                        }
+                        Rectangle {
+                            objectName: "noteCancel"
+                            width: parent.width; height: 48; radius: 28
+                            border.color: Colors.border
+                            InterMediumText { anchors.centerIn: parent; text: "Cancel"; fontSize: 16; color: Colors.textTertiary }
+                            MouseArea { anchors.fill: parent; enabled: !!noteColumn.note && !noteColumn.note.submitting; onClicked: noteColumn.note.cancel() }
+                        }
                     }
                 }
 
@@ -379,6 +425,26 @@ Item {
                     }
                 }
             }
+        }
+
+        // The evidence dialog's close button, 8 from its top right corner.
+        AbstractButton {
+            id: dialogClose
+            objectName: "evidenceClose"
+            visible: sheetBox.dialog
+            anchors { top: parent.top; right: parent.right; topMargin: 8; rightMargin: 8 }
+            width: 40; height: 40
+            padding: 8
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "Close"
+            background: Rectangle {
+                radius: 20
+                color: dialogClose.pressed ? Colors.pressedOverlay : dialogClose.hovered ? Colors.hoverOverlay : "transparent"
+            }
+            contentItem: SvgIcon { name: "md_close"; size: 24; color: Colors.textPrimary }
+            onClicked: sheetLayer.vm.closeSheet()
         }
     }
 }

@@ -61,6 +61,7 @@ Item {
             visible: dialog.showCloseButton
             width: 40
             height: 40
+            padding: 8
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 8

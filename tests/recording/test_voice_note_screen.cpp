@@ -734,6 +734,15 @@ private slots:
         QTRY_VERIFY(s.texts().value(30).startsWith(QStringLiteral("Hej. | ")));
         QTest::qWait(500); // the scroll to the new end
         QVERIFY(list->property("contentY").toReal() > end);
+        // The newest caption grew by its translation after the scroll began; the list followed,
+        // so its translation and time are in view above the list's bottom.
+        QQuickItem *newest = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 30));
+        QVERIFY(newest);
+        QVERIFY(newest->height() > 60);
+        const qreal viewBottom = list->property("contentY").toReal() + list->height();
+        QVERIFY2(newest->y() + newest->height() <= viewBottom + 0.5,
+                 qPrintable(QStringLiteral("%1 > %2").arg(newest->y() + newest->height()).arg(viewBottom)));
         QQuickItem *still = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, 28));
         QVERIFY(shown);

@@ -435,6 +435,26 @@ Rectangle {
                         property: "contentY"
                         easing.type: Easing.Bezier
                         easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                        onFinished: captionList.following = true
+                    }
+
+                    // After a scroll to a new caption the list follows its end while the user
+                    // leaves it there: a caption that grows (its final text, its translation) or
+                    // the notice after the captions scroll into view as a new caption does.
+                    // Scrolling back stops that until the end is reached again.
+                    property bool following: false
+                    readonly property real endY: Math.max(originY, contentHeight + originY + bottomMargin - height)
+                    function scrollToEnd(durationMs) {
+                        scrollAnimation.stop()
+                        scrollAnimation.from = contentY
+                        scrollAnimation.to = endY
+                        scrollAnimation.duration = durationMs
+                        scrollAnimation.start()
+                    }
+                    onContentYChanged: if (!scrollAnimation.running) following = contentY >= endY - 2
+                    onContentHeightChanged: {
+                        if ((following || scrollAnimation.running) && !moving && visible && count > 0)
+                            scrollToEnd(300)
                     }
                 }
             }
@@ -458,15 +478,7 @@ Rectangle {
     Connections {
         target: root.vm
         function onScrollToEndRequested(durationMs) {
-            Qt.callLater(function() {
-                const end = Math.max(captionList.originY, captionList.contentHeight + captionList.originY
-                                     + captionList.bottomMargin - captionList.height)
-                scrollAnimation.stop()
-                scrollAnimation.from = captionList.contentY
-                scrollAnimation.to = end
-                scrollAnimation.duration = durationMs
-                scrollAnimation.start()
-            })
+            Qt.callLater(function() { captionList.scrollToEnd(durationMs) })
         }
     }
 }

@@ -10,8 +10,14 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +66,7 @@ struct ServerNames {
 
 struct SinkFacts {
     bool found = false;
+    uint32_t index = PA_INVALID_INDEX;
     pa_sample_spec spec{};
     std::string monitor;
 };
@@ -188,6 +195,7 @@ struct PulseConnection {
             auto *a = static_cast<Ask *>(data);
             if (info && eol == 0) {
                 a->facts.found = true;
+                a->facts.index = info->index;
                 a->facts.spec = info->sample_spec;
                 a->facts.monitor = info->monitor_source_name ? info->monitor_source_name : "";
             }
@@ -623,6 +631,48 @@ bool MicrophoneCapture::restartAfterConfigChange()
 // ---------------------------------------------------------------------------------------------
 // SystemAudioTap
 
+namespace {
+
+// The playback of another process on the recorded output, recorded on its own while this process
+// plays there too. Lock held.
+struct OtherPlayback {
+    pa_stream *stream = nullptr;
+    std::vector<char> held; // read and not yet mixed, in the tap's format
+    bool primed = false;    // held once enough to ride out the two streams' uneven pace
+};
+
+// Whether a stream's properties name this process (the server's credential process id where it
+// has one, else the client's own), and its binary, as the meeting monitor tells its own clients.
+bool isThisProcess(const pa_proplist *properties, const std::string &ownBinary)
+{
+    const char *pid = pa_proplist_gets(properties, "pipewire.sec.pid");
+    if (!pid)
+        pid = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
+    if (!pid || std::strtoll(pid, nullptr, 10) != ::getpid())
+        return false;
+    const char *binary = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_BINARY);
+    if (!binary || ownBinary.empty())
+        return true;
+    const char *slash = std::strrchr(binary, '/');
+    return ownBinary == (slash ? slash + 1 : binary);
+}
+
+std::string ownBinaryName()
+{
+    char binary[256] = {};
+    if (!pa_get_binary_name(binary, sizeof binary))
+        return {};
+    const char *slash = std::strrchr(binary, '/');
+    return slash ? slash + 1 : binary;
+}
+
+} // namespace
+
+// The output's monitor carries everything the output plays, this process's own playback
+// included. While this process plays into the recorded output, the tap records every other
+// playback stream of that output on its own (the sound server's per-stream monitor) and hands on
+// their sum in place of the monitor's audio, paced by the monitor; otherwise the monitor's audio
+// goes on as it is. All of it runs on the audio thread, or elsewhere with the loop locked.
 struct SystemAudioTap::Shared {
     explicit Shared(double rate, FrameHandler onFrames) : input(rate, std::move(onFrames)) {}
     TapInputProcessor input;
@@ -633,10 +683,191 @@ struct SystemAudioTap::Shared {
     std::string sink;            // the output whose monitor is recorded; lock held
     std::function<void()> sinkChanged;
 
+    // Leaving this process's playback out (lock held).
+    pa_context *context = nullptr;
+    uint32_t sinkIndex = PA_INVALID_INDEX;
+    std::string monitor;
+    pa_sample_spec spec{};
+    size_t primeBytes = 0;       // what another stream holds before it is mixed in
+    bool ownPlayback = false;    // this process plays into the recorded output
+    std::map<uint32_t, OtherPlayback> others;
+    std::string ownBinary = ownBinaryName();
+    uint64_t generation = 0;     // of the opened monitor stream; stale listings are dropped
+    bool listing = false;
+    bool listAgain = false;
+    std::vector<char> mixed;
+
     void serverChanged(const pa_server_info &info)
     {
         if (info.default_sink_name && sink != info.default_sink_name)
             sinkChanged();
+    }
+
+    size_t frameBytes() const { return pa_frame_size(&spec); }
+
+    // One pass of the monitor's audio.
+    void handOn(const void *bytes, size_t size)
+    {
+        if (!ownPlayback) {
+            input.handleInput(bytes, size);
+            return;
+        }
+        mixed.assign(size, 0);
+        const size_t frame = frameBytes();
+        const size_t most = primeBytes + 2 * size;
+        for (auto &[index, other] : others) {
+            if (!other.primed && other.held.size() >= primeBytes)
+                other.primed = true;
+            if (!other.primed)
+                continue;
+            const size_t take = std::min(size, other.held.size()) / frame * frame;
+            addInto(mixed.data(), other.held.data(), take);
+            other.held.erase(other.held.begin(), other.held.begin() + ptrdiff_t(take));
+            if (take < size)
+                other.primed = false; // ran dry: it starts over once it holds enough again
+            else if (other.held.size() > most) // bounds how far behind it lags
+                other.held.erase(other.held.begin(),
+                                 other.held.begin() + ptrdiff_t((other.held.size() - primeBytes) / frame * frame));
+        }
+        input.handleInput(mixed.data(), size);
+    }
+
+    void addInto(char *into, const char *from, size_t bytes) const
+    {
+        if (spec.format == PA_SAMPLE_FLOAT32NE) {
+            const size_t n = bytes / sizeof(float);
+            for (size_t i = 0; i < n; ++i) {
+                float a, b;
+                std::memcpy(&a, into + i * sizeof(float), sizeof a);
+                std::memcpy(&b, from + i * sizeof(float), sizeof b);
+                a += b;
+                std::memcpy(into + i * sizeof(float), &a, sizeof a);
+            }
+        } else {
+            const size_t n = bytes / sizeof(int16_t);
+            for (size_t i = 0; i < n; ++i) {
+                int16_t a, b;
+                std::memcpy(&a, into + i * sizeof a, sizeof a);
+                std::memcpy(&b, from + i * sizeof b, sizeof b);
+                const int16_t sum = int16_t(std::clamp(int(a) + int(b), -32768, 32767));
+                std::memcpy(into + i * sizeof a, &sum, sizeof sum);
+            }
+        }
+    }
+
+    // Asks the server which streams play into the recorded output; one listing at a time.
+    void askPlayback()
+    {
+        if (!context || sinkIndex == PA_INVALID_INDEX)
+            return;
+        if (listing) {
+            listAgain = true;
+            return;
+        }
+        listing = true;
+        listAgain = false;
+        struct Listing {
+            Shared *shared;
+            uint64_t generation;
+            bool own = false;
+            std::set<uint32_t> others;
+        };
+        auto *ask = new Listing{this, generation, false, {}};
+        pa_operation *op = pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context *, const pa_sink_input_info *info, int eol, void *data) {
+                auto *listing = static_cast<Listing *>(data);
+                Shared *self = listing->shared;
+                if (eol == 0 && info) {
+                    if (info->sink == self->sinkIndex) {
+                        if (isThisProcess(info->proplist, self->ownBinary))
+                            listing->own = true;
+                        else
+                            listing->others.insert(info->index);
+                    }
+                    return;
+                }
+                if (eol > 0 && listing->generation == self->generation)
+                    self->applyPlayback(listing->own, listing->others);
+                self->listing = false;
+                delete listing;
+                if (self->listAgain)
+                    self->askPlayback();
+            },
+            ask);
+        if (op) {
+            pa_operation_unref(op);
+        } else {
+            listing = false;
+            delete ask;
+        }
+    }
+
+    void applyPlayback(bool own, const std::set<uint32_t> &playing)
+    {
+        ownPlayback = own;
+        for (auto it = others.begin(); it != others.end();) {
+            const bool failed = it->second.stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(it->second.stream));
+            if (!own || failed || !playing.count(it->first)) {
+                PulseConnection::dropStream(it->second.stream);
+                it = others.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!own)
+            return;
+        for (const uint32_t index : playing)
+            if (!others.count(index))
+                recordOther(index);
+    }
+
+    // Records one other stream's playback, in the monitor's format (audio thread: not waited for).
+    void recordOther(uint32_t index)
+    {
+        pa_stream *other = pa_stream_new(context, "Mirel system audio (one stream)", &spec, nullptr);
+        if (!other)
+            return;
+        if (pa_stream_set_monitor_stream(other, index) < 0) {
+            pa_stream_unref(other);
+            return;
+        }
+        OtherPlayback &slot = others[index];
+        pa_stream_set_read_callback(other, [](pa_stream *s, size_t, void *data) {
+            auto *held = static_cast<std::vector<char> *>(data);
+            while (pa_stream_readable_size(s) > 0) {
+                const void *bytes = nullptr;
+                size_t size = 0;
+                if (pa_stream_peek(s, &bytes, &size) < 0 || size == 0)
+                    return;
+                if (bytes)
+                    held->insert(held->end(), static_cast<const char *>(bytes), static_cast<const char *>(bytes) + size);
+                else
+                    held->insert(held->end(), size, 0); // a hole: silence keeps the pace
+                pa_stream_drop(s);
+            }
+        }, &slot.held);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &spec));
+        if (pa_stream_connect_record(other, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+            pa_stream_set_read_callback(other, nullptr, nullptr);
+            pa_stream_unref(other);
+            others.erase(index);
+            return;
+        }
+        slot.stream = other;
+    }
+
+    // The monitor stream goes: so do the others (lock held).
+    void dropOthers()
+    {
+        for (auto &[index, other] : others)
+            PulseConnection::dropStream(other.stream);
+        others.clear();
+        ownPlayback = false;
+        ++generation;
     }
 };
 
@@ -666,6 +897,17 @@ std::optional<TapFormat> SystemAudioTap::format() const { return m_shared->input
 void SystemAudioTap::start()
 {
     openWatchedConnection(m_connection, "system audio", m_shared.get(), [this] { openStream(); });
+    // Playback streams that come, go or move tell whether this process plays into the output.
+    PaLock lock(m_connection->loop);
+    Shared *shared = m_shared.get();
+    m_connection->onEvent = [shared, server = std::move(m_connection->onEvent)](pa_subscription_event_type_t type,
+                                                                               uint32_t index) {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT)
+            shared->askPlayback();
+        else if (server)
+            server(type, index);
+    };
+    m_connection->subscribe(pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT));
 }
 
 void SystemAudioTap::openStream()
@@ -689,9 +931,14 @@ void SystemAudioTap::openStream()
                                               readAll(s, self->cursor, self->batch);
                                           },
                                           shared);
-    shared->batch.open(m_connection->loop,
-                       [shared](const void *bytes, size_t size) { shared->input.handleInput(bytes, size); });
+    shared->batch.open(m_connection->loop, [shared](const void *bytes, size_t size) { shared->handOn(bytes, size); });
     shared->sink = names.defaultSink;
+    shared->context = m_connection->context;
+    shared->sinkIndex = sink.index;
+    shared->monitor = sink.monitor;
+    shared->spec = spec;
+    shared->primeBytes = fragment;
+    shared->askPlayback();
 }
 
 void SystemAudioTap::closeStream()
@@ -702,6 +949,8 @@ void SystemAudioTap::closeStream()
     m_shared->drain.abandon();
     m_shared->batch.close();
     PulseConnection::dropStream(m_shared->stream);
+    m_shared->dropOthers();
+    m_shared->sinkIndex = PA_INVALID_INDEX;
 }
 
 void SystemAudioTap::followDefaultSink()

@@ -18,7 +18,10 @@
 // count (32-bit float when the output is float, else signed 16-bit), downmixes and resamples it to
 // the session rate (TapInputProcessor). When the default output changes it moves to the new
 // output's monitor. The monitor carries everything the output plays, this process's own playback
-// included: the sound server cannot leave one client out of a monitor.
+// included; while this process plays into that output, the tap records each other playback
+// stream of it on its own (the server's per-stream monitor) and hands on their sum, paced by the
+// monitor, so this process's own sound stays out. A stream mixed in this way starts once it holds
+// 200 ms, so the other streams lag that much while it lasts.
 //
 // PulseRouteWatcher reports device changes (default output or input changed, an output or input
 // added or removed) for as long as it lives, whether or not a capture runs. It keeps its own

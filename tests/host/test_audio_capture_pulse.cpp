@@ -20,9 +20,13 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <pulse/simple.h>
+
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 using namespace mirel;
 using namespace mirel::host;
@@ -72,6 +76,48 @@ QStringList ownClients(const test::PrivatePulseDaemon &pulse, const QString &exc
     }
     return names;
 }
+
+// A tone played into `device` by this process itself (its own client of the sound server), on a
+// thread of its own until it has played `ms` or `stop` is set.
+struct OwnPlayback {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    OwnPlayback(const char *device, double frequency, int ms)
+    {
+        thread = std::thread([this, device, frequency, ms] {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+            int error = 0;
+            pa_simple *out = pa_simple_new(nullptr, "Mirel", PA_STREAM_PLAYBACK, device, "own playback", &spec,
+                                           nullptr, nullptr, &error);
+            if (!out) {
+                failed = true;
+                return;
+            }
+            std::vector<int16_t> block(4410 * 2); // 100 ms
+            const int blocks = ms / 100;
+            for (int b = 0; b < blocks && !stop; ++b) {
+                for (size_t i = 0; i < block.size() / 2; ++i) {
+                    const double t = double(b * 4410 + int64_t(i)) / 44100.0;
+                    block[2 * i] = block[2 * i + 1] = int16_t(std::lround(0.5 * 32767.0 * std::sin(2 * M_PI * frequency * t)));
+                }
+                if (pa_simple_write(out, block.data(), block.size() * sizeof(int16_t), &error) < 0) {
+                    failed = true;
+                    break;
+                }
+            }
+            pa_simple_drain(out, &error);
+            pa_simple_free(out);
+        });
+    }
+    ~OwnPlayback() { finish(); }
+    void finish()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 // Starts the server with the microphone at 24 kHz mono and a 44.1 kHz stereo default output "spk".
 #define START_TWO_DEVICE_PULSE(pulse, format)                                                     \
@@ -302,6 +348,53 @@ private slots:
         QVERIFY(pulse->pactl({"load-module", "module-null-sink", "sink_name=again"}));
         QTRY_VERIFY(changes > before);
         QCOMPARE(ownClients(*pulse), QStringList{QCoreApplication::applicationName() + " device watcher"});
+    }
+
+    // What this process plays into the output is left out of the system audio; what the other
+    // clients play is kept, also once this process has stopped playing, and nothing of it stays
+    // on the server after the stop.
+    void systemAudioLeavesOutThisProcesssPlayback_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("16-bit output") << "s16le";
+        QTest::newRow("float output") << "float32le";
+    }
+    void systemAudioLeavesOutThisProcesssPlayback()
+    {
+        QFETCH(QString, format);
+        test::PrivatePulseDaemon pulse;
+        START_TWO_DEVICE_PULSE(pulse, format);
+        const int remapStreams = int(pulse.sourceOutputs().size());
+        Collected system;
+        SystemAudioTap tap(24000, system.handler());
+        tap.start();
+
+        // This process plays 440 Hz; another client plays 1000 Hz meanwhile.
+        OwnPlayback own("spk", 440, 2600);
+        QTest::qWait(400);
+        QVERIFY(!own.failed);
+        system.take();
+        auto other = playInto(pulse, "spk", 1000, 1500, 44100, 2);
+        QVERIFY(finish(other));
+        const std::vector<float> together = system.take();
+        own.finish();
+        QVERIFY(!own.failed);
+        QTest::qWait(300);
+
+        // This process no longer plays: the output's monitor is heard as it is.
+        system.take();
+        auto later = playInto(pulse, "spk", 660, 1000, 44100, 2);
+        QVERIFY(finish(later));
+        QTest::qWait(200);
+        tap.stop();
+        const std::vector<float> after = system.take();
+
+        const double otherPower = power(together, 1000, 24000), ownPower = power(together, 440, 24000);
+        QVERIFY2(together.size() > 24000, qPrintable(QString::number(together.size())));
+        QVERIFY2(otherPower > 1e-3, qPrintable(QString::number(otherPower)));
+        QVERIFY2(otherPower > 1000 * ownPower, qPrintable(QStringLiteral("%1 against %2").arg(otherPower).arg(ownPower)));
+        QVERIFY2(power(after, 660, 24000) > 1e-3, qPrintable(QString::number(power(after, 660, 24000))));
+        QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams);
     }
 
     void aRunLeavesNothingBehind_data()

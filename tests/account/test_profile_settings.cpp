@@ -578,25 +578,45 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
-    // Meeting participation in front of the page stack: the snack bar of a failed save stands
-    // above "Save Settings", leaving the button clear.
-    void participationSnackBarLeavesSaveClear()
+    // An account page with its button at the bottom in front of the page stack: the snack bar of
+    // a failed save or a refused entry stands above the button, leaving it clear.
+    void snackBarsLeaveTheBottomButtonClear_data()
     {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("meeting participation") << "MeetingParticipationPage.qml" << "saveSettingsButton";
+        QTest::newRow("change password") << "ChangePasswordPage.qml" << "changePasswordButton";
+        QTest::newRow("edit profile") << "EditProfilePage.qml" << "saveProfile";
+    }
+    void snackBarsLeaveTheBottomButtonClear()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
         ProfileRig rig;
-        KitEngine kit(QStringLiteral("participation_snack"), QSize(480, 900));
+        KitEngine kit(QStringLiteral("bottom_button_snack"), QSize(480, 900));
         MeetingParticipationScreenModel participation(rig.bloc(), rig.ports());
+        ChangePasswordScreenModel password(rig.bloc(), rig.ports(), {});
+        EditProfileScreenModel edit(std::make_unique<EditProfileCubit>(rig.profiles, [] { return std::optional<UserDo>(); }, nullptr),
+                                    rig.bloc(), rig.ports(), nullptr);
+        QObject *model = page.startsWith("Meeting") ? static_cast<QObject *>(&participation)
+                         : page.startsWith("Change") ? static_cast<QObject *>(&password)
+                                                     : static_cast<QObject *>(&edit);
         QVERIFY(kit.create("StackView { id: stack; objectName: 'pageStack'; anchors.fill: parent; property QtObject vm\n"
+                           "  property string page\n"
                            "  initialItem: Loader { property Item content: item\n"
-                           "    Component.onCompleted: setSource('qrc:/Mirel/qml/pages/profile/MeetingParticipationPage.qml', {viewModel: stack.vm}) } }",
-                           {{"vm", QVariant::fromValue<QObject *>(&participation)}}));
-        QTRY_VERIFY(kit.find("saveSettingsButton") && kit.find("saveSettingsButton")->isVisible());
+                           "    Component.onCompleted: setSource('qrc:/Mirel/qml/pages/profile/' + stack.page, {viewModel: stack.vm}) } }",
+                           {{"vm", QVariant::fromValue<QObject *>(model)}, {"page", page}}));
+        QTRY_VERIFY(kit.find(button) && kit.find(button)->isVisible());
         SnackBarMessenger::of(kit.engine()).showFloating(QStringLiteral("Bot name too long"), false);
-        QTRY_VERIFY(kit.find("messengerSnackBar"));
-        QQuickItem *bar = kit.find("messengerSnackBar");
-        QQuickItem *save = kit.find("saveSettingsButton")->parentItem();
-        QTRY_COMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), save->mapToScene(QPointF(0, 0)).y() - 10);
+        QQuickItem *area = kit.find(button)->parentItem();
+        const auto barFoot = [&] { // the bar goes after 4 s: read it afresh each time
+            QQuickItem *bar = kit.find("messengerSnackBar");
+            return bar ? bar->mapToScene(QPointF(0, bar->height())).y() : -1.0;
+        };
+        QTRY_COMPARE(barFoot(), area->mapToScene(QPointF(0, 0)).y() - 10);
+        QVERIFY(kit.find(button)->mapToScene(QPointF(0, 0)).y() >= area->mapToScene(QPointF(0, 0)).y());
         if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
-            kit.view()->grabWindow().save(grab + "/participation_snack_bar.png");
+            kit.view()->grabWindow().save(grab + "/snack_bar_" + page.chopped(4) + ".png");
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

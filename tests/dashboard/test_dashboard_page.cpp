@@ -291,6 +291,17 @@ private slots:
         QVERIFY(d->chatModel());
         QTRY_VERIFY(s.item("chatPage")->isVisible());
         QObject *chat = d->chatModel();
+        // Over the chat it stands on the input pill, leaving the send button clear.
+        QTRY_VERIFY(s.find(window, QStringLiteral("chatInputBox")));
+        showSnackBarInfo(*s.main, QStringLiteral("No internet, mirels are on standby. Try again."));
+        QQuickItem *pill = s.find(window, QStringLiteral("chatInputBox"));
+        const auto snackFoot = [&] { // the bar goes after 2 s: read it afresh each time
+            QQuickItem *bar = s.find(window, QStringLiteral("messengerSnackBar"));
+            return bar ? bar->mapToScene(QPointF(0, bar->height())).y() : -1.0;
+        };
+        QTRY_COMPARE(snackFoot(), pill->mapToScene(QPointF(0, 0)).y());
+        SnackBarMessenger::of(*s.main).clear();
+        QTRY_VERIFY(!s.find(window, QStringLiteral("messengerSnackBar")));
         s.click("barItem_calendar");
         QCOMPARE(d->selectedPageIndex(), 1);
         s.click("barItem_chats");

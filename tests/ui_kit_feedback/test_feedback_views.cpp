@@ -372,6 +372,45 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // The loading skeleton: bars of 120, 240 and 100 by 8 (radius 10) 15 apart after a 10 pt gap
+    // inside padding 8, with a band sweeping across them only while the skeleton is shown in a
+    // shown window; hidden, it rests with the band off to the left.
+    void loadingSkeletonShimmersOnlyWhileShown()
+    {
+        KitEngine kit(QStringLiteral("skeleton"));
+        QQuickItem *skeleton = kit.create("LoadingWidget {}");
+        QVERIFY2(skeleton, qPrintable(kit.warnings()));
+        const QList<std::pair<const char *, QRectF>> bars{{"shimmerBar1", {8, 18, 120, 8}},
+                                                          {"shimmerBar2", {8, 41, 240, 8}},
+                                                          {"shimmerBar3", {8, 64, 100, 8}}};
+        for (const auto &[name, rect] : bars) {
+            QQuickItem *bar = find(kit, name);
+            QVERIFY2(bar, name);
+            QCOMPARE(QRectF(bar->mapToItem(skeleton, QPointF(0, 0)), bar->size()), rect);
+            QCOMPARE(bar->property("radius").toReal(), 10.0);
+        }
+        const auto moves = [&] {
+            const qreal before = skeleton->property("phase").toReal();
+            QTest::qWait(120);
+            return skeleton->property("phase").toReal() != before;
+        };
+        QVERIFY(skeleton->property("running").toBool());
+        QVERIFY(moves());
+
+        kit.view()->hide();
+        QTRY_VERIFY(!skeleton->property("running").toBool());
+        QCOMPARE(skeleton->property("phase").toReal(), -1.0);
+        QVERIFY(!moves());
+
+        kit.view()->show();
+        QTRY_VERIFY(skeleton->property("running").toBool());
+        QVERIFY(moves());
+        skeleton->setVisible(false);
+        QVERIFY(!skeleton->property("running").toBool());
+        QVERIFY(!moves());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     void offlinePlaceholder()
     {
         KitEngine kit(QStringLiteral("offline"));

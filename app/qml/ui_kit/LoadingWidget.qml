@@ -7,7 +7,8 @@ import Mirel
 // an ease-in-out-sine curve.
 Item {
     id: root
-    property bool running: visible
+    // The shimmer runs only while the skeleton is shown in a shown window.
+    property bool running: visible && Window.window !== null && Window.window.visible
     readonly property color baseColor: Colors.shimmerBase
     readonly property color highlightColor: Colors.shimmerHighlight
     readonly property real band: 240 // the shimmer spans the widest bar
@@ -26,6 +27,7 @@ Item {
         duration: 1500
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.445, 0.05, 0.55, 0.95, 1, 1]
+        onRunningChanged: if (!running) root.phase = -1
     }
 
     component Bar: Rectangle {

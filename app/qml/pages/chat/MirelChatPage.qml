@@ -17,6 +17,8 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property QtObject vm: viewModel
+    // Snack bars (offline while sending) stand above the input pill, clear of its send button.
+    readonly property Item snackBarAbove: inputBox
     color: Colors.surface
 
     // Tapping outside a control drops the keyboard focus.

@@ -14,8 +14,12 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property QtObject vm: viewModel
-    // Snack bars stand above the bottom bar rather than over its items.
-    readonly property Item snackBarAbove: bottomBar
+    // Snack bars stand above the bottom bar rather than over its items, and above what the page
+    // shown names (the chat's input pill) rather than over it.
+    readonly property Item snackBarAbove: {
+        const shown = chatPage.visible && chatPage.item ? chatPage.item.snackBarAbove : null
+        return shown && shown.visible ? shown : bottomBar
+    }
     color: Colors.surface
     focus: true
 

@@ -14,6 +14,8 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
+    // Snack bars (a refused password) stand above "Change password" rather than over it.
+    readonly property Item snackBarAbove: changePasswordArea
     color: Colors.background
 
     ProfileTopBar {
@@ -79,6 +81,7 @@ Rectangle {
     }
 
     Item {
+        id: changePasswordArea
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
         height: 48
         RoundRectButton {

@@ -14,6 +14,8 @@ Rectangle {
     property QtObject pageTable
     property QtObject theme
     property QtObject viewModel
+    // Snack bars (a failed picture upload) stand above "Save" rather than over it.
+    readonly property Item snackBarAbove: saveArea
     color: Colors.background
 
     ProfileTopBar {
@@ -89,6 +91,7 @@ Rectangle {
     }
 
     Item {
+        id: saveArea
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
         height: 48
         RoundRectButton {

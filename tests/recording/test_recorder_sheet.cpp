@@ -758,6 +758,11 @@ private slots:
         QCOMPARE(button->property("color").value<QColor>(), QColor("#FF1F1F"));
         QCOMPARE(button->property("radius").toReal(), 48.0);
         QCOMPARE(button->width(), 390.0 - 48);
+        // Heights: the row 12 + the 30-pt switch + 12; the End button a 16-pt line (line height
+        // 1.0) with 14 above and below; the controls 24 + 16 around it on both sides.
+        QCOMPARE(row->height(), 54.0);
+        QCOMPARE(button->height(), 44.0);
+        QCOMPARE(test::findItem(view, "recorderControls")->height(), 44.0 + 2 * (24 + 16));
         QCOMPARE(test::findItem(view, "recorderControls")->property("color").value<QColor>(), QColor("#FBF9F9"));
         QCOMPARE(test::findItem(view, "recorderEndLabel")->property("text").toString(), QString("End"));
         QVERIFY(!test::findItem(view, "recorderEndLoader")->isVisible());

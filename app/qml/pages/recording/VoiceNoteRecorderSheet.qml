@@ -87,7 +87,7 @@ Item {
                     objectName: "recorderEndButton"
                     readonly property bool ending: root.vm ? root.vm.isEnding : false
                     anchors { left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24; verticalCenter: parent.verticalCenter }
-                    height: endLabel.implicitHeight + 2 * 14
+                    height: endLabel.height + 2 * 14
                     radius: 48
                     color: Colors.danger
                     border.width: 1
@@ -97,6 +97,9 @@ Item {
                         id: endLabel
                         objectName: "recorderEndLabel"
                         anchors.centerIn: parent
+                        // A line height of 1: a box as tall as the font size, the line centred in it.
+                        height: fontSize
+                        verticalAlignment: Text.AlignVCenter
                         visible: !endButton.ending
                         text: "End"
                         fontSize: 16

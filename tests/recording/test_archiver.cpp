@@ -271,6 +271,45 @@ private slots:
         QCOMPARE(written, qint64(44 + all.size()));
     }
 
+    // A file name holds at most 255 bytes here: a title of 100 characters that take several
+    // bytes each still gives a WAV, in its longest form too (incomplete, its name taken twice),
+    // keeping as many whole characters of the title as fit. An ASCII title keeps all 100.
+    void longTitlesStillNameAFile_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("keptAtLeast");
+        QTest::newRow("ASCII") << QString(120, QLatin1Char('a')) << 100;
+        QTest::newRow("three bytes each") << QString(100, QChar(0x4F1A)) << 60;
+        QString emoji;
+        for (int i = 0; i < 60; ++i)
+            emoji += QStringLiteral("\U0001F3A4");
+        QTest::newRow("four bytes each, two UTF-16 units") << emoji << 80;
+    }
+    void longTitlesStillNameAFile()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, keptAtLeast);
+        test::RecordingRig rig(false);
+        LocalRecordingArchiver archiver(rig.context);
+        QStringList names;
+        for (const QString sid : {QStringLiteral("one-abc123"), QStringLiteral("two-abc123"), QStringLiteral("six-abc123")}) {
+            rig.stores.sessionMetadata().saveSession(SessionMetadata(sid, title, rig.clock.now(), 0, true, false));
+            test::await(archiver.appendChunk(sid, pcm(4800)));
+            QVERIFY(LocalRecordingArchiver::markIncomplete(archiver.partialPath(sid)));
+            const auto wav = test::await(archiver.finalize(sid));
+            QVERIFY2(wav, qPrintable(sid));
+            names << QFileInfo(*wav).fileName();
+        }
+        QVERIFY(names[2].endsWith(QStringLiteral(" (incomplete) (abc123) (2).wav")));
+        for (const QString &name : names) {
+            QVERIFY(QFile::encodeName(name).size() <= 255);
+            const QString part = name.left(name.indexOf(QStringLiteral(" - ")));
+            QVERIFY(title.startsWith(part));
+            QVERIFY(part.size() >= keptAtLeast);
+            QVERIFY(!part.back().isHighSurrogate());
+        }
+    }
+
     // A write refused part-way (a full disk) leaves the partial exactly as it was and no WAV or
     // half-written copy behind; a later finalize with room succeeds under the name the first one
     // would have had.

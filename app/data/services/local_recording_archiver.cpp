@@ -38,6 +38,9 @@ const QString kPartialsName = QStringLiteral(".partials");
 const QString kFallbackTitle = QStringLiteral("Recording");
 constexpr int kTitleLimit = 100;
 constexpr int kMaxNameAttempts = 10000;   // "(2)" ... "(9999)"
+// A file name holds at most 255 bytes. The longest name adds to the title part
+// " - YYYY-MM-DD HH-mm" (19), " (incomplete)" (13), " (<last 6>)" (9), " (9999)" (7) and ".wav" (4).
+constexpr int kTitleBytesLimit = 255 - (19 + 13 + 9 + 7 + 4);
 // xdg-open hands the folder to the file browser and returns; one that hangs is given up on.
 constexpr auto kOpenTimeout = 30s;
 
@@ -460,7 +463,15 @@ QString LocalRecordingArchiver::sanitizeTitle(const QString &title)
             --keep;
         out.truncate(keep);
     }
-    return out;
+    // Characters of several bytes each can make 100 of them too long for a file name: then as many
+    // whole characters as fit are kept (an ASCII title always keeps its 100).
+    while (QFile::encodeName(out).size() > kTitleBytesLimit) {
+        int keep = int(out.size()) - 1;
+        if (keep > 0 && out.at(keep).isLowSurrogate() && out.at(keep - 1).isHighSurrogate())
+            --keep;
+        out.truncate(keep);
+    }
+    return out.trimmed();
 }
 
 QString LocalRecordingArchiver::baseName(const std::optional<SessionMetadata> &session, const QDateTime &nowLocal)

@@ -101,7 +101,8 @@ public:
     static constexpr const char *kIncompleteSuffix = " (incomplete)";
 
     // Pure. The title part: "Recording" for a blank title, then the forbidden characters (\ / : * ? "
-    // < > | newline, carriage return, tab, NUL) become blanks, blank runs one blank, trimmed, at most 100.
+    // < > | newline, carriage return, tab, NUL) become blanks, blank runs one blank, trimmed, at most 100
+    // characters, and fewer whole ones where 100 would not fit a file name's 255 bytes.
     static QString sanitizeTitle(const QString &title);
     // "<title part> - YYYY-MM-DD HH-mm" from the stored record, or "Recording" at `nowLocal`.
     static QString baseName(const std::optional<SessionMetadata> &session, const QDateTime &nowLocal);

@@ -1012,6 +1012,19 @@ private slots:
         kit.view()->grabWindow();
         QVERIFY(findItem(view, "insightsError")->isVisible());
         QCOMPARE(findItem(view, "insightsErrorText")->property("text").toString(), shown);
+        // The view: a 64 error icon (an asset that loads), 24 above the title, 8 above the text,
+        // 16 above "Retry", 16 below the app bar.
+        const auto rect = [&](const char *name) {
+            QQuickItem *item = findItem(view, name);
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QQuickItem *icon = findItem(view, "insightsErrorIcon");
+        QCOMPARE(icon->width(), 64.0);
+        QTRY_COMPARE(icon->property("status").toInt(), 1);
+        QCOMPARE(rect("insightsErrorIcon").top(), 72.0 + 16);
+        QCOMPARE(rect("insightsErrorTitle").top() - rect("insightsErrorIcon").bottom(), 24.0);
+        QCOMPARE(rect("insightsErrorText").top() - rect("insightsErrorTitle").bottom(), 8.0);
+        QCOMPARE(rect("insightsRetry").top() - rect("insightsErrorText").bottom(), 16.0);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

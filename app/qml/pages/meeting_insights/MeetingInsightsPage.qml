@@ -146,17 +146,24 @@ Rectangle {
                     onRetryRequested: root.viewModel.checkGeneration()
                 }
 
+                // The error view: a 64 error icon, 24 above the title, 8 above the message, 16
+                // above "Retry" (the column's own 16 is the view's padding).
                 Column {
                     objectName: "insightsError"
                     visible: root.content === "error"
                     width: column.width
-                    spacing: 8
-                    topPadding: 48
-                    InterText { anchors.horizontalCenter: parent.horizontalCenter; text: "\u26A0"; fontSize: 48; color: Colors.textSecondary }
+                    SvgIcon {
+                        objectName: "insightsErrorIcon"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "md_error_outline"; size: 64; color: Colors.textSecondary
+                    }
+                    Item { width: 1; height: 24 }
                     InterText {
+                        objectName: "insightsErrorTitle"
                         width: parent.width; horizontalAlignment: Text.AlignHCenter
                         text: "Meeting Insights Cannot Be Shown"; fontSize: 18; fontWeight: 600; color: Colors.textPrimary
                     }
+                    Item { width: 1; height: 8 }
                     InterText {
                         objectName: "insightsErrorText"
                         width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
@@ -164,6 +171,7 @@ Rectangle {
                         text: root.viewModel ? root.viewModel.errorText : ""
                         fontSize: 14; color: Colors.textSecondary
                     }
+                    Item { width: 1; height: 16 }
                     InterText {
                         objectName: "insightsRetry"
                         anchors.horizontalCenter: parent.horizontalCenter

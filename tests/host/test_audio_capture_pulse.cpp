@@ -26,6 +26,7 @@
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace mirel;
@@ -356,29 +357,38 @@ private slots:
     void systemAudioLeavesOutThisProcesssPlayback_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::newRow("16-bit output") << "s16le";
-        QTest::newRow("float output") << "float32le";
+        QTest::addColumn<bool>("playingBeforeTheStart");
+        QTest::newRow("16-bit output") << "s16le" << false;
+        QTest::newRow("float output") << "float32le" << false;
+        QTest::newRow("playing before the start") << "s16le" << true;
     }
     void systemAudioLeavesOutThisProcesssPlayback()
     {
         QFETCH(QString, format);
+        QFETCH(bool, playingBeforeTheStart);
         test::PrivatePulseDaemon pulse;
         START_TWO_DEVICE_PULSE(pulse, format);
         const int remapStreams = int(pulse.sourceOutputs().size());
         Collected system;
         SystemAudioTap tap(24000, system.handler());
+        std::optional<OwnPlayback> own;
+        if (playingBeforeTheStart) {
+            own.emplace("spk", 440, 2800);
+            QTest::qWait(300);
+        }
         tap.start();
 
         // This process plays 440 Hz; another client plays 1000 Hz meanwhile.
-        OwnPlayback own("spk", 440, 2600);
+        if (!own)
+            own.emplace("spk", 440, 2600);
         QTest::qWait(400);
-        QVERIFY(!own.failed);
+        QVERIFY(!own->failed);
         system.take();
         auto other = playInto(pulse, "spk", 1000, 1500, 44100, 2);
         QVERIFY(finish(other));
         const std::vector<float> together = system.take();
-        own.finish();
-        QVERIFY(!own.failed);
+        own->finish();
+        QVERIFY(!own->failed);
         QTest::qWait(300);
 
         // This process no longer plays: the output's monitor is heard as it is.

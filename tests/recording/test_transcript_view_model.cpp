@@ -12,8 +12,10 @@
 #include "support/chat_button_probe.h"
 #include "support/kit_harness.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace mirel;
@@ -347,7 +349,7 @@ private slots:
         QQuickItem *item = nullptr;
         QMetaObject::invokeMethod(segments, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));
         QVERIFY(item);
-        QQuickItem *list = test::findItem(page, "transcriptList");
+        QQuickItem *list = test::findItem(page, "transcriptList")->property("flickable").value<QQuickItem *>();
         list->setProperty("contentY", qRound(item->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF()).y()));
         const qreal place = list->property("contentY").toReal();
         QVERIFY(place > 300);
@@ -416,6 +418,23 @@ private slots:
         QCOMPARE(test::windowRect(chat), QRect(480 - 16 - 74, 900 - 16 - 86, 74, 86));
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, test::centreOf(chat));
         QCOMPARE(chats, QStringList{"m-77 Standup <b>notes</b>"});
+        const QString grabDir = qEnvironmentVariable("MIREL_GRAB_DIR");
+        if (!grabDir.isEmpty())
+            kit.view()->grabWindow().save(grabDir + QStringLiteral("/transcript-processing.png"));
+
+        // Pulled (the wheel turned up at the top, as on a desktop without touch): one poll more,
+        // the spinner in #535353 resting 40 below the list's top.
+        QQuickItem *spinner = test::findItem(page, "refreshSpinner");
+        QCOMPARE(spinner->y(), 40.0);
+        QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor("#535353"));
+        const int before = t.polls();
+        const QPointF over(240, 300);
+        for (int i = 0; i < 8; ++i) {
+            QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &turn);
+        }
+        QTRY_COMPARE(t.polls(), before + 1);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

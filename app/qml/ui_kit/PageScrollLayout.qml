@@ -7,7 +7,8 @@ import Mirel
 // threshold calls the action once and shows a spinner until it is done (until the promise it
 // returns settles; at once when it returns anything else). The mouse wheel pulls as well: turning
 // it up while the list is at its top starts the same refresh once the turns pass the threshold.
-// `background` and `horizontalPadding` default to nothing.
+// `background` and `horizontalPadding` default to nothing. The spinner rests `spinnerTop` below the
+// top, in the style's colour unless `spinnerColor` is given.
 Rectangle {
     id: root
     default property alias content: column.data
@@ -15,6 +16,8 @@ Rectangle {
     property var background: "transparent"
     property real horizontalPadding: 0
     property real bottomGap: 24
+    property real spinnerTop: 8
+    property color spinnerColor: "transparent"
     property alias refreshThreshold: pullState.threshold
     readonly property alias refreshing: pullState.refreshing
     readonly property alias flickable: flick
@@ -47,7 +50,7 @@ Rectangle {
         boundsBehavior: root.refreshAction ? Flickable.DragOverBounds : Flickable.StopAtBounds
         contentWidth: width
         contentHeight: column.height + root.bottomGap
-        topMargin: pullState.refreshing ? spinner.height + 16 : 0
+        topMargin: pullState.refreshing ? root.spinnerTop + spinner.height + 8 : 0
 
         onVerticalOvershootChanged: if (dragging && root.refreshAction) pullState.pull(-verticalOvershoot)
         onDraggingChanged: if (!dragging && root.refreshAction) pullState.release()
@@ -81,9 +84,10 @@ Rectangle {
         id: spinner
         objectName: "refreshSpinner"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 8
+        y: root.spinnerTop
         width: 32
         height: 32
+        Component.onCompleted: if (root.spinnerColor.a > 0) palette.dark = Qt.binding(() => root.spinnerColor)
         visible: pullState.refreshing || pullState.progress > 0
         opacity: pullState.refreshing ? 1 : pullState.progress
         running: pullState.refreshing

@@ -69,13 +69,14 @@ Rectangle {
             width: 40
             height: 40
             anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            InkWell { radius: 20; pressed: deleteTap.pressed }
             SvgIcon {
                 anchors.centerIn: parent
                 name: "assets/images/trash-01.svg"
                 size: 24
                 color: Colors.textSecondary
             }
-            TapHandler { onTapped: if (root.viewModel) root.viewModel.deleteRecording() }
+            TapHandler { id: deleteTap; onTapped: if (root.viewModel) root.viewModel.deleteRecording() }
         }
     }
 
@@ -101,23 +102,23 @@ Rectangle {
         }
     }
 
-    Flickable {
-        id: flick
+    // Always scrolls; pulled down past its top (or the wheel turned up there) it polls once more,
+    // the spinner in #535353 resting 40 below the top.
+    PageScrollLayout {
         objectName: "transcriptList"
         visible: !root.showsLoading
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        contentWidth: width
-        contentHeight: content.height + 16 + 216
-        boundsBehavior: Flickable.DragOverBounds
-        property bool pulled: false
-        onContentYChanged: if (dragging && contentY < -40) pulled = true
-        onDraggingChanged: if (!dragging && pulled) { pulled = false; if (root.vm) root.vm.pullToRefresh() }
+        horizontalPadding: 16
+        bottomGap: 216
+        spinnerTop: 40
+        spinnerColor: "#535353"
+        refreshAction: function() { if (root.vm) root.vm.pullToRefresh() }
+
+        Item { width: 1; height: 16 }
 
         Column {
             id: content
-            x: 16
-            y: 16
-            width: flick.width - 32
+            width: parent.width
             spacing: 0
 
             Column {

@@ -62,6 +62,8 @@ private slots:
     void captureOptionCard_data();
     void captureOptionCard();
     void iosBackPopsThroughRouter();
+    void spinnerDrawsAtEverySize_data();
+    void spinnerDrawsAtEverySize();
 
 private:
     std::unique_ptr<test::KitEngines> m_engines;
@@ -415,6 +417,39 @@ void TestKitButtons::iosBackPopsThroughRouter()
 
     for (KitEngine *e : m_engines->all())
         QVERIFY2(e->warnings().isEmpty(), qPrintable(e->warnings()));
+}
+
+// The kit's spinner draws its dots at every size the views ask for, the bot chip's 8 pt and the
+// snack bar's 10 pt included (the Basic indicator alone draws nothing below 12 pt), inside its box.
+void TestKitButtons::spinnerDrawsAtEverySize_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {8, 10, 12, 20, 36})
+        QTest::addRow("%d pt", size) << size;
+}
+
+void TestKitButtons::spinnerDrawsAtEverySize()
+{
+    QFETCH(int, size);
+    KitEngine kit(QStringLiteral("spinner"), QSize(80, 80));
+    QQuickItem *box = kit.create("Rectangle { anchors.fill: parent; color: 'white'\n"
+                                 "  KitSpinner { objectName: 'spinner'; x: 20; y: 20; width: " + QByteArray::number(size) +
+                                 "; height: width; color: '#15272D' } }");
+    QVERIFY2(box, qPrintable(kit.warnings()));
+    QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+    const auto darkPixels = [&](const QRect &area) {
+        const QImage image = kit.view()->grabWindow();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200)
+                    dark += area.contains(x, y) ? 1 : 1000;
+        return dark;
+    };
+    const QRect inside(20, 20, size, size);
+    QTRY_VERIFY(darkPixels(inside) > 0);
+    QVERIFY(darkPixels(inside) < 1000); // nothing outside its box
+    QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
 }
 
 QTEST_MAIN(TestKitButtons)

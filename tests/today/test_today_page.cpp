@@ -709,6 +709,45 @@ private slots:
         QCOMPARE(r.calls, calls);
     }
 
+    // A failure text longer than the window is wide wraps, centred, within the state's padding.
+    void detailErrorsWrapInANarrowWindow()
+    {
+        Rig r;
+        r.api.service.on("GET", "/insights/momentum-details", Answer::failure(500));
+        r.api.service.on("GET", "/insights/today-dashboard/details", Answer::failure(500));
+        TodayDetailsPage::Ports ports;
+        markdown::MarkdownModel markdown([](const QString &) {});
+        ports.markdown = &markdown;
+        auto item = std::make_unique<TodayItemDetailsViewModel>(r.api.api());
+        spawn(item->loadDetails("n-0"), {});
+        TodayDetailsPage itemPage(std::move(item), ports);
+        TodayDetailsPage momentumPage(std::make_unique<MomentumDetailsViewModel>(r.api.api()), ports);
+        struct Case {
+            TodayDetailsPage *page;
+            const char *qml, *text, *expected;
+        };
+        for (const Case &c : {Case{&itemPage, "TodayItemDetailsPage.qml", "itemDetailsErrorText", "Failed to load item details"},
+                              Case{&momentumPage, "MomentumDetailsPage.qml", "momentumErrorText", "Failed to load momentum details"}}) {
+            KitEngine kit(QStringLiteral("todayDetailError"), QSize(240, 600));
+            QQuickItem *loader = kit.create(
+                QStringLiteral("Loader { anchors.fill: parent; property QtObject vm\n"
+                               "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/%1', {viewModel: vm}) }")
+                    .arg(QLatin1String(c.qml))
+                    .toUtf8(),
+                {{"vm", QVariant::fromValue<QObject *>(c.page)}});
+            QVERIFY(loader);
+            QTRY_VERIFY(kit.find(c.text) && kit.find(c.text)->isVisible());
+            QQuickItem *text = kit.find(c.text);
+            QCOMPARE(text->property("text").toString(), QString::fromLatin1(c.expected));
+            QVERIFY(text->property("lineCount").toInt() > 1);
+            QVERIFY(text->mapToScene(QPointF(0, 0)).x() >= 16 + 48);
+            QVERIFY(text->mapToScene(QPointF(text->width(), 0)).x() <= 240 - 16 - 48);
+            if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+                kit.view()->grabWindow().save(grab + "/" + c.text + ".png");
+            QCOMPARE(kit.warnings(), QString());
+        }
+    }
+
     // The pages themselves, clicked: back, delete and "Mark as done" close the item page with
     // nothing, "delete" and "done"; a meeting row opens its insights page; the momentum page loads.
     void detailsPagesOffscreen()

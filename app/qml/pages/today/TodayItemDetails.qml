@@ -58,7 +58,15 @@ Rectangle {
             visible: root.details ? !root.details.isLoading && root.details.errorMessage !== "" : false
             anchors.centerIn: parent; spacing: 8
             SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "md_error_outline"; size: 48; color: Colors.muted }
-            InterText { anchors.horizontalCenter: parent.horizontalCenter; text: root.details ? root.details.errorMessage : ""; textFormat: Text.PlainText; fontSize: 14; color: Colors.textSecondary }
+            // A long failure text wraps, centred, inside the state's 48 pt padding.
+            InterText {
+                objectName: "itemDetailsErrorText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, root.width - 32 - 96)
+                text: root.details ? root.details.errorMessage : ""; textFormat: Text.PlainText
+                wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter
+                fontSize: 14; color: Colors.textSecondary
+            }
             InterText {
                 anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; fontSize: 14; fontWeight: 500; color: Colors.accent
                 MouseArea { anchors.fill: parent; onClicked: root.details.reload() }

@@ -574,8 +574,14 @@ private slots:
         scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
         kit.view()->grabWindow();
         QQuickItem *header = findItem(section, "expandableHeader");
+        // Padded 16 around a line of 1.25 × 16 and the 24 chevron, an icon that loads.
+        QCOMPARE(header->height(), 56.0);
+        QQuickItem *chevron = findItem(section, "expandableChevron");
+        QCOMPARE(chevron->width(), 24.0);
+        QTRY_COMPARE(chevron->property("status").toInt(), 1);
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(header));
         QTRY_VERIFY(body->isVisible() && body->height() > 16); // more than its bottom padding
+        QTRY_COMPARE(chevron->rotation(), 180.0);   // half a turn
         QQuickItem *text = findItem(body, "markdownText");
         QVERIFY(text);
         QVERIFY2(text->property("text").toString().contains("the beta feedback"), qPrintable(text->property("text").toString()));

@@ -12,31 +12,36 @@ Column {
     property bool expanded: false
     readonly property bool hasContent: !!expandable.section.hasContent
 
+    // The header, padded 16: the title (16 pt, 500, lines of 1.25), 8, and the 24 chevron that
+    // turns half a turn (ease-in) while the body opens (ease-out), both over 200 ms.
     Item {
         objectName: "expandableHeader"
         width: expandable.width
-        height: header.implicitHeight + 32
+        height: Math.max(header.implicitHeight, 24) + 32
         InterText {
             id: header
             objectName: "expandableTitle"
-            x: 16; y: 16
-            width: parent.width - 64
-            text: expandable.section.title || "—"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 32 - 8 - 24
+            text: String(expandable.section.title || "").trim() || "\u2014"
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             fontSize: 16
             fontWeight: 500
+            lineHeightMultiple: 1.25
             color: Colors.textPrimary
         }
-        Text {
+        SvgIcon {
+            objectName: "expandableChevron"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            text: "\u2304"
-            font.pixelSize: 20
+            name: "assets/images/ic_arrow_down.svg"
+            size: 24
             color: Colors.textPrimary
             rotation: expandable.expanded ? 180 : 0
-            Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.InQuad } }
+            Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1] } }
         }
         TapHandler { onTapped: expandable.expanded = !expandable.expanded }
     }
@@ -46,7 +51,7 @@ Column {
         clip: true
         visible: expandable.hasContent && height > 0
         height: expandable.expanded && expandable.hasContent ? body.implicitHeight + 16 : 0
-        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         Column {
             id: body
             x: 16
@@ -64,19 +69,31 @@ Column {
                         width: body.width - 32
                         spacing: 8
                         InterText {
+                            objectName: "expandableItemText"
                             width: parent.width
                             text: modelData.text
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             fontSize: 14
+                            lineHeightMultiple: 1.4
                             color: Colors.textPrimary
                         }
+                        // The metric pills in grey: 14 pt, 500, lines of 1.25.
                         Flow {
                             width: parent.width
                             spacing: 8
                             visible: !!modelData.owner || !!modelData.due
-                            InsightGreyPill { visible: !!modelData.owner; label: "Owner: " + modelData.owner }
-                            InsightGreyPill { visible: !!modelData.due; label: "Due: " + modelData.due }
+                            UIPill {
+                                objectName: "expandableOwnerPill"
+                                visible: !!modelData.owner; label: "Owner: " + modelData.owner
+                                variant: "metric"; backgroundColor: Colors.background; borderColor: Colors.border; textColor: Colors.textTertiary
+                                textStyle: ({ fontSize: 14, fontWeight: 500, height: 1.25 })
+                            }
+                            UIPill {
+                                visible: !!modelData.due; label: "Due: " + modelData.due
+                                variant: "metric"; backgroundColor: Colors.background; borderColor: Colors.border; textColor: Colors.textTertiary
+                                textStyle: ({ fontSize: 14, fontWeight: 500, height: 1.25 })
+                            }
                         }
                     }
                 }

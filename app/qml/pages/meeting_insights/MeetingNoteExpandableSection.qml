@@ -26,17 +26,20 @@ InsightCard {
                 text: "Your note"
                 fontSize: 16
                 fontWeight: 600
+                lineHeightMultiple: 1.25
                 color: Colors.textPrimary
             }
-            Text {
+            // The 24 chevron turns half a turn (ease-in) while the body opens (ease-out), 200 ms.
+            SvgIcon {
+                objectName: "noteChevron"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u2304"
-                font.pixelSize: 20
+                name: "assets/images/ic_arrow_down.svg"
+                size: 24
                 color: Colors.textPrimary
                 rotation: card.expanded ? 180 : 0
-                Behavior on rotation { NumberAnimation { duration: 200 } }
+                Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1] } }
             }
             TapHandler { onTapped: card.expanded = !card.expanded }
         }
@@ -44,7 +47,7 @@ InsightCard {
             width: column.width
             clip: true
             height: card.expanded ? body.implicitHeight + 16 : 0
-            Behavior on height { NumberAnimation { duration: 200 } }
+            Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
             Column {
                 id: body
                 x: 16
@@ -56,7 +59,11 @@ InsightCard {
                         required property int index
                         width: body.width
                         Item { visible: index > 0; width: 1; height: 8 }
-                        Rectangle { visible: index > 0; width: body.width; height: 1; color: Colors.border }
+                        // A divider 1 high with a 0.5 line.
+                        Item {
+                            visible: index > 0; width: body.width; height: 1
+                            Rectangle { objectName: "noteDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 0.5; color: Colors.border }
+                        }
                         Item { visible: index > 0; width: 1; height: 8 }
                         Item {
                             objectName: "noteRow_" + index
@@ -69,6 +76,7 @@ InsightCard {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 fontSize: 14
+                                lineHeightMultiple: 1.5
                                 color: Colors.textTertiary
                             }
                             SvgIcon {

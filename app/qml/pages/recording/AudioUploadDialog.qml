@@ -93,7 +93,7 @@ Item {
                     height: (root.model && root.model.showsFile ? fileFace.implicitHeight : emptyFace.implicitHeight)
                     radius: 12
                     color: zone.dragging ? Qt.rgba(0x5B / 255, 0x86 / 255, 0xF0 / 255, 0.08) : "transparent"
-                    Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
+                    Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
                     Column {
                         id: fileFace

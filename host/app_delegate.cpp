@@ -3,6 +3,7 @@
 #include "engine/facilities/link_facility.h"
 #include "host/app_icon.h"
 #include "host/links.h"
+#include "host/scene_graph_backend.h"
 #include "main.h"
 
 #include <QApplication>
@@ -189,6 +190,8 @@ int runHost(int argc, char **argv)
         qInfo("[Mirel] another copy is running; it was asked to come to the front");
         return 0;
     }
+    // Before the first window: the windows' scene graph is chosen once per process.
+    chooseSceneGraphBackend();
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "presentation/ui_kit/icons.h"
+#include "presentation/ui_kit/kit_glow.h"
 #include "presentation/ui_kit/overlay_host.h"
 
 #include <QQmlComponent>
@@ -151,8 +152,10 @@ void UIKitScopeAttached::resolve()
 MobileTheme &UIKit::setUp(engine::Engine &engine)
 {
     // The kit's icons, tinted on request, from this engine's own image provider.
-    if (engine.qmlEngine())
+    if (engine.qmlEngine()) {
         installIconProvider(*engine.qmlEngine());
+        installGlowProvider(*engine.qmlEngine()); // the cards' shadows
+    }
     return *engine.objects().getOrCreate<MobileTheme>([] { return std::make_unique<MobileTheme>(); });
 }
 

@@ -1,9 +1,4 @@
 import QtQuick
-// Imported for its resources only: the compiled shader of its RectangularGlow, which each layer
-// below draws the way RectangularGlow does (same geometry, same uniforms). RectangularGlow itself
-// would import the module's private part, whose plugin loads Qt's shader compiler (several MB of
-// libraries and their start-up work) for effects the kit never uses.
-import Qt5Compat.GraphicalEffects as GraphicalEffectsShaders
 
 // Box shadows behind a rounded card: a sibling placed under the card (lower z), following its
 // geometry. `shadows` is a list of {color, dx, dy, blur, spread} (the theme's cardShadow has that
@@ -21,32 +16,36 @@ Item {
 
     Repeater {
         model: shadowBox.shadows
-        // One glow: a rounded rectangle blurred by glowRadius, as RectangularGlow draws it with
-        // spread 0 and its corner radius clamped to half the smaller side plus the glow radius.
+        // One glow: a rounded rectangle blurred by glowRadius; its corner radius is clamped to
+        // half the smaller side plus the glow radius. Its opacity ramps up over `ramp` pt from
+        // each outer edge and is flat inside, so a nine-slice image of the ramp draws it at any
+        // size (image://kitglow, kit_glow.h), in every scene-graph backend.
         delegate: Item {
             id: glow
             required property var modelData
             readonly property real glowRadius: modelData.blur / 2
             readonly property real cornerRadius: Math.max(0, Math.min(shadowBox.radius + glowRadius,
                                                                       Math.min(width, height) / 2 + glowRadius))
+            readonly property real ramp: glowRadius + cornerRadius * 2
+            readonly property color shadowColor: modelData.color
             x: modelData.dx - (modelData.spread || 0)
             y: modelData.dy - (modelData.spread || 0)
             width: shadowBox.width + 2 * (modelData.spread || 0)
             height: shadowBox.height + 2 * (modelData.spread || 0)
 
-            ShaderEffect {
+            BorderImage {
+                readonly property int edge: Math.ceil(Math.min(glow.ramp, 256))
                 x: (glow.width - width) / 2.0
                 y: (glow.height - height) / 2.0
-                width: glow.width + glow.glowRadius * 2 + cornerRadius * 2
-                height: glow.height + glow.glowRadius * 2 + cornerRadius * 2
-                // The shader's uniforms, named and computed as RectangularGlow's (spread 0).
-                property color color: glow.modelData.color
-                property real inverseSpread: 1.0
-                property real relativeSizeX: (glow.glowRadius + cornerRadius * 2.0) / width
-                property real relativeSizeY: relativeSizeX * (width / height)
-                property real spread: 0.0
-                property real cornerRadius: glow.cornerRadius
-                fragmentShader: "qrc:/qt-project.org/imports/Qt5Compat/GraphicalEffects/shaders_ng/rectangularglow.frag.qsb"
+                width: glow.width + glow.glowRadius * 2 + glow.cornerRadius * 2
+                height: glow.height + glow.glowRadius * 2 + glow.cornerRadius * 2
+                border.left: edge
+                border.right: edge
+                border.top: edge
+                border.bottom: edge
+                smooth: true
+                cache: true
+                source: "image://kitglow/" + glow.ramp + "/" + encodeURIComponent(glow.shadowColor.toString())
             }
         }
     }

@@ -172,8 +172,12 @@ private slots:
         QVERIFY2(played.size() > 24000, qPrintable(QString::number(played.size())));
         QVERIFY(power(heard, 440, 24000) > 100 * power(heard, 1000, 24000));
         QVERIFY(power(played, 1000, 24000) > 100 * power(played, 440, 24000));
-        // About 1024 frames per microphone read.
-        QVERIFY2(mic.buffers > 0 && double(heard.size()) / mic.buffers > 256, qPrintable(QString::number(mic.buffers)));
+        // The microphone is read in pieces of 100 ms or more (2400 samples at 24 kHz, the writer's
+        // block length; this server hands over 4,000 to 4,600): shorter reads would only wake the
+        // threads more often for the same audio.
+        const double perRead = mic.buffers > 0 ? double(heard.size()) / mic.buffers : 0;
+        qInfo("microphone: %d reads, %.0f samples a read", mic.buffers, perRead);
+        QVERIFY2(perRead > 1200, qPrintable(QString::number(perRead)));
         QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams);
     }
 

@@ -222,9 +222,16 @@ void MeetingsPagesTest::mobileRecordingCard()
     rig.clock.advance(3530s);
     QCOMPARE(tab->recordingElapsed(), "60:05");
     QCOMPARE(ticks.size(), 3530); // redrawn every second while it runs
-    RecordingSlots::of(rig.engine).liveRecordingTitle = QStringLiteral("Design review");
+    // The title is the one the live recording screen shows for the recorder: trimmed, else
+    // "New live audio".
+    RecordingSlots::of(rig.engine).currentRecorderController = &recorder;
+    recorder.title = QStringLiteral("  Design review ");
     QCOMPARE(tab->recordingTitle(), "Design review");
-    RecordingSlots::of(rig.engine).liveRecordingTitle = QString();
+    recorder.title = QStringLiteral("New voice note");
+    QCOMPARE(tab->recordingTitle(), "New voice note");
+    recorder.title = QStringLiteral("   ");
+    QCOMPARE(tab->recordingTitle(), "New live audio");
+    RecordingSlots::of(rig.engine).currentRecorderController = nullptr;
     QCOMPARE(tab->recordingTitle(), "New live audio");
 
     tab->bloc().add(MeetingsRecordingStopped{});

@@ -91,8 +91,6 @@ public:
     bool isRecorderSheetVisible = false;
     // Set by the first check for an unfinished stored session; never reset.
     bool hasCheckedPendingSession = false;
-    // Title of the recording held by the live recording screen, when it holds one.
-    std::optional<QString> liveRecordingTitle;
 
     void setCurrentRecorderController(RecorderControllerView *controller);
     void setRecorderSheetVisible(bool visible);

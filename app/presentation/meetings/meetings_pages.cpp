@@ -23,6 +23,7 @@
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
+#include "presentation/recording/voice_note_screen_rules.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -305,8 +306,9 @@ bool MobileMeetingsPageModel::recordingShown() const { return bloc().state().act
 
 QString MobileMeetingsPageModel::recordingTitle() const
 {
-    const std::optional<QString> &title = RecordingSlots::of(m_engine).liveRecordingTitle;
-    return title && !title->isEmpty() ? *title : kUntitledRecording;
+    // The title the live recording screen shows for the recorder it holds.
+    const RecorderControllerView *controller = RecordingSlots::of(m_engine).currentRecorderController;
+    return voice_note::headerTitle(controller ? controller->sessionTitle() : std::nullopt);
 }
 
 QString MobileMeetingsPageModel::recordingElapsed() const

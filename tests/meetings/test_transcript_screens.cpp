@@ -9,7 +9,9 @@
 #include "support/await_task.h"
 #include "support/kit_harness.h"
 
+#include <QGuiApplication>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QtTest>
 
@@ -76,6 +78,13 @@ struct Screen {
     }
     bool settled() { return QTest::qWaitFor([this] { return model->view() != QStringLiteral("loading"); }, 5000); }
     void scrollToEnd() { model->scrolled(1000, 1000); }
+    int pageRequests(int page) const
+    {
+        int n = 0;
+        for (const auto &r : rig.service.requestsTo("GET", QStringLiteral("/meetings/%1/transcripts").arg(kMeeting)))
+            n += r.query.queryItemValue(QStringLiteral("page")) == QString::number(page) ? 1 : 0;
+        return n;
+    }
     QList<fake::RecordedRequest> speakerPuts() const
     {
         return rig.service.requestsTo("PUT", QStringLiteral("/audio/speakers/%1").arg(kMeeting));
@@ -445,7 +454,7 @@ private slots:
                                       "TranscriptPage { width: 480; height: 500 }",
                                       {{"viewModel", QVariant::fromValue<QObject *>(s.model.get())}});
         QVERIFY2(page, qPrintable(kit.warnings()));
-        auto *list = qobject_cast<QQuickItem *>(kit.find("transcriptList"));
+        auto *list = kit.find("transcriptList")->property("flickable").value<QQuickItem *>();
         QQuickItem *block = kit.find("transcriptBlock");
         QTRY_VERIFY(list->property("contentHeight").toReal() > 2 * list->height());
         const qreal end = list->property("contentHeight").toReal() - list->height();
@@ -486,6 +495,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         QVERIFY(kit.find("transcriptList")->isVisible());
         QVERIFY(kit.find("transcriptMenu")->isVisible());
+        // The block: a group's heading, 6, its texts 14 apart and nothing after the last; the list
+        // pads 8 and the block 16 above and below it.
+        QQuickItem *block = kit.find("transcriptBlock");
+        auto *flick = kit.find("transcriptList")->property("flickable").value<QQuickItem *>();
+        QTRY_VERIFY(block->height() > 0);
+        QCOMPARE(flick->property("contentHeight").toReal(), 24 + block->height() + 24);
+        QList<QQuickItem *> textsOfA;
+        for (QQuickItem *group : block->childItems()) {
+            if (group->property("modelData").toMap().value("speaker") != QStringLiteral("A"))
+                continue;
+            for (QQuickItem *child : group->childItems())
+                if (child->property("modelData").userType() == QMetaType::QString)
+                    textsOfA << child;
+        }
+        QCOMPARE(textsOfA.size(), 2);
+        QCOMPARE(textsOfA[0]->y(), 24.0 + 6);
+        QCOMPARE(textsOfA[0]->property("bottomPadding").toReal(), 14.0);
+        QCOMPARE(textsOfA[1]->y(), textsOfA[0]->y() + textsOfA[0]->height());
+        QCOMPARE(textsOfA[1]->property("bottomPadding").toReal(), 0.0);
+        QCOMPARE(textsOfA[1]->y() + textsOfA[1]->height(), textsOfA[1]->parentItem()->height());
+
+        // Pulled with the wheel at the top: page 1 is asked for again; the spinner rests at 40.
+        QCOMPARE(kit.find("refreshSpinner")->y(), 40.0);
+        const int before = s.pageRequests(1);
+        const QPointF over(240, 300);
+        for (int i = 0; i < 8; ++i) {
+            QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &turn);
+        }
+        QTRY_COMPARE(s.pageRequests(1), before + 1);
+        QVERIFY(s.settled());
         s.model->startRename(QStringLiteral("B"));
         const auto visibleFields = [page] { return visibleNamed(page, QStringLiteral("renameField")); };
         QTRY_COMPARE(visibleFields(), 1);

@@ -90,22 +90,34 @@ Rectangle {
             text: "No transcript available"; font: TextStyles.font("Inter", 13, 400); color: "#FF757575"
         }
 
-        Flickable {
+        // Pulled down past its top (or the wheel turned up there) it loads page 1 again; the
+        // spinner rests 40 below the top. The list pads 16 left and right and 8 above and below,
+        // the block 16 inside that.
+        PageScrollLayout {
             id: list
             objectName: "transcriptList"
             visible: root.view === "list"
             anchors.fill: parent
-            contentHeight: card.height + 16
-            clip: true
-            boundsBehavior: Flickable.DragOverBounds
-            onContentYChanged: if (root.viewModel && visible)
-                root.viewModel.scrolled(contentY, Math.max(0, contentHeight - height))
-            onDragEnded: if (contentY < -40 && root.viewModel) root.viewModel.refresh()
+            horizontalPadding: 16
+            bottomGap: 8 + 16
+            spinnerTop: 40
+            refreshAction: function() { if (root.viewModel) root.viewModel.refresh() }
+
+            Connections {
+                target: list.flickable
+                function onContentYChanged() {
+                    const f = list.flickable
+                    if (root.viewModel && list.visible)
+                        root.viewModel.scrolled(f.contentY, Math.max(0, f.contentHeight - f.height))
+                }
+            }
+
+            Item { width: 1; height: 8 + 16 }
 
             Column {
                 id: card
                 objectName: "transcriptBlock"
-                x: 16 + 16; y: 8 + 16; width: list.width - 64
+                x: 16; width: list.width - 64
                 spacing: 28
                 Repeater {
                     model: root.viewModel ? root.viewModel.groupModel : null
@@ -115,7 +127,7 @@ Rectangle {
                         readonly property bool editing: root.viewModel.renaming
                                                         && root.viewModel.editingSpeaker === modelData.speaker
                         width: card.width
-                        spacing: 6
+                        spacing: 0
                         Item {
                             width: parent.width; height: 24
                             Text {
@@ -163,13 +175,16 @@ Rectangle {
                                 text: group.modelData.time; font: TextStyles.font("Inter", 12, 400); color: Colors.textSecondary
                             }
                         }
+                        Item { width: 1; height: 6 }
                         Repeater {
                             model: group.modelData.texts
                             delegate: Text {
                                 required property string modelData
+                                required property int index
                                 width: group.width; wrapMode: Text.Wrap; textFormat: Text.PlainText
                                 text: modelData; font: TextStyles.font("Inter", 14, 400); color: Colors.textTertiary; lineHeight: 1.35
-                                bottomPadding: 14
+                                // 14 below each text but the group's last.
+                                bottomPadding: index < group.modelData.texts.length - 1 ? 14 : 0
                             }
                         }
                     }
@@ -179,16 +194,21 @@ Rectangle {
         }
     }
 
+    // A heading bar (0.35 of the width, 16 high) with a 70 x 12 bar 8 on, 10 below it a full bar,
+    // then bars at 0.9 and 0.75, 6 apart, all 14 high.
     component SkeletonGroup: Column {
-        spacing: 6
+        id: skeletonGroup
+        spacing: 0
         Row {
             spacing: 8
-            Rectangle { width: parent.parent.width * 0.35; height: 16; radius: 6; color: Colors.skeleton }
+            Rectangle { width: skeletonGroup.width * 0.35; height: 16; radius: 6; color: Colors.skeleton }
             Rectangle { width: 70; height: 12; radius: 6; color: Colors.skeleton }
         }
-        Item { width: 1; height: 4 }
+        Item { width: 1; height: 10 }
         Rectangle { width: parent.width; height: 14; radius: 6; color: Colors.skeleton }
+        Item { width: 1; height: 6 }
         Rectangle { width: parent.width * 0.9; height: 14; radius: 6; color: Colors.skeleton }
+        Item { width: 1; height: 6 }
         Rectangle { width: parent.width * 0.75; height: 14; radius: 6; color: Colors.skeleton }
     }
 }

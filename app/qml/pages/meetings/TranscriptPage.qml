@@ -48,7 +48,11 @@ Rectangle {
         parent: root
         x: 0; y: root.height - height; width: root.width; height: 120
         modal: true
-        background: Rectangle { color: Colors.surface; radius: 16 }
+        // Rounded at the top only.
+        background: Item {
+            Rectangle { anchors.fill: parent; color: Colors.surface; radius: 16 }
+            Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 16; color: Colors.surface }
+        }
         Column {
             anchors.fill: parent; anchors.topMargin: 8; spacing: 16
             Rectangle { width: 40; height: 4; radius: 2; color: Colors.sheetLine; anchors.horizontalCenter: parent.horizontalCenter }

@@ -44,22 +44,10 @@ Item {
             Row {
                 y: root.r.topPadding || 0
                 spacing: 6
-                Item {
+                LiveDot {
                     objectName: "sharedLiveDot"
                     visible: !!root.r.liveDot
-                    width: 8
-                    height: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    // The glow: the dot's colour at 40 %, spread 1 and blurred 4 around it.
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 14
-                        height: 14
-                        radius: 7
-                        color: "#6614CA6F"
-                        opacity: 0.6
-                    }
-                    Rectangle { anchors.fill: parent; radius: 4; color: Colors.success }
                 }
                 InterText {
                     id: label

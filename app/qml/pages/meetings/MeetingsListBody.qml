@@ -187,24 +187,11 @@ ListView {
             Item {
                 objectName: "meetingsSectionHeader"
                 height: label.implicitHeight + 12
-                Rectangle {
+                LiveDot {
                     id: dot
                     visible: row.liveDot
                     objectName: "liveDot"
-                    width: 8
-                    height: 8
-                    radius: 4
                     anchors.verticalCenter: label.verticalCenter
-                    color: Colors.success
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 14
-                        height: 14
-                        radius: 7
-                        z: -1
-                        color: Colors.success
-                        opacity: 0.25
-                    }
                 }
                 Text {
                     id: label

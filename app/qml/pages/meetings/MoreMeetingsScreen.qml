@@ -172,13 +172,10 @@ Rectangle {
                         width: parent.width
                         height: Math.max(label.implicitHeight, pill.height)
                         spacing: 0
-                        Rectangle {
+                        LiveDot {
+                            objectName: "moreMeetingsLiveDot"
                             visible: row.modelData.liveDot
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 8
-                            height: 8
-                            radius: 4
-                            color: Colors.success
                         }
                         Item { visible: row.modelData.liveDot; width: 6; height: 1 }
                         Text {

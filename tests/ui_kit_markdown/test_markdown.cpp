@@ -7,10 +7,14 @@
 #include "presentation/ui_kit/markdown/markdown_document.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "presentation/ui_kit/markdown/markdown_text.h"
+#include "presentation/ui_kit/kit_fonts.h"
 #include "support/fake_url_facility.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickView>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -300,6 +304,43 @@ private slots:
         QCOMPARE(tables[0]->property("contentWidth").toReal(), 400.0);
         QCOMPARE(f.items(QStringLiteral("markdownText")).size(), 2);
         QVERIFY2(f.engine.qmlWarnings().isEmpty(), qPrintable(f.engine.qmlWarnings().value(0).toString()));
+    }
+
+    // What the view draws of each heading is the style's size and weight, not the relative size
+    // that rich text gives a heading tag: its first line's ascent is that of the style's font.
+    void headingsKeepTheirSizesInTheView_data()
+    {
+        QTest::addColumn<bool>("inter");
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("older heading 1") << false << "# Weekly sync" << 18;
+        QTest::newRow("older heading 2") << false << "## Weekly sync" << 16;
+        QTest::newRow("older heading 3") << false << "### Weekly sync" << 15;
+        QTest::newRow("inter heading 1") << true << "# Weekly sync" << 18;
+        QTest::newRow("inter heading 2") << true << "## Weekly sync" << 16;
+        QTest::newRow("inter heading 3") << true << "### Weekly sync" << 16;
+        QTest::newRow("inter paragraph") << true << "Weekly sync" << 16;
+    }
+    void headingsKeepTheirSizesInTheView()
+    {
+        QFETCH(bool, inter);
+        QFETCH(QString, markdown);
+        QFETCH(int, pixelSize);
+        ViewFixture f;
+        QVERIFY(f.show(markdown, inter, 400));
+        const auto texts = f.items(QStringLiteral("markdownText"));
+        QCOMPARE(texts.size(), 1);
+        auto *handle = texts[0]->property("textDocument").value<QQuickTextDocument *>();
+        QVERIFY(handle && handle->textDocument());
+        QTextDocument *document = handle->textDocument();
+        document->documentLayout(); // laid out
+        QTextBlock block = document->begin();
+        while (block.isValid() && block.text().isEmpty())
+            block = block.next();
+        QVERIFY(block.isValid() && block.layout() && block.layout()->lineCount() > 0);
+        const QFont expected = ui_kit::kitFont(QStringLiteral("Inter"), pixelSize, markdown.startsWith('#') ? 700 : 400);
+        QCOMPARE(qRound(block.layout()->lineAt(0).ascent()), qRound(QFontMetricsF(expected).ascent()));
+        QVERIFY(f.engine.qmlWarnings().isEmpty());
     }
 
     void rawHtmlShowsAsTextInTheView()

@@ -109,6 +109,14 @@ void applyStyles(QTextDocument &document, const MarkdownConfig &config)
             cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
             cursor.setCharFormat(styledFormat(run.format, style, config, level));
         }
+        // A styled heading is a plain block from here on: its section's HTML would otherwise say
+        // <h1> to <h6>, and the view's rich text reader gives those its own relative sizes
+        // (xx-large for a first level) over the sizes of the style.
+        if (level > 0) {
+            QTextBlockFormat plain = cursor.blockFormat();
+            plain.setHeadingLevel(0);
+            cursor.setBlockFormat(plain);
+        }
     }
 }
 

@@ -131,7 +131,10 @@ private slots:
         row("getComprehensiveInsights", R"({"meetingId":"demo-meeting-1"})", "GET", "/insights/demo-meeting-1", "", "-",
             R"({"result":{}})", R"({"result":null})");
         row("getMeetingInsights", R"({"meetingId":"demo-meeting-1"})", "GET", "/insights/demo-meeting-1", "", "-",
-            R"({"result":[]})", R"({"result":[]})");
+            R"({"result":[{"title":"Overview","description":"Clear owners and decisions"},)"
+            R"({"title":"Summary","items":["Launch is on track"]},{"title":"Action items","items":["Finish the press kit"]},)"
+            R"({"title":"Keywords","description":"launch, pricing"}]})",
+            R"({"result":[]})");
         row("createNote", R"({"description":"d","meetingId":"   ","title":"t"})", "POST", "/notes/", "", "title,description",
             R"({"result":{"success":true,"statusCode":200}})", kRestFailure);
         row("createMeetingNote", R"({"description":"d","meetingId":"demo-meeting-2","title":"t"})", "POST", "/notes/", "",

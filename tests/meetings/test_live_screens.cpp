@@ -1,5 +1,6 @@
 // The live pages over the fake service: the status line through a real socket, the transcript
 // tab's history in front of live lines, pull to refresh, the agenda tab, both pages offscreen.
+#include "data/datasource/remote/meeting_api.h"
 #include "data/events/app_events.h"
 #include "data/services/meetings_manager.h"
 #include "presentation/meetings/live/live_screens.h"
@@ -407,6 +408,29 @@ private slots:
                                           nullptr);
         delete insights;
         reply({Json{{"title", "late"}}});   // must not touch the closed tab
+    }
+
+    // The insights tab of a meeting the service has analysed lists its parts, each with its
+    // lines; blank parts and lines are left out.
+    void pastInsightsFromTheServicesAnalysis()
+    {
+        const ComprehensiveInsights analysis = ComprehensiveInsights::fromJson(Json::parse(R"({"insights":{
+            "overall_reason":" Clear owners ",
+            "summaries":{"flash":[{"title":"Launch is on track"},{"title":" ","description":" "}]},
+            "action_items":[{"title":"Finish the press kit","description":"By Friday","owner":"Sam"}],
+            "decisions":[],
+            "takeaways":[{"description":"Pricing holds"}],
+            "keywords":["launch"," ","pricing"]}})"));
+        const QList<Json> list = pastInsightEntries(analysis);
+        PastInsights insights(QStringLiteral("p1"), [&](const QString &, std::function<void(QList<Json>)> a) { a(list); }, nullptr);
+        QStringList shown;
+        for (const QVariant &row : insights.entries())
+            shown << row.toMap().value("title").toString() + " | " + row.toMap().value("body").toString();
+        QCOMPARE(shown, (QStringList{"Overview | Clear owners", "Summary | \u2022 Launch is on track",
+                                     "Action items | \u2022 Finish the press kit: By Friday", "Takeaways | \u2022 Pricing holds",
+                                     "Keywords | launch, pricing"}));
+        QCOMPARE(insights.statusText(), QString());
+        QVERIFY(pastInsightEntries(ComprehensiveInsights{}).isEmpty());
     }
 
     // The stats tab: only the two tiles with a chevron react, each opening its own page; the

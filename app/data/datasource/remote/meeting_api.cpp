@@ -287,11 +287,52 @@ void getComprehensiveInsights(ApiContext api, QString meetingId,
                                                        std::move(callback), &readInsights, failedWithNothing);
 }
 
+QList<Json> pastInsightEntries(const ComprehensiveInsights &insights)
+{
+    const auto trimmed = [](const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); };
+    const auto line = [&](const std::optional<QString> &title, const std::optional<QString> &description) {
+        const QString t = trimmed(title);
+        const QString d = trimmed(description);
+        return t.isEmpty() ? d : d.isEmpty() ? t : t + QStringLiteral(": ") + d;
+    };
+    QList<Json> entries;
+    const auto addText = [&](const char *title, const QString &text) {
+        if (!text.isEmpty())
+            entries << Json{{"title", title}, {"description", text.toStdString()}};
+    };
+    const auto addItems = [&](const char *title, const auto &list) {
+        if (!list)
+            return;
+        Json items = Json::array();
+        for (const auto &item : *list)
+            if (const QString text = line(item.title, item.description); !text.isEmpty())
+                items.push_back(text.toStdString());
+        if (!items.empty())
+            entries << Json{{"title", title}, {"items", std::move(items)}};
+    };
+    addText("Overview", trimmed(insights.overallReason));
+    if (insights.summaries) {
+        addItems("Summary", insights.summaries->flash);
+        addItems("Minutes", insights.summaries->minutes);
+    }
+    addItems("Action items", insights.actionItems);
+    addItems("Decisions", insights.decisions);
+    addItems("Takeaways", insights.takeaways);
+    if (insights.keywords) {
+        QStringList words;
+        for (const QString &word : *insights.keywords)
+            if (!word.trimmed().isEmpty())
+                words << word.trimmed();
+        addText("Keywords", words.join(QStringLiteral(", ")));
+    }
+    return entries;
+}
+
 void getMeetingInsights(ApiContext api, QString meetingId, Callback<QList<Json>> callback)
 {
     getComprehensiveInsights(api, std::move(meetingId),
-                             [callback = std::move(callback)](const std::optional<ComprehensiveInsights> &) {
-                                 callback({});
+                             [callback = std::move(callback)](const std::optional<ComprehensiveInsights> &insights) {
+                                 callback(insights ? pastInsightEntries(*insights) : QList<Json>{});
                              });
 }
 

@@ -66,8 +66,14 @@ void fetchLiveMeetingTranscript(ApiContext api, QString meetingId, int count, in
                                 Callback<std::optional<PastTranscriptData>> callback);
 void getComprehensiveInsights(ApiContext api, QString meetingId,
                               Callback<std::optional<ComprehensiveInsights>> callback);
-// Asks for the comprehensive insights, then calls back with an empty list either way.
+// Asks for the comprehensive insights and calls back with pastInsightEntries of them; an empty
+// list when the request fails.
 void getMeetingInsights(ApiContext api, QString meetingId, Callback<QList<Json>> callback);
+// The past-meeting list of a meeting's insights, one {"title", "description"} or
+// {"title", "items"} object per part that holds something, in this order: "Overview" (the
+// overall reason), "Summary" (flash summaries), "Minutes", "Action items", "Decisions",
+// "Takeaways", "Keywords". An item reads "title: description", or whichever of the two is given.
+QList<Json> pastInsightEntries(const ComprehensiveInsights &insights);
 
 // ---- notes ----
 

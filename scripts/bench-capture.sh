@@ -14,6 +14,11 @@
 # prints, for each run, every thread of the capture and of the two parec over the steady span: its
 # CPU in ms and how many times it was scheduled (its wake-ups).
 #
+# With --read-sizes (and --seconds S) it measures only what the size of a read costs: one parec
+# records the microphone at 24 kHz in fragments of 1024 frames (43 ms), then one in the capture's
+# 200 ms fragments (the server hands them over about every 100 ms), each for S seconds, and prints
+# for each the CPU and wake-ups of parec and of the sound server. No capture runs.
+#
 # Everything runs against a private PulseAudio server of its own (runtime folder under /tmp): a
 # 24 kHz mono "microphone" (a null sink's monitor remapped as the default source) and a 44.1 kHz
 # stereo default output, with a tone played into each for the whole run. Nothing of the machine's
@@ -25,12 +30,14 @@ shift || true
 runs=0
 seconds=20
 threads=0
+read_sizes=0
 checkpoints=()
 while [ $# -gt 0 ]; do
     case $1 in
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --threads) threads=1; shift ;;
+        --read-sizes) read_sizes=1; shift ;;
         *) checkpoints+=("$1"); shift ;;
     esac
 done
@@ -78,6 +85,30 @@ tone 440 24000 1 | pacat --playback --raw --device=micsink --format=s16le --rate
 pids+=($!)
 tone 1000 44100 2 | pacat --playback --raw --device=spk --format=s16le --rate=44100 --channels=2 &
 pids+=($!)
+
+if [ "$read_sizes" = 1 ]; then
+    # CPU ms and wake-ups of every live thread of a process, to the nanosecond.
+    sched() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1; w += $3 } END { printf "%.1f %d\n", s / 1e6, w }'; }
+    printf '%-22s %12s %10s %14s %12s\n' "read size" "parec ms" "wake-ups" "server ms" "wake-ups"
+    for ms in 43 200; do
+        parec --device=realmic --rate=24000 --channels=1 --format=float32le --latency-msec=$ms >/dev/null &
+        reader=$!
+        pids+=($reader)
+        sleep 2
+        read -r c0 w0 < <(sched "$reader")
+        read -r s0 v0 < <(sched "$daemon")
+        sleep "$seconds"
+        read -r c1 w1 < <(sched "$reader")
+        read -r s1 v1 < <(sched "$daemon")
+        kill "$reader"
+        wait "$reader" 2>/dev/null || true
+        label=$([ "$ms" = 43 ] && echo "1024 frames (43 ms)" || echo "200 ms fragments")
+        awk -v l="$label" -v c0="$c0" -v c1="$c1" -v w0="$w0" -v w1="$w1" -v s0="$s0" -v s1="$s1" -v v0="$v0" -v v1="$v1" \
+            'BEGIN { printf "%-22s %12.1f %10d %14.1f %12d\n", l, c1 - c0, w1 - w0, s1 - s0, v1 - v0 }'
+    done
+    echo "(over $seconds s each)"
+    exit 0
+fi
 
 mkfifo "$work/commands"
 sleep infinity >"$work/commands" &

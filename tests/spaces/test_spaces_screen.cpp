@@ -9,8 +9,10 @@
 #include "presentation/spaces/spaces_screen.h"
 #include "support/kit_harness.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace mirel;
@@ -382,6 +384,30 @@ private slots:
         QTRY_COMPARE(list->property("count").toInt(), 8);
         QCOMPARE(findItem(findItem(page, "spacesCard_0"), "spaceName")->property("text").toString(), QString("Space s1"));
         QVERIFY(!findItem(page, "spacesEmpty")->isVisible());
+        // The mouse wheel pulls to refresh at the top: one notch up shows the spinner fading in
+        // (no refresh yet), a second one passes 40 and refreshes once.
+        {
+            QQuickItem *spinner = findItem(page, "spacesRefreshIndicator");
+            QVERIFY(!spinner->isVisible());
+            const int before = rig.spaceListRequests();
+            const auto notchUp = [&] {
+                const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+                QWheelEvent event(at, kit.view()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(kit.view(), &event);
+            };
+            notchUp();
+            QTRY_VERIFY(spinner->isVisible());
+            QVERIFY(spinner->opacity() > 0 && spinner->opacity() < 1);
+            QCOMPARE(rig.spaceListRequests(), before);
+            rig.service.on("GET", "/spaces/", once(spacesPage(firstPage, 1, 2)));
+            notchUp();
+            QTRY_COMPARE(rig.spaceListRequests(), before + 1);
+            QCOMPARE(rig.events("space_refresh").size(), 1);
+            QVERIFY(rig.settle());
+            QTRY_COMPARE(list->property("count").toInt(), 8);
+            QTRY_VERIFY(!spinner->isVisible());
+        }
         // The next page shows the loading-more row, then its cards below, where the user was: the
         // cards on screen stay the same items.
         rig.service.on("GET", "/spaces/", once(spacesPage({"s9"}, 2, 2), 200, 200));

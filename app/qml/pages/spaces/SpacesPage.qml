@@ -127,9 +127,25 @@ Rectangle {
             onButtonClicked: root.viewModel.create()
         }
 
+        // Pull to refresh: let go past 40 above the top, or turn the wheel up past it while the
+        // list shows its top. The spinner follows the pull (it fades in and its arc grows), then
+        // turns until the next list or error; offline the pull ends at once with the snack bar.
+        PullToRefresh {
+            id: pullState
+            threshold: 40
+            onRefreshRequested: if (!root.viewModel || !root.viewModel.refresh()) pullState.finish()
+        }
+        Connections {
+            target: root.viewModel
+            function onRefreshingChanged() { if (!root.viewModel.refreshing) pullState.finish() }
+        }
+
         CircularProgress {
+            id: refreshIndicator
             objectName: "spacesRefreshIndicator"
-            visible: root.viewModel ? root.viewModel.refreshing && root.body === "list" : false
+            visible: root.body === "list" && (pullState.refreshing || pullState.progress > 0)
+            opacity: pullState.refreshing ? 1 : pullState.progress
+            running: pullState.refreshing
             anchors.horizontalCenter: parent.horizontalCenter
             y: 40 - height / 2
             width: 24
@@ -137,6 +153,9 @@ Rectangle {
             strokeWidth: 2.5
             z: 1
         }
+        // While pulled the arc grows with the pull; once refreshing it turns on its own.
+        Binding { target: refreshIndicator; property: "head"; value: 270 * pullState.progress; when: !pullState.refreshing; restoreMode: Binding.RestoreNone }
+        Binding { target: refreshIndicator; property: "tail"; value: 0; when: !pullState.refreshing; restoreMode: Binding.RestoreNone }
 
         ListView {
             id: list
@@ -153,14 +172,8 @@ Rectangle {
             model: root.viewModel ? root.viewModel.cardModel : null
             ScrollBar.vertical: ScrollBar {}
 
-            // Pull to refresh: let go past 40 above the top.
-            property bool pulled: false
-            onVerticalOvershootChanged: if (dragging && verticalOvershoot < -40) pulled = true
-            onMovementEnded: {
-                if (pulled && root.viewModel)
-                    root.viewModel.refresh()
-                pulled = false
-            }
+            onVerticalOvershootChanged: if (dragging) pullState.pull(-verticalOvershoot)
+            onDraggingChanged: if (!dragging) pullState.release()
             onContentYChanged: {
                 if (root.viewModel && contentHeight > 0)
                     root.viewModel.scrolled(contentY - originY + topMargin,
@@ -191,6 +204,24 @@ Rectangle {
                     strokeWidth: 2.5
                 }
             }
+        }
+
+        // Watches the wheel over the list and lets every turn through to the list.
+        MouseArea {
+            objectName: "spacesListWheel"
+            anchors.fill: list
+            visible: list.visible
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                wheel.accepted = false
+                pullState.wheel(wheel.angleDelta, wheel.pixelDelta, list.atYBeginning)
+                wheelRest.restart()
+            }
+        }
+        Timer {
+            id: wheelRest
+            interval: 400
+            onTriggered: pullState.wheelIdle()
         }
     }
 }

@@ -243,13 +243,14 @@ ListView {
             id: loadingMore
             Item {
                 height: 24 + 32
-                BusyIndicator {
+                CircularProgress {
                     objectName: "meetingsLoadingMore"
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 16
                     width: 24
                     height: 24
-                    running: true
+                    strokeWidth: 2
+                    color: Colors.brand
                 }
             }
         }

@@ -723,7 +723,7 @@ struct SystemAudioTap::Shared {
             const size_t take = std::min(size, other.held.size()) / frame * frame;
             addInto(mixed.data(), other.held.data(), take);
             other.held.erase(other.held.begin(), other.held.begin() + ptrdiff_t(take));
-            if (take < size)
+            if (take == 0)
                 other.primed = false; // ran dry: it starts over once it holds enough again
             else if (other.held.size() > most) // bounds how far behind it lags
                 other.held.erase(other.held.begin(),

@@ -78,6 +78,14 @@ QStringList ownClients(const test::PrivatePulseDaemon &pulse, const QString &exc
     return names;
 }
 
+double rms(const std::vector<float> &x, size_t from, size_t count)
+{
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(count));
+}
+
 // A tone played into `device` by this process itself (its own client of the sound server), on a
 // thread of its own until it has played `ms` or `stop` is set.
 struct OwnPlayback {
@@ -407,6 +415,17 @@ private slots:
         QVERIFY2(together.size() > 24000, qPrintable(QString::number(together.size())));
         QVERIFY2(otherPower > 1e-3, qPrintable(QString::number(otherPower)));
         QVERIFY2(otherPower > 1000 * ownPower, qPrintable(QStringLiteral("%1 against %2").arg(otherPower).arg(ownPower)));
+        // The other client's tone goes on without a gap once it is heard: 800 ms of 20-ms windows
+        // from its first, each at the tone's level.
+        const size_t window = 480;
+        size_t first = together.size();
+        for (size_t w = 0; w + window <= together.size() && first == together.size(); w += window)
+            if (rms(together, w, window) > 0.2)
+                first = w;
+        QVERIFY2(first + 40 * window <= together.size(), qPrintable(QString::number(first)));
+        for (size_t w = first; w < first + 40 * window; w += window)
+            QVERIFY2(rms(together, w, window) > 0.2, qPrintable(QStringLiteral("a gap %1 ms after the tone began")
+                                                                  .arg((w - first) / 24)));
         QVERIFY2(power(after, 660, 24000) > 1e-3, qPrintable(QString::number(power(after, 660, 24000))));
         QCOMPARE(int(pulse.sourceOutputs().size()), remapStreams);
     }

@@ -15,6 +15,7 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace mirel;
@@ -945,6 +946,43 @@ private slots:
 
         QMetaObject::invokeMethod(kit.find("moreMeetingsSearch"), "searchTextChanged", Q_ARG(QString, "x"));
         QCOMPARE(rig.state().query, "x");
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // A desktop has no overscroll to pull with: the mouse wheel turned up at the top of the list
+    // refreshes it too, and the spinner rests 40 below the top until the reload has ended.
+    void wheelAtTheTopRefreshes()
+    {
+        Rig rig;
+        rig.startLoaded();
+        KitEngine kit(QStringLiteral("morePull"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "MoreMeetingsScreen { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        kit.view()->grabWindow();
+        QQuickItem *spinner = kit.find("moreMeetingsRefreshSpinner");
+        QVERIFY(spinner);
+        QVERIFY(!spinner->isVisible());
+        QCOMPARE(spinner->y(), 40.0);
+
+        Answer slow = Answer::json(R"({"meetings":[],"page":1,"total_pages":1})");
+        slow.delay = std::chrono::milliseconds(300);
+        rig.api.service.on("GET", "/meetings/recent", slow);
+        const int before = rig.count("/meetings/recent");
+        const QPointF over(240, 400);
+        for (int i = 0; i < 8; ++i) {
+            QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &turn);
+        }
+        QTRY_VERIFY(rig.state().refreshing);
+        QVERIFY(spinner->isVisible());
+        QVERIFY(rig.waitLoaded());
+        QTRY_VERIFY(!spinner->isVisible());
+        QCOMPARE(rig.count("/meetings/recent"), before + 1);
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -173,6 +173,8 @@ class MoreMeetingsViewModel : public BaseState {
     // selection mode changes one row, a removed meeting is one removal.
     Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
+    // A visible refresh runs (pull to refresh holds its spinner until it ends).
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
     // The chosen day at local midnight, or null; the days with meetings likewise (for the calendar).
@@ -195,6 +197,7 @@ public:
     QObject *rowModel() { return &m_rowModel; }
     HomeDataSyncService &sync() { return *m_sync; }
     bool syncing() const { return m_state.syncing; }
+    bool refreshing() const { return m_state.refreshing; }
     bool selectionMode() const { return m_state.selectionMode; }
     int selectedCount() const { return int(m_state.selectedIds.size()); }
     QVariant selectedDayValue() const;

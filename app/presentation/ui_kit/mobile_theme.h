@@ -48,6 +48,8 @@ namespace mirel::ui_kit {
     X(scrim, 0x66000000)                                                                           \
     /* A busy spinner's stroke over a page. */                                                     \
     X(spinner, 0x73000000)                                                                         \
+    /* The pull-to-refresh spinner of the meeting lists. */                                        \
+    X(refreshSpinner, 0xFF535353)                                                                  \
     /* Hairline outline of switches and bars on white. */                                          \
     X(hairline, 0x1A000000)                                                                        \
     /* Shadows: the near one of menus, toasts and raised buttons, the far one, a card's faint. */  \

@@ -84,7 +84,9 @@ ListView {
         parent: list
         z: 2
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 8
+        // Rests 40 below the list's top while the refresh runs.
+        y: 40
+        palette.dark: Colors.refreshSpinner
         width: 32
         height: 32
         visible: pullState.refreshing || pullState.progress > 0

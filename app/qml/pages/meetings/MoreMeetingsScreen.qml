@@ -82,17 +82,57 @@ Rectangle {
         rightMargin: 16
         bottomMargin: 24
         clip: true
-        boundsBehavior: Flickable.DragAndOvershootBounds
+        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
         model: root.rows
         ScrollBar.vertical: ScrollBar {}
 
-        // Pull to refresh: let go past 40 above the top.
-        property bool pulled: false
-        onVerticalOvershootChanged: if (verticalOvershoot < -40) pulled = true
-        onMovementEnded: {
-            if (pulled && root.viewModel)
-                root.viewModel.refresh()
-            pulled = false
+        // Pull to refresh, by a drag or the mouse wheel at the top: the spinner stays until the
+        // refresh has ended.
+        PullToRefresh {
+            id: pullState
+            onRefreshRequested: {
+                if (root.viewModel)
+                    root.viewModel.refresh()
+                if (!root.viewModel || !root.viewModel.refreshing)
+                    pullState.finish()
+            }
+        }
+        onVerticalOvershootChanged: if (dragging) pullState.pull(-verticalOvershoot)
+        onDraggingChanged: if (!dragging) pullState.release()
+        Connections {
+            target: root.viewModel
+            ignoreUnknownSignals: true
+            function onChanged() { if (pullState.refreshing && !root.viewModel.refreshing) pullState.finish() }
+        }
+        MouseArea {
+            objectName: "moreMeetingsWheel"
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                wheel.accepted = false
+                pullState.wheel(wheel.angleDelta, wheel.pixelDelta, list.atYBeginning)
+                wheelRest.restart()
+            }
+        }
+        Timer {
+            id: wheelRest
+            interval: 400
+            onTriggered: pullState.wheelIdle()
+        }
+        BusyIndicator {
+            objectName: "moreMeetingsRefreshSpinner"
+            parent: list
+            z: 2
+            anchors.horizontalCenter: parent.horizontalCenter
+            // Rests 40 below the list's top while the refresh runs.
+            y: 40
+            palette.dark: Colors.refreshSpinner
+            width: 32
+            height: 32
+            visible: pullState.refreshing || pullState.progress > 0
+            opacity: pullState.refreshing ? 1 : pullState.progress
+            running: pullState.refreshing
         }
         onContentYChanged: {
             if (root.viewModel && contentHeight > height

@@ -486,6 +486,19 @@ private slots:
         other.reset();
         QTRY_VERIFY(!kit2.find("spaceDetailsTabBar"));
         QVERIFY2(kit2.warnings().isEmpty(), qPrintable(kit2.warnings()));
+
+        // Offline at load: the offline view speaks of the space, not of a transcript.
+        PageRig away;
+        away.connectivity.setOffline();
+        away.repo.failures.insert(QStringLiteral("fetchSpaceById"), QStringLiteral("no route"));
+        auto offline = away.open();
+        settle();
+        QVERIFY(offline->offline());
+        KitEngine kit3(QStringLiteral("spaceOffline"), QSize(480, 900));
+        QVERIFY2(loadPage(kit3, offline.get()), qPrintable(kit3.warnings()));
+        QTRY_VERIFY(kit3.find("spaceDetailsOffline") && kit3.find("spaceDetailsOffline")->isVisible());
+        QCOMPARE(textOf(kit3, "offlineMessage"), QStringLiteral("Connect to the internet to load this space."));
+        QVERIFY2(kit3.warnings().isEmpty(), qPrintable(kit3.warnings()));
     }
 
     // Editing the space from a tab other than Overview: the page is made again once the space

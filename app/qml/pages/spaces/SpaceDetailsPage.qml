@@ -95,6 +95,8 @@ Rectangle {
             objectName: "spaceDetailsOffline"
             anchors.fill: parent
             visible: root.viewModel ? root.viewModel.offline : false
+            // The kit's default speaks of a transcript; this page loads a space.
+            message: "Connect to the internet to load this space."
             showGoBack: true
             onRetry: if (root.viewModel) root.viewModel.retry()
             onGoBack: if (root.viewModel) root.viewModel.goBack()

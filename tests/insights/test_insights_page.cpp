@@ -177,9 +177,13 @@ private slots:
         QVERIFY(!tldr.contains("*"));
         QCOMPARE(findItem(view, "insightsTldr")->property("tldr").toMap().value("frameLabel").toString(), QString("Frame"));
         // The confidence pill and the Frame button carry their icons, each found and drawn.
-        QCOMPARE(findItem(view, "tldrConfidenceIcon")->property("name").toString(), QString("check_circle"));
-        QTRY_COMPARE(findItem(view, "tldrConfidenceIcon")->property("status").toInt(), 1);
-        QVERIFY(findItem(view, "tldrConfidenceIcon")->isVisible());
+        QQuickItem *confidenceIcon = findItem(findItem(view, "tldrConfidence"), "pillIcon");
+        QCOMPARE(confidenceIcon->property("name").toString(), QString("check_circle"));
+        QTRY_COMPARE(confidenceIcon->property("status").toInt(), 1);
+        QVERIFY(confidenceIcon->isVisible());
+        // The kit's metric pill in green, its label 14 pt.
+        QCOMPARE(findItem(view, "tldrConfidence")->property("color").value<QColor>(), QColor(0xEC, 0xFB, 0xF3));
+        QCOMPARE(findItem(findItem(view, "tldrConfidence"), "pillText")->property("font").value<QFont>().pixelSize(), 14);
         QTRY_COMPARE(findItem(view, "tldrFrameIcon")->property("status").toInt(), 1);
         QVERIFY(findItem(view, "tldrFrameIcon")->isVisible());
         QVERIFY(findItem(view, "metricPill_actionItems"));
@@ -216,6 +220,19 @@ private slots:
         kit.view()->grabWindow();
         QVERIFY(findItem(view, "insightsGenerateCard")->isVisible());
         QTRY_VERIFY(!findItem(view, "generateTitle")->property("text").toString().isEmpty());
+        if (findItem(view, "generateButton")->isVisible()) {
+            // Padded 16; the title, 8, the text, 16, a text button in the brand colour.
+            kit.view()->grabWindow();
+            const auto rect = [&](const char *name) {
+                QQuickItem *item = findItem(view, name);
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            };
+            QCOMPARE(rect("generateTitle").top() - rect("insightsGenerateCard").top(), 16.0);
+            QCOMPARE(rect("generateText").top() - rect("generateTitle").bottom(), 8.0);
+            QCOMPARE(rect("generateButton").top() - rect("generateText").bottom(), 16.0);
+            QCOMPARE(rect("insightsGenerateCard").bottom() - rect("generateButton").bottom(), 16.0);
+            QCOMPARE(findItem(view, "generateButton")->property("color").value<QColor>().alpha(), 0);
+        }
 
         // Back to classic, then a failing reload shows the error view.
         f.page->switchVersion();

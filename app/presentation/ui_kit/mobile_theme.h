@@ -111,6 +111,8 @@ namespace mirel::ui_kit {
     X(negative, 0xFFD64545)                                                                        \
     X(negativeSurface, 0xFFFDEDED)                                                                 \
     X(warningSurface, 0xFFFDCB6E)                                                                  \
+    /* The insights' medium severity pill's fill. */                                               \
+    X(severityMediumSurface, 0xFFFAF2EA)                                                           \
     /* The insights' participants sheet: the light rule under its title. */                        \
     X(lightRule, 0xFFE5E7EB)                                                                       \
     /* Avatars: the owner initials' fill, a participant's fill, the profile picture's stand-in. */ \

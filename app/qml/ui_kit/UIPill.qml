@@ -44,6 +44,7 @@ Rectangle {
         spacing: root.icon.length > 0 ? 6 : 0
 
         SvgIcon {
+            objectName: "pillIcon"
             visible: root.icon.length > 0
             anchors.verticalCenter: parent.verticalCenter
             name: root.icon

@@ -61,12 +61,24 @@ Column {
                 spacing: 8
                 Repeater {
                     model: row.item.semanticPills || []
+                    // Confidence: high green, medium blue, low red; severity: high strong amber,
+                    // medium light amber; anything else grey.
                     delegate: InsightGreyPill {
                         required property var modelData
+                        readonly property bool severity: modelData.kind === "severity"
+                        objectName: "semanticPill_" + modelData.kind
                         label: modelData.label
-                        fill: modelData.level === "high" ? (modelData.kind === "severity" ? Colors.warningSurface : Colors.successSurface)
-                            : modelData.level === "medium" ? (modelData.kind === "severity" ? "#FFFAF2EA" : Colors.accentSurface)
-                            : (modelData.level === "low" && modelData.kind === "confidence" ? Colors.negativeSurface : Colors.background)
+                        fill: modelData.level === "high" ? (severity ? Colors.warningSurface : Colors.successSurface)
+                            : modelData.level === "medium" ? (severity ? Colors.severityMediumSurface : Colors.accentSurface)
+                            : (modelData.level === "low" && !severity ? Colors.negativeSurface : Colors.background)
+                        outline: severity ? (modelData.level === "high" || modelData.level === "medium" ? Colors.warning : Colors.border)
+                               : modelData.level === "high" ? Colors.successBorder
+                               : modelData.level === "medium" ? Colors.accentBorder
+                               : modelData.level === "low" ? Colors.dangerBorder : Colors.border
+                        ink: severity ? Colors.textTertiary
+                           : modelData.level === "high" ? Colors.successText
+                           : modelData.level === "medium" ? Colors.accent
+                           : modelData.level === "low" ? Colors.negative : Colors.textTertiary
                     }
                 }
             }

@@ -10,9 +10,10 @@ InsightCard {
     signal evidenceRequested()
     signal frameRequested()
 
+    // The confidence pill's fill, outline and text: green, blue or red by level.
     readonly property var colors: tldr.confidenceLevel === "high" ? [Colors.successSurface, Colors.successBorder, Colors.successText]
                                 : tldr.confidenceLevel === "medium" ? [Colors.accentSurface, Colors.accentBorder, Colors.accent]
-                                : [Colors.negativeSurface, "#FFF7C6C6", Colors.negative]
+                                : [Colors.negativeSurface, Colors.dangerBorder, Colors.negative]
     implicitHeight: column.implicitHeight + 32
 
     Column {
@@ -28,40 +29,22 @@ InsightCard {
                 text: "TLDR"
                 fontSize: 18
                 fontWeight: 600
+                lineHeightMultiple: 1.3
                 color: Colors.textPrimary
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Rectangle {
+            // The kit's metric pill: the level's icon and label; with evidence it opens it.
+            UIPill {
                 id: pill
                 objectName: "tldrConfidence"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                height: 26
-                width: pillRow.implicitWidth + 18
-                radius: 13
-                color: card.colors[0]
-                border.color: card.colors[1]
-                Row {
-                    id: pillRow
-                    anchors.centerIn: parent
-                    spacing: 4
-                SvgIcon {
-                    objectName: "tldrConfidenceIcon"
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: card.tldr.confidenceIcon || ""
-                    size: 14
-                    color: card.colors[2]
-                }
-                InterText {
-                    id: pillText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: card.tldr.confidenceLabel || ""
-                    textFormat: Text.PlainText
-                    fontSize: 12
-                    fontWeight: 500
-                    color: card.colors[2]
-                }
-                }
+                variant: "metric"
+                icon: card.tldr.confidenceIcon || ""
+                label: card.tldr.confidenceLabel || ""
+                backgroundColor: card.colors[0]
+                borderColor: card.colors[1]
+                textColor: card.colors[2]
                 HoverHandler { id: pillHover; enabled: !!card.tldr.hasEvidence; cursorShape: Qt.PointingHandCursor }
                 TapHandler { enabled: !!card.tldr.hasEvidence; onTapped: card.evidenceRequested() }
                 ToolTipText { visible: pillHover.hovered; text: "Evidence" }

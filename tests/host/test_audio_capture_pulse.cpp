@@ -506,7 +506,7 @@ private slots:
                 last = since.elapsed();
             });
             ticker.start(10);
-            QTest::qWaitFor([&] { return answers.size() >= count; }, 10000);
+            (void)QTest::qWaitFor([&] { return answers.size() >= count; }, 10000);
             return qMax(longest, since.elapsed() - last);
         };
         send("pauseRecording");

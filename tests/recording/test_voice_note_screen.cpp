@@ -15,6 +15,7 @@
 #include "support/await_task.h"
 #include "support/kit_harness.h"
 
+#include <QFont>
 #include <QMap>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -627,6 +628,11 @@ private slots:
             on.save(grabDir + QStringLiteral("/voice-note-captions-on.png"));
         QCOMPARE(colourOf("compactTimer", "timerHours"), colourOf("compactTimer", "timerRest"));
         QCOMPARE(colourOf("compactTimer", "timerHours"), QColor("#15272D"));
+        // The compact status text is the large one's style at 14: weight 400, spacing -0.32.
+        const QFont compactStatus = test::findItem(page, "compactStatusText")->property("font").value<QFont>();
+        QCOMPARE(compactStatus.pixelSize(), 14);
+        QVERIFY(std::abs(compactStatus.letterSpacing() + 0.32) < 0.02); // kept in 1/64 pt
+        QCOMPARE(test::findItem(page, "compactStatusText")->property("color").value<QColor>(), QColor("#15272D"));
         // Grey follows the recorder's pause, not the dot's "actively recording": a recorder that
         // has not started yet keeps the timers dark.
         struct Case { bool recording, paused; const char *colour; };

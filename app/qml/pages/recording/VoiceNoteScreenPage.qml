@@ -294,9 +294,11 @@ Rectangle {
                     Rectangle { width: 6; height: 6; radius: 3; color: root.active ? Colors.danger : Colors.textHint }
                     Item { Layout.preferredWidth: 6 }
                     InterText {
+                        objectName: "compactStatusText"
                         Layout.fillWidth: true
                         text: root.vm ? root.vm.statusText : ""
                         fontSize: 14
+                        letterSpacingValue: -0.32
                         wrapMode: Text.NoWrap
                         elide: Text.ElideRight
                         color: Colors.textPrimary
@@ -443,15 +445,17 @@ Rectangle {
                     // the notice after the captions scroll into view as a new caption does.
                     // Scrolling back stops that until the end is reached again.
                     property bool following: false
-                    readonly property real endY: Math.max(originY, contentHeight + originY + bottomMargin - height)
+                    // Read when asked: a property bound to it may not be updated yet inside a
+                    // contentHeight handler.
+                    function endY() { return Math.max(originY, contentHeight + originY + bottomMargin - height) }
                     function scrollToEnd(durationMs) {
                         scrollAnimation.stop()
                         scrollAnimation.from = contentY
-                        scrollAnimation.to = endY
+                        scrollAnimation.to = endY()
                         scrollAnimation.duration = durationMs
                         scrollAnimation.start()
                     }
-                    onContentYChanged: if (!scrollAnimation.running) following = contentY >= endY - 2
+                    onContentYChanged: if (!scrollAnimation.running) following = contentY >= endY() - 2
                     onContentHeightChanged: {
                         if ((following || scrollAnimation.running) && !moving && visible && count > 0)
                             scrollToEnd(300)

@@ -165,7 +165,8 @@ private slots:
         QQuickItem *view = openView(kit, *f.page);
         QVERIFY2(view, qPrintable(kit.warnings()));
         QCOMPARE(f.page->contentName(), QString("shimmer"));
-        kit.view()->grabWindow();
+        if (const QImage image = kit.view()->grabWindow(); !qEnvironmentVariable("MIREL_GRAB_DIR").isEmpty())
+            image.save(qEnvironmentVariable("MIREL_GRAB_DIR") + "/insights_shimmer.png");
         QVERIFY(findItem(view, "insightsShimmer")->isVisible());
 
         QTRY_COMPARE(f.page->contentName(), QString("insights"));

@@ -30,8 +30,10 @@ InsightCard {
                     objectName: "insightListTitle"
                     text: card.section.title || ""
                     textFormat: Text.PlainText
+                    // The theme's large label: 16, 500, lines of 1.25.
                     fontSize: 16
-                    fontWeight: 600
+                    fontWeight: 500
+                    lineHeightMultiple: 1.25
                     color: Colors.textPrimary
                     width: Math.min(implicitWidth, column.width - 80)
                     elide: Text.ElideRight

@@ -28,8 +28,11 @@ Rectangle {
             fontWeight: 500
             color: Colors.textPrimary
         }
-        Text {
-            text: "\u2304"
+        SvgIcon {
+            objectName: "showMoreChevron"
+            anchors.verticalCenter: parent.verticalCenter
+            name: "assets/images/ic_arrow_down.svg"
+            size: 16
             color: Colors.textPrimary
             rotation: toggle.expanded ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200 } }

@@ -25,7 +25,7 @@ InsightCard {
                 id: title
                 objectName: "insightTextTitle"
                 width: parent.width - 32
-                text: card.section.title || "—"
+                text: String(card.section.title || "").trim() || "—"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 fontSize: 16

@@ -1,23 +1,23 @@
 import QtQuick
 
 import Mirel
+import "../../ui_kit"
 // Skeletons in the order of the loaded page: pills, TL;DR, info table, text block, list and
-// an extra section, in shimmering #EEEDED boxes.
+// an extra section, in #EEEDED boxes that one shimmer band crosses together.
 Flickable {
     id: shimmer
-    property bool running: visible
+    property bool running: visible && Window.window !== null && Window.window.visible
     contentHeight: column.implicitHeight + 32
     clip: true
 
-    component Bone: Rectangle {
+    ShimmerPhase { id: shimmerClock; running: shimmer.running }
+
+    component Bone: ShimmerBox {
         radius: 8
-        color: Colors.border
-        SequentialAnimation on opacity {
-            running: shimmer.running
-            loops: Animation.Infinite
-            NumberAnimation { from: 1.0; to: 0.45; duration: 700 }
-            NumberAnimation { from: 0.45; to: 1.0; duration: 700 }
-        }
+        baseColor: Colors.border
+        phase: shimmerClock.phase
+        span: column.width
+        offset: mapToItem(column, 0, 0).x
     }
     component CardBone: Rectangle {
         property int lines: 3

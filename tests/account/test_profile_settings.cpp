@@ -67,12 +67,12 @@ private slots:
         ProfileRig rig;
         int completed = 0;
         ChangePasswordScreenModel screen(rig.bloc(), rig.ports(), [&] { ++completed; });
-        // A wrong current password: the service's message, the fields kept.
+        // A wrong current password: the service's message in a plain bar, the fields kept.
         screen.setCurrentPassword(QStringLiteral("wrong"));
         screen.setNewPassword(QStringLiteral("New-pass-2!"));
         screen.setConfirmation(QStringLiteral("New-pass-2!"));
         screen.submit();
-        QTRY_COMPARE(rig.snackBars, QStringList{"error: Current password is incorrect"});
+        QTRY_COMPARE(rig.snackBars, QStringList{"info: Current password is incorrect"});
         QCOMPARE(screen.newPassword(), QStringLiteral("New-pass-2!"));
         // The right one: the success sheet, then the completion.
         screen.setCurrentPassword(QString::fromLatin1(fake::kDemoPassword));
@@ -82,11 +82,11 @@ private slots:
         QCOMPARE(rig.confirmations[0].title, QStringLiteral("Password updated successfully"));
         QVERIFY2(!iconResourceUrl(rig.confirmations[0].icon).isEmpty(), qPrintable(rig.confirmations[0].icon));
         QCOMPARE(rig.accounts->account(fake::kDemoEmail)->password, QStringLiteral("New-pass-2!"));
-        // A local problem sends nothing.
+        // A local problem says why in a plain bar and sends nothing.
         rig.service.clearRequests();
         screen.setConfirmation(QStringLiteral("New-pass-3!"));
         screen.submit();
-        QCOMPARE(rig.snackBars.last(), QStringLiteral("error: Passwords do not match."));
+        QCOMPARE(rig.snackBars.last(), QStringLiteral("info: Passwords do not match."));
         QTest::qWait(50);
         QCOMPARE(rig.requestsTo("/authentication/reset-password").size(), 0);
     }

@@ -79,7 +79,7 @@ void ChangePasswordScreenModel::submit()
 {
     if (const std::optional<QString> problem = changePasswordProblem(m_new, m_confirmation)) {
         if (m_ports.showSnackBar)
-            m_ports.showSnackBar(*problem, true);
+            m_ports.showSnackBar(*problem, false);
         return;
     }
     m_bloc->add(ChangePasswordRequested{m_current, m_new});
@@ -97,7 +97,7 @@ void ChangePasswordScreenModel::react()
     if (s.kind == ProfileStateKind::ChangePasswordSuccess)
         spawn(confirmSuccess(), {});
     else if (s.kind == ProfileStateKind::ChangePasswordFailure && m_ports.showSnackBar)
-        m_ports.showSnackBar(s.message, true);
+        m_ports.showSnackBar(s.message, false);
 }
 
 QCoro::Task<> ChangePasswordScreenModel::confirmSuccess()

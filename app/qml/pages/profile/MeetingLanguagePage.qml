@@ -47,7 +47,7 @@ Rectangle {
                 width: ListView.view.width
                 height: 48
                 radius: 8
-                color: modelData.selected ? "#EEF3FE" : "transparent"
+                color: modelData.selected ? Colors.accentSurface : "transparent"
                 InterText {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     text: languageRow.modelData.label

@@ -13,29 +13,37 @@ Column {
 
     spacing: 8
 
-    Rectangle {
-        objectName: "profileAvatar"
+    Item {
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 96; height: 96; radius: 48
-        color: Colors.avatarPlaceholder
-        border.width: 1
-        border.color: "#E6E6E6"
-        InterMediumText {
-            objectName: "profileInitial"
-            anchors.centerIn: parent
-            visible: root.picture.length === 0
-            text: root.initial
-            fontSize: 36
-            color: Colors.textPrimary
+        width: 96; height: 96
+        KitShadow {
+            target: avatar
+            radius: 48
+            shadows: [{ color: Colors.shadowFar, dx: 0, dy: 2, blur: 8, spread: 0 }]
         }
-        CircularCachedImage {
-            anchors.centerIn: parent
-            visible: root.picture.length > 0
-            imageUrl: root.picture
-            size: 96
-            // Any picture fills the circle, cut to it: a small one is scaled up, not drawn as a
-            // square inside.
-            cover: true
+        Rectangle {
+            id: avatar
+            objectName: "profileAvatar"
+            anchors.fill: parent
+            radius: 48
+            color: Colors.avatarPlaceholder
+            InterMediumText {
+                objectName: "profileInitial"
+                anchors.centerIn: parent
+                visible: root.picture.length === 0
+                text: root.initial
+                fontSize: 36
+                color: Colors.textPrimary
+            }
+            CircularCachedImage {
+                anchors.centerIn: parent
+                visible: root.picture.length > 0
+                imageUrl: root.picture
+                size: 96
+                // Any picture fills the circle, cut to it: a small one is scaled up, not drawn as a
+                // square inside.
+                cover: true
+            }
         }
     }
     InterMediumText {

@@ -337,6 +337,42 @@ private slots:
 
     // The history opened again starts with an empty search field (in Inter) and the context's
     // conversations, whatever was typed when it was closed.
+    // Each history row ends in a thin line that is drawn wherever the row falls, the list moved by
+    // fifths of a pixel. A line thinner than a pixel at a fractional place is dropped by the OpenGL
+    // renderer (QT_QPA_PLATFORM=xcb under a display shows it; the suite's software renderer draws
+    // it anyway).
+    void historyRowsShowTheirRules()
+    {
+        ScreenRig rig;
+        QStringList chats;
+        for (int i = 0; i < 6; ++i)
+            chats << QStringLiteral(R"({"thread_id":"t%1","title":"Chat %1","updated_at":"2026-01-0%2T08:00:00Z",)"
+                                    R"("created_at":"2026-01-05T08:00:00Z","source":"%3","source_title":"Launch"})")
+                         .arg(i)
+                         .arg(1 + i % 3)
+                         .arg(i % 2 ? "space" : "meeting");
+        rig.service.on("GET", "/chat/", Answer::json("{\"chats\":[" + chats.join(',').toUtf8() + "]}"));
+        rig.open(QVariantMap{{"chatType", "mirel"}});
+        QVERIFY(QTest::qWaitForWindowExposed(rig.kit.view()));
+        QTest::mouseClick(rig.kit.view(), Qt::LeftButton, {}, centreOf(rig.kit.find("chatMenuButton")));
+        QTRY_COMPARE(rig.all("chatHistoryRule").size(), 6);
+        QTRY_COMPARE(rig.kit.find("chatHistoryDrawer")->property("position").toReal(), 1.0); // slid in
+        QQuickItem *list = rig.kit.find("chatHistoryList");
+        const qreal top = list->property("contentY").toReal();
+        for (const qreal shift : {0.0, 0.2, 0.4, 0.6, 0.8}) {
+            list->setProperty("contentY", top - shift);
+            const QImage shot = rig.kit.view()->grabWindow();
+            for (QQuickItem *rule : rig.all("chatHistoryRule")) {
+                const QPointF at = rule->mapToScene(QPointF(rule->width() / 2, 0));
+                bool drawn = false;
+                for (int dy = -1; dy <= 1 && !drawn; ++dy)
+                    drawn = shot.pixelColor(int(at.x()), int(at.y()) + dy) != QColor(Qt::white);
+                QVERIFY2(drawn, qPrintable(QStringLiteral("no line at y %1").arg(at.y())));
+            }
+        }
+        QCOMPARE(rig.kit.warnings(), QString());
+    }
+
     void reopenedHistoryStartsWithAnEmptySearch()
     {
         ScreenRig rig;

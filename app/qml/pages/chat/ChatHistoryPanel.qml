@@ -150,7 +150,15 @@ Rectangle {
                 size: 20
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.history.remove(row.threadId) }
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Colors.chatBorder }
+            // Half a point, but never less than one device pixel: a thinner line at a fractional
+            // place is dropped by the OpenGL renderer, so rows lost their rule wherever they fell.
+            Rectangle {
+                objectName: "chatHistoryRule"
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: Math.max(0.5, 1 / Screen.devicePixelRatio)
+                color: Colors.chatBorder
+            }
         }
     }
 }

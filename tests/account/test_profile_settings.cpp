@@ -253,7 +253,7 @@ private slots:
 
     // ---- meeting languages ----
 
-    void fiveLanguagesAtMostAndOneAnswerPerQuestion()
+    void fiveLanguagesAtMostAndEverySaveAddsItsAnswer()
     {
         ProfileRig rig;
         OnboardingOptionData data;
@@ -282,9 +282,11 @@ private slots:
         QCOMPARE(saved, (QStringList{"German", "French", "Spanish", "Hindi"}));
         QCOMPARE(rig.pops.size(), 2);
         QCOMPARE(rig.loadingLevel, 0);
-        // The role stays, the languages answer is replaced, not appended.
-        QCOMPARE(data.selectedOptions.profile.size(), 2);
-        QCOMPARE(data.selectedOptions.profile[1].answer, (QStringList{"German", "French", "Spanish", "Hindi"}));
+        // The role stays and both saves' answers follow it, the latest last.
+        QCOMPARE(data.selectedOptions.profile.size(), 3);
+        QCOMPARE(data.selectedOptions.profile[1].answer, (QStringList{"German", "French", "Spanish", "Hindi", "Dutch"}));
+        QCOMPARE(data.selectedOptions.profile[2].question, QStringLiteral("Your preferred meeting languages"));
+        QCOMPARE(data.selectedOptions.profile[2].answer, (QStringList{"German", "French", "Spanish", "Hindi"}));
 
         // Other current languages reset the selection; the same list leaves it alone.
         screen.toggle(QStringLiteral("Italian"));

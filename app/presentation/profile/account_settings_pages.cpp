@@ -299,17 +299,6 @@ void DeleteAccountScreenModel::react()
 
 // ---- meeting languages ---------------------------------------------------------------------
 
-void replaceAnswer(QList<Profile> &answers, Profile answer)
-{
-    for (Profile &existing : answers) {
-        if (existing.question == answer.question) {
-            existing = std::move(answer);
-            return;
-        }
-    }
-    answers.append(std::move(answer));
-}
-
 MeetingLanguageScreenModel::MeetingLanguageScreenModel(OnboardingOptionData &data, MeetingLanguagesArguments arguments,
                                                        SaveAnswers save, ProfilePorts ports, QObject *parent)
     : QObject(parent), m_data(data), m_arguments(std::move(arguments)), m_save(std::move(save)), m_ports(std::move(ports))
@@ -371,8 +360,8 @@ void MeetingLanguageScreenModel::setLanguages()
 {
     if (m_selection.isEmpty())
         return;
-    // One answer per question: a second save replaces the first.
-    replaceAnswer(m_data.selectedOptions.profile, Profile{OnboardingOptionData::kLanguagesQuestion, m_selection});
+    // Each save adds its answer after the earlier ones; readers take the last answer to a question.
+    m_data.addPreferenceSelection(Profile{OnboardingOptionData::kLanguagesQuestion, m_selection});
     m_ports.loading(true);
     QPointer<MeetingLanguageScreenModel> self(this);
     const QStringList saved = m_selection;

@@ -227,9 +227,6 @@ private:
     QStringList m_selection;
 };
 
-// Puts `answer` among the answers, replacing an earlier one for the same question (in its place).
-void replaceAnswer(QList<Profile> &answers, Profile answer);
-
 // ---- meeting participation -----------------------------------------------------------------
 
 class MeetingParticipationScreenModel : public QObject {

@@ -427,6 +427,11 @@ private slots:
         QQuickItem *spinner = test::findItem(page, "refreshSpinner");
         QCOMPARE(spinner->y(), 40.0);
         QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor("#535353"));
+        // The poll is held: the spinner turns until its answer is in.
+        fake::Answer held = Answer::json(transcriptAnswer("processing", 3));
+        held.gate = std::make_shared<fake::AnswerGate>();
+        t.rig.service.clearAnswers("GET", kTranscriptPath);
+        t.rig.service.on("GET", kTranscriptPath, held);
         const int before = t.polls();
         const QPointF over(240, 300);
         for (int i = 0; i < 8; ++i) {
@@ -434,7 +439,12 @@ private slots:
                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QGuiApplication::sendEvent(kit.view(), &turn);
         }
-        QTRY_COMPARE(t.polls(), before + 1);
+        QTRY_VERIFY(spinner->property("running").toBool());
+        QTest::qWait(200);
+        QVERIFY(spinner->property("running").toBool());
+        held.gate->open();
+        QTRY_COMPARE(t.polls(), before + 1);   // counted once answered
+        QTRY_VERIFY(!spinner->property("running").toBool());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

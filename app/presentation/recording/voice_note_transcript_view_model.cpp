@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include <exception>
+
 namespace mirel {
 
 namespace {
@@ -184,7 +186,25 @@ QCoro::Task<> VoiceNoteTranscriptViewModel::refresh()
     }
 }
 
-void VoiceNoteTranscriptViewModel::pullToRefresh() { spawn(refresh(), m_deps.uncaught); }
+void VoiceNoteTranscriptViewModel::pullToRefresh()
+{
+    spawn(
+        [](VoiceNoteTranscriptViewModel *self) -> QCoro::Task<> {
+            auto alive = lifeGuard(self);
+            std::exception_ptr failure;
+            try {
+                auto running = self->refresh();
+                co_await std::move(running);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (alive)
+                emit self->refreshFinished();
+            if (failure)
+                std::rethrow_exception(failure);
+        }(this),
+        m_deps.uncaught);
+}
 
 bool VoiceNoteTranscriptViewModel::hasIssueBanner() const
 {

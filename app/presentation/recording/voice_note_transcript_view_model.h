@@ -65,6 +65,7 @@ public:
 
     // One poll when the meeting is known, else the initialisation again.
     QCoro::Task<> refresh();
+    // refresh() for the page's pull; refreshFinished() follows when it is done (also on a failure).
     Q_INVOKABLE void pullToRefresh();
     // Stops the end-request loop and the poll; later answers are dropped silently.
     void dispose();
@@ -97,6 +98,7 @@ public:
 
 signals:
     void changed();
+    void refreshFinished();
 
 private:
     QCoro::Task<> initialize();

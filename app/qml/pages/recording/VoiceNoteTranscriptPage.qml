@@ -105,6 +105,7 @@ Rectangle {
     // Always scrolls; pulled down past its top (or the wheel turned up there) it polls once more,
     // the spinner in #535353 resting 40 below the top.
     PageScrollLayout {
+        id: transcriptScroll
         objectName: "transcriptList"
         visible: !root.showsLoading
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -112,7 +113,33 @@ Rectangle {
         bottomGap: 216
         spinnerTop: 40
         spinnerColor: "#535353"
-        refreshAction: function() { if (root.vm) root.vm.pullToRefresh() }
+        // The spinner turns until the poll is done (which may be at once, before the kit page
+        // asks to be told).
+        property var refreshDone: null
+        property bool refreshEnded: false
+        refreshAction: function() {
+            if (!root.vm)
+                return undefined
+            refreshDone = null
+            refreshEnded = false
+            root.vm.pullToRefresh()
+            return { then: function(done) {
+                if (transcriptScroll.refreshEnded)
+                    done()
+                else
+                    transcriptScroll.refreshDone = done
+            } }
+        }
+        Connections {
+            target: root.vm
+            function onRefreshFinished() {
+                const done = transcriptScroll.refreshDone
+                transcriptScroll.refreshDone = null
+                transcriptScroll.refreshEnded = true
+                if (done)
+                    done()
+            }
+        }
 
         Item { width: 1; height: 16 }
 

@@ -78,10 +78,11 @@ Rectangle {
                 size: 20
                 TapHandler { onTapped: if (root.viewModel) root.viewModel.share() }
             }
-            InterText {
+            SvgIcon {
                 objectName: "insightsMenu"
-                text: "\u22EE"
-                fontSize: 24
+                anchors.verticalCenter: parent.verticalCenter
+                name: "md_more_vert"
+                size: 24
                 color: Colors.textPrimary
                 TapHandler { onTapped: if (root.viewModel) root.viewModel.openMenu() }
             }

@@ -14,6 +14,7 @@
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
 #include "presentation/meetings/meetings_pages.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/profile/profile_bloc.h"
 #include "data/repositories/profile_repository.h"
 #include "support/await_task.h"
@@ -97,6 +98,7 @@ private slots:
     void tapRouting();
     void tapOnACardRunsThePagesRoute();
     void mobileRecordingCard();
+    void recordingCardTapOpens();
     void webRecordingCard();
     void pullToRefreshEndsAtTheFirstStateNotLoading();
     void webAppButtonOpensOnlyWebAddresses_data();
@@ -239,6 +241,28 @@ void MeetingsPagesTest::mobileRecordingCard()
     ticks.clear();
     rig.clock.advance(10s);
     QCOMPARE(ticks.size(), 0);
+}
+
+// A tap on the tab's recording card opens the recording's screen (with its way back), not the
+// recorder sheet that cannot be dismissed; the wide page opens the sheet.
+void MeetingsPagesTest::recordingCardTapOpens()
+{
+    Rig rig;
+    NavigatorKey key;
+    AppRouter router(key, [] { return std::optional<QString>(QStringLiteral("dana@demo.mirel.example")); });
+    router.go(QStringLiteral("/"));
+    auto repo = std::make_unique<MeetingsRepositoryImpl>(*rig.client);
+    MobileMeetingsPageModel tab(rig.engine, &router, std::move(repo), rig.clock);
+    tab.openRecording();
+    QTRY_COMPARE(router.stack().last().screen, QStringLiteral("VoiceNoteScreen"));
+    QVERIFY(router.sheetForView().isEmpty());
+
+    AppRouter webRouter(key, [] { return std::optional<QString>(QStringLiteral("dana@demo.mirel.example")); });
+    webRouter.go(QStringLiteral("/all-meetings"));
+    WebMeetingsScreenModel web(rig.engine, &webRouter, std::make_unique<MeetingsRepositoryImpl>(*rig.client), rig.clock);
+    web.openRecording();
+    QTRY_VERIFY(!webRouter.sheetForView().isEmpty());
+    QCOMPARE(webRouter.stack().size(), 1);
 }
 
 void MeetingsPagesTest::webRecordingCard()

@@ -345,8 +345,10 @@ void MobileMeetingsPageModel::openProfile()
 
 void MobileMeetingsPageModel::openRecording()
 {
+    // The recording's own screen, as the full meetings page opens it: timer, pause and resume,
+    // End, and a way back. (The bare recorder sheet cannot be dismissed and offers only End.)
     if (m_router)
-        spawn(navigateToNewSessionScreen(*m_router), uncaughtErrorSink(m_engine));
+        spawn(navigateToNewVoiceRecorderScreen(*m_router), uncaughtErrorSink(m_engine));
 }
 
 // ---- WebMeetingsScreenModel ----

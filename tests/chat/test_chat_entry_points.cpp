@@ -8,6 +8,7 @@
 #include "host/host_shell.h"
 #include "main.h"
 #include "presentation/chat/animated_chat_fab.h"
+#include "presentation/chat/chat_composer.h"
 #include "presentation/chat/chat_screen_controller.h"
 #include "presentation/profile/integrations_model.h"
 #include "presentation/profile/profile_screen.h"
@@ -93,6 +94,31 @@ private slots:
     // The meeting pages' button: the chat image at its own 74 × 86 in its own colours, no fill
     // around it and none while pressed, its right edge 20 from the page's for a margin of 20,
     // 16 above the bottom; a click opens the chat.
+    // The route's local composer: its header, the field in Inter, and what is sent by a click on
+    // the round control shown in a bubble while the field empties.
+    void routeComposerPage()
+    {
+        ChatComposerModel composer(QStringLiteral("c1"), nullptr);
+        KitEngine kit(QStringLiteral("composer"), QSize(480, 600));
+        QQuickItem *page = kit.create("Loader { anchors.fill: parent; property var vmodel\n"
+                                      "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/chat/ChatComposerPage.qml', "
+                                      "{viewModel: vmodel}) }",
+                                      {{"vmodel", QVariant::fromValue<QObject *>(&composer)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        QTRY_VERIFY(kit.find("chatComposerInput"));
+        QCOMPARE(kit.find("chatComposerHeader")->property("text").toString(), QString("Chat c1"));
+        QQuickItem *field = kit.find("chatComposerInput");
+        QCOMPARE(field->property("font").value<QFont>().family(), QString("Inter"));
+        QCOMPARE(field->property("placeholderText").toString(), QString("Chat with Project X..."));
+        field->setProperty("text", QStringLiteral("  first note "));
+        QQuickItem *send = kit.find("chatComposerSend");
+        QVERIFY(send);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(send));
+        QCOMPARE(composer.entries(), QStringList{"first note"});
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     void chatIconIsTheBareImage()
     {
         QCOMPARE(renderIcon(u"assets/images/chat_icon.svg", QSize()).size(), QSize(74, 86));

@@ -47,10 +47,12 @@ Rectangle {
             objectName: "chatComposerInput"
             width: input.width - 48
             placeholderText: "Chat with Project X..."
+            font: TextStyles.font("Inter", 14, 400)
             onTextChanged: if (root.viewModel) root.viewModel.setText(text)
             onAccepted: if (root.viewModel && root.viewModel.send(text)) text = ""
         }
         Rectangle {
+            objectName: "chatComposerSend"
             width: 40
             height: 40
             radius: 20

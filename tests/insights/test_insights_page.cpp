@@ -195,6 +195,19 @@ private slots:
         QVERIFY(findItem(findItem(view, "insightList_0"), "insightListEdit")->isVisible());
         QVERIFY(findItem(view, "expandableSection_0"));
         QVERIFY(!findItem(view, "infoFiles")->isVisible() || f.page->info().value("fileCount").toInt() > 0);
+        // The participants row inks over its whole width while pressed, and only then.
+        {
+            QQuickItem *participants = findItem(view, "infoParticipants");
+            QQuickItem *ink = findItem(participants, "infoRowInk");
+            QCOMPARE(ink->width(), participants->width());
+            QCOMPARE(ink->property("radius").toReal(), 12.0);
+            const QPoint at = participants->mapToScene(QPointF(40, participants->height() / 2)).toPoint();
+            QTest::mousePress(kit.view(), Qt::LeftButton, {}, at);
+            QTRY_VERIFY(ink->property("color").value<QColor>().alpha() > 0);
+            QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, at);
+            QTRY_COMPARE(f.page->sheet(), QString("participants"));
+            f.page->closeSheet();
+        }
         QVERIFY(!findItem(view, "insightsPlayer")->isVisible());
 
         // A metric pill scrolls its first section under the app bar (72 + 8), within the extent;

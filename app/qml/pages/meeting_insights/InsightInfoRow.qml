@@ -23,5 +23,13 @@ Item {
         fontWeight: 500
         color: Colors.textPrimary
     }
-    TapHandler { enabled: row.tappable; onTapped: row.tapped() }
+    // A tappable row answers over its whole width with a rounded (12) ink while pressed.
+    Rectangle {
+        objectName: "infoRowInk"
+        anchors.fill: parent
+        radius: 12
+        color: rowTap.pressed ? Colors.pressedOverlay : rowHover.hovered ? Colors.hoverOverlay : "transparent"
+    }
+    HoverHandler { id: rowHover; enabled: row.tappable; cursorShape: Qt.PointingHandCursor }
+    TapHandler { id: rowTap; enabled: row.tappable; onTapped: row.tapped() }
 }

@@ -153,9 +153,25 @@ private slots:
         QCOMPARE(router.stack().last().arguments, arguments);
     }
 
+    // The id comes from the service: whatever it holds stays one path segment of the address,
+    // and reading the address back gives the same id.
+    void shareAddress_data()
+    {
+        QTest::addColumn<QString>("shareId");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain") << "abc" << "https://app.mirel.example/share/abc";
+        QTest::newRow("dashes and underscores") << "a-B_9" << "https://app.mirel.example/share/a-B_9";
+        QTest::newRow("path, query and fragment characters")
+            << "x/../y?z=1#f" << "https://app.mirel.example/share/x%2F%2E%2E%2Fy%3Fz%3D1%23f";
+        QTest::newRow("space and non-ASCII") << "a b\u00e9" << "https://app.mirel.example/share/a%20b%C3%A9";
+    }
     void shareAddress()
     {
-        QCOMPARE(deeplink::buildShareUrl("app.mirel.example", "abc"), QString("https://app.mirel.example/share/abc"));
+        QFETCH(QString, shareId);
+        QFETCH(QString, address);
+        const QString built = deeplink::buildShareUrl("app.mirel.example", shareId);
+        QCOMPARE(built, address);
+        QCOMPARE(deeplink::extractShareIdFromUri(deeplink::parseLink(built)), std::optional<QString>(shareId));
     }
 
     void redemption_data()

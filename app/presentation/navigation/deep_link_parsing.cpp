@@ -1,5 +1,6 @@
 #include "presentation/navigation/deep_link_parsing.h"
 
+#include "ground/utils/uri_components.h"
 #include "presentation/navigation/navigation.h"
 
 #include <nlohmann/json.hpp>
@@ -186,7 +187,9 @@ std::optional<QString> extractMeetingId(const nlohmann::ordered_json &data)
 
 QString buildShareUrl(const QString &shareHost, const QString &shareId)
 {
-    return QStringLiteral("https://") + shareHost + QStringLiteral("/share/") + shareId;
+    // The id comes from the service: encoded as one segment, so that no character of it can
+    // change the address's path, query or fragment (the link's reader decodes it back).
+    return QStringLiteral("https://") + shareHost + QStringLiteral("/share/") + encodePathSegment(shareId);
 }
 
 } // namespace mirel::deeplink

@@ -44,7 +44,8 @@ std::optional<QString> targetPathOf(const LinkParts &link);
 // is not blank (trimmed).
 std::optional<QString> extractMeetingId(const nlohmann::ordered_json &data);
 
-// The address a shared meeting is opened at: "https://<shareHost>/share/<shareId>".
+// The address a shared meeting is opened at: "https://<shareHost>/share/<shareId>", the id
+// percent-encoded as one path segment.
 QString buildShareUrl(const QString &shareHost, const QString &shareId);
 
 } // namespace mirel::deeplink

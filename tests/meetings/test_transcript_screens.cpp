@@ -30,6 +30,7 @@ struct TranscriptFixture {
     std::optional<int> totalSegments;
     std::function<QString(int)> speakerOf = [](int i) { return QStringLiteral("Speaker %1").arg(i % 2); };
     QList<int> pagesAsked;
+    std::shared_ptr<fake::AnswerGate> gate;   // set: every page waits for it
 
     void install(fake::FakeService &service)
     {
@@ -49,7 +50,9 @@ struct TranscriptFixture {
                 body["total_pages"] = *totalPages;
             if (totalSegments)
                 body["total_segments"] = *totalSegments;
-            return fake::Answer::json(QByteArray::fromStdString(body.dump()));
+            fake::Answer answer = fake::Answer::json(QByteArray::fromStdString(body.dump()));
+            answer.gate = gate;
+            return answer;
         });
     }
 };
@@ -78,13 +81,7 @@ struct Screen {
     }
     bool settled() { return QTest::qWaitFor([this] { return model->view() != QStringLiteral("loading"); }, 5000); }
     void scrollToEnd() { model->scrolled(1000, 1000); }
-    int pageRequests(int page) const
-    {
-        int n = 0;
-        for (const auto &r : rig.service.requestsTo("GET", QStringLiteral("/meetings/%1/transcripts").arg(kMeeting)))
-            n += r.query.queryItemValue(QStringLiteral("page")) == QString::number(page) ? 1 : 0;
-        return n;
-    }
+
     QList<fake::RecordedRequest> speakerPuts() const
     {
         return rig.service.requestsTo("PUT", QStringLiteral("/audio/speakers/%1").arg(kMeeting));
@@ -516,16 +513,25 @@ private slots:
         QCOMPARE(textsOfA[1]->property("bottomPadding").toReal(), 0.0);
         QCOMPARE(textsOfA[1]->y() + textsOfA[1]->height(), textsOfA[1]->parentItem()->height());
 
-        // Pulled with the wheel at the top: page 1 is asked for again; the spinner rests at 40.
-        QCOMPARE(kit.find("refreshSpinner")->y(), 40.0);
-        const int before = s.pageRequests(1);
+        // Pulled with the wheel at the top: page 1 is asked for again; the spinner rests at 40
+        // and turns until the page is in.
+        QQuickItem *spinner = kit.find("refreshSpinner");
+        QCOMPARE(spinner->y(), 40.0);
+        const int before = int(s.fixture.pagesAsked.count(1));
+        s.fixture.gate = std::make_shared<fake::AnswerGate>();
         const QPointF over(240, 300);
         for (int i = 0; i < 8; ++i) {
             QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QGuiApplication::sendEvent(kit.view(), &turn);
         }
-        QTRY_COMPARE(s.pageRequests(1), before + 1);
+        QTRY_COMPARE(int(s.fixture.pagesAsked.count(1)), before + 1);
+        QTRY_VERIFY(spinner->property("running").toBool());
+        QTest::qWait(200);
+        QVERIFY(spinner->property("running").toBool());
+        s.fixture.gate->open();
+        QTRY_VERIFY(!spinner->property("running").toBool());
+        s.fixture.gate.reset();
         QVERIFY(s.settled());
         s.model->startRename(QStringLiteral("B"));
         const auto visibleFields = [page] { return visibleNamed(page, QStringLiteral("renameField")); };

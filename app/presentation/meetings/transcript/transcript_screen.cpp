@@ -15,6 +15,8 @@
 #include <QFontMetricsF>
 #include <QPointer>
 
+#include <exception>
+
 namespace mirel {
 
 TranscriptScreenModel::TranscriptScreenModel(QString meetingId, Deps deps, QObject *parent)
@@ -181,8 +183,26 @@ void TranscriptScreenModel::refresh()
     m_page = 1;
     m_more = true;
     m_loadingMore = false;
-    launch(fetchPage(1));
-    determineEditable();
+    launch(refreshRun());
+}
+
+QCoro::Task<> TranscriptScreenModel::refreshRun()
+{
+    auto alive = lifeGuard(this);
+    std::exception_ptr failure;
+    try {
+        auto fetching = fetchPage(1);
+        co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (!failure)
+        determineEditable();
+    emit refreshFinished();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TranscriptScreenModel::startRename(const QString &speaker)

@@ -89,9 +89,12 @@ public:
 
 signals:
     void changed();
+    // A refresh() has loaded page 1 and asked again whether names are editable.
+    void refreshFinished();
 
 private:
     QCoro::Task<> fetchPage(int page);
+    QCoro::Task<> refreshRun();
     QCoro::Task<> loadMoreRun();
     QCoro::Task<> renameRun(QString oldName, QString newName);
     void determineEditable();

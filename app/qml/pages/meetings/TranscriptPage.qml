@@ -105,7 +105,33 @@ Rectangle {
             horizontalPadding: 16
             bottomGap: 8 + 16
             spinnerTop: 40
-            refreshAction: function() { if (root.viewModel) root.viewModel.refresh() }
+            // The spinner turns until page 1 is in (which may be at once, before the kit page asks
+            // to be told).
+            property var refreshDone: null
+            property bool refreshEnded: false
+            refreshAction: function() {
+                if (!root.viewModel)
+                    return undefined
+                refreshDone = null
+                refreshEnded = false
+                root.viewModel.refresh()
+                return { then: function(done) {
+                    if (list.refreshEnded)
+                        done()
+                    else
+                        list.refreshDone = done
+                } }
+            }
+            Connections {
+                target: root.viewModel
+                function onRefreshFinished() {
+                    const done = list.refreshDone
+                    list.refreshDone = null
+                    list.refreshEnded = true
+                    if (done)
+                        done()
+                }
+            }
 
             Connections {
                 target: list.flickable

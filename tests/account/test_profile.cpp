@@ -5,6 +5,9 @@
 #include "presentation/onboarding/onboarding_option_data.h"
 #include "presentation/profile/logout.h"
 #include "presentation/profile/profile_screen.h"
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <memory>
 
 using namespace mirel;
 using namespace mirel::test;
@@ -328,6 +331,31 @@ private slots:
             R"({"question":"Your preferred meeting languages","answer":["German","French","Hindi"]}])");
         QCOMPARE(meetingLanguagesIn(answers).value_or(QStringList()), (QStringList{"German", "French", "Hindi"}));
         QVERIFY(!meetingLanguagesIn(Json::parse(R"([{"question":"x","answer":[]}])")));
+    }
+
+    void languagesOverlayGoesWithTheAnswerEvenAfterTheScreen()
+    {
+        ProfileRig rig;
+        OnboardingOptionData onboarding;
+        ProfileScreenServices s;
+        s.fetchLanguages = []() -> QCoro::Task<std::optional<Json>> {
+            QTimer answer;
+            answer.setSingleShot(true);
+            answer.start(50);
+            co_await qCoro(&answer, &QTimer::timeout);
+            co_return Json::parse(R"([{"english":"German","native":"Deutsch"}])");
+        };
+        s.errors = rig.sink();
+        auto screen = std::make_unique<ProfileScreenModel>(rig.bloc(), s, rig.ports(), onboarding);
+        screen->openRow(QStringLiteral("languages"));
+        QCOMPARE(rig.loadingLevel, 1);
+        // The screen goes while the languages are asked for: the blocking overlay still goes with
+        // the answer, and nothing is opened.
+        screen.reset();
+        QTRY_COMPARE(rig.loadingLevel, 0);
+        QTest::qWait(20);
+        QVERIFY(rig.pushed.isEmpty());
+        QVERIFY(rig.uncaught.isEmpty());
     }
 
     void helpRowsOpenTheProductSite()

@@ -274,13 +274,15 @@ void ProfileScreenModel::back()
 QCoro::Task<> ProfileScreenModel::meetingLanguagesTask()
 {
     auto alive = lifeGuard(this);
-    m_ports.loading(true);
+    // The overlay goes with the answer even when the screen went meanwhile.
+    const ProfilePorts ports = m_ports;
+    ports.loading(true);
     std::optional<Json> languages;
     if (m_services.fetchLanguages)
         languages = co_await m_services.fetchLanguages();
+    ports.loading(false);
     if (!alive)
         co_return;
-    m_ports.loading(false);
     if (languages && languages->is_array())
         m_onboarding.onboardingLanguages = *languages;
     if (!m_ports.pushPage)

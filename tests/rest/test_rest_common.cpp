@@ -402,6 +402,45 @@ private slots:
         QCOMPARE(cb.data.get<std::string>(), std::string(kUploadVoiceError));
     }
 
+    // The client's own lines read exactly as written: the prefix, then the value after one blank.
+    void logLines_data()
+    {
+        QTest::addColumn<int>("scene"); // 0 stored answer, 1 offline miss, 2 offline hit, 3 failed upload
+        QTest::addColumn<QStringList>("expected");
+        const QString key = "{root}/chat/prompts?type=global";
+        QTest::newRow("stored answer") << 0 << QStringList{">>>>>>>>>> ApiCacheService saveTocCache " + key};
+        QTest::newRow("offline miss") << 1
+                                      << QStringList{">>>>>>>>>> ApiCacheService readFromCache " + key,
+                                                     ">>>>>>>>>> ApiCacheService readFromCache No_cache_is_available"};
+        QTest::newRow("offline hit") << 2
+                                     << QStringList{">>>>>>>>>> ApiCacheService readFromCache " + key,
+                                                    R"(>>>>>>>>>> ApiCacheService readFromCache {"prompts":[]})"};
+        QTest::newRow("failed upload") << 3 << QStringList{">>API uploadAudioPrompt",
+                                                           ">>API upload Exception :: cannot read /nowhere/sample.m4a"};
+    }
+    void logLines()
+    {
+        QFETCH(int, scene);
+        QFETCH(QStringList, expected);
+        test::LogCapture log(QStringLiteral("mirel.network*=true"));
+        Rig rig;
+        rig.service.on("GET", "/chat/prompts", Answer::json(R"({"prompts":[]})"));
+        const Params query{{"type", "global"}};
+        if (scene == 0 || scene == 2)
+            QVERIFY(await(rig.rest->request(URLCommon::URL_GET_CHAT_PROMPTS, {}, query)).success);
+        if (scene == 1 || scene == 2) {
+            rig.connectivity.setOffline();
+            await(rig.rest->request(URLCommon::URL_GET_CHAT_PROMPTS, {}, query));
+        }
+        if (scene == 3)
+            await(rig.rest->uploadAudioPrompt("/nowhere/sample.m4a", "x"));
+        log.stop();
+        for (QString line : expected) {
+            line.replace("{root}", rig.service.baseUrl().toString());
+            QVERIFY2(log.lines().contains(line), qPrintable(line + "\n--- got:\n" + log.all()));
+        }
+    }
+
     void logsCarryNoSecrets()
     {
         test::LogCapture log(QStringLiteral("mirel.network*=true"));

@@ -84,7 +84,7 @@ std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &cont
 
 void ApiCacheService::saveTocCache(const QString &key, const QByteArray &body)
 {
-    qCInfo(lcMirelNetwork).noquote() << ">>>>>>>>>> ApiCacheService saveTocCache " << key;
+    qCInfo(lcMirelNetwork).noquote() << QStringLiteral(">>>>>>>>>> ApiCacheService saveTocCache ") + key;
     saveDataWithCache(key, body);
 }
 
@@ -104,16 +104,16 @@ QString ApiCacheService::getDataFromCache(const QString &key)
 
 RestCallback ApiCacheService::readFromCache(const QString &key)
 {
-    qCInfo(lcMirelNetwork).noquote() << ">>>>>>>>>> ApiCacheService readFromCache " << key;
+    qCInfo(lcMirelNetwork).noquote() << QStringLiteral(">>>>>>>>>> ApiCacheService readFromCache ") + key;
     const QString text = getDataFromCache(key);
     if (text == QLatin1String(kNoCache)) {
-        qCInfo(lcMirelNetwork).noquote() << ">>>>>>>>>> ApiCacheService readFromCache " << text;
+        qCInfo(lcMirelNetwork).noquote() << QStringLiteral(">>>>>>>>>> ApiCacheService readFromCache ") + text;
         return RestCallback{false, Json(kNoCache), -1, true};
     }
     Json value = Json::parse(text.toStdString(), nullptr, false);
     if (value.is_discarded())
         throw std::runtime_error("cached answer is not valid JSON: " + key.toStdString());
-    qCDebug(lcMirelNetworkBody).noquote() << ">>>>>>>>>> ApiCacheService readFromCache " << bodyForLog(value, false);
+    qCDebug(lcMirelNetworkBody).noquote() << QStringLiteral(">>>>>>>>>> ApiCacheService readFromCache ") + bodyForLog(value, false);
     return RestCallback{true, std::move(value), 200, false};
 }
 
@@ -399,7 +399,6 @@ QCoro::Task<bool> RestCommon::isInternetAvailableAlsoCheckResponse()
     auto alive = lifeGuard(this);
     if (!isInternetAvailable())
         co_return false;
-    const auto saved = m_timings.attemptDeadline;
     QNetworkRequest req(m_config.onlineProbeUrl);
     ReplyPtr reply(m_network.get(req));
     QNetworkReply *raw = reply.get();
@@ -409,7 +408,6 @@ QCoro::Task<bool> RestCommon::isInternetAvailableAlsoCheckResponse()
     deadline.start(m_timings.probeTimeout);
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-    Q_UNUSED(saved);
     if (!alive)
         co_return false;
     co_return raw->error() == QNetworkReply::NoError
@@ -465,7 +463,7 @@ QCoro::Task<RestCallback> RestCommon::uploadAudioPrompt(QString filePath, QStrin
         qCInfo(lcMirelNetwork).noquote() << ">>API Code :: " + QString::number(status.toInt());
         co_return RestCallback{status.toInt() >= 200 && status.toInt() <= 299, data, status.toInt(), false};
     } catch (const std::exception &e) {
-        qCInfo(lcMirelNetwork) << ">>API upload Exception :: " << e.what();
+        qCInfo(lcMirelNetwork).noquote() << QStringLiteral(">>API upload Exception :: ") + QString::fromUtf8(e.what());
         co_return RestCallback{false, Json(kUploadVoiceError), -1, true};
     }
 }

@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <functional>
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QtTest>
 #include <qcoro/qcorofuture.h>
 
@@ -607,6 +608,19 @@ private slots:
         kit.view()->grabWindow();
         QTRY_VERIFY(kit.find("todayGreeting")->isVisible());
         QVERIFY(!kit.find("todayError")->isVisible());
+
+        // The wheel turned up with the page at its top pulls too: one reload, however many turns.
+        const qsizetype shown = r.api.service.requestsTo("GET", "/authentication/me").size();
+        const QPointF over(210, 300);
+        for (int i = 0; i < 8; ++i) {
+            QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &turn);
+        }
+        QTRY_COMPARE(r.api.service.requestsTo("GET", "/authentication/me").size(), shown + 1);
+        QTRY_COMPARE(r.model->view(), QStringLiteral("page"));
+        QTest::qWait(500);
+        QCOMPARE(r.api.service.requestsTo("GET", "/authentication/me").size(), shown + 1);
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -138,18 +138,37 @@ Rectangle {
         id: swipe
         property var item: ({})
         property real offset: 0
+        readonly property bool removing: !!item.removing
+        // The removal, one 300 ms run: the height falls to nothing (the card kept at its top, so
+        // it folds upwards), it fades out over the first 60 % and slides up a tenth of its height.
+        // Taken back (no longer removing while still shown), it is whole again at once.
+        property real heightFactor: 1
+        property real fade: 1
+        property real slide: 0
         width: parent ? parent.width : 0
-        height: item.removing ? 0 : cardItem.height
-        opacity: item.removing ? 0 : 1
+        height: cardItem.height * heightFactor
+        opacity: fade
         // Clipped while swiped or going: at rest the card's shadow shows round it.
-        clip: offset !== 0 || !!item.removing || dragArea.active
-        Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
-        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-        // Going, the card also slides up by a tenth of its height.
-        transform: Translate {
-            y: swipe.item.removing ? -cardItem.height / 10 : 0
-            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
+        clip: offset !== 0 || removing || heightFactor < 1 || dragArea.active
+        transform: Translate { y: -cardItem.height / 10 * swipe.slide }
+        ParallelAnimation {
+            id: removal
+            NumberAnimation { target: swipe; property: "heightFactor"; to: 0; duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { target: swipe; property: "fade"; to: 0; duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { target: swipe; property: "slide"; to: 1; duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
         }
+        function followRemoval() {
+            if (removing) {
+                removal.restart()
+            } else {
+                removal.stop()
+                heightFactor = 1
+                fade = 1
+                slide = 0
+            }
+        }
+        onRemovingChanged: followRemoval()
+        Component.onCompleted: if (removing) followRemoval()
 
         Item {
             visible: swipe.offset > 0
@@ -268,18 +287,31 @@ Rectangle {
         visible: root.view === "loading"
         x: 16; y: 24
         width: root.width - 32
-        spacing: 12
+        spacing: 0
         // The shimmer runs only while the skeleton is shown in a shown window.
         ShimmerPhase {
             id: shimmer
             objectName: "todayShimmer"
             running: skeleton.visible && skeleton.Window.window !== null && skeleton.Window.window.visible
         }
+        // The page's shape: the greeting and summary bars, the momentum card, then two sections
+        // of a title bar and three item cards.
         Repeater {
-            model: 8
-            ShimmerBox {
-                width: index % 3 === 0 ? parent.width * 0.5 : parent.width; height: index % 3 === 0 ? 20 : 72; radius: 12
-                baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+            model: [
+                { w: 0.45, h: 28, gap: 8 }, { w: 0.8, h: 16, gap: 24 }, { w: 1, h: 96, gap: 16 },
+                { w: 0.35, h: 20, gap: 12 }, { w: 1, h: 120, gap: 16 }, { w: 1, h: 120, gap: 16 }, { w: 1, h: 120, gap: 24 },
+                { w: 0.35, h: 20, gap: 12 }, { w: 1, h: 120, gap: 16 }, { w: 1, h: 120, gap: 16 }, { w: 1, h: 120, gap: 0 }
+            ]
+            Item {
+                required property var modelData
+                width: skeleton.width
+                height: modelData.h + modelData.gap
+                ShimmerBox {
+                    objectName: "todaySkeletonBox"
+                    width: parent.width * parent.modelData.w; height: parent.modelData.h
+                    radius: parent.modelData.h > 40 ? 12 : 6
+                    baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+                }
             }
         }
     }
@@ -298,16 +330,29 @@ Rectangle {
         flickableDirection: Flickable.VerticalFlick
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
-        property bool pulled: false
-        onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
-        onMovementEnded: { if (pulled) root.viewModel.reload(); pulled = false }
+        // The kit's pull: dragged past the top, or the wheel turned up at the top. A reload shows
+        // the skeleton, so the pull is done as soon as it is asked.
+        PullToRefresh {
+            id: pullState
+            threshold: 64
+            onRefreshRequested: {
+                if (root.viewModel)
+                    root.viewModel.reload()
+                pullState.finish()
+            }
+        }
+        onVerticalOvershootChanged: if (dragging) pullState.pull(-verticalOvershoot)
+        onDraggingChanged: if (!dragging) pullState.release()
         ScrollBar.vertical: ScrollBar { visible: !flick.stateShown }
+
+        // The offline and error states keep the page padding of the window's width.
+        readonly property real statePadding: WebSpacing.pagePaddingForWidth(root.width).horizontal
 
         NoInternetAvailable {
             objectName: "todayOffline"
             visible: root.view === "offline"
-            x: 16; y: 16
-            width: flick.width - 32
+            x: flick.statePadding; y: 16
+            width: flick.width - 2 * flick.statePadding
             height: flick.height - 32
             message: "Please connect to the internet to view insights."
             onRetry: root.viewModel.retryOffline()
@@ -510,5 +555,35 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The wheel over the page pulls as well; every turn still scrolls what lies under it.
+    MouseArea {
+        objectName: "todayWheel"
+        anchors.fill: flick
+        visible: flick.visible
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            wheel.accepted = false
+            pullState.wheel(wheel.angleDelta, wheel.pixelDelta, flick.atYBeginning)
+            wheelRest.restart()
+        }
+    }
+    Timer {
+        id: wheelRest
+        interval: 400
+        onTriggered: pullState.wheelIdle()
+    }
+    // Fades in and grows with the pull.
+    BusyIndicator {
+        objectName: "todayRefreshSpinner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 40
+        width: 32
+        height: 32
+        palette.dark: Colors.refreshSpinner
+        visible: flick.visible && pullState.progress > 0
+        opacity: pullState.progress
+        running: visible
     }
 }

@@ -113,6 +113,14 @@ namespace mirel::ui_kit {
     X(warningSurface, 0xFFFDCB6E)                                                                  \
     /* The insights' medium severity pill's fill. */                                               \
     X(severityMediumSurface, 0xFFFAF2EA)                                                           \
+    /* The live transcript's line cards: a faint grey outline. */                                  \
+    X(transcriptCardBorder, 0x149E9E9E)                                                            \
+    /* The live status dot while the transcript socket is connected. */                            \
+    X(liveDot, 0xFF4CAF50)                                                                         \
+    /* The farthest layer of the details info card's shadow. */                                    \
+    X(shadowFaintest, 0x03000000)                                                                  \
+    /* The talk-time initials' wash: #EEEDED at 30 %. */                                           \
+    X(initialsWash, 0x4DEEEDED)                                                                    \
     /* The insights' participants sheet: the light rule under its title. */                        \
     X(lightRule, 0xFFE5E7EB)                                                                       \
     /* Avatars: the owner initials' fill, a participant's fill, the profile picture's stand-in. */ \

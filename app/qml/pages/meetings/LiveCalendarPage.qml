@@ -49,7 +49,7 @@ Rectangle {
                 FadeInFadeOutIcon {
                     objectName: "liveCalendarDot"
                     anchors.verticalCenter: parent.verticalCenter
-                    color: root.viewModel && root.viewModel.connected ? "#FF4CAF50" : Colors.error
+                    color: root.viewModel && root.viewModel.connected ? Colors.liveDot : Colors.error
                 }
                 InterText {
                     objectName: "liveCalendarStatusText"

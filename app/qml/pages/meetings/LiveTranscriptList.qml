@@ -52,7 +52,7 @@ ListView {
             radius: 16
             color: Colors.surface
             border.width: 1
-            border.color: "#149E9E9E"
+            border.color: Colors.transcriptCardBorder
             Column {
                 id: cardColumn
                 x: 16

@@ -21,7 +21,7 @@ Item {
         radius: 12
         shadows: [{color: Colors.shadowFaint, dx: 0, dy: 1, blur: 2, spread: 0},
                   {color: Colors.shadowFaint, dx: 0, dy: 3, blur: 3, spread: 0},
-                  {color: "#03000000", dx: 0, dy: 7, blur: 4, spread: 0}]
+                  {color: Colors.shadowFaintest, dx: 0, dy: 7, blur: 4, spread: 0}]
     }
     Rectangle {
         id: box

@@ -54,7 +54,7 @@ Rectangle {
                     Rectangle {
                         id: avatar
                         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                        width: 40; height: 40; radius: 20; color: "#4DEEEDED"
+                        width: 40; height: 40; radius: 20; color: Colors.initialsWash
                         Text {
                             anchors.centerIn: parent; textFormat: Text.PlainText
                             text: modelData.initial; font: TextStyles.font("Inter", 16, 600); color: Colors.textSecondary

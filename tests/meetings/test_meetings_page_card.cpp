@@ -329,7 +329,7 @@ private slots:
 
         QStringList got;
         for (const auto &pill : insightMetricPills(actionItems, risks, decisions))
-            got << QString::number(pill.count) + QLatin1Char(' ') + pill.word;
+            got << pill.text;
         QCOMPARE(got, texts);
     }
 

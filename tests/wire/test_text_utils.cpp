@@ -190,6 +190,8 @@ void TestTextUtils::appTexts_data() {
     row("joining", AppStrings::meetings_card_status_joining_in_minutes(10), "Joining in 10 minutes");
     row("momentum half up", AppStrings::spaces_momentum_percent(12.5), "+13% momentum");
     row("momentum down", AppStrings::spaces_momentum_percent(12.4), "+12% momentum");
+    row("momentum beyond the integer range", AppStrings::spaces_momentum_percent(1e20),
+        "+100000000000000000000% momentum");
     row("negative momentum unrounded", AppStrings::spacs_momentim_negative_percent(-12.5), "-12.5% momentum");
     row("negative momentum integer", AppStrings::spacs_momentim_negative_percent(qint64(-7)), "-7% momentum");
     row("you plus more", AppStrings::common_you_plus_more(2), "You + 2 more");

@@ -35,7 +35,8 @@ QString AppStrings::meetings_card_status_joining_in_minutes(qint64 m) {
     return QStringLiteral("Joining in ") + n(m) + QStringLiteral(" minutes");
 }
 QString AppStrings::spaces_momentum_percent(double m) {
-    return u'+' + n(qint64(std::round(m))) + QStringLiteral("% momentum");
+    // Written from the rounded double: a momentum beyond the integer range stays a number.
+    return u'+' + QString::number(std::round(m), 'f', 0) + QStringLiteral("% momentum");
 }
 QString AppStrings::spacs_momentim_negative_percent(double m) { return wire::doubleText(m) + QStringLiteral("% momentum"); }
 QString AppStrings::spacs_momentim_negative_percent(qint64 m) { return n(m) + QStringLiteral("% momentum"); }

@@ -8,6 +8,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/facilities/recorder_facility.h"
+#include "ground/constants/app_strings.h"
 #include "ground/analytics/app_analytics.h"
 
 #include <QDebug>
@@ -182,7 +183,7 @@ void DashboardRecordingGlue::toast(const QString &text)
 
 QString DashboardRecordingGlue::warningText(int minutes) const
 {
-    return QStringLiteral("Live Recording will auto stop in ") + QString::number(minutes) + QStringLiteral(" mins");
+    return AppRecordingTimerStrings::recording_first_warning(minutes);
 }
 
 Json DashboardRecordingGlue::currentSessionId() const

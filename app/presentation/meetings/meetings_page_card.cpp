@@ -1,5 +1,6 @@
 #include "presentation/meetings/meetings_page_card.h"
 
+#include "ground/constants/app_strings.h"
 #include "ground/utils/iso_date_time.h"
 #include "presentation/ui_kit/overlays/overlays.h"
 #include "presentation/ui_kit/widget_rules.h"
@@ -81,7 +82,7 @@ QVariantList metricPillList(int actionItems, int risks, int decisions)
     for (const auto &pill : insightMetricPills(actionItems, risks, decisions))
         out << QVariantMap{{QStringLiteral("kind"), pill.kind},
                            {QStringLiteral("count"), pill.count},
-                           {QStringLiteral("word"), pill.word},
+                           {QStringLiteral("text"), pill.text},
                            {QStringLiteral("icon"), pill.icon}};
     return out;
 }
@@ -242,7 +243,7 @@ MeetingCardPill upNextBotPill(const CalendarMeetingDo &meeting, std::optional<qi
     if (meeting.botScheduled != true)
         return {QStringLiteral("Attend with Mirel"), true, QString()};
     if (minutesUntilStart && *minutesUntilStart >= 0 && *minutesUntilStart <= kJoiningSoonMinutes)
-        return {QStringLiteral("Joining in %1 minutes").arg(*minutesUntilStart), false, QStringLiteral("success")};
+        return {AppStrings::meetings_card_status_joining_in_minutes(*minutesUntilStart), false, QStringLiteral("success")};
     return {QStringLiteral("Mirel scheduled"), false, QStringLiteral("success")};
 }
 
@@ -250,12 +251,12 @@ QList<InsightMetricPill> insightMetricPills(int actionItems, int risks, int deci
 {
     QList<InsightMetricPill> pills;
     if (actionItems > 0)
-        pills << InsightMetricPill{QStringLiteral("actionItems"), actionItems, QStringLiteral("action items"),
+        pills << InsightMetricPill{QStringLiteral("actionItems"), actionItems, AppStrings::spaces_action_items_count(actionItems),
                                    QStringLiteral("check_done")};
     if (risks > 0)
-        pills << InsightMetricPill{QStringLiteral("risks"), risks, QStringLiteral("risks"), QStringLiteral("flag")};
+        pills << InsightMetricPill{QStringLiteral("risks"), risks, AppStrings::spaces_risks_count(risks), QStringLiteral("flag")};
     if (decisions > 0)
-        pills << InsightMetricPill{QStringLiteral("decisions"), decisions, QStringLiteral("decision"),
+        pills << InsightMetricPill{QStringLiteral("decisions"), decisions, AppStrings::spaces_decision_count(decisions),
                                    QStringLiteral("check_heart")};
     return pills;
 }
@@ -299,7 +300,7 @@ MeetingsPageCard presentMeetingsPageCard(const CalendarMeetingDo &meeting, Meeti
             card.attendeesLine = meeting.subTitleForPastMeeting();
         card.botNotAdmitted = card.denied;
         if (meeting.shared)
-            card.sharedBy = QStringLiteral("Shared by: ") + meeting.shared->name.value_or(QString());
+            card.sharedBy = AppStrings::shared_by(meeting.shared->name.value_or(QString()));
         card.generatingInsights = meeting.transcriptFinished == true && meeting.insightGenerationFinished == false;
         card.showMetrics =
             count(meeting.takeawaysCount) + count(meeting.actionItemsCount) + count(meeting.decisionsCount) > 0;

@@ -110,7 +110,7 @@ MeetingCardPill upNextBotPill(const CalendarMeetingDo &meeting, std::optional<qi
 struct InsightMetricPill {
     QString kind; // "actionItems", "risks", "decisions"
     int count = 0;
-    QString word; // shown after the count: "action items", "risks", "decision"
+    QString text; // what the pill says: "3 action items", "1 risks", "5 decision"
     QString icon;
     bool operator==(const InsightMetricPill &) const = default;
 };

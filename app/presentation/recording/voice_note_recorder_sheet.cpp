@@ -4,6 +4,7 @@
 #include "data/datasource/local/recording_stores.h"
 #include "data/datasource/local/voice_note_data_storage.h"
 #include "engine/engine.h"
+#include "ground/constants/app_strings.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/uncaught_errors.h"
 #include "presentation/dashboard/dashboard_recording_glue.h"
@@ -26,7 +27,7 @@ using Json = nlohmann::ordered_json;
 
 QString warningText(int minutes)
 {
-    return QStringLiteral("Live Recording will auto stop in ") + QString::number(minutes) + QStringLiteral(" mins");
+    return AppRecordingTimerStrings::recording_first_warning(minutes);
 }
 
 // Runs a controller's operation while holding the controller.

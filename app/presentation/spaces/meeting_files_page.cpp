@@ -1,5 +1,6 @@
 #include "presentation/spaces/meeting_files_page.h"
 
+#include "ground/constants/app_strings.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/di/service_locator.h"
 #include "data/repositories/spaces_repository.h"
@@ -25,8 +26,7 @@ bool hasDocuments(const MeetingFilesState &s) { return s.documents && !s.documen
 
 QString meetingFilesCountText(qint64 total)
 {
-    return QString::number(total) + (total == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
-        + QStringLiteral(" in this meeting");
+    return AppStrings::meeting_files_in_this_meeting(total);
 }
 
 MeetingFilesPageModel::MeetingFilesPageModel(QString meetingId, Deps deps, QObject *parent)
@@ -111,8 +111,7 @@ QCoro::Task<> MeetingFilesPageModel::confirmAndDelete(int index)
     auto alive = lifeGuard(this);
     DocumentDeletion deletion{m_deps.confirmDelete, m_deps.analytics, "meeting_file_delete_confirm", "meeting_id", m_meetingId};
     auto ask = confirmDocumentDeletion(std::move(deletion), document, QStringLiteral("Delete this meeting file?"),
-                                       QStringLiteral("Are you sure you want to delete \"") + document.filename.value_or(QString())
-                                           + QStringLiteral("\"?"));
+                                       AppStrings::meeting_files_delete_confirm_subtitle(document.filename.value_or(QString())));
     const std::optional<QString> id = co_await std::move(ask);
     if (alive && id)
         m_bloc->add(MeetingDocumentDeleteRequested{m_meetingId, *id});

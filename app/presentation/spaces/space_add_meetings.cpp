@@ -3,6 +3,7 @@
 #include "data/repositories/spaces_repository.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/constants/app_strings.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
@@ -83,7 +84,7 @@ QString addMeetingsLabel(qsizetype ticked)
 {
     if (ticked <= 0)
         return QStringLiteral("Add meeting");
-    return QStringLiteral("Add ") + QString::number(ticked) + QStringLiteral(" to meeting");
+    return AppStrings::spaces_add_count_to_meeting(ticked);
 }
 
 SpaceAddMeetingsPorts SpaceAddMeetingsPorts::of(engine::Engine &engine, AppRouter &router)

@@ -1,10 +1,10 @@
 #include "space_cards.h"
 
+#include "ground/constants/app_strings.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/text_utils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace mirel {
@@ -12,29 +12,6 @@ namespace mirel {
 namespace {
 
 QColor argb(QRgb v) { return QColor::fromRgba(v); }
-
-// The shortest text that reads back as the same double: plain digits between 1e-6 and 1e21,
-// exponent form outside ("1e+21", "1e-7"), and ".0" on whole numbers.
-QString shortestDecimal(double v)
-{
-    char buf[64];
-    const double a = std::fabs(v);
-    const bool plain = a == 0 || (a >= 1e-6 && a < 1e21);
-    const auto res = std::to_chars(buf, buf + sizeof buf, v,
-                                   plain ? std::chars_format::fixed : std::chars_format::scientific);
-    QString s = QString::fromLatin1(buf, int(res.ptr - buf));
-    if (plain) {
-        if (!s.contains(u'.'))
-            s += QStringLiteral(".0");
-        return s;
-    }
-    // "1e-07" -> "1e-7"
-    const auto e = s.indexOf(u'e');
-    QString exponent = s.mid(e + 2);
-    while (exponent.size() > 1 && exponent.startsWith(u'0'))
-        exponent.remove(0, 1);
-    return s.left(e + 2) + exponent;
-}
 
 QString platformIconFor(const std::optional<QString> &meetingType)
 {
@@ -75,18 +52,16 @@ double momentumFill(std::optional<double> percentage)
 
 QString momentumPillText(std::optional<double> percentage)
 {
-    const QString suffix = QStringLiteral("% momentum");
     if (percentage && std::signbit(*percentage))
-        return shortestDecimal(*percentage) + suffix;
-    const double rounded = std::round(percentage.value_or(0.0));
-    return u'+' + QString::number(rounded, 'f', 0) + suffix;
+        return AppStrings::spacs_momentim_negative_percent(*percentage);
+    return AppStrings::spaces_momentum_percent(percentage.value_or(0.0));
 }
 
 QString attendeeLine(qsizetype attendees)
 {
     if (attendees < 2)
         return QStringLiteral("You");
-    return QStringLiteral("You + ") + QString::number(attendees - 1) + QStringLiteral(" more");
+    return AppStrings::common_you_plus_more(attendees - 1);
 }
 
 MomentumBarView presentMomentumBar(std::optional<double> percentage, const std::optional<QString> &status)
@@ -132,7 +107,7 @@ SpaceCardView presentSpaceCard(const Space &space)
     const qint64 count = space.meetingsCount.value_or(0);
     v.showAddMeeting = count == 0;
     if (count != 0)
-        v.meetingCountText = QString::number(count) + QStringLiteral(" meetings");
+        v.meetingCountText = AppStrings::spaces_overview_meetings_count(count);
     if (space.momentum && space.momentum->momentumStatus)
         v.momentum = presentMomentumBar(space.momentum->momentumBar, space.momentum->momentumStatus);
     v.latest = space.latest;

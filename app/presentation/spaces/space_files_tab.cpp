@@ -1,5 +1,6 @@
 #include "presentation/spaces/space_files_tab.h"
 
+#include "ground/constants/app_strings.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
@@ -97,7 +98,7 @@ QString SpaceFilesTabModel::heading() const
 {
     const SpaceDetailState &s = m_bloc->state();
     const qsizetype count = s.documents ? s.documents->documents.size() : 0;
-    return QString::number(count) + QStringLiteral(" FILES IN THIS SPACE");
+    return AppStrings::spaces_files_in_this_space(count);
 }
 
 QVariantList SpaceFilesTabModel::documents() const
@@ -129,8 +130,7 @@ QCoro::Task<> SpaceFilesTabModel::confirmAndDelete(int index)
     auto alive = lifeGuard(this);
     DocumentDeletion deletion{m_deps.confirmDelete, m_deps.analytics, "space_file_delete_confirm", "space_id", m_spaceId};
     auto ask = confirmDocumentDeletion(std::move(deletion), document, QStringLiteral("Delete this space file?"),
-                                       QStringLiteral("This will remove ") + document.filename.value_or(QString())
-                                           + QStringLiteral(" from space file. You can't undo this."));
+                                       AppStrings::spaces_files_delete_confirm_subtitle(document.filename.value_or(QString())));
     const std::optional<QString> id = co_await std::move(ask);
     if (alive && id)
         m_bloc->add(SpaceDocumentDeleteRequested{m_spaceId, *id});

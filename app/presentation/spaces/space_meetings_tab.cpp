@@ -4,6 +4,7 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "ground/constants/app_strings.h"
 #include "ground/analytics/app_analytics.h"
 #include "ground/connectivity/connectivity.h"
 #include "ground/di/service_locator.h"
@@ -21,14 +22,13 @@ namespace mirel {
 
 QString spaceMeetingsCountText(qint64 totalMeetings)
 {
-    return QString::number(totalMeetings) + QStringLiteral(" MEETINGS IN THE SPACE");
+    return AppStrings::spaces_meetings_in_this_space_count(totalMeetings);
 }
 
 SpaceMeetingDeleteConfirmation spaceMeetingDeleteConfirmation(const std::optional<QString> &meetingTitle)
 {
     return {QStringLiteral("Delete this meeting?"),
-            QStringLiteral("This will remove ") + meetingTitle.value_or(QString())
-                + QStringLiteral(" from your space. You can't undo this."),
+            AppStrings::spaces_meeting_delete_subtitle(meetingTitle.value_or(QString())),
             QStringLiteral("Delete"), QStringLiteral("No")};
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/today/today_rules.h"
 
+#include "ground/constants/app_strings.h"
 #include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"
 #include "presentation/ui_kit/widget_rules.h"
@@ -94,10 +95,7 @@ TypePill typePill(TodayItemType type)
 
 QString mentionedLine(std::optional<qint64> meetingsCount, int meetingRows)
 {
-    const qint64 n = meetingsCount.value_or(meetingRows);
-    return QStringLiteral("Mentioned in %1 %2 recently.")
-        .arg(n)
-        .arg(n == 1 ? QStringLiteral("meeting") : QStringLiteral("meetings"));
+    return AppStrings::today_details_mentioned_in_meetings(meetingsCount.value_or(meetingRows));
 }
 
 QString formatPercentage(std::optional<qint64> percentage)

@@ -34,7 +34,7 @@ Flow {
             objectName: "metricPill_" + modelData.kind
             variant: "metric"
             icon: modelData.icon
-            label: modelData.count + " " + modelData.word
+            label: modelData.text
             verticalPadding: 4
             MouseArea {
                 anchors.fill: parent

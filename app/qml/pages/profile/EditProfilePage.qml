@@ -57,7 +57,7 @@ Rectangle {
                 objectName: "uploadingCover"
                 anchors.fill: parent
                 radius: 70
-                color: "#80000000"
+                color: Colors.barrier
                 visible: root.viewModel && root.viewModel.uploading
                 KitSpinner { anchors.centerIn: parent; width: 28; height: 28 }
             }

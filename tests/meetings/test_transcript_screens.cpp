@@ -536,7 +536,9 @@ private slots:
         s.model->startRename(QStringLiteral("B"));
         const auto visibleFields = [page] { return visibleNamed(page, QStringLiteral("renameField")); };
         QTRY_COMPARE(visibleFields(), 1);
-        kit.view()->grabWindow();
+        const QImage renaming = kit.view()->grabWindow();
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+            renaming.save(dir + QStringLiteral("/transcript-renaming.png"));
         QCOMPARE(kit.warnings(), QString());
 
         test::RecordingRig rig;

@@ -185,6 +185,8 @@ Rectangle {
                                 }
                                 ToolButton {
                                     objectName: "renameCancel"; width: 28; height: 28
+                                    padding: 0
+                                    background: Item {}   // an icon button: no box behind the icon
                                     enabled: !root.viewModel.saving
                                     ToolTip.text: "Cancel"
                                     contentItem: SvgIcon { name: "0xEF28"; size: 20; color: Colors.textPrimary }
@@ -192,6 +194,8 @@ Rectangle {
                                 }
                                 ToolButton {
                                     objectName: "renameSave"; width: 28; height: 28
+                                    padding: 0
+                                    background: Item {}   // an icon button: no box behind the icon
                                     enabled: !root.viewModel.saving
                                     ToolTip.text: "Save"
                                     contentItem: SvgIcon { name: "0xEF48"; size: 20; color: Colors.textPrimary }

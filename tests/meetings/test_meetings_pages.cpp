@@ -243,8 +243,8 @@ void MeetingsPagesTest::mobileRecordingCard()
     QCOMPARE(ticks.size(), 0);
 }
 
-// A tap on the tab's recording card opens the recording's screen (with its way back), not the
-// recorder sheet that cannot be dismissed; the wide page opens the sheet.
+// A tap on the recording card, on the tab or the wide page, opens the recording's screen (with its
+// way back), not the recorder sheet that cannot be dismissed.
 void MeetingsPagesTest::recordingCardTapOpens()
 {
     Rig rig;
@@ -261,8 +261,8 @@ void MeetingsPagesTest::recordingCardTapOpens()
     webRouter.go(QStringLiteral("/all-meetings"));
     WebMeetingsScreenModel web(rig.engine, &webRouter, std::make_unique<MeetingsRepositoryImpl>(*rig.client), rig.clock);
     web.openRecording();
-    QTRY_VERIFY(!webRouter.sheetForView().isEmpty());
-    QCOMPARE(webRouter.stack().size(), 1);
+    QTRY_COMPARE(webRouter.stack().last().screen, QStringLiteral("VoiceNoteScreen"));
+    QVERIFY(webRouter.sheetForView().isEmpty());
 }
 
 void MeetingsPagesTest::webRecordingCard()

@@ -405,8 +405,10 @@ QObject *WebMeetingsScreenModel::recordingLevels() const
 
 void WebMeetingsScreenModel::openRecording()
 {
+    // The recording screen, as on the tab (the bare recorder sheet would trap the user: it cannot
+    // be dismissed and offers only End).
     if (m_router)
-        spawn(navigateToNewSessionScreen(*m_router), uncaughtErrorSink(m_engine));
+        spawn(navigateToNewVoiceRecorderScreen(*m_router), uncaughtErrorSink(m_engine));
 }
 
 } // namespace mirel

@@ -1,11 +1,13 @@
 #include "data/network/rest_common.h"
 
+#include "data/network/network_traffic.h"
 #include "data/network/single_send.h"
 #include "engine/async.h"
 #include "ground/records/auth_models.h"
 #include "ground/utils/network_log.h"
 #include "ground/utils/uri_components.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <QFileInfo>
@@ -360,9 +362,14 @@ QCoro::Task<RestCallback> RestCommon::request(URLCommon endpoint, Params pathVar
     std::optional<Attempt> answer;
     std::optional<QString> text;
     for (int sent = 0; sent < m_timings.attempts;) {
+        const QDateTime sentAt = m_clock.now();
+        QElapsedTimer took;
+        took.start();
         Attempt a = co_await sendOnce(verb, url, headers, body);
         if (!alive)
             co_return RestCallback{};
+        NetworkTraffic::of(*this).record({sentAt, verb, key, a.answered ? a.status : -1, a.answered ? QString() : a.error,
+                                          took.elapsed()});
         sent += a.sends;
         if (!a.answered) {
             qCInfo(lcMirelNetwork).noquote() << ">>API attempt failed ::" << a.error;
@@ -442,6 +449,9 @@ QCoro::Task<RestCallback> RestCommon::uploadAudioPrompt(QString filePath, QStrin
         QNetworkRequest req(url);
         req.setRawHeader("Authorization", "Bearer " + token->accessToken->toUtf8());
         req.setRawHeader("Content-Type", form.contentType);
+        const QDateTime sentAt = m_clock.now();
+        QElapsedTimer took;
+        took.start();
         ReplyPtr reply(sendSingle(m_network, req, "POST", form.body));
         QNetworkReply *raw = reply.get();
         bool timedOut = false;
@@ -457,7 +467,11 @@ QCoro::Task<RestCallback> RestCommon::uploadAudioPrompt(QString filePath, QStrin
         if (!alive)
             co_return RestCallback{false, Json(kUploadVoiceError), -1, true};
         const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (timedOut || !status.isValid() || (raw->error() > 0 && raw->error() < 100))
+        const bool answered = !timedOut && status.isValid() && !(raw->error() > 0 && raw->error() < 100);
+        NetworkTraffic::of(*this).record({sentAt, "POST", url.toString(QUrl::FullyEncoded), answered ? status.toInt() : -1,
+                                          answered ? QString() : timedOut ? QStringLiteral("timed out") : raw->errorString(),
+                                          took.elapsed()});
+        if (!answered)
             throw std::runtime_error(timedOut ? "timed out" : raw->errorString().toStdString());
         const Json data = Json::parse(raw->readAll().toStdString()); // throws on a body that is not JSON
         qCInfo(lcMirelNetwork).noquote() << ">>API Code :: " + QString::number(status.toInt());

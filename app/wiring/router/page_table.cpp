@@ -2,6 +2,7 @@
 
 #include "presentation/navigation/app_router.h"
 #include "engine/engine.h"
+#include "data/network/rest_common.h"
 #include "presentation/auth/password_reset_screens.h"
 #include "presentation/auth/otp_verification_screen.h"
 #include "presentation/auth/registration_screen.h"
@@ -11,6 +12,7 @@
 #include "presentation/chat/chat_screen_controller.h"
 #include "presentation/dashboard/dashboard_controller.h"
 #include "presentation/dashboard/developer_links_model.h"
+#include "presentation/dashboard/network_inspector_model.h"
 #include "presentation/meeting_insights/meeting_insights_page.h"
 #include "presentation/meetings/meeting_details_screen.h"
 #include "presentation/meetings/all_upcoming_meetings_screen.h"
@@ -105,6 +107,15 @@ PageTable::PageTable(AppRouter &router, engine::Engine *engine, QObject *parent)
                      Entry{page("DeveloperLinksPage.qml"),
                            [this](const Page &) { return new DeveloperLinksModel(m_router); }, {}});
     m_entries.insert(QStringLiteral("SyncCalendarScreen"), Entry{kPlaceholder, {}, account});
+    // The developer's network page lists the engine's REST client's exchanges.
+    if (engine)
+        m_entries.insert(QStringLiteral("NetworkInspectorScreen"),
+                         Entry{page("NetworkInspectorPage.qml"),
+                               [engine](const Page &) -> QObject * {
+                                   RestCommon *rest = engine->objects().find<RestCommon>();
+                                   return rest ? new NetworkInspectorModel(NetworkTraffic::of(*rest)) : nullptr;
+                               },
+                               {}});
     if (engine)
         m_entries.insert(QStringLiteral("DashboardScreen"),
                          Entry{page("dashboard/DashboardPage.qml"),

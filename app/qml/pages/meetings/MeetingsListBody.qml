@@ -142,7 +142,8 @@ ListView {
             id: recording
             Loader {
                 objectName: "recordingCardRow"
-                height: item ? item.implicitHeight + 12 : 0
+                // The page's card brings its own space below it.
+                height: item ? item.implicitHeight : 0
                 sourceComponent: list.recordingCard
             }
         }

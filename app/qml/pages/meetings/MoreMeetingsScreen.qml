@@ -262,7 +262,8 @@ Rectangle {
             Component {
                 id: recordingCard
                 Item {
-                    height: voice.height + 12
+                    // The card brings its 12 pt below it.
+                    height: voice.height
                     LiveVoiceNoteCard {
                         id: voice
                         objectName: "moreMeetingsRecordingCard"

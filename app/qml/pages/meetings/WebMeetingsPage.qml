@@ -80,7 +80,7 @@ Rectangle {
         }
         recordingCard: Component {
             Item {
-                implicitHeight: root.viewModel && root.viewModel.recordingShown ? webCard.implicitHeight : 0
+                implicitHeight: root.viewModel && root.viewModel.recordingShown ? webCard.implicitHeight + 12 : 0
                 visible: implicitHeight > 0
                 LiveVoiceNoteCardWeb {
                     id: webCard
@@ -93,7 +93,7 @@ Rectangle {
                     recording: root.viewModel ? root.viewModel.isOnline : false
                 }
                 MouseArea {
-                    anchors.fill: parent
+                    anchors.fill: webCard
                     cursorShape: Qt.PointingHandCursor
                     onClicked: if (root.viewModel) root.viewModel.openRecording()
                 }

@@ -411,6 +411,38 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // The kit's animated loaders run only while they show in a shown window.
+    void loadersRunOnlyWhileShown_data()
+    {
+        QTest::addColumn<QByteArray>("component");
+        QTest::addColumn<QByteArray>("animated"); // a property that the running animation moves
+        QTest::newRow("loader") << QByteArray("InlineLoader { size: 20 }") << QByteArray("step");
+        QTest::newRow("circular progress") << QByteArray("CircularProgress {}") << QByteArray("head");
+        QTest::newRow("loading skeleton") << QByteArray("LoadingWidget {}") << QByteArray("phase");
+    }
+    void loadersRunOnlyWhileShown()
+    {
+        QFETCH(QByteArray, component);
+        QFETCH(QByteArray, animated);
+        KitEngine kit(QStringLiteral("loaders"));
+        QQuickItem *loader = kit.create(component);
+        QVERIFY2(loader, qPrintable(kit.warnings()));
+        const auto moves = [&] {
+            const QVariant before = loader->property(animated.constData());
+            QTest::qWait(120);
+            return loader->property(animated.constData()) != before;
+        };
+        QVERIFY(moves());
+        kit.view()->hide();
+        QTRY_VERIFY(!loader->property("running").toBool());
+        QVERIFY(!moves());
+        kit.view()->show();
+        QTRY_VERIFY(moves());
+        loader->setVisible(false);
+        QVERIFY(!moves());
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     void offlinePlaceholder()
     {
         KitEngine kit(QStringLiteral("offline"));

@@ -3,12 +3,12 @@ import Mirel
 import QtQuick.Shapes
 
 // An indeterminate circular progress indicator: an arc of `strokeWidth` in `color` that grows,
-// shrinks and turns, inside a square of the item's size. Runs while visible.
+// shrinks and turns, inside a square of the item's size. Runs while shown in a shown window.
 Item {
     id: root
     property color color: Colors.spinner
     property real strokeWidth: 4
-    property bool running: visible
+    property bool running: visible && Window.window !== null && Window.window.visible
 
     implicitWidth: 36
     implicitHeight: 36

@@ -8,7 +8,8 @@ Item {
     id: root
     property color color: Colors.inkBlack
     property real size: 12
-    property bool running: visible
+    // Runs only while shown in a shown window.
+    property bool running: visible && Window.window !== null && Window.window.visible
 
     implicitWidth: size
     implicitHeight: size

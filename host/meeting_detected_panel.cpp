@@ -55,7 +55,7 @@ void SystemNotifications::handle(const engine::MethodCall &call, engine::MethodR
 {
     const engine::ArgReader args(call.arguments);
     const auto notRegistered = [&] {
-        MIREL_DETECTION_WARN << "MeetingDetectedPanel.shared is nil — cannot show";
+        MIREL_DETECTION_ERROR << "MeetingDetectedPanel.shared is nil — cannot show";
         result->success(QVariantMap{{QStringLiteral("success"), false},
                                     {QStringLiteral("message"), QStringLiteral("panel not registered")}});
     };

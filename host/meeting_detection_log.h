@@ -10,3 +10,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcMeetingDetection)
 
 #define MIREL_DETECTION_LOG qCInfo(mirel::host::lcMeetingDetection).noquote() << "[Mirel]"
 #define MIREL_DETECTION_WARN qCWarning(mirel::host::lcMeetingDetection).noquote() << "[Mirel]"
+#define MIREL_DETECTION_ERROR qCCritical(mirel::host::lcMeetingDetection).noquote() << "[Mirel]"

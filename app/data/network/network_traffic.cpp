@@ -1,5 +1,7 @@
 #include "data/network/network_traffic.h"
 
+#include <utility>
+
 namespace mirel {
 
 NetworkTraffic &NetworkTraffic::of(QObject &client)

@@ -30,6 +30,7 @@ struct ProfileRig : AccountRig {
     QStringList snackBars;       // "error: x" / "info: x" / "hidden" (the shown bar taken away)
     QStringList toasts;          // "x (ms)"
     QStringList events;
+    QStringList screenViews;
     QStringList webPages;        // "title address"
     QStringList routes;          // go
     int loadingLevel = 0;
@@ -65,6 +66,7 @@ struct ProfileRig : AccountRig {
         p.go = [this](QString route) { routes << route; };
         p.openWebPage = [this](QString a, QString t) { webPages << t + " " + a; };
         p.logEvent = [this](QString e, Json) { events << e; };
+        p.logScreenView = [this](QString name, QString screenClass) { screenViews << name + "/" + screenClass; };
         p.confirm = [this](ConfirmationRequest r) -> QCoro::Task<bool> {
             confirmations << r;
             co_return confirmAnswer;

@@ -11,6 +11,9 @@
 #include "support/kit_harness.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QWheelEvent>
+#include <chrono>
 #include <QQuickItem>
 
 using namespace mirel;
@@ -407,6 +410,38 @@ private slots:
         QCOMPARE(rig.events.count("onboarding_completed"), 1);
     }
 
+    // Both screens record their start as a screen view, not as an event named after one.
+    void screenStartsAreScreenViews_data()
+    {
+        QTest::addColumn<int>("screen"); // -1: the profile; else the onboarding step
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("profile") << -1 << QStringList{};
+        QTest::newRow("first onboarding step") << 0 << QStringList{"onboarding_started"};
+        QTest::newRow("later onboarding step") << 3 << QStringList{};
+    }
+    void screenStartsAreScreenViews()
+    {
+        QFETCH(int, screen);
+        QFETCH(QStringList, events);
+        ProfileRig rig;
+        OnboardingOptionData data;
+        std::unique_ptr<QObject> model;
+        if (screen < 0) {
+            ProfileScreenServices s;
+            s.storedUser = [] { return std::optional<UserDo>(UserDo{}); };
+            s.errors = rig.sink();
+            model = std::make_unique<ProfileScreenModel>(rig.bloc(), s, rig.ports(), data);
+            QCOMPARE(rig.screenViews, QStringList{"Profile/ProfileScreen"});
+        } else {
+            OnboardingServices services;
+            services.fetchLanguages = []() -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+            services.errors = rig.sink();
+            model = std::make_unique<UserPreferenceSelectionModel>(screen, data, services, rig.ports());
+            QCOMPARE(rig.screenViews, QStringList{"UserPreferenceSelectionScreen/Onboarding_Preferences"});
+        }
+        QCOMPARE(rig.events, events);
+    }
+
     void languageStepCapsAndFailures()
     {
         ProfileRig rig;
@@ -577,6 +612,45 @@ private slots:
         };
         QVERIFY(!chevronShown("profileRow_logout"));
         QVERIFY(chevronShown("profileRow_password"));
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The profile list reloads when the wheel turns up at its top (a mouse has no finger to pull
+    // with); the spinner turns until the user has been fetched again.
+    void profileListRefreshesWithTheWheel()
+    {
+        ProfileRig rig;
+        KitEngine kit(QStringLiteral("profile_refresh"), QSize(480, 900));
+        OnboardingOptionData data;
+        ProfileScreenServices s;
+        s.storedUser = [] {
+            UserDo u;
+            u.name = QStringLiteral("Dana");
+            return std::optional<UserDo>(u);
+        };
+        s.fetchMe = [&] { return fetchMeAwait(rig.api()); };
+        s.errors = rig.sink();
+        ProfileScreenModel profile(rig.bloc(), s, rig.ports(), data);
+        QVERIFY2(loadProfilePage(kit, "ProfilePage.qml", &profile), qPrintable(kit.warnings()));
+        QQuickItem *spinner = kit.find("refreshSpinner");
+        QVERIFY(spinner);
+        QVERIFY(!spinner->isVisible());
+
+        fake::Answer slow = fake::Answer::json(R"({"name":"Dana Demo","email":"dana@demo.mirel.example"})");
+        slow.delay = std::chrono::milliseconds(300);
+        rig.service.on("GET", "/authentication/me", slow);
+        rig.service.clearRequests();
+        const QPointF over(240, 400);
+        for (int i = 0; i < 4; ++i) {
+            QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &turn);
+        }
+        QTRY_VERIFY(spinner->isVisible());
+        QTRY_VERIFY(!spinner->isVisible());
+        // The bloc's request and the stored user's, one each.
+        QCOMPARE(rig.requestsTo("/authentication/me").size(), 2);
+        QCOMPARE(rig.model->getUser()->name.value_or(QString()), QStringLiteral("Dana Demo"));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -43,9 +43,8 @@ UserPreferenceSelectionModel::UserPreferenceSelectionModel(int step, OnboardingO
                                                            OnboardingServices services, ProfilePorts ports, QObject *parent)
     : QObject(parent), m_step(qBound(0, step, kLastStep)), m_data(data), m_services(std::move(services)), m_ports(std::move(ports))
 {
-    if (m_ports.logEvent)
-        m_ports.logEvent(QStringLiteral("screen_view"), Json{{"screen_name", "UserPreferenceSelectionScreen"},
-                                                              {"screen_class", "Onboarding_Preferences"}});
+    if (m_ports.logScreenView)
+        m_ports.logScreenView(QStringLiteral("UserPreferenceSelectionScreen"), QStringLiteral("Onboarding_Preferences"));
     if (m_step == 0) {
         m_ports.event(QStringLiteral("onboarding_started"));
         spawn(fetchLanguagesIfNeeded(), m_services.errors);

@@ -60,6 +60,9 @@ ProfilePorts ProfilePorts::of(engine::Engine &engine, AppRouter &router)
     p.logEvent = [&engine](QString event, Json parameters) {
         AppAnalytics::of(engine).logEvent(event, parameters.is_null() ? std::nullopt : std::optional<Json>(parameters));
     };
+    p.logScreenView = [&engine](QString screenName, QString screenClass) {
+        AppAnalytics::of(engine).logScreenView(screenName, screenClass);
+    };
     p.confirm = [&engine](ConfirmationRequest r) -> QCoro::Task<bool> {
         ConfirmationIcon icon{r.icon, QSizeF(48, 48), Qt::transparent};
         std::optional<QString> subtitle;

@@ -44,6 +44,8 @@ struct ProfilePorts {
     std::function<void(QString route)> go;
     std::function<void(QString address, QString title)> openWebPage;
     std::function<void(QString event, Json parameters)> logEvent;
+    // A screen view (the analytics client's own kind of record, not an event).
+    std::function<void(QString screenName, QString screenClass)> logScreenView;
     // The confirmation sheet: true only for the confirm button.
     std::function<QCoro::Task<bool>(ConfirmationRequest request)> confirm;
 

@@ -154,9 +154,8 @@ ProfileScreenModel::ProfileScreenModel(std::unique_ptr<ProfileBloc> bloc, Profil
     connect(m_bloc.get(), &StateHolderBase::stateChanged, this, &ProfileScreenModel::onBlocState);
     m_user = m_services.storedUser ? m_services.storedUser() : std::nullopt;
     m_loading = !m_user.has_value();
-    if (m_ports.logEvent)
-        m_ports.logEvent(QStringLiteral("screen_view"),
-                         Json{{"screen_name", "Profile"}, {"screen_class", "ProfileScreen"}});
+    if (m_ports.logScreenView)
+        m_ports.logScreenView(QStringLiteral("Profile"), QStringLiteral("ProfileScreen"));
     if (m_services.packageVersion)
         start([](QPointer<ProfileScreenModel> self, ProfileScreenServices services) -> QCoro::Task<> {
             const QString version = co_await services.packageVersion();

@@ -1,6 +1,7 @@
 #include "presentation/profile/profile_screen.h"
 
 #include "ground/analytics/app_analytics.h"
+#include "ground/constants/app_strings.h"
 #include "ground/config/app_configuration.h"
 #include "presentation/navigation/app_router.h"
 #include "ground/uncaught_errors.h"
@@ -113,7 +114,7 @@ QVariantList profileSections(bool hasSimpleAuth)
 
 QString versionLabel(const QString &version)
 {
-    return (QStringLiteral("version: ") + (version.isEmpty() ? QStringLiteral("—") : version)).toUpper();
+    return AppStrings::version_label(version.isEmpty() ? QStringLiteral("—") : version).toUpper();
 }
 
 QString helpPageAddress(const QUrl &productSite, const QString &key)
@@ -211,7 +212,15 @@ void ProfileScreenModel::onBlocState()
     emit changed();
 }
 
-void ProfileScreenModel::load() { start(loadTask()); }
+void ProfileScreenModel::load() { start(refreshTask()); }
+
+QCoro::Task<> ProfileScreenModel::refreshTask()
+{
+    auto alive = lifeGuard(this);
+    co_await loadTask();
+    if (alive)
+        emit refreshFinished();
+}
 
 QCoro::Task<> ProfileScreenModel::loadTask()
 {

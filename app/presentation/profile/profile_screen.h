@@ -115,6 +115,7 @@ public:
     bool languagesLoading() const { return m_languagesLoading; }
 
     // Pull-to-refresh: the bloc asks, fetchMe stores; the previous user stays when it gives nothing.
+    // refreshFinished() follows once fetchMe has answered.
     Q_INVOKABLE void load();
     // The window became active again.
     Q_INVOKABLE void onResumed();
@@ -134,8 +135,10 @@ public:
 
 signals:
     void changed();
+    void refreshFinished();
 
 private:
+    QCoro::Task<> refreshTask();
     void onBlocState();
     void start(QCoro::Task<> task);
 

@@ -32,21 +32,46 @@ Rectangle {
         visible: root.viewModel && root.viewModel.loading
     }
 
-    Flickable {
+    // Pulling the list down past its top, or turning the wheel up at its top, reloads the profile;
+    // the spinner turns until the stored user has been fetched again.
+    PageScrollLayout {
         id: scroller
         objectName: "profileList"
         visible: root.viewModel && !root.viewModel.loading
         anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        contentHeight: content.implicitHeight + 48
-        clip: true
-        // Pulling down past the top refreshes.
-        onDragEnded: if (contentY < -64) root.viewModel.load()
+        horizontalPadding: 16
+        bottomGap: 24
+        spinnerTop: 8
+        property var refreshDone: null
+        property bool refreshEnded: false
+        refreshAction: function() {
+            if (!root.viewModel)
+                return undefined
+            refreshDone = null
+            refreshEnded = false
+            root.viewModel.load()
+            return { then: function(done) {
+                if (scroller.refreshEnded)
+                    done()
+                else
+                    scroller.refreshDone = done
+            } }
+        }
+        Connections {
+            target: root.viewModel
+            function onRefreshFinished() {
+                const done = scroller.refreshDone
+                scroller.refreshDone = null
+                scroller.refreshEnded = true
+                if (done)
+                    done()
+            }
+        }
 
+        Item { width: 1; height: 24 }
         Column {
             id: content
-            x: 16
-            y: 24
-            width: scroller.width - 32
+            width: parent.width
             spacing: 16
 
             ProfileHeader {

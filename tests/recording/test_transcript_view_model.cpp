@@ -427,7 +427,9 @@ private slots:
         QQuickItem *spinner = test::findItem(page, "refreshSpinner");
         QCOMPARE(spinner->y(), 40.0);
         QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor("#535353"));
-        // The poll is held: the spinner turns until its answer is in.
+        // The poll is held: the spinner turns until its answer is in. A poll still on its way
+        // first (the view model asks at most one at a time) is let through.
+        QTest::qWait(300);
         fake::Answer held = Answer::json(transcriptAnswer("processing", 3));
         held.gate = std::make_shared<fake::AnswerGate>();
         t.rig.service.clearAnswers("GET", kTranscriptPath);

@@ -101,6 +101,15 @@ private slots:
             QCOMPARE(static_cast<std::size_t>(t[i].value), i);
     }
 
+    // The chat's answer stream sends its own requests on the table's three stream paths; the record
+    // kit keeps its copy of them (it sits below the table), so the two must agree.
+    void chatStreamPathsAreTheTables()
+    {
+        QCOMPARE(chatStreamPath(ChatType::meeting), endpointPath(URLCommon::URL_POST_CHAT_MEETING_STREAM));
+        QCOMPARE(chatStreamPath(ChatType::space), endpointPath(URLCommon::URL_POST_CHAT_SPACE_STREAM));
+        QCOMPARE(chatStreamPath(ChatType::mirel), endpointPath(URLCommon::URL_POST_CHAT_GLOBAL_STREAM));
+    }
+
     void pathBuilders_data()
     {
         QTest::addColumn<QString>("built");

@@ -6,8 +6,10 @@
 #include "presentation/notifications/notifications_model.h"
 #include "support/kit_harness.h"
 
+#include <QPromise>
 #include <QQuickItem>
 #include <QtTest>
+#include <qcoro/qcorofuture.h>
 
 using namespace mirel;
 using namespace mirel::test;
@@ -32,6 +34,7 @@ QByteArray notificationsBody(int first, int count)
 }
 
 QCoro::Task<bool> answered(bool yes) { co_return yes; }
+QCoro::Task<bool> answeredLater(QFuture<bool> answer) { co_return co_await answer; }
 
 struct Rig {
     ApiRig api{QDateTime(QDate(2026, 3, 5), QTime(20, 0), Qt::UTC)}; // 15:00 in New York
@@ -39,6 +42,18 @@ struct Rig {
     EventBus bus;
     QStringList asked;      // the confirmation sheets, in order
     bool answerYes = true;
+    std::unique_ptr<QPromise<bool>> held; // the next delete sheet waits for `answer`
+    void holdAnswer()
+    {
+        held = std::make_unique<QPromise<bool>>();
+        held->start();
+    }
+    void answer(bool yes)
+    {
+        const std::unique_ptr<QPromise<bool>> sheet = std::move(held);
+        sheet->addResult(yes);
+        sheet->finish();
+    }
     QList<QPair<QString, Json>> events;
     std::unique_ptr<NotificationsModel> model;
 
@@ -50,7 +65,7 @@ struct Rig {
         NotificationsPorts p = NotificationsPorts::requests(api.api());
         p.confirmDelete = [this] {
             asked << "Delete notification";
-            return answered(answerYes);
+            return held ? answeredLater(held->future()) : answered(answerYes);
         };
         p.confirmClearAll = [this] {
             asked << "Clear All";
@@ -242,33 +257,44 @@ private slots:
         QCOMPARE(seen, QStringList({"Today|8|-", "|0|-", "Yesterday|16|-", "1 Mar 2026|16|-", "|16|-"}));
     }
 
+    // The swiped row stays out while the sheet asks: "Cancel" brings it back and sends nothing,
+    // "Yes" takes it off the screen while the delete runs; a failed delete shows it again, a
+    // done one drops it.
     void deletingOneAsksFirstAndKeepsTheRowOnFailure()
     {
         Rig r;
         r.answerPage(0, 3);
-        r.api.service.on("DELETE", "/notifications/n-1", Answer{500, "{}", "application/json", {}, false, 1});
+        Answer failed{500, "{}", "application/json", {}, false, 1};
+        auto gate = std::make_shared<fake::AnswerGate>();
+        failed.gate = gate;
+        r.api.service.on("DELETE", "/notifications/n-1", failed);
         r.api.service.on("DELETE", "/notifications/n-1", Answer::json("{}"));
         r.start();
         QVERIFY(r.settled());
+        const auto swipeOf = [&](int row) { return r.model->rows().value(row).toMap().value("swipe").toString(); };
 
-        // "Cancel": nothing sent.
-        r.answerYes = false;
-        QSignalSpy changed(r.model.get(), &NotificationsModel::changed);
+        r.holdAnswer();
         r.model->swipeDelete(1);
-        QTRY_COMPARE(changed.count(), 1); // the swiped row comes back
+        QCOMPARE(swipeOf(1), QStringLiteral("held"));
+        QCOMPARE(swipeOf(0), QString());
+        r.answer(false);
+        QTRY_COMPARE(swipeOf(1), QString());
         QCOMPARE(r.count("DELETE"), 0);
 
-        // The service fails: the row stays.
-        r.answerYes = true;
+        r.holdAnswer();
         r.model->swipeDelete(1);
+        r.answer(true);
+        QTRY_COMPARE(swipeOf(1), QStringLiteral("gone"));
         QVERIFY(QTest::qWaitFor([&] { return r.count("DELETE") >= 1; }, 5000));
-        QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(swipeOf(1), QStringLiteral("gone"));
+        gate->open();
+        QTRY_COMPARE(swipeOf(1), QString());
         QCOMPARE(r.model->notifications().size(), 3);
 
-        // It succeeds: the row leaves.
         r.model->swipeDelete(1);
         QVERIFY(QTest::qWaitFor([&] { return r.model->notifications().size() == 2; }, 5000));
         QCOMPARE(r.model->notifications().value(1).id, std::optional<QString>("n-2"));
+        QCOMPARE(swipeOf(1), QString());
         QCOMPARE(r.asked, QStringList({"Delete notification", "Delete notification", "Delete notification"}));
         QCOMPARE(r.api.last().rawPath, QStringLiteral("/notifications/n-1"));
     }

@@ -137,7 +137,10 @@ QVariantList NotificationsModel::rows() const
                            {QStringLiteral("time"), formatUtcDateTimeOrDate(n.timestamp, now)},
                            {QStringLiteral("header"), header ? label : QString()},
                            {QStringLiteral("hasHeader"), header},
-                           {QStringLiteral("headerSpace"), header ? (i == 0 ? 8 : 16) : 0}};
+                           {QStringLiteral("headerSpace"), header ? (i == 0 ? 8 : 16) : 0},
+                           {QStringLiteral("swipe"), m_swiped && *m_swiped == n
+                                                         ? QString::fromLatin1(m_swipeConfirmed ? "gone" : "held")
+                                                         : QString()}};
     }
     return out;
 }
@@ -200,6 +203,9 @@ void NotificationsModel::swipeDelete(int index)
 QCoro::Task<> NotificationsModel::runDelete(NotificationDo notification)
 {
     auto alive = lifeGuard(this);
+    m_swiped = notification;
+    m_swipeConfirmed = false;
+    emit changed(); // the row stays swiped out while the sheet asks
     bool yes = false;
     if (m_ports.confirmDelete) {
         auto ask = m_ports.confirmDelete();
@@ -208,8 +214,14 @@ QCoro::Task<> NotificationsModel::runDelete(NotificationDo notification)
     if (!alive)
         co_return;
     if (!yes) {
+        if (m_swiped == notification)
+            m_swiped.reset();
         emit changed(); // the swiped row comes back
         co_return;
+    }
+    if (m_swiped == notification) {
+        m_swipeConfirmed = true;
+        emit changed(); // off the screen while the delete runs
     }
     bool removed = false;
     if (m_ports.remove) {
@@ -218,9 +230,11 @@ QCoro::Task<> NotificationsModel::runDelete(NotificationDo notification)
     }
     if (!alive)
         co_return;
+    if (m_swiped == notification)
+        m_swiped.reset();
     if (removed)
         m_data.notifications.removeOne(notification);
-    emit changed();
+    emit changed(); // a row the service kept shows again
 }
 
 void NotificationsModel::clearAllNotifications() { spawn(runClearAll(), {}); }

@@ -53,7 +53,8 @@ class NotificationsModel : public BaseState {
     // "Clear All" is offered only over a list with entries.
     Q_PROPERTY(bool showClearAll READ showClearAll NOTIFY changed)
     // One map per notification: {id, title, body, time, header (the day label or ""),
-    // headerSpace (8 above the first header, 16 above the others, 0 without a header)}.
+    // headerSpace (8 above the first header, 16 above the others, 0 without a header), swipe
+    // ("held": swiped out while the sheet asks; "gone": confirmed, its delete under way; "")}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     // The same rows as a list model the view keeps its place in (a delete removes one row).
     Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
@@ -81,8 +82,9 @@ public:
     // The list's scroll position; at its very end the next page loads (when there is one and
     // nothing is loading).
     Q_INVOKABLE void scrolled(double offset, double maxExtent);
-    // A swipe from end to start completed on row `index`: asks, then deletes. The row stays in
-    // the list unless the service deleted it.
+    // A swipe from end to start completed on row `index`: the row stays swiped out while the
+    // sheet asks; "Cancel" brings it back, "Yes" takes it off the screen and deletes. It comes
+    // back when the service did not delete it.
     Q_INVOKABLE void swipeDelete(int index);
     Q_INVOKABLE void clearAllNotifications();
     Q_INVOKABLE void goBack();
@@ -107,6 +109,9 @@ private:
     NotificationsUIData m_data;
     bool m_loading = true;
     quint64 m_generation = 0; // a reset from page 1 drops the answers of earlier loads
+    // The swiped notification and whether "Yes" was given for it.
+    std::optional<NotificationDo> m_swiped;
+    bool m_swipeConfirmed = false;
     Subscription m_events;
     RowListModel m_rows;
 };

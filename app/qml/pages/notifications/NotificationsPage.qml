@@ -5,8 +5,8 @@ import "../../ui_kit"
 
 // The notifications page: day headers over the rows the view model (NotificationsModel) gives,
 // "Clear All" while there are rows, the loading indicator, the empty text. A row swiped from
-// end to start past 40 % of its width asks the model to delete it; the row springs back and
-// leaves only when the model drops it.
+// end to start past 40 % of its width asks the model to delete it: it stays swiped out while the
+// sheet asks, springs back on "Cancel" and folds away on "Yes" (back again if the delete failed).
 Rectangle {
     id: root
     objectName: "notificationsPage"
@@ -80,13 +80,19 @@ Rectangle {
             model: root.viewModel ? root.viewModel.rowModel : null
             ScrollBar.vertical: ScrollBar {}
 
-            property bool pulled: false
-            onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
-            onMovementEnded: {
-                if (pulled && root.viewModel)
-                    root.viewModel.refresh()
-                pulled = false
+            // The kit's pull: dragged past the top, or the wheel turned up at the top. A refresh
+            // shows the loading indicator, so the pull is done as soon as it is asked.
+            PullToRefresh {
+                id: pullState
+                threshold: 64
+                onRefreshRequested: {
+                    if (root.viewModel)
+                        root.viewModel.refresh()
+                    pullState.finish()
+                }
             }
+            onVerticalOvershootChanged: if (dragging) pullState.pull(-verticalOvershoot)
+            onDraggingChanged: if (!dragging) pullState.release()
             onContentYChanged: {
                 if (root.viewModel && contentHeight > height)
                     root.viewModel.scrolled(contentY - originY, contentHeight - height)
@@ -117,17 +123,21 @@ Rectangle {
 
                 Item {
                     id: swipe
+                    objectName: "notificationSwipe_" + row.index
                     width: parent.width
-                    height: tile.height + 8
+                    // "held" while the sheet asks, "gone" once confirmed.
+                    readonly property string swipeState: row.modelData.swipe || ""
+                    height: swipeState === "gone" ? 0 : tile.height + 8
                     clip: true
                     property real offset: 0
+                    Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
 
                     Rectangle {
                         anchors { right: parent.right; top: parent.top; bottom: parent.bottom; bottomMargin: 8 }
-                        width: Math.max(0, -swipe.offset)
+                        width: Math.max(0, -tile.x)
                         radius: 8
                         color: Colors.destructive
-                        visible: swipe.offset < 0
+                        visible: tile.x < 0
                         SvgIcon {
                             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                             name: "ic_delete"
@@ -139,7 +149,7 @@ Rectangle {
                     Column {
                         id: tile
                         objectName: "notificationRow_" + row.index
-                        x: swipe.offset
+                        x: swipe.swipeState !== "" ? -swipe.width : swipe.offset
                         width: parent.width
                         spacing: 6
                         Behavior on x { enabled: !drag.pressed; NumberAnimation { duration: 150 } }
@@ -186,6 +196,7 @@ Rectangle {
                         anchors.fill: parent
                         preventStealing: true
                         property real startX: 0
+                        enabled: swipe.swipeState === ""
                         onPressed: function (mouse) { startX = mouse.x }
                         onPositionChanged: function (mouse) { swipe.offset = Math.min(0, mouse.x - startX) }
                         onReleased: {
@@ -198,6 +209,35 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        // The wheel over the list pulls as well; every turn still scrolls the list.
+        MouseArea {
+            objectName: "notificationsWheel"
+            anchors.fill: list
+            visible: list.visible
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                wheel.accepted = false
+                pullState.wheel(wheel.angleDelta, wheel.pixelDelta, list.atYBeginning)
+                wheelRest.restart()
+            }
+        }
+        Timer {
+            id: wheelRest
+            interval: 400
+            onTriggered: pullState.wheelIdle()
+        }
+        BusyIndicator {
+            objectName: "notificationsRefreshSpinner"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 40
+            width: 32
+            height: 32
+            palette.dark: Colors.refreshSpinner
+            visible: list.visible && pullState.progress > 0
+            opacity: pullState.progress
+            running: visible
         }
     }
 }

@@ -1,9 +1,8 @@
 #include "ground/records/recording_session.h"
 
+#include "ground/utils/date_utils.h"
 #include "ground/utils/iso_date_time.h"
 #include "ground/wire/writer.h"
-
-#include <QLocale>
 
 namespace mirel {
 
@@ -136,9 +135,7 @@ ChunkMetadata chunkMetadataFromToolJson(const Json& json) {
 
 // ---- VoiceNoteData
 
-QString currentLocalTimeText(const QDateTime& now) {
-    return QLocale::c().toString(now.toLocalTime(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
-}
+QString currentLocalTimeText(const QDateTime& now) { return getCurrentLocalTime(now); }
 
 VoiceNoteData::VoiceNoteData()
     : localTime(currentLocalTimeText()), createdAt(QDateTime::currentDateTime()) {}

@@ -731,6 +731,13 @@ private slots:
         QTRY_VERIFY(deletion.codeView());
         QTRY_VERIFY(kit.find("breadcrumbDelete") && kit.find("breadcrumbDelete")->isVisible());
         QCOMPARE(kit.find("codeBox0")->property("font").value<QFont>().family(), QStringLiteral("Inter"));
+        // Only digits stay in the boxes: a letter typed after a digit disappears from its box.
+        kit.find("codeBox0")->forceActiveFocus();
+        for (const char key : {'1', 'b'})
+            QTest::keyClick(kit.view(), key);
+        QTRY_COMPARE(kit.find("codeBox0")->property("text").toString(), QStringLiteral("1"));
+        QCOMPARE(kit.find("codeBox1")->property("text").toString(), QString());
+        QCOMPARE(deletion.boxes(), (QStringList{"1", "", "", "", "", ""}));
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 };

@@ -107,7 +107,11 @@ Rectangle {
                     inputMethodHints: Qt.ImhDigitsOnly
                     text: root.viewModel ? root.viewModel.boxes[index] : ""
                     focus: root.viewModel && root.viewModel.focus === index
-                    onTextEdited: root.viewModel.edit(index, text)
+                    onTextEdited: {
+                        root.viewModel.edit(index, text)
+                        // Show what the model kept: a letter or sign typed or pasted disappears.
+                        text = Qt.binding(function() { return root.viewModel ? root.viewModel.boxes[index] : "" })
+                    }
                     Keys.onPressed: (event) => { if (event.key === Qt.Key_Backspace && text.length === 0) root.viewModel.backspace(index) }
                     background: Rectangle { radius: 12; color: Colors.surface; border.width: 1; border.color: Colors.border }
                 }

@@ -14,6 +14,7 @@
 // joins the walk by being clickable. Rows of a list stand for their list (the first row is
 // walked). The walk is printed at the end: entry point -> what changed -> how it was left.
 // MIREL_ROAD_TRACE=1 also prints each step as it happens.
+#include "engine/engine.h"
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
 #include "host/host_shell.h"
@@ -34,6 +35,7 @@
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/fake_service/log_storage_routes.h"
+#include "tools/fake_service/upload_socket.h"
 
 #include <array>
 
@@ -44,6 +46,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -195,6 +198,16 @@ public:
         fake::RecordedRequest r;
         onThread([&] { r = m_service->requests().value(index); });
         return r;
+    }
+
+    // What the service kept of the walk (its request log, the upload socket's frames and
+    // sessions) lives in this process too: forgotten before the app's memory is read.
+    void forgetRecords() const
+    {
+        onThread([this] {
+            m_service->clearRequests();
+            m_service->uploadSocket().clear();
+        });
     }
 
 private:
@@ -1414,6 +1427,7 @@ private:
     struct Resident {
         double asIs = 0;    // MiB
         double trimmed = 0; // MiB, after malloc_trim
+        double heap = 0;    // MiB the allocator has handed out and not had back
     };
     static double residentMiB()
     {
@@ -1426,22 +1440,30 @@ private:
         return 0;
     }
     // After the replies in flight have landed and the deferred deletions have run.
-    static Resident resident(Walker &w)
+    Resident resident(Walker &w)
     {
+        m_service.forgetRecords();
         w.quiet(1000);
+        // What the script engines no longer reach, as their own collector would free it later.
+        if (w.app)
+            for (engine::Engine *engine : w.app->shell->engines())
+                if (engine->qmlEngine())
+                    engine->qmlEngine()->collectGarbage();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(500);
         Resident r;
         r.asIs = residentMiB();
         malloc_trim(0);
         r.trimmed = residentMiB();
+        r.heap = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
         return r;
     }
     static void printPass(int pass, const Resident &now, const Resident &first, const Walker &w)
     {
-        std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass 1); "
-                    "%d failed, the app started again %d times\n",
-                    pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, int(w.failures.size()), w.restarts);
+        std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass 1), "
+                    "%.1f MiB of it allocated (%+.1f); %d failed, the app started again %d times\n",
+                    pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, now.heap, now.heap - first.heap,
+                    int(w.failures.size()), w.restarts);
         std::fflush(stdout);
     }
 };

@@ -411,35 +411,43 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
-    // The kit's animated loaders run only while they show in a shown window.
-    void loadersRunOnlyWhileShown_data()
+    // The kit's animated loaders and decorative animations run only while they show in a shown
+    // window.
+    void animationsRunOnlyWhileShown_data()
     {
         QTest::addColumn<QByteArray>("component");
-        QTest::addColumn<QByteArray>("animated"); // a property that the running animation moves
-        QTest::newRow("loader") << QByteArray("InlineLoader { size: 20 }") << QByteArray("step");
-        QTest::newRow("circular progress") << QByteArray("CircularProgress {}") << QByteArray("head");
-        QTest::newRow("loading skeleton") << QByteArray("LoadingWidget {}") << QByteArray("phase");
+        QTest::addColumn<QString>("item");        // the item whose property moves ("" for the root)
+        QTest::addColumn<QByteArray>("animated"); // the property that the running animation moves
+        QTest::newRow("loader") << QByteArray("InlineLoader { size: 20 }") << "" << QByteArray("step");
+        QTest::newRow("circular progress") << QByteArray("CircularProgress {}") << "" << QByteArray("head");
+        QTest::newRow("loading skeleton") << QByteArray("LoadingWidget {}") << "" << QByteArray("phase");
+        QTest::newRow("pulsing dot") << QByteArray("FadeInFadeOutIcon {}") << "fadeInFadeOutDot" << QByteArray("opacity");
+        QTest::newRow("waveform badge") << QByteArray("AnimatedWaveformWidget {}") << "waveformBar_1" << QByteArray("height");
+        QTest::newRow("recording button bars") << QByteArray("AudioWaveWidget {}") << "audioWaveBar_1" << QByteArray("height");
+        QTest::newRow("loader line") << QByteArray("LoaderLine { width: 300 }") << "loaderLineSweep" << QByteArray("x");
     }
-    void loadersRunOnlyWhileShown()
+    void animationsRunOnlyWhileShown()
     {
         QFETCH(QByteArray, component);
+        QFETCH(QString, item);
         QFETCH(QByteArray, animated);
-        KitEngine kit(QStringLiteral("loaders"));
-        QQuickItem *loader = kit.create(component);
-        QVERIFY2(loader, qPrintable(kit.warnings()));
+        KitEngine kit(QStringLiteral("animations"));
+        QQuickItem *root = kit.create(component);
+        QVERIFY2(root, qPrintable(kit.warnings()));
+        QQuickItem *moving = item.isEmpty() ? root : find(kit, item);
+        QVERIFY(moving);
         const auto moves = [&] {
-            const QVariant before = loader->property(animated.constData());
+            const QVariant before = moving->property(animated.constData());
             QTest::qWait(120);
-            return loader->property(animated.constData()) != before;
+            return moving->property(animated.constData()) != before;
         };
         QVERIFY(moves());
         kit.view()->hide();
-        QTRY_VERIFY(!loader->property("running").toBool());
-        QVERIFY(!moves());
+        QTRY_VERIFY(!moves());
         kit.view()->show();
         QTRY_VERIFY(moves());
-        loader->setVisible(false);
-        QVERIFY(!moves());
+        root->setVisible(false);
+        QTRY_VERIFY(!moves());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

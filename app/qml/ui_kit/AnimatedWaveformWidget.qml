@@ -7,6 +7,8 @@ Item {
     id: root
 
     property color color: Colors.brand
+    // Animates only while shown in a shown window.
+    readonly property bool running: visible && Window.window !== null && Window.window.visible
 
     readonly property var durations: [500, 400, 300, 400, 500]
     readonly property var peaks: [6.67, 16.67, 13.33, 6.67, 10.0]
@@ -45,6 +47,7 @@ Item {
                 color: root.color
 
                 SequentialAnimation on barHeight {
+                    running: root.running
                     loops: Animation.Infinite
                     NumberAnimation {
                         from: bar.peak / 2; to: bar.peak; duration: root.durations[bar.index]

@@ -8,6 +8,8 @@ Row {
     id: root
 
     readonly property var durations: [1200, 700, 800, 900, 1200]
+    // Animates only while shown in a shown window.
+    readonly property bool running: visible && Window.window !== null && Window.window.visible
 
     height: 20
     Repeater {
@@ -31,6 +33,7 @@ Row {
                 color: Colors.surface
             }
             SequentialAnimation on barHeight {
+                running: root.running
                 loops: Animation.Infinite
                 NumberAnimation {
                     from: slot.low; to: slot.high; duration: root.durations[slot.index]

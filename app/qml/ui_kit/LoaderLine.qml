@@ -43,7 +43,7 @@ Item {
         }
 
         NumberAnimation on progress {
-            running: root.show && root.visible
+            running: root.show && root.visible && root.Window.window !== null && root.Window.window.visible
             from: 0
             to: 1
             duration: 1000

@@ -1,6 +1,11 @@
 // The live pages over the fake service: the status line through a real socket, the transcript
 // tab's history in front of live lines, pull to refresh, the agenda tab, both pages offscreen.
 #include "data/datasource/remote/meeting_api.h"
+#include "data/network/rest_common.h"
+#include "engine/engine.h"
+#include "ground/analytics/app_analytics.h"
+#include "ground/config/app_configuration.h"
+#include "presentation/navigation/app_router.h"
 #include "data/events/app_events.h"
 #include "data/services/meetings_manager.h"
 #include "presentation/meetings/live/live_screens.h"
@@ -337,6 +342,50 @@ private slots:
 
     // The insights tab asks once for the meeting's insights: loading, then the entries (the
     // first open, a tap toggles one) or the empty text; without a meeting it asks nothing.
+    // Opening the past-meeting page the way its route does logs the page's view once, first,
+    // with "platform"; the two tabs then log theirs. The same with no current meeting.
+    void pastMeetingPageLogsItsView_data()
+    {
+        QTest::addColumn<bool>("withMeeting");
+        QTest::newRow("current meeting") << true;
+        QTest::newRow("no current meeting") << false;
+    }
+    void pastMeetingPageLogsItsView()
+    {
+        QFETCH(bool, withMeeting);
+        test::RecordingRig rig;
+        engine::EntryTable entries;
+        engine::Engine engine("main", "main", entries);
+        auto &objects = engine.objects();
+        auto *analytics = objects.put(std::make_unique<AppAnalytics>(std::make_unique<LocalAnalyticsSink>()));
+        const QString api = rig.service.baseUrl().toString();
+        objects.put(std::make_unique<RestCommon>(AppConfiguration::fromValues(api), *rig.tokens, *rig.cache,
+                                                 rig.connectivity, rig.clock));
+        objects.put<ApiStore>(std::make_unique<InMemoryApiStore>());
+        if (withMeeting) {
+            auto meeting = std::make_shared<CalendarMeetingDo>();
+            meeting->id = QStringLiteral("p1");
+            meeting->summary = QStringLiteral("Review");
+            MeetingsManager::of(engine).currentMeeting = meeting;
+        }
+        NavigatorKey key;
+        AppRouter router(key, [] { return std::optional<QString>(QStringLiteral("rita@rec.example")); });
+        std::unique_ptr<PastMeetingScreenModel> screen(PastMeetingScreenModel::create(engine, router));
+        QVERIFY(screen);
+
+        const auto &records = static_cast<LocalAnalyticsSink &>(analytics->sink()).records();
+        QVERIFY(!records.isEmpty());
+        QCOMPARE(records.first().name, QStringLiteral("past_meeting_screen_viewed"));
+        const std::optional<Json> platform(Json{{"platform", "unknown"}});
+        for (const char *name : {"past_meeting_screen_viewed", "past_conversation_screen_viewed", "past_insight_screen_viewed"}) {
+            const auto logged = static_cast<LocalAnalyticsSink &>(analytics->sink()).events(QString::fromLatin1(name));
+            QVERIFY2(logged.size() == 1, name);
+            QCOMPARE(logged.first().parameters, platform);
+        }
+        screen.reset();
+        QCOMPARE(static_cast<LocalAnalyticsSink &>(analytics->sink()).events("past_meeting_screen_viewed").size(), 1);
+    }
+
     void pastInsights_data()
     {
         QTest::addColumn<QString>("meetingId");

@@ -221,6 +221,9 @@ PastMeetingScreenModel::PastMeetingScreenModel(QString title, PastConversation *
 
 PastMeetingScreenModel *PastMeetingScreenModel::create(engine::Engine &engine, AppRouter &router, QObject *parent)
 {
+    // The page's own view goes first, before its tabs report theirs.
+    AppAnalytics::of(engine).logEvent(analytics_events::kPastMeetingScreenViewed,
+                                      Json{{"platform", AppAnalytics::kPlatform}});
     const auto &meeting = MeetingsManager::of(engine).currentMeeting;
     auto *conversation = new PastConversation(apiContextOf(engine), meeting ? meeting->id : std::nullopt,
                                               &AppAnalytics::of(engine));

@@ -1,6 +1,7 @@
 #pragma once
 // The past-meeting page (qml/pages/meetings/PastMeetingPage.qml, screen "PastMeetingScreen") of
-// the meetings manager's current meeting, and its conversation tab without its view.
+// the meetings manager's current meeting, and its conversation tab without its view. Opening the
+// page logs "past_meeting_screen_viewed" (with "platform") once, before the tabs log their views.
 //
 // PastConversation: page 1 at creation; at the end of the list (within one pixel) the next page,
 // one at a time, while the last page asked for is below the page bound (page + 1 when a page

@@ -201,12 +201,15 @@ public:
     }
 
     // What the service kept of the walk (its request log, the upload socket's frames and
-    // sessions) lives in this process too: forgotten before the app's memory is read.
+    // sessions, the uploaded logs and audio files) lives in this process too: forgotten before
+    // the app's memory is read.
     void forgetRecords() const
     {
         onThread([this] {
             m_service->clearRequests();
             m_service->uploadSocket().clear();
+            fake::LogStorageRoutes::install(*m_service).clear();
+            fake::AudioUploadRoutes::install(*m_service).clear();
         });
     }
 

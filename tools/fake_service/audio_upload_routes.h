@@ -44,6 +44,12 @@ public:
 
     std::optional<StoredAudio> file(const QString &key) const;
     QStringList keys() const;
+    // Every stored file and issued signature forgotten.
+    void clear()
+    {
+        m_files.clear();
+        m_signatures.clear();
+    }
     void setUploadUrlOnly(bool on) { m_uploadUrlOnly = on; }
 
 private:

@@ -48,6 +48,12 @@ public:
 
     std::optional<StoredLog> log(const QString &name) const;
     QStringList names() const;
+    // Every stored log and issued signature forgotten.
+    void clear()
+    {
+        m_logs.clear();
+        m_signatures.clear();
+    }
 
     // Offline: GET /health drops the connection (any answer queued for it is replaced).
     void setOnline(bool online);

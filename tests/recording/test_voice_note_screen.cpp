@@ -719,6 +719,7 @@ private slots:
                            .arg(i).arg(i, 2, 10, QLatin1Char('0'));
         s.rig.stores.voiceNoteData().saveTranscripts(kSession, captions(earlier));
         s.speech.setScript({{100, {interim("Hej"), final_("Hej.", "sv-SE")}}});
+        s.speech.endAfterAudioBytes(150);
         s.open();
         test::KitEngine kit(QStringLiteral("voiceNoteFollow"), QSize(480, 900));
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/recording\"\n"
@@ -749,6 +750,17 @@ private slots:
         const qreal viewBottom = list->property("contentY").toReal() + list->height();
         QVERIFY2(newest->y() + newest->height() <= viewBottom + 0.5,
                  qPrintable(QStringLiteral("%1 > %2").arg(newest->y() + newest->height()).arg(viewBottom)));
+
+        // The connection drops (the stream ends after 150 bytes): "Problem connecting" follows the
+        // captions and comes into view.
+        s.recorder.feed(pcm(100));
+        QTRY_VERIFY(s.model->showErrorAfterCaptions());
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY((notice = list->property("footerItem").value<QQuickItem *>()) && notice->height() > 40);
+        QTest::qWait(500);
+        const qreal shownBottom = list->property("contentY").toReal() + list->height();
+        QVERIFY2(notice->y() + notice->height() <= shownBottom + 0.5,
+                 qPrintable(QStringLiteral("%1 > %2").arg(notice->y() + notice->height()).arg(shownBottom)));
         QQuickItem *still = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, 28));
         QVERIFY(shown);

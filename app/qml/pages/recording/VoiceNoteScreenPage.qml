@@ -455,10 +455,18 @@ Rectangle {
                         scrollAnimation.duration = durationMs
                         scrollAnimation.start()
                     }
-                    onContentYChanged: if (!scrollAnimation.running) following = contentY >= endY() - 2
+                    // The end as last seen: the view may move its content to the new geometry
+                    // before it reports the new height, which is no scroll away from the end.
+                    property real knownEnd: 0
+                    onContentYChanged: {
+                        if (!scrollAnimation.running)
+                            following = contentY >= Math.min(knownEnd, endY()) - 2
+                        knownEnd = endY()
+                    }
                     onContentHeightChanged: {
                         if ((following || scrollAnimation.running) && !moving && visible && count > 0)
                             scrollToEnd(300)
+                        knownEnd = endY()
                     }
                 }
             }

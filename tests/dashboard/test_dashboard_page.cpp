@@ -300,6 +300,8 @@ private slots:
             return bar ? bar->mapToScene(QPointF(0, bar->height())).y() : -1.0;
         };
         QTRY_COMPARE(snackFoot(), pill->mapToScene(QPointF(0, 0)).y());
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            s.page()->window()->grabWindow().save(grab + "/dashboard_chat_snack_bar.png");
         SnackBarMessenger::of(*s.main).clear();
         QTRY_VERIFY(!s.find(window, QStringLiteral("messengerSnackBar")));
         s.click("barItem_calendar");

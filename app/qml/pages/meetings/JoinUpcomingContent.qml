@@ -51,11 +51,12 @@ Flickable {
                 x: 16
                 y: 16
                 width: parent.width - 32
+                // The kit's plain text colour (black), as the kit's text helper draws it.
                 InterText {
+                    objectName: "joinSeriesLabel"
                     width: parent.width - seriesSwitch.width
                     anchors.verticalCenter: parent.verticalCenter
                     fontSize: 16
-                    color: Colors.textPrimary
                     text: "Join meeting"
                 }
                 KitSwitch {

@@ -761,6 +761,8 @@ private slots:
         const qreal shownBottom = list->property("contentY").toReal() + list->height();
         QVERIFY2(notice->y() + notice->height() <= shownBottom + 0.5,
                  qPrintable(QStringLiteral("%1 > %2").arg(notice->y() + notice->height()).arg(shownBottom)));
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+            kit.view()->grabWindow().save(dir + QStringLiteral("/voice-note-notice-after-captions.png"));
         QQuickItem *still = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, still), Q_ARG(int, 28));
         QVERIFY(shown);

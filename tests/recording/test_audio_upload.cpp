@@ -446,14 +446,19 @@ private slots:
         test::await(dialog.dropItems({QUrl::fromLocalFile(dir.filePath("missing.wav")), QUrl::fromLocalFile(first),
                                       QUrl::fromLocalFile(second)}));
         QCOMPARE(dialog.fileName(), QString("<i>first.wav"));
-        kit.view()->grabWindow();
+        const QString grabDir = qEnvironmentVariable("MIREL_GRAB_DIR");
+        const QImage chosen = kit.view()->grabWindow();
+        if (!grabDir.isEmpty())
+            chosen.save(grabDir + QStringLiteral("/audio-upload-file.png"));
         QQuickItem *name = test::findItem(view, "audioUploadFileName");
         QVERIFY(name->isVisible());
         QCOMPARE(name->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(test::findItem(view, "audioUploadRemove")->isVisible());
 
         test::await(dialog.dropItems({QUrl::fromLocalFile(writeFile(dir, "notes.txt", "hello"))}));
-        kit.view()->grabWindow();
+        const QImage refused = kit.view()->grabWindow();
+        if (!grabDir.isEmpty())
+            refused.save(grabDir + QStringLiteral("/audio-upload-refused.png"));
         QVERIFY(test::findItem(view, "audioUploadError")->isVisible());
         QCOMPARE(test::findItem(view, "audioUploadError")->property("text").toString(),
                  QString("Unsupported format. Please select MP3, M4A, or WAV."));

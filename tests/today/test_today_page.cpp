@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <functional>
 #include <QQuickItem>
+#include <QColor>
 #include <QWheelEvent>
 #include <QtTest>
 #include <qcoro/qcorofuture.h>
@@ -602,6 +603,12 @@ private slots:
             QTest::mouseMove(kit.view(), start + QPoint(0, 14 * i));
             QTest::qWait(16);
         }
+        // Pulled: the spinner in the app's progress colour.
+        QQuickItem *spinner = kit.find("todayRefreshSpinner");
+        QVERIFY(spinner && spinner->isVisible());
+        QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor(0xFF15272D));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_pulled.png");
         QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, start + QPoint(0, 210));
         QTRY_COMPARE(r.api.service.requestsTo("GET", "/authentication/me").size(), asked + 1);
         QTRY_COMPARE(r.model->view(), QStringLiteral("page"));
@@ -760,6 +767,37 @@ private slots:
                 kit.view()->grabWindow().save(grab + "/" + c.text + ".png");
             QCOMPARE(kit.warnings(), QString());
         }
+    }
+
+    // While the item loads, the page shows the content's shape (heading, text bars, the pills and a
+    // card of meeting rows) and none of the other states; the answer replaces it with the content.
+    void itemDetailsLoadingShowsTheContentsShape()
+    {
+        Rig r;
+        Answer held = Answer::json(R"({"type":"decision","title":"n 0","meetings":[{"id":"m1","title":"Weekly"}]})");
+        held.gate = std::make_shared<fake::AnswerGate>();
+        r.api.service.on("GET", "/insights/today-dashboard/details", held);
+        TodayDetailsPage::Ports ports;
+        markdown::MarkdownModel markdown([](const QString &) {});
+        ports.markdown = &markdown;
+        auto item = std::make_unique<TodayItemDetailsViewModel>(r.api.api());
+        spawn(item->loadDetails("n-0"), {});
+        TodayDetailsPage itemPage(std::move(item), ports);
+        KitEngine kit(QStringLiteral("todayItemLoading"), QSize(480, 900));
+        QVERIFY(kit.create("Loader { anchors.fill: parent; property QtObject vm\n"
+                           "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/TodayItemDetailsPage.qml', {viewModel: vm}) }",
+                           {{"vm", QVariant::fromValue<QObject *>(&itemPage)}}));
+        QTRY_VERIFY(kit.find("itemDetailsSkeleton") && kit.find("itemDetailsSkeleton")->isVisible());
+        for (const char *part : {"itemDetailsSkeletonHeading", "itemDetailsSkeletonPills", "itemDetailsSkeletonCard"})
+            QVERIFY2(kit.find(part) && kit.find(part)->isVisible() && kit.find(part)->width() > 0, part);
+        QVERIFY(!kit.find("itemDetailsError")->isVisible());
+        QVERIFY(!kit.find("itemDetailsMeetings")->isVisible());
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/itemDetailsLoading.png");
+        held.gate->open();
+        QTRY_VERIFY(kit.find("itemDetailsMeetings")->isVisible());
+        QVERIFY(!kit.find("itemDetailsSkeleton")->isVisible());
+        QCOMPARE(kit.warnings(), QString());
     }
 
     // The pages themselves, clicked: back, delete and "Mark as done" close the item page with

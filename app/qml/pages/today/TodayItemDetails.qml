@@ -39,17 +39,45 @@ Rectangle {
     Item {
         anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: doneButton.top; margins: 16 }
 
+        // The loading shape of the content: the heading and two text bars, the row of pills and a
+        // card of meeting rows, all under one shimmer band.
         Column {
             id: skeleton
             objectName: "itemDetailsSkeleton"
             visible: root.details ? root.details.isLoading : false
-            width: parent.width; spacing: 12
+            width: parent.width; spacing: 8
             ShimmerPhase { id: shimmer; running: skeleton.visible && skeleton.Window.window !== null && skeleton.Window.window.visible }
-            Repeater {
-                model: 5
-                ShimmerBox {
-                    width: index === 0 ? 120 : parent.width; height: index === 4 ? 120 : 16; radius: 8
-                    baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+            ShimmerBox { objectName: "itemDetailsSkeletonHeading"; width: 96; height: 20; radius: 6; baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width }
+            ShimmerBox { width: skeleton.width; height: 16; radius: 6; baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width }
+            ShimmerBox { width: skeleton.width * 0.7; height: 16; radius: 6; baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width }
+            Item { width: 1; height: 8 }
+            Row {
+                objectName: "itemDetailsSkeletonPills"
+                spacing: 8
+                Repeater {
+                    model: [132, 104, 72]
+                    ShimmerBox {
+                        required property int modelData
+                        required property int index
+                        width: modelData; height: 28; radius: 14
+                        baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width
+                        offset: index === 0 ? 0 : index === 1 ? 140 : 252
+                    }
+                }
+            }
+            Item { width: 1; height: 8 }
+            Rectangle {
+                objectName: "itemDetailsSkeletonCard"
+                width: skeleton.width; height: cardRows.implicitHeight + 32
+                radius: 12; color: Colors.surface; border.color: Colors.border
+                Column {
+                    id: cardRows
+                    x: 16; y: 16; width: parent.width - 32; spacing: 16
+                    ShimmerBox { width: parent.width * 0.6; height: 16; radius: 6; offset: 16; baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width }
+                    Repeater {
+                        model: 3
+                        ShimmerBox { width: cardRows.width; height: 16; radius: 6; offset: 16; baseColor: Colors.todaySkeleton; phase: shimmer.phase; span: skeleton.width }
+                    }
                 }
             }
         }

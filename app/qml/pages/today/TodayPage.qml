@@ -49,7 +49,6 @@ Rectangle {
         height: cardColumn.implicitHeight + 32
         radius: 12
         color: Colors.surface
-        border.color: Colors.border
         Column {
             id: cardColumn
             x: 16; y: 16

@@ -949,6 +949,38 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // The thin loading line is there only while a day's meetings load; idle, the white header
+    // starts at the page's top with no grey line above it.
+    void loadingLineOnlyWhileSyncing()
+    {
+        Rig rig;
+        rig.startLoaded();
+        KitEngine kit(QStringLiteral("moreLine"));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "MoreMeetingsScreen { width: 480; height: 900 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QQuickItem *line = kit.find("moreMeetingsLoaderLine");
+        QQuickItem *header = kit.find("moreMeetingsHeader");
+        QVERIFY(line && header);
+        QVERIFY(!line->isVisible());
+        QCOMPARE(header->mapToItem(page, QPointF(0, 0)).y(), 0.0);
+        QCOMPARE(kit.view()->grabWindow().pixelColor(5, 0), QColor("#FFFFFF"));
+
+        rig.answer("/meetings/", R"({"meetings":[{"id":"d1","start_time":"2026-01-02T10:00:00Z"}]})", 300);
+        rig.vm->changeDay(QDate(2026, 1, 2));
+        QTRY_VERIFY(rig.vm->syncing());
+        QTRY_VERIFY(line->isVisible());
+        QTRY_COMPARE(header->mapToItem(page, QPointF(0, 0)).y(), 1.0);
+
+        QVERIFY(rig.waitFor([&] { return !rig.vm->syncing(); }));
+        QTRY_VERIFY(!line->isVisible());
+        QTRY_COMPARE(header->mapToItem(page, QPointF(0, 0)).y(), 0.0);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     // A desktop has no overscroll to pull with: the mouse wheel turned up at the top of the list
     // refreshes it too, and the spinner rests 40 below the top until the reload has ended.
     void wheelAtTheTopRefreshes()

@@ -129,7 +129,7 @@ Rectangle {
                 color: Colors.textPrimary
                 visible: !!root.viewModel && root.viewModel.refreshing
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 8
+                y: 40
             }
 
             Column {

@@ -22,9 +22,11 @@ Rectangle {
         id: top
         anchors { top: parent.top; left: parent.left; right: parent.right }
 
+        // Only while a load runs: otherwise the header starts at the very top.
         LoaderLine {
             objectName: "moreMeetingsLoaderLine"
             width: parent.width
+            visible: show
             show: root.viewModel ? root.viewModel.syncing : false
         }
 

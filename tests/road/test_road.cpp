@@ -1431,15 +1431,22 @@ private:
         double asIs = 0;    // MiB
         double trimmed = 0; // MiB, after malloc_trim
         double heap = 0;    // MiB the allocator has handed out and not had back
+        double anonymous = 0; // MiB of the resident figure not backed by a file
+        int threads = 0;
     };
-    static double residentMiB()
+    static double residentMiB(const QByteArray &field = QByteArrayLiteral("VmRSS:"))
+    {
+        return statusValue(field) / 1024.0;
+    }
+    // A number of /proc/self/status (sizes there are in KiB).
+    static double statusValue(const QByteArray &field)
     {
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return 0;
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            if (line.startsWith(field))
+                return line.mid(field.size()).trimmed().split(' ').value(0).toDouble();
         return 0;
     }
     // After the replies in flight have landed and the deferred deletions have run.
@@ -1458,15 +1465,20 @@ private:
         r.asIs = residentMiB();
         malloc_trim(0);
         r.trimmed = residentMiB();
-        r.heap = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+        // Small blocks from the arenas and large ones mapped on their own (images, big buffers).
+        const struct mallinfo2 info = mallinfo2();
+        r.heap = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+        r.anonymous = residentMiB(QByteArrayLiteral("RssAnon:"));
+        r.threads = int(statusValue(QByteArrayLiteral("Threads:")));
         return r;
     }
     static void printPass(int pass, const Resident &now, const Resident &first, const Walker &w)
     {
         std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass 1), "
-                    "%.1f MiB of it allocated (%+.1f); %d failed, the app started again %d times\n",
+                    "%.1f MiB of it allocated (%+.1f), %.1f MiB anonymous (%+.1f), %d threads; "
+                    "%d failed, the app started again %d times\n",
                     pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, now.heap, now.heap - first.heap,
-                    int(w.failures.size()), w.restarts);
+                    now.anonymous, now.anonymous - first.anonymous, now.threads, int(w.failures.size()), w.restarts);
         std::fflush(stdout);
     }
 };

@@ -8,6 +8,8 @@
 #include "presentation/ui_kit/markdown/markdown_model.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
+
 using namespace mirel;
 using namespace mirel::test;
 
@@ -235,12 +237,15 @@ private slots:
             "{\"thread_id\":\"t2\",\"title\":\"Hiring\",\"updated_at\":\"2026-01-05T07:00:00Z\","
             "\"created_at\":\"2026-01-05T07:00:00Z\",\"source\":\"mirel\",\"source_title\":\"\"}]}");
         both.times = 1;
+        both.delay = std::chrono::milliseconds(400); // the list's progress shows meanwhile
         rig.service.on("GET", "/chat/", both);
         rig.service.on("GET", "/chat/",
                        Answer::json("{\"chats\":[{\"thread_id\":\"t1\",\"title\":\"Pricing\",\"updated_at\":"
                                     "\"2026-01-05T08:00:00Z\",\"created_at\":\"2026-01-05T08:00:00Z\",\"source\":"
                                     "\"mirel\",\"source_title\":\"\"}]}"));
-        rig.service.on("DELETE", "/chat/t2", Answer::json("{\"message\":\"deleted\"}"));
+        Answer deleted = Answer::json("{\"message\":\"deleted\"}");
+        deleted.delay = std::chrono::milliseconds(600); // the blocking loader shows meanwhile
+        rig.service.on("DELETE", "/chat/t2", deleted);
         rig.open({{"chatType", "mirel"}});
         rig.kit.view()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(rig.kit.view()));
@@ -259,6 +264,14 @@ private slots:
         QVERIFY(drawer && !drawer->isVisible());
 
         click(rig.kit.find("chatMenuButton"));
+        // Loading: the progress in the app's progress colour.
+        QQuickItem *progress = rig.kit.find("chatHistoryProgress");
+        QTRY_VERIFY(progress && progress->isVisible());
+        QCOMPARE(progress->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor(0xFF15272D));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            QTest::qWait(200);
+            rig.kit.view()->grabWindow().save(grab + "/chat_history_loading.png");
+        }
         QTRY_COMPARE(rig.all("chatHistoryRow").size(), 2);
         click(deleteControlOf("Hiring"));
         QVERIFY(settledFrame(rig.kit, QStringLiteral("bottomSheetFrame")));
@@ -270,7 +283,19 @@ private slots:
         click(deleteControlOf("Hiring"));
         QVERIFY(settledFrame(rig.kit, QStringLiteral("bottomSheetFrame")));
         click(rig.kit.find("confirmationConfirm"));
+        // While the delete runs, the blocking loader covers the panel: its 60-pt circle of stroke 2.
+        QQuickItem *busy = rig.kit.find("chatHistoryBusy");
+        QTRY_VERIFY(busy && busy->isVisible());
+        QQuickItem *circle = findItem(busy, "loadingIndicator");
+        QCOMPARE(circle->width(), 60.0);
+        QCOMPARE(circle->property("strokeWidth").toReal(), 2.0);
+        QCOMPARE(circle->property("color").value<QColor>(), QColor::fromRgba(0x73000000));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            QTest::qWait(300);
+            rig.kit.view()->grabWindow().save(grab + "/chat_history_deleting.png");
+        }
         QTRY_COMPARE(rig.service.requestsTo("DELETE", "/chat/t2").size(), 1);
+        QTRY_VERIFY(!busy->isVisible());
         QTRY_COMPARE(rig.all("chatHistoryRow").size(), 1);
         QVERIFY(drawer->isVisible());
         // The drawer has the keys again once the sheet left: Escape closes it.

@@ -19,6 +19,7 @@
 
 #include <QAbstractItemModel>
 #include <QPointer>
+#include <QQuickItemGrabResult>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -276,7 +277,18 @@ private slots:
         const QPointer<QQuickItem> line(item);
 
         conversation->loadMore();
+        // While the page loads, the list ends in two loading blocks, 20 above its bottom margin.
+        QQuickItem *more = kit.find("pastConversationLoadingMore");
+        QVERIFY(more && more->isVisible());
+        QCOMPARE(more->height(), 2 * 40.0 + 8 + 20);
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            const QSharedPointer<QQuickItemGrabResult> shot = more->grabToImage();
+            QSignalSpy ready(shot.data(), &QQuickItemGrabResult::ready);
+            QVERIFY(ready.wait());
+            shot->saveToFile(grab + "/past_conversation_loading_more.png");
+        }
         QTRY_VERIFY(conversation->lines().size() >= 40 && !conversation->loadingMore());
+        QVERIFY(!more->isVisible() && more->height() == 0);
         QTRY_VERIFY(list->property("count").toInt() >= 40);
         QCOMPARE(list->property("contentY").toReal(), place);
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 15));

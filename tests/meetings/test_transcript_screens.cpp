@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QUrlQuery>
 #include <QWheelEvent>
@@ -554,6 +555,27 @@ private slots:
         QCOMPARE(kit.find("speakerField1")->property("text").toString(), QStringLiteral("SPEAKER_01"));
         QVERIFY(kit.find("editSpeakersSave")->isVisible());
         kit.view()->grabWindow();
+
+        // While the speakers load, the page shows the spinner in the app's progress colour.
+        fake::Answer slow = fake::Answer::json(R"(["SPEAKER_00"])");
+        slow.delay = std::chrono::milliseconds(1500);
+        rig.service.on("GET", QStringLiteral("/audio/speakers/m2"), slow);
+        EditSpeakersPageModel loading(QStringLiteral("m2"),
+                                      {EditSpeakersCubit::apiOf({rig.rest.get(), nullptr, &rig.clock, {}}), {}, {}, nullptr, {}});
+        editorPage->setVisible(false);
+        QQuickItem *loadingPage = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                             "EditSpeakersPage { width: 480; height: 900 }",
+                                             {{"viewModel", QVariant::fromValue<QObject *>(&loading)}});
+        QVERIFY2(loadingPage, qPrintable(kit.warnings()));
+        QQuickItem *loadingSpinner = test::findItem(loadingPage, QStringLiteral("editSpeakersSpinner"));
+        QVERIFY(loadingSpinner && loadingSpinner->isVisible());
+        QCOMPARE(loadingSpinner->property("color").value<QColor>(), QColor(0xFF15272D));
+        QTest::qWait(300);
+        const QImage loadingShot = kit.view()->grabWindow();
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+            loadingShot.save(dir + QStringLiteral("/edit-speakers-loading.png"));
+        QTRY_COMPARE(loading.view(), QStringLiteral("list"));
+        QVERIFY(!loadingSpinner->isVisible());
         QCOMPARE(kit.warnings(), QString());
     }
 };

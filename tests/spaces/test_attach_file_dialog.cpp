@@ -5,9 +5,13 @@
 #include "scripted_file_panel.h"
 #include "spaces_rig.h"
 #include "support/await_task.h"
+#include "support/kit_harness.h"
 #include "tools/fake_service/demo_routes.h"
 #include "tools/fake_service/fake_scripts.h"
 
+#include <QColor>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -228,6 +232,38 @@ private slots:
         QCOMPARE(rig.log.mid(1), (QStringList{"dismiss", "close 1", "toast Upload done (4 s)"}));
     }
 
+    // Drawn: while the upload runs, the progress circle (24, stroke 2.5, in the app's progress
+    // colour) stands where "Upload" was.
+    void uploadingShowsTheProgressCircle()
+    {
+        using namespace std::chrono_literals;
+        Rig rig;
+        Answer slow = Answer::json(R"({"document_id":"d1"})");
+        slow.delay = 2s;
+        rig.service.on("POST", "/documents/", slow);
+        rig.pick(rig.pdf(QStringLiteral("notes.pdf"), "%PDF"));
+        test::KitEngine kit(QStringLiteral("attachUploading"), QSize(440, 420));
+        QQuickItem *dialog = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                        "AttachFileDialog { width: 400 }",
+                                        {{"model", QVariant::fromValue<QObject *>(rig.model.get())}});
+        QVERIFY2(dialog, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QQuickItem *progress = test::findItem(dialog, "uploadProgress");
+        QVERIFY(progress && !progress->isVisible());
+        rig.model->upload();
+        QTRY_VERIFY(progress->isVisible());
+        QVERIFY(!test::findItem(dialog, "uploadButton")->isVisible());
+        QCOMPARE(progress->width(), 24.0);
+        QCOMPARE(progress->property("strokeWidth").toReal(), 2.5);
+        QCOMPARE(progress->property("color").value<QColor>(), QColor(0xFF15272D));
+        QTest::qWait(400); // the arc grown
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/attach_file_uploading.png");
+        QTRY_VERIFY(!rig.model->isUploading());
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     // A sheet closed during the upload takes the lasting toast away but neither closes again
     // nor shows the outcome.
     void closedDuringUpload()
@@ -246,5 +282,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AttachFileDialogTest)
+QTEST_MAIN(AttachFileDialogTest)
 #include "test_attach_file_dialog.moc"

@@ -9,9 +9,12 @@
 #include "presentation/spaces/spaces_screen.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -399,6 +402,9 @@ private slots:
             notchUp();
             QTRY_VERIFY(spinner->isVisible());
             QVERIFY(spinner->opacity() > 0 && spinner->opacity() < 1);
+            QCOMPARE(spinner->property("color").value<QColor>(), QColor(0xFF15272D)); // the app's progress colour
+            if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+                kit.view()->grabWindow().save(grab + "/spaces_pulled.png");
             QCOMPARE(rig.spaceListRequests(), before);
             rig.service.on("GET", "/spaces/", once(spacesPage(firstPage, 1, 2)));
             notchUp();
@@ -419,6 +425,15 @@ private slots:
         const QPointer<QQuickItem> card(item);
         rig.model->scrolled(1000, 1000);
         QTRY_VERIFY(findItem(page, "spacesLoadingMore") && findItem(page, "spacesLoadingMore")->isVisible());
+        QCOMPARE(findItem(page, "spacesLoadingMore")->property("color").value<QColor>(), QColor(0xFF15272D));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            // The row itself: the list stays where the user left it, above the row.
+            QTest::qWait(120); // the arc grown a little, the page still loading
+            const QSharedPointer<QQuickItemGrabResult> row = findItem(page, "spacesLoadingMore")->parentItem()->grabToImage();
+            QSignalSpy ready(row.data(), &QQuickItemGrabResult::ready);
+            QVERIFY(ready.wait());
+            row->saveToFile(grab + "/spaces_loading_more_row.png");
+        }
         QVERIFY(rig.settle());
         QTRY_COMPARE(list->property("count").toInt(), 9);
         QTRY_VERIFY(!findItem(page, "spacesLoadingMore")->isVisible());

@@ -8,6 +8,9 @@
 
 #include <QPromise>
 #include <QQuickItem>
+#include <QColor>
+#include <QGuiApplication>
+#include <QWheelEvent>
 #include <QtTest>
 #include <qcoro/qcorofuture.h>
 
@@ -343,6 +346,24 @@ private slots:
         QVERIFY(kit.find("notificationsClearAll")->isVisible());
         QTRY_VERIFY(kit.find("notificationDay_0"));
         QCOMPARE(kit.find("notificationDay_0")->property("text").toString(), QStringLiteral("Today"));
+        // One wheel notch up at the top (short of a refresh): the spinner fades in, in the app's
+        // progress colour, and goes once the wheel rests.
+        {
+            QQuickItem *list = kit.find("notificationsList");
+            const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+            QWheelEvent notch(at, kit.view()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(kit.view(), &notch);
+            QQuickItem *spinner = kit.find("notificationsRefreshSpinner");
+            QTRY_VERIFY(spinner && spinner->isVisible());
+            QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(),
+                     QColor(0xFF15272D));
+            if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+                QTest::qWait(100);
+                kit.view()->grabWindow().save(grab + "/notifications_pulled.png");
+            }
+            QTRY_VERIFY(!spinner->isVisible());
+        }
         // Scrolling the list to its end loads the second page.
         auto *list = kit.find("notificationsList");
         QMetaObject::invokeMethod(list, "positionViewAtEnd");

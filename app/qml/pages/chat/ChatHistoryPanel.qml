@@ -72,6 +72,7 @@ Rectangle {
         BusyIndicator {
             objectName: "chatHistoryProgress"
             anchors.centerIn: parent
+            palette.dark: Colors.textPrimary
             running: visible
             visible: root.history && (root.history.isLoading || root.history.isSearching)
         }
@@ -96,14 +97,13 @@ Rectangle {
                 property var row: modelData
             }
         }
-        Rectangle {
-            objectName: "chatHistoryBusy"
-            anchors.fill: parent
-            visible: root.history && root.history.busy
-            color: "#66FFFFFF"
-            BusyIndicator { anchors.centerIn: parent; running: parent.visible }
-            MouseArea { anchors.fill: parent }
-        }
+    }
+
+    // The blocking loader while a deletion runs, over the whole panel.
+    LoadingLayer {
+        objectName: "chatHistoryBusy"
+        anchors.fill: parent
+        visible: !!root.history && root.history.busy
     }
 
     Component {
@@ -156,7 +156,7 @@ Rectangle {
                 objectName: "chatHistoryRule"
                 anchors.bottom: parent.bottom
                 width: parent.width
-                height: Math.max(0.5, 1 / Screen.devicePixelRatio)
+                height: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                 color: Colors.chatBorder
             }
         }

@@ -154,6 +154,7 @@ Item {
                     width: 24
                     height: 24
                     strokeWidth: 2.5
+                    color: Colors.textPrimary // the app's progress colour
                 }
             }
         }

@@ -37,7 +37,7 @@ Rectangle {
         id: body
         anchors { top: appBar.bottom; left: parent.left; right: parent.right; bottom: saveBar.top }
 
-        KitSpinner { objectName: "editSpeakersSpinner"; visible: root.view === "loading"; anchors.centerIn: parent }
+        KitSpinner { objectName: "editSpeakersSpinner"; visible: root.view === "loading"; anchors.centerIn: parent; color: Colors.textPrimary }
         Text {
             objectName: "editSpeakersMessage"
             visible: root.view === "failed" || root.view === "none"

@@ -19,6 +19,14 @@ Rectangle {
     readonly property QtObject conversation: viewModel ? viewModel.conversation : null
     color: Colors.background
 
+    // The conversation's loading block: three bars 8 high, 80, 240 and 160 wide.
+    component ConversationSkeleton: Column {
+        spacing: 8
+        Rectangle { width: 80; height: 8; radius: 4; color: Colors.shimmerBase }
+        Rectangle { width: 240; height: 8; radius: 4; color: Colors.shimmerHighlight }
+        Rectangle { width: 160; height: 8; radius: 4; color: Colors.shimmerBase }
+    }
+
     Rectangle {
         id: appBar
         anchors { top: parent.top; left: parent.left; right: parent.right }
@@ -146,14 +154,10 @@ Rectangle {
             Item {
                 objectName: "pastConversationTab"
                 width: pages.width; height: pages.height
-                Column {
+                ConversationSkeleton {
                     objectName: "pastConversationShimmer"
                     x: 20
                     visible: root.conversation ? root.conversation.loading && root.conversation.lineModel.count === 0 : false
-                    spacing: 8
-                    Rectangle { width: 80; height: 8; radius: 4; color: Colors.shimmerBase }
-                    Rectangle { width: 240; height: 8; radius: 4; color: Colors.shimmerHighlight }
-                    Rectangle { width: 160; height: 8; radius: 4; color: Colors.shimmerBase }
                 }
                 Column {
                     objectName: "pastConversationError"
@@ -198,9 +202,16 @@ Rectangle {
                             value: modelData.text
                         }
                     }
-                    footer: Item {
-                        width: lines.width; height: root.conversation && root.conversation.loadingMore ? 40 : 0
-                        KitSpinner { anchors.centerIn: parent; visible: parent.height > 0 }
+                    // While the next page loads: two loading blocks with 20 below.
+                    footer: Column {
+                        objectName: "pastConversationLoadingMore"
+                        width: lines.width
+                        visible: !!root.conversation && root.conversation.loadingMore
+                        height: visible ? implicitHeight : 0
+                        spacing: 8
+                        bottomPadding: 20
+                        ConversationSkeleton {}
+                        ConversationSkeleton {}
                     }
                 }
             }

@@ -157,6 +157,7 @@ Rectangle {
                     anchors.verticalCenterOffset: 4
                     width: 32
                     height: 32
+                    palette.dark: Colors.textPrimary
                     running: parent.visible
                 }
             }

@@ -151,6 +151,7 @@ Rectangle {
             width: 24
             height: 24
             strokeWidth: 2.5
+            color: Colors.textPrimary // the app's progress colour
             z: 1
         }
         // While pulled the arc grows with the pull; once refreshing it turns on its own.
@@ -202,6 +203,7 @@ Rectangle {
                     width: 24
                     height: 24
                     strokeWidth: 2.5
+                    color: Colors.textPrimary
                 }
             }
         }

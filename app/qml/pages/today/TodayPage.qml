@@ -580,7 +580,7 @@ Rectangle {
         y: 40
         width: 32
         height: 32
-        palette.dark: Colors.refreshSpinner
+        palette.dark: Colors.textPrimary
         visible: flick.visible && pullState.progress > 0
         opacity: pullState.progress
         running: visible

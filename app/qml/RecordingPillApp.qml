@@ -20,8 +20,6 @@ UIKitScope {
         color: Colors.pillBackground
         radius: 32
         clip: true
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
 
         Row {
             id: bar
@@ -52,24 +50,32 @@ UIKitScope {
                 }
             }
             Item { width: 10; height: 1 }
-            // Fixed-width cells keep the time's width steady.
+            // Fixed-width cells keep the time's width steady: each digit gets the font's tabular
+            // advance (11.4 at this size and weight; the colon keeps its own 4.94), centred, and
+            // 0.5 of letter spacing after it.
             Row {
                 objectName: "elapsed"
                 property string text: (root.model ? root.model.elapsedText : "")
                 anchors.verticalCenter: parent.verticalCenter
                 Repeater {
                     model: parent.text.length
-                    delegate: Text {
+                    delegate: Item {
                         required property int index
                         readonly property string ch: parent.text.charAt(index)
-                        width: ch === ":" ? 6 : 11
-                        horizontalAlignment: Text.AlignHCenter
-                        text: ch
-                        textFormat: Text.PlainText
-                        font.family: "Inter"
-                        font.pixelSize: 17
-                        font.weight: Font.DemiBold
-                        color: Colors.textOnColor
+                        readonly property real advance: ch === ":" ? 4.94 : 11.4
+                        width: advance + 0.5
+                        height: digit.implicitHeight
+                        Text {
+                            id: digit
+                            width: parent.advance
+                            horizontalAlignment: Text.AlignHCenter
+                            text: parent.ch
+                            textFormat: Text.PlainText
+                            font.family: "Inter"
+                            font.pixelSize: 17
+                            font.weight: Font.DemiBold
+                            color: Colors.textOnColor
+                        }
                     }
                 }
             }
@@ -185,6 +191,17 @@ UIKitScope {
                 font.pixelSize: 12
                 color: Colors.textPrimary
             }
+        }
+
+        // The faint light rim, drawn over the pill's own colour (a Rectangle's own border leaves
+        // its fill out from under it, so a translucent one would show the transparent window).
+        Rectangle {
+            objectName: "pillRim"
+            anchors.fill: parent
+            radius: 32
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.08)
         }
     }
 }

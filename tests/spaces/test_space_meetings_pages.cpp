@@ -14,6 +14,7 @@
 #include "presentation/spaces/space_meetings_tab.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -534,6 +535,38 @@ private slots:
         QCOMPARE(rig.service.requestsTo("/meetings/recent").size(), 2);
         QCOMPARE(rig.service.requestsTo("/meetings/search").size(), 0);
         QTRY_VERIFY(kit.find("spaceAddMeetingTick1") && kit.find("spaceAddMeetingTick1")->property("ticked").toBool());
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // While the next page of meetings loads, the list ends in the progress row, in the app's
+    // progress colour.
+    void addPageLoadingMoreRow()
+    {
+        AddRig rig;
+        rig.service.on("GET", "/meetings/recent", once(recentPage({"m1", "m2", "m3"}, 1, 2)));
+        Answer later = once(recentPage({"m4"}, 2, 2));
+        later.delay = std::chrono::milliseconds(800);
+        rig.service.on("GET", "/meetings/recent", later);
+        rig.start();
+        QVERIFY(rig.settle());
+        KitEngine kit(QStringLiteral("spaceAddMeetingsMore"), QSize(420, 760));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/spaces/SpaceAddMeetingsPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue(asObject(rig.page.get()))}});
+        QVERIFY(loader);
+        QTRY_VERIFY(kit.find("spaceAddMeetingTick2"));
+        rig.page->listScrolled(900, 1000);
+        QVERIFY(rig.page->loadingMore());
+        QQuickItem *row = kit.find("spaceAddMeetingsLoadingMore");
+        QTRY_VERIFY(row && row->isVisible());
+        QQuickItem *spinner = row->childItems().value(0);
+        QVERIFY(spinner);
+        QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor(0xFF15272D));
+        QTest::qWait(200);
+        grab(kit, "space_add_meetings_loading_more.png");
+        QVERIFY(rig.settle());
+        QTRY_VERIFY(!row->isVisible());
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -176,6 +176,10 @@ private slots:
         QVERIFY2(tldr.contains("font-weight:700;\">track</span>"), qPrintable(tldr));
         QVERIFY2(tldr.contains("font-style:italic;\">the last open item</span>"), qPrintable(tldr));
         QVERIFY(!tldr.contains("*"));
+        // The runs alone carry a style: the body is drawn in the view's Inter 14 medium, not in a
+        // document's default font pinned on the whole text.
+        for (const char *pinned : {"font-size", "font-family", "<body", "<p "})
+            QVERIFY2(!tldr.contains(QLatin1String(pinned)), qPrintable(tldr));
         QCOMPARE(findItem(view, "insightsTldr")->property("tldr").toMap().value("frameLabel").toString(), QString("Frame"));
         // The confidence pill and the Frame button carry their icons, each found and drawn.
         QQuickItem *confidenceIcon = findItem(findItem(view, "tldrConfidence"), "pillIcon");

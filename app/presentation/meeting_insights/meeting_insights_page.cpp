@@ -36,8 +36,6 @@
 #include "presentation/ui_kit/feedback/custom_toast.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QUrl>
 
 namespace mirel {
@@ -79,21 +77,22 @@ QString semanticLabel(const QString &value, const QString &kind)
     return v.left(1).toUpper() + v.mid(1) + QLatin1Char(' ') + kind;
 }
 
-// The TL;DR as Qt's HTML of a document whose runs were inserted as text with their formats: the
-// service's text never becomes markup.
+// The TL;DR as HTML spans of escaped text: the service's text never becomes markup. Only the bold
+// and italic runs carry a style; family, size, weight and line height stay the view's own (a
+// document export would pin its default font, 9 pt regular, on the whole body).
 QString tldrHtml(const QString &text)
 {
-    QTextDocument doc;
-    QTextCursor cursor(&doc);
+    QString html;
     for (const insight_text::Run &run : insight_text::tldrRuns(text)) {
-        QTextCharFormat format;
+        const QString escaped = run.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
         if (run.style == insight_text::Run::Style::bold)
-            format.setFontWeight(QFont::Bold);
-        if (run.style == insight_text::Run::Style::italic)
-            format.setFontItalic(true);
-        cursor.insertText(run.text, format);
+            html += QStringLiteral("<span style=\"font-weight:700;\">%1</span>").arg(escaped);
+        else if (run.style == insight_text::Run::Style::italic)
+            html += QStringLiteral("<span style=\"font-style:italic;\">%1</span>").arg(escaped);
+        else
+            html += escaped;
     }
-    return doc.toHtml();
+    return html;
 }
 
 QVariantList evidenceOf(const QList<InsightEvidenceLine> &lines)

@@ -32,8 +32,19 @@ Column {
                 width: parent.width
                 spacing: 8
                 visible: !!row.item.owner || !!row.item.due || row.evidence.length > 0
-                InsightGreyPill { visible: !!row.item.owner; label: "Owner: " + (row.item.owner || "") }
-                InsightGreyPill { visible: !!row.item.due; label: "Due: " + (row.item.due || "") }
+                // The kit's metric pills in grey: 14 pt, 500, lines of 1.25.
+                UIPill {
+                    objectName: "ownerPill"
+                    visible: !!row.item.owner; label: "Owner: " + (row.item.owner || "")
+                    variant: "metric"; backgroundColor: Colors.background; borderColor: Colors.border; textColor: Colors.textTertiary
+                    textStyle: ({ fontSize: 14, fontWeight: 500, height: 1.25 })
+                }
+                UIPill {
+                    objectName: "duePill"
+                    visible: !!row.item.due; label: "Due: " + (row.item.due || "")
+                    variant: "metric"; backgroundColor: Colors.background; borderColor: Colors.border; textColor: Colors.textTertiary
+                    textStyle: ({ fontSize: 14, fontWeight: 500, height: 1.25 })
+                }
                 InsightGreyPill {
                     objectName: "evidenceChip"
                     visible: row.evidence.length > 0

@@ -4,6 +4,7 @@
 #include "support/kit_harness.h"
 
 #include <QQuickView>
+#include <QColor>
 #include <QtTest>
 
 using namespace mirel;
@@ -190,6 +191,11 @@ private slots:
         section.tapPill("slack");
         QCOMPARE(section.screen.disconnected, QStringList{"slack"});
         QCOMPARE(section.end("slack"), QString("spinner"));
+        QCOMPARE(section.part("toolSpinner_", "slack")->property("color").value<QColor>(), QColor(0xFF15272D));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            QTest::qWait(300);
+            section.kit.view()->grabWindow().save(grab + "/integration_row_busy.png");
+        }
 
         section.tapRow("slack");
         section.tap(section.part("toolSpinner_", "slack"));

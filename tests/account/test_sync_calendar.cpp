@@ -5,6 +5,7 @@
 #include "presentation/profile/sync_calendar_screen.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
 #include <QQuickItem>
 
 using namespace mirel;
@@ -381,6 +382,11 @@ private slots:
         screen->connectCalendar(QStringLiteral("google"));
         QTRY_VERIFY(kit.find("calendarSpinner_google")->isVisible());
         QVERIFY(kit.find("calendarSpinner_microsoft")->isVisible());
+        QCOMPARE(kit.find("calendarSpinner_google")->property("color").value<QColor>(), QColor(0xFF15272D));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            QTest::qWait(300);
+            kit.view()->grabWindow().save(grab + "/sync_calendar_linking.png");
+        }
         QVERIFY(!kit.find("calendarAction_google")->isVisible());
         rig.google.cancel();
         QTRY_VERIFY(kit.find("calendarAction_google")->isVisible());

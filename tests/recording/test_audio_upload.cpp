@@ -20,6 +20,7 @@
 #include <QtEndian>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QColor>
 #include <QtTest>
 
 using namespace mirel;
@@ -454,6 +455,10 @@ private slots:
         QVERIFY(name->isVisible());
         QCOMPARE(name->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(test::findItem(view, "audioUploadRemove")->isVisible());
+        // The progress circle that replaces "remove" while uploading: 20, stroke 2, the app's progress colour.
+        QQuickItem *progress = test::findItem(view, "audioUploadProgress");
+        QCOMPARE(progress->property("strokeWidth").toReal(), 2.0);
+        QCOMPARE(progress->property("color").value<QColor>(), QColor(0xFF15272D));
 
         test::await(dialog.dropItems({QUrl::fromLocalFile(writeFile(dir, "notes.txt", "hello"))}));
         const QImage refused = kit.view()->grabWindow();

@@ -83,7 +83,7 @@ Rectangle {
             width: 20
             height: 20
             strokeWidth: 2
-            color: Colors.accent
+            color: Colors.textPrimary
         }
     }
 }

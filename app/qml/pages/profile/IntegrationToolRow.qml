@@ -84,7 +84,7 @@ Item {
             width: 20
             height: 20
             strokeWidth: 2
-            color: Colors.accent
+            color: Colors.textPrimary
         }
     }
 }

@@ -137,7 +137,7 @@ Item {
                                 width: 20
                                 height: 20
                                 strokeWidth: 2
-                                color: Colors.accent
+                                color: Colors.textPrimary
                             }
                         }
                     }

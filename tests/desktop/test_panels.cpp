@@ -495,6 +495,31 @@ private slots:
         QVERIFY(rig.engine->qmlWarnings().isEmpty());
     }
 
+    // The pill's 1-pt rim is white at 8 % over the pill's own dark: opaque and a shade lighter
+    // than the inside, never the see-through window showing under a translucent border.
+    void pillRimLiesOverThePill()
+    {
+        PanelRig rig("recordingPillMain", runRecordingPillApp, "mirel/recording_pill", {440, 64});
+        rig.setState(QVariantMap{{"isRecording", true}, {"isPaused", true},
+                                 {"recordingPausedElapsedSeconds", qint64(5)}, {"meetingTitle", "Standup"}});
+        QVERIFY(rig.item("pillRim"));
+        const QImage shot = rig.view()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        const qreal dpr = shot.devicePixelRatio();
+        const auto near = [](QColor a, QColor b) {
+            return a.alpha() == 255 && std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+                && std::abs(a.blue() - b.blue()) <= 2;
+        };
+        // Middle of the top and bottom edges, and inside.
+        for (const auto &[point, expected] : {std::pair{QPoint(220, 0), QColor(0x2D, 0x2D, 0x2F)},
+                                               std::pair{QPoint(220, 63), QColor(0x2D, 0x2D, 0x2F)},
+                                               std::pair{QPoint(220, 2), QColor(0x1B, 0x1B, 0x1D)}}) {
+            const QColor got = shot.pixelColor(int(point.x() * dpr), int(point.y() * dpr));
+            QVERIFY2(near(got, expected), qPrintable(QStringLiteral("(%1,%2): %3 alpha %4")
+                                                         .arg(point.x()).arg(point.y()).arg(got.name()).arg(got.alpha())));
+        }
+        QVERIFY(rig.engine->qmlWarnings().isEmpty());
+    }
+
     // A button's tooltip shows after half a second of hover, beside the buttons rather than over
     // them, and takes no clicks: a click on the upper part of the hovered button still acts.
     void pillTooltips_data()

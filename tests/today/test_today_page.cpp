@@ -730,6 +730,47 @@ private slots:
         QCOMPARE(r.calls, calls);
     }
 
+    // A week without evidence: the focus card follows the summary line with no gap, and the
+    // topics arrive with their escapes undone (the service sends "\\n" for a line break), so
+    // they render as a list rather than one line with backslashes in it.
+    void momentumWithoutEvidenceAndEscapedTopics()
+    {
+        Rig r;
+        r.api.service.on("GET", "/insights/momentum-details",
+                         Answer::json(R"({"momentum_bar":{"percentage":-40,"status":"dropping"},"week_start":"2025-03-03","week_end":"2025-03-09","key_topics_discussed":"- Pricing\\n- Hiring"})"));
+        TodayDetailsPage::Ports ports;
+        markdown::MarkdownModel markdown([](const QString &) {});
+        ports.markdown = &markdown;
+        TodayDetailsPage momentumPage(std::make_unique<MomentumDetailsViewModel>(r.api.api()), ports);
+        KitEngine kit(QStringLiteral("todayMomentumBare"), QSize(480, 900));
+        QQuickItem *loader = kit.create(
+            "Loader { anchors.fill: parent; property QtObject vm\n"
+            "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/today/MomentumDetailsPage.qml', {viewModel: vm}) }",
+            {{"vm", QVariant::fromValue<QObject *>(&momentumPage)}});
+        QVERIFY(loader);
+        QTRY_COMPARE(kit.find("momentumHeadline")->property("text").toString(), QStringLiteral("-40% momentum"));
+        QCOMPARE(kit.find("momentumSummary")->property("text").toString(), QStringLiteral("Mar 3 \u2013 Mar 9 \u00B7 0 meetings"));
+        QVERIFY(!kit.find("momentumEvidence")->isVisible());
+        QCOMPARE(gapBetween(kit.find("momentumSummary"), kit.find("momentumCard")), 0.0);
+        QVERIFY(!kit.find("momentumDivider")->isVisible());
+        QVERIFY(!kit.find("momentumFocusTitle")->isVisible());
+        QCOMPARE(momentumPage.details()->property("content").toMap()["topics"].toString(), QStringLiteral("- Pricing\n- Hiring"));
+        QString shown;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == "markdownText") {
+                QString plain;
+                const int length = item->property("length").toInt();
+                QMetaObject::invokeMethod(item, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0), Q_ARG(int, length));
+                shown += plain;
+            }
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(kit.find("momentumTopics"));
+        QVERIFY2(!shown.contains('\\') && shown.contains("Pricing") && shown.contains("Hiring"), qPrintable(shown));
+        QCOMPARE(kit.warnings(), QString());
+    }
+
     // A failure text longer than the window is wide wraps, centred, within the state's padding.
     void detailErrorsWrapInANarrowWindow()
     {

@@ -3,6 +3,7 @@
 #include "data/datasource/remote/account_api.h"
 #include "engine/async.h"
 #include "engine/engine.h"
+#include "presentation/meeting_insights/insight_text_rules.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/today/today_rules.h"
 #include "presentation/ui_kit/markdown/markdown_model.h"
@@ -151,7 +152,7 @@ QVariantMap MomentumDetailsViewModel::content() const
             {QStringLiteral("summary"), momentumSummaryLine(d.weekStart, d.weekEnd, d.totalMeetings)},
             {QStringLiteral("evidence"), d.momentumBar ? d.momentumBar->evidence.value_or(QString()) : QString()},
             {QStringLiteral("focus"), d.keyFocusArea.value_or(QString())},
-            {QStringLiteral("topics"), d.keyTopicsDiscussed.value_or(QString())}};
+            {QStringLiteral("topics"), insight_text::normalizeMarkdown(d.keyTopicsDiscussed.value_or(QString()))}};
 }
 
 // ---- the pages ----

@@ -68,7 +68,8 @@ Rectangle {
             anchors.fill: parent
             contentHeight: content.implicitHeight
             clip: true
-            // The header, 12 pt, the bar, 16 pt, the summary line, then 16 pt around the evidence.
+            // The header, 12 pt, the bar, 16 pt, the summary line, then 16 pt around the evidence when
+            // there is one.
             Column {
                 id: content
                 width: parent.width; spacing: 0
@@ -100,8 +101,9 @@ Rectangle {
                     width: parent.width; text: root.c.evidence || ""; textFormat: Text.PlainText; wrapMode: Text.Wrap
                     fontSize: 16; lineHeightMultiple: 1.5; color: Colors.textPrimary
                 }
-                Item { width: 1; height: 16 }
+                Item { width: 1; height: 16; visible: evidence.visible }
                 Rectangle {
+                    objectName: "momentumCard"
                     visible: (root.c.focus || "") !== "" || (root.c.topics || "") !== ""
                     width: parent.width; height: focusColumn.implicitHeight + 32; radius: 16; color: Colors.surface; border.color: Colors.border
                     // Each title 12 pt above its text; between the two parts a divider with 16 pt

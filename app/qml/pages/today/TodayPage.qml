@@ -465,7 +465,6 @@ Rectangle {
                         height: visible ? momentumColumn.implicitHeight + 32 : 0
                         radius: 12
                         color: Colors.surface
-                        border.color: Colors.todaySkeleton
                         Column {
                             id: momentumColumn
                             x: 16; y: 16; width: parent.width - 32; spacing: 12

@@ -17,7 +17,12 @@ public:
     void setSource(const QUrl &url) override { calls << "source " + url.toString(); }
     void play(std::int64_t fromMs) override { calls << "play " + QString::number(fromMs); }
     void pause() override { calls << "pause"; }
-    void seek(std::int64_t ms) override { calls << "seek " + QString::number(ms); }
+    QString seekError;  // what the next seeks answer
+    QString seek(std::int64_t ms) override
+    {
+        calls << "seek " + QString::number(ms);
+        return seekError;
+    }
 };
 
 QCoro::Task<std::optional<QString>> answerAfter(Clock &clock, std::chrono::milliseconds delay, std::optional<QString> url)
@@ -143,6 +148,22 @@ private slots:
         f.player.positionChanged(5200);
         QCOMPARE(f.card->position(), 5200);
         QCOMPARE(f.player.calls.last(), QStringLiteral("seek 5000"));
+    }
+
+    // A seek the player refuses at the end of a drag is logged; the bar follows the player again.
+    void failedSeekAfterADragIsLogged()
+    {
+        Fixture f(QStringLiteral("m-1"), 1s, kUrl);
+        f.ready();
+        f.player.positionChanged(10000);
+        f.player.seekError = QStringLiteral("the recording cannot seek");
+        f.card->dragStart();
+        f.card->dragTo(40000);
+        QTest::ignoreMessage(QtWarningMsg, "[InsightAudioPlayer] seek (end) failed: the recording cannot seek");
+        f.card->dragEnd(40000);
+        QCOMPARE(f.player.calls.last(), QStringLiteral("seek 40000"));
+        f.player.positionChanged(10500);
+        QCOMPARE(f.card->position(), 10500);
     }
 
     // A player error (the recording could not be opened), before play or while playing: the card

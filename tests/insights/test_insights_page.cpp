@@ -44,7 +44,7 @@ struct SilentPlayer : AudioPlayerBackend {
     void setSource(const QUrl &) override {}
     void play(std::int64_t) override {}
     void pause() override {}
-    void seek(std::int64_t) override {}
+    QString seek(std::int64_t) override { return {}; }
 };
 
 QCoro::Task<std::optional<QString>> noAddress() { co_return std::nullopt; }

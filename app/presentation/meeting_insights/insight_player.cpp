@@ -153,8 +153,10 @@ void InsightPlayerController::dragEnd(std::int64_t ms)
 {
     if (!m_dragging)
         return;
-    m_backend.seek(ms);
-    qInfo().noquote() << "[InsightAudioPlayer] seek (end) to" << ms;
+    if (const QString error = m_backend.seek(ms); !error.isEmpty())
+        qWarning().noquote() << "[InsightAudioPlayer] seek (end) failed: " + error;
+    else
+        qInfo().noquote() << "[InsightAudioPlayer] seek (end) to" << ms;
     m_dragging = false;
     emit changed();
 }

@@ -27,7 +27,8 @@ public:
     virtual void setSource(const QUrl &url) = 0;
     virtual void play(std::int64_t fromMs) = 0;
     virtual void pause() = 0;
-    virtual void seek(std::int64_t ms) = 0;
+    // Empty when the player took the seek, else why it could not (the recording cannot seek).
+    virtual QString seek(std::int64_t ms) = 0;
 
     // Set by the controller.
     std::function<void(std::int64_t)> durationChanged;

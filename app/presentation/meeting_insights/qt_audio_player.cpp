@@ -57,10 +57,13 @@ public:
         m_player.play();
     }
     void pause() override { m_player.pause(); }
-    void seek(std::int64_t ms) override
+    QString seek(std::int64_t ms) override
     {
+        if (!m_player.isSeekable())
+            return QStringLiteral("the recording cannot seek");
         m_ended = false;
         m_player.setPosition(ms);
+        return {};
     }
 
 private:

@@ -17,7 +17,11 @@ InsightCard {
                 required property var modelData
                 required property int index
                 width: column.width
-                Rectangle { visible: index > 0; x: 16; width: column.width - 32; height: 1; color: Colors.border }
+                // A divider 1 high with a 0.5 line (at least one device pixel), inset 16.
+                Item {
+                    visible: index > 0; x: 16; width: column.width - 32; height: 1
+                    Rectangle { objectName: "sectionDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: Math.max(0.5, 1 / Screen.devicePixelRatio); color: Colors.border }
+                }
                 InsightExpandableSection {
                     objectName: "expandableSection_" + index
                     width: column.width

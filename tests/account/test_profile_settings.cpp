@@ -10,6 +10,7 @@
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QWheelEvent>
@@ -647,6 +648,11 @@ private slots:
             QGuiApplication::sendEvent(kit.view(), &turn);
         }
         QTRY_VERIFY(spinner->isVisible());
+        QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor(0xFF15272D));
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty()) {
+            QTest::qWait(150);
+            kit.view()->grabWindow().save(grab + "/profile_refreshing.png");
+        }
         QTRY_VERIFY(!spinner->isVisible());
         // The bloc's request and the stored user's, one each.
         QCOMPARE(rig.requestsTo("/authentication/me").size(), 2);

@@ -528,6 +528,11 @@ private slots:
         }
         QTRY_COMPARE(int(s.fixture.pagesAsked.count(1)), before + 1);
         QTRY_VERIFY(spinner->property("running").toBool());
+        QCOMPARE(spinner->property("palette").value<QObject *>()->property("dark").value<QColor>(), QColor(0xFF15272D));
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty()) {
+            QTest::qWait(200);
+            kit.view()->grabWindow().save(dir + QStringLiteral("/transcript-refreshing.png"));
+        }
         QTest::qWait(200);
         QVERIFY(spinner->property("running").toBool());
         s.fixture.gate->open();

@@ -424,6 +424,9 @@ private slots:
         QCOMPARE(kit.find("spaceMeetingSwipe0")->width(), 420.0);
         QCOMPARE(kit.find("spaceMeetingsCount")->mapToScene(QPointF(0, 0)).x(), 0.0);
         grab(kit, "space_meetings_tab.png");
+        // Its pull spinner turns in the app's progress colour.
+        QCOMPARE(kit.find("refreshSpinner")->property("palette").value<QObject *>()->property("dark").value<QColor>(),
+                 QColor(0xFF15272D));
 
         // A drag of the list reports its offset to the host.
         QSignalSpy scrolled(kit.find("spaceMeetingsTab"), SIGNAL(userScrolled(double)));

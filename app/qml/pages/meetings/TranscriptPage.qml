@@ -105,6 +105,7 @@ Rectangle {
             horizontalPadding: 16
             bottomGap: 8 + 16
             spinnerTop: 40
+            spinnerColor: Colors.textPrimary
             // The spinner turns until page 1 is in (which may be at once, before the kit page asks
             // to be told).
             property var refreshDone: null

@@ -42,6 +42,7 @@ Rectangle {
         horizontalPadding: 16
         bottomGap: 24
         spinnerTop: 8
+        spinnerColor: Colors.textPrimary
         property var refreshDone: null
         property bool refreshEnded: false
         refreshAction: function() {

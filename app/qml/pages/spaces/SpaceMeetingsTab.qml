@@ -104,6 +104,7 @@ Item {
             anchors { top: header.bottom; topMargin: 16; left: parent.left; right: parent.right; bottom: parent.bottom }
             horizontalPadding: 0
             bottomGap: 16
+            spinnerColor: Colors.textPrimary
             refreshAction: function () { root.model.refresh() }
 
             Connections {

@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdlib>
+#include <utility>
+
 using namespace mirel;
 using namespace std::chrono_literals;
 

@@ -22,8 +22,9 @@ Item {
             delegate: Rectangle {
                 required property var modelData
                 objectName: "chatPromptChip"
-                width: chipRow.implicitWidth + 20
-                height: chipRow.implicitHeight + 16
+                // The padding (8, 8, 12, 8) lies inside the 1-point border.
+                width: chipRow.implicitWidth + 8 + 12 + 2 * border.width
+                height: chipRow.implicitHeight + 8 + 8 + 2 * border.width
                 radius: height / 2
                 color: Colors.surface
                 border.width: 1
@@ -31,7 +32,7 @@ Item {
                 opacity: root.disabled ? 0.5 : 1
                 Row {
                     id: chipRow
-                    x: 8
+                    x: 8 + parent.border.width
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     Image {

@@ -479,6 +479,18 @@ void scrollTo(QQuickItem *flickable, qreal y)
     QTest::qWait(20);
 }
 
+// How far down `flickable` shows, from its top. A list of rows of unlike heights moves its
+// origin as rows are made on the way down, so a place is kept from the origin, not as contentY.
+qreal offsetOf(QQuickItem *flickable)
+{
+    return flickable->property("contentY").toReal() - flickable->property("originY").toReal();
+}
+
+void scrollBack(QQuickItem *flickable, qreal offset)
+{
+    scrollTo(flickable, flickable->property("originY").toReal() + offset);
+}
+
 } // namespace
 
 QList<Control> controlsScrolling(QQuickItem *layer, int pages)
@@ -493,7 +505,7 @@ QList<Control> controlsScrolling(QQuickItem *layer, int pages)
     for (const QPointer<QQuickItem> list : lists) {
         if (!list)
             continue;
-        const qreal was = list->property("contentY").toReal();
+        const qreal was = offsetOf(list);
         for (qreal y : stops(list, pages)) {
             scrollTo(list, y);
             for (const Control &c : controlsUnder(layer))
@@ -503,7 +515,7 @@ QList<Control> controlsScrolling(QQuickItem *layer, int pages)
                 }
         }
         if (list)
-            scrollTo(list, was);
+            scrollBack(list, was);
     }
     return out;
 }
@@ -524,14 +536,14 @@ std::optional<Control> reveal(QQuickItem *layer, const QString &signature, int p
     for (const QPointer<QQuickItem> list : lists) {
         if (!list)
             continue;
-        const qreal was = list->property("contentY").toReal();
+        const qreal was = offsetOf(list);
         for (qreal y : stops(list, pages)) {
             scrollTo(list, y);
             if (std::optional<Control> shown = look())
                 return shown;
         }
         if (list)
-            scrollTo(list, was);
+            scrollBack(list, was);
     }
     return std::nullopt;
 }

@@ -86,6 +86,20 @@ struct Known {
 // None is known now; add `{"control", "fault"}` rows (and grow the size) while a fault waits.
 constexpr std::array<Known, 0> kKnown{};
 
+// What an earlier step may leave on a tab that hides a later step's control, and the clicks that
+// put the tab back as the app starts it (each an item's name, clicked at its centre). Used only
+// when a control the walk looks for does not show.
+struct PutBack {
+    std::array<const char *, 2> clicks; // the second may be null
+    const char *what;
+};
+const PutBack kPutBack[] = {
+    // A day picked in the calendar filters the meetings until its chip clears it.
+    {{"resetChip"}, "the day filter cleared"},
+    // The chat tab keeps the conversation last opened; a new chat shows the prompts again.
+    {{"chatMenuButton", "chatNewChat"}, "a new chat started"},
+};
+
 // How deep the walk goes into what clicks reveal without leaving the dashboard: an entry point
 // is reached through at most kMaxDepth - 1 clicks (a tab, then a card's menu: the menu's items
 // are walked, what they open is left at once).
@@ -854,12 +868,45 @@ public:
         return found;
     }
 
-    // Clicks the hops of a path from the dashboard. Empty when all answered, else the fault.
-    QString replay(const QList<Hop> &path)
+    // Clicks the hops of a path from the dashboard, up to where `target` shows. Empty when all
+    // answered, else the fault. A hop that reads otherwise than when it was walked (a "View more"
+    // that reads "View less") and whose next control already shows is in its other state: it is
+    // not clicked again. A hop or target that does not show may be hidden by what an earlier step
+    // left on its tab (a day filter, an opened conversation): the tab is put back as it started
+    // (putBack) and the path walked once more.
+    QString replay(const QList<Hop> &path, const QString &target = QString())
     {
-        for (const Hop &hop : path) {
+        QString fault = replayOnce(path, target);
+        if (!fault.startsWith(QLatin1String("cannot reach ")) && fault != QLatin1String("not shown once reached again"))
+            return fault;
+        const QStringList put = putBack();
+        if (put.isEmpty())
+            return fault;
+        trace(QStringLiteral("  put back: ") + put.join(QStringLiteral(", ")));
+        bool stuck = false;
+        leave([this] { return atRest(); }, stuck);
+        if (stuck)
+            recover();
+        home();
+        fault = replayOnce(path, target);
+        return fault.isEmpty() ? fault : fault + QStringLiteral(" (nor once ") + put.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    QString replayOnce(const QList<Hop> &path, const QString &target)
+    {
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            const Hop &hop = path[i];
             settle();
-            const std::optional<Control> c = findControl(hop.signature);
+            std::optional<Control> c = findControl(hop.signature);
+            const QString next = i + 1 < path.size() ? path[i + 1].signature : target;
+            if (c && !c->covered && gestureWord(c->gesture) + c->label != hop.label && !next.isEmpty()) {
+                if (const std::optional<Control> shown = findControl(next); shown && !shown->covered) {
+                    trace(QStringLiteral("  not via ") + c->label + QStringLiteral(": what it opens shows already"));
+                    continue;
+                }
+                // Looking may have scrolled (and a list may have grown at its end): found anew.
+                c = findControl(hop.signature);
+            }
             if (!c) {
                 if (m_trace)
                     for (const Control &shown : road::controlsUnder(app->window()->contentItem()))
@@ -877,7 +924,49 @@ public:
                 return hop.label + QStringLiteral(" changes nothing this time");
         }
         settle();
+        if (!target.isEmpty() && !findControl(target)) {
+            if (m_trace)
+                for (const Control &shown : road::controlsUnder(topLayer()))
+                    trace(QStringLiteral("  shown: ") + shown.label + QStringLiteral(" ") + shown.signature);
+            trace(QStringLiteral("  looked for ") + target);
+            return QStringLiteral("not shown once reached again");
+        }
         return {};
+    }
+
+    // Puts the tab shown back as the app starts it, by the clicks a user would make: each way
+    // of kPutBack whose first item shows on it. Answers what was put back.
+    QStringList putBack()
+    {
+        QStringList done;
+        for (const PutBack &way : kPutBack) {
+            QQuickItem *first = road::findNamed(topLayer(), QString::fromUtf8(way.clicks.front()));
+            if (!first || !first->isVisible())
+                continue;
+            bool clicked = true;
+            for (const char *name : way.clicks) {
+                if (!name)
+                    break;
+                QQuickItem *item = nullptr;
+                const bool shown = QTest::qWaitFor([&] {
+                    item = road::findNamed(app->window()->contentItem(), QString::fromUtf8(name));
+                    return item && item->isVisible()
+                        && road::pressTakerAt(app->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+                }, 1500);
+                if (!shown) {
+                    clicked = false;
+                    break;
+                }
+                settle();
+                trace(QStringLiteral("  put back by ") + QString::fromUtf8(name));
+                QTest::mouseClick(app->window(), Qt::LeftButton, {},
+                                  item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            }
+            if (clicked)
+                done << QString::fromUtf8(way.what);
+            settle();
+        }
+        return done;
     }
 
     static QString nameOf(const Entry &e)
@@ -892,9 +981,10 @@ public:
     enum class Outcome { done, again };
 
     // One entry point: reach it, click it, see what changed, take what it revealed into the
-    // walk, leave, and check the dashboard. A step that cannot reach its control, or whose
-    // control changes nothing, runs once more in an app started afresh: an earlier step may have
-    // left the dashboard otherwise (a date filter, an opened conversation, an unfolded list).
+    // walk, leave, and check the dashboard. What earlier steps left on a tab (an unfolded list, a
+    // day filter, an opened conversation) is stepped over or put back on the way (replay). A step
+    // that still cannot reach its control, or whose control changes nothing, runs once more in an
+    // app started afresh.
     void step(const Entry &e, QList<Entry> &queue, QSet<QString> &queued)
     {
         const QString name = nameOf(e);
@@ -925,7 +1015,7 @@ public:
     {
         const int warningsBefore = app->warnings().size();
         home();
-        QString fault = replay(e.path);
+        QString fault = replay(e.path, e.control.signature);
         std::optional<Control> c;
         if (fault.isEmpty()) {
             c = findControl(e.control.signature);
@@ -936,9 +1026,15 @@ public:
         }
         if (!fault.isEmpty()) {
             if (!last && !c) {
+                trace(QStringLiteral("  first attempt: ") + fault);
                 recover();
                 return Outcome::again;
             }
+            // In a later pass the control may belong to what an earlier step or pass changed
+            // since (a chat's answer replaced by the next one): it is gone, not broken.
+            if (!restartOnFault
+                && (fault.startsWith(QLatin1String("cannot reach ")) || fault.startsWith(QLatin1String("not shown once reached again"))))
+                fault = QStringLiteral("gone: ") + fault;
             record(name, name + QStringLiteral(" -> ?"), fault);
             recover();
             return Outcome::done;
@@ -997,8 +1093,10 @@ public:
             leave([this] { return atRest(); }, stuck);
             if (stuck)
                 recover();
-            if (!last && !knownFor(name))
+            if (!last && !knownFor(name)) {
+                trace(QStringLiteral("  first attempt: changes nothing"));
                 return Outcome::again;
+            }
             record(name, name + QStringLiteral(" -> nothing"), QStringLiteral("changes nothing"));
             return Outcome::done;
         }

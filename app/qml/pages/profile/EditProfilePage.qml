@@ -136,6 +136,12 @@ Rectangle {
             height: sheetColumn.implicitHeight + 32
             radius: 20
             color: Colors.surface
+            // Only the top corners are rounded: the bottom ones sit on the window's edge.
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: parent.radius
+                color: parent.color
+            }
             Column {
                 id: sheetColumn
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }

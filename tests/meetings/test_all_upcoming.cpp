@@ -7,6 +7,7 @@
 #include "support/kit_harness.h"
 
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace mirel;
@@ -320,6 +321,48 @@ private slots:
             QTest::qWait(200);
             kit.view()->grabWindow().save(grab + "/all_upcoming.png");
         }
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The list pulls to refresh on a desktop too: the wheel turned up at the top starts the list
+    // over from page 1, once; turned up away from the top it only scrolls.
+    void wheelAtTheTopRefreshes()
+    {
+        UpcomingRig r;
+        r.rig.service.on("GET", "/meetings/upcoming", Answer::json(pageBody(range(0, 12), 1, 1)));
+        Recorded rec;
+        AllUpcomingMeetingsScreenModel model(
+            std::make_unique<AllUpcomingMeetingsCubit>(AllUpcomingMeetingsCubit::fetchOver(r.rig.api())), rec.ports());
+        KitEngine kit(QStringLiteral("upNextWheel"), QSize(420, 800));
+        QVERIFY(kit.create("Loader { anchors.fill: parent; property QtObject vm\n"
+                           "  Component.onCompleted: setSource('qrc:/Mirel/qml/pages/meetings/AllUpcomingMeetingsPage.qml', {viewModel: vm}) }",
+                           {{"vm", QVariant::fromValue<QObject *>(&model)}}));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = kit.find("upNextList")) && list->isVisible() && list->property("count").toInt() > 10);
+        kit.view()->grabWindow();
+        QCOMPARE(askedPages(r.rig.service), QStringList({"1/20"}));
+        const auto turnUp = [&](int notches) {
+            const QPointF over(210, 400);
+            for (int i = 0; i < notches; ++i) {
+                QWheelEvent turn(over, kit.view()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(kit.view(), &turn);
+            }
+        };
+        turnUp(8);
+        QTRY_COMPARE(askedPages(r.rig.service), QStringList({"1/20", "1/20"}));
+        QTRY_VERIFY(model.body() == QLatin1String("list") && model.cubit()->runningHandlers() == 0);
+        QTRY_VERIFY((list = kit.find("upNextList")) && list->isVisible());
+        QTest::qWait(450); // the wheel rests
+
+        // Away from the top the same turns scroll back up and refresh nothing.
+        list->setProperty("contentY", list->property("originY").toReal() + 300);
+        kit.view()->grabWindow();
+        turnUp(1);
+        QTest::qWait(450);
+        QCOMPARE(askedPages(r.rig.service).size(), 2);
         QCOMPARE(kit.warnings(), QString());
     }
 

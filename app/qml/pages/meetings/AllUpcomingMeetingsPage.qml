@@ -108,13 +108,45 @@ Rectangle {
             model: root.body === "list" ? root.viewModel.rowModel : null
             ScrollBar.vertical: ScrollBar {}
 
-            // Pull to refresh: let go past 64 above the top.
-            property bool pulled: false
-            onVerticalOvershootChanged: if (verticalOvershoot < -64) pulled = true
-            onMovementEnded: {
-                if (pulled && root.viewModel)
-                    root.viewModel.refresh()
-                pulled = false
+            // Pull to refresh, by dragging past the top or turning the wheel up there. The refresh
+            // starts the list over: the placeholder rows stand for the spinner until it is back.
+            PullToRefresh {
+                id: pullState
+                onRefreshRequested: {
+                    if (root.viewModel)
+                        root.viewModel.refresh()
+                    pullState.finish()
+                }
+            }
+            onVerticalOvershootChanged: if (dragging) pullState.pull(-verticalOvershoot)
+            onDraggingChanged: if (!dragging) pullState.release()
+            MouseArea {
+                objectName: "upNextWheel"
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                onWheel: (wheel) => {
+                    wheel.accepted = false
+                    pullState.wheel(wheel.angleDelta, wheel.pixelDelta, list.atYBeginning)
+                    wheelRest.restart()
+                }
+            }
+            Timer {
+                id: wheelRest
+                interval: 400
+                onTriggered: pullState.wheelIdle()
+            }
+            BusyIndicator {
+                objectName: "upNextRefreshSpinner"
+                parent: list
+                z: 2
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 40
+                palette.dark: Colors.refreshSpinner
+                width: 32
+                height: 32
+                visible: pullState.progress > 0
+                opacity: pullState.progress
+                running: visible
             }
             onContentYChanged: {
                 if (root.viewModel && contentHeight > 0 && contentY + height >= contentHeight - 200 + originY)

@@ -352,6 +352,55 @@ private slots:
         }
         QCOMPARE(plain, QColor(0x66, 0x68, 0x70));
         QCOMPARE(strong, QColor(0x15, 0x27, 0x2D));
+
+        // Headings on lines of 1.35 (body 1.5); a quote is a section of
+        // its own, without the importer's indent, between the text before and after it.
+        QMetaObject::invokeMethod(md, "sectionsInStyle", Q_RETURN_ARG(QVariantList, out),
+                                  Q_ARG(QString, QStringLiteral("# One\n\n### Three\n\nBefore\n\n> Quoted *words*\n\nAfter")),
+                                  Q_ARG(QString, QStringLiteral("insight")));
+        QStringList kinds;
+        for (const QVariant &s : out)
+            kinds << s.toMap().value("kind").toString();
+        QCOMPARE(kinds, (QStringList{"text", "quote", "text"}));
+        document.setHtml(out.first().toMap().value("html").toString());
+        QTextBlock one = document.begin();
+        while (one.isValid() && one.text() != "One")
+            one = one.next();
+        QVERIFY(one.isValid());
+        QCOMPARE(one.blockFormat().lineHeight(), 135.0);
+        const QTextBlock three = one.next();
+        QCOMPARE(three.text(), QString("Three"));
+        QCOMPARE(three.next().blockFormat().lineHeight(), 150.0);
+        QTextDocument quote;
+        quote.setHtml(out.at(1).toMap().value("html").toString());
+        QTextBlock quoted = quote.begin();
+        while (quoted.isValid() && quoted.text().isEmpty())
+            quoted = quoted.next();
+        QCOMPARE(quoted.text(), QString("Quoted words"));
+        QCOMPARE(quoted.blockFormat().leftMargin(), 0.0);
+        QCOMPARE(quoted.blockFormat().indent(), 0);
+
+        // Drawn: the quote's box, its bar and the text padded 16 by 8 after the bar.
+        KitEngine kit(QStringLiteral("insightsQuote"), QSize(400, 200));
+        QQuickItem *view = kit.create(
+            "import \"qrc:/Mirel/qml/ui_kit\"\nimport QtQuick\nRectangle { width: 400; height: 200; property QtObject md\n"
+            "  MarkdownView { x: 16; y: 16; width: 368; markdown: md; styleName: \"insight\"; selectable: false;"
+            " text: \"Before\\n\\n> Quoted *words* that run on\\n\\nAfter\" } }",
+            {{"md", QVariant::fromValue(md)}});
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = findItem(view, "markdownQuote")));
+        QCOMPARE(box->property("color").value<QColor>(), QColor(0xFB, 0xF9, 0xF9));
+        QQuickItem *bar = findItem(box, "markdownQuoteBar");
+        QCOMPARE(bar->width(), 3.0);
+        QCOMPARE(bar->property("color").value<QColor>(), QColor(0xEE, 0xED, 0xED));
+        QQuickItem *text = findItem(box, "markdownQuoteText");
+        QCOMPARE(text->x(), 19.0);
+        QCOMPARE(text->y(), 8.0);
+        QCOMPARE(box->height(), text->height() + 16);
+        QVERIFY(!text->property("selectByMouse").toBool());
+        if (const QImage image = kit.view()->grabWindow(); !qEnvironmentVariable("MIREL_GRAB_DIR").isEmpty())
+            image.save(qEnvironmentVariable("MIREL_GRAB_DIR") + "/insights_quote.png");
     }
 
     // The new insights' Executive Brief is a text that opens with a list: every point keeps its

@@ -1,8 +1,9 @@
 import QtQuick
+import Mirel
 
 // Markdown in one of the two house styles (buildMarkdownWidget: inter false; buildInterMarkdownWidget:
 // inter true). It does not scroll by itself and is as tall as its content; text stays
-// selectable. Each table sits in its own horizontal scroller, cells cut to three lines.
+// selectable unless `selectable` is false. Each table sits in its own horizontal scroller, cells cut to three lines.
 // The engine's MarkdownModel does the work: this file only lays its sections out.
 Column {
     id: root
@@ -12,6 +13,8 @@ Column {
     property bool inter: false
     // A named style in place of the two house ones: "insight" (the insights' extra sections).
     property string styleName: ""
+    // Whether the text can be selected with the mouse.
+    property bool selectable: true
 
     // The model can arrive after the first evaluation (a view made with initial properties).
     readonly property var sections: !markdown ? []
@@ -26,7 +29,7 @@ Column {
             required property var modelData
             readonly property var section: modelData
             width: root.width
-            sourceComponent: modelData.kind === "table" ? tableSection : textSection
+            sourceComponent: modelData.kind === "table" ? tableSection : modelData.kind === "quote" ? quoteSection : textSection
         }
     }
 
@@ -37,12 +40,40 @@ Column {
             objectName: "markdownText"
             width: parent ? parent.width : 0
             readOnly: true
-            selectByMouse: true
+            selectByMouse: root.selectable
             wrapMode: TextEdit.Wrap
             // Qt's own export of the styled document; never the caller's text as markup.
             textFormat: TextEdit.RichText
             text: parent ? parent.section.html : ""
             onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight")
+        }
+    }
+
+    // A quote of a style that boxes them: a #FBF9F9 fill with a 3-px #EEEDED bar at the left and
+    // the quoted text padded 16 by 8.
+    Component {
+        id: quoteSection
+
+        Rectangle {
+            objectName: "markdownQuote"
+            readonly property var section: parent ? parent.section : null
+            width: parent ? parent.width : 0
+            height: quoteText.implicitHeight + 16
+            color: Colors.background
+            Rectangle { objectName: "markdownQuoteBar"; width: 3; height: parent.height; color: Colors.border }
+            TextEdit {
+                id: quoteText
+                objectName: "markdownQuoteText"
+                x: 3 + 16
+                y: 8
+                width: parent.width - x - 16
+                readOnly: true
+                selectByMouse: root.selectable
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.RichText
+                text: parent.section ? parent.section.html : ""
+                onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight")
+            }
         }
     }
 

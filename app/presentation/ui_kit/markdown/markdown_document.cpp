@@ -79,6 +79,8 @@ void replaceImages(QTextDocument &document)
     }
 }
 
+bool isQuote(const QTextBlock &block) { return block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) > 0; }
+
 void applyStyles(QTextDocument &document, const MarkdownConfig &config)
 {
     document.setDefaultFont(kitFont(config.paragraph.family, config.paragraph.pixelSize.value_or(14), normalWeight));
@@ -97,10 +99,19 @@ void applyStyles(QTextDocument &document, const MarkdownConfig &config)
                 runs.append({fragment.position(), fragment.length(), fragment.charFormat()});
         }
         QTextCursor cursor(block);
-        if (config.lineHeight > 0) {
+        const qreal lineHeight = level > 0 && config.headingLineHeight > 0 ? config.headingLineHeight : config.lineHeight;
+        if (lineHeight > 0) {
             QTextBlockFormat spacing;
-            spacing.setLineHeight(config.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+            spacing.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
             cursor.mergeBlockFormat(spacing);
+        }
+        // A quote drawn in its own box loses the importer's indent on both sides.
+        if (config.quoteBox && isQuote(block)) {
+            QTextBlockFormat flush;
+            flush.setLeftMargin(0);
+            flush.setRightMargin(0);
+            flush.setIndent(0);
+            cursor.mergeBlockFormat(flush);
         }
         // The block's own format styles list bullets and empty lines.
         cursor.setBlockCharFormat(styledFormat(block.charFormat(), style, config, level));
@@ -244,8 +255,10 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
 QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyle style, bool keepBlank)
 {
     QList<MarkdownSection> sections;
+    const bool quoteBox = markdownConfig(style).quoteBox;
     int start = -1;
     int end = -1;
+    bool quote = false; // the run being gathered is quoted text
     const auto flushText = [&] {
         if (start < 0)
             return;
@@ -255,6 +268,7 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
         const bool blank = plainText(cursor).trimmed().isEmpty();
         if (!blank || keepBlank) {
             MarkdownSection section;
+            section.kind = quote ? MarkdownSection::Kind::Quote : MarkdownSection::Kind::Text;
             section.html = QTextDocumentFragment(cursor).toHtml();
             section.blank = blank;
             sections.append(std::move(section));
@@ -274,8 +288,12 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
             continue;
         }
         const QTextBlock block = it.currentBlock();
-        if (start < 0)
+        if (quoteBox && start >= 0 && isQuote(block) != quote)
+            flushText();
+        if (start < 0) {
             start = block.position();
+            quote = quoteBox && isQuote(block);
+        }
         end = block.position() + block.length() - 1;
     }
     flushText();

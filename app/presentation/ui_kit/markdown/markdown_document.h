@@ -24,9 +24,10 @@ struct TableSection {
 };
 
 struct MarkdownSection {
-    enum class Kind { Text, Table } kind = Kind::Text;
-    QString html; // Text: Qt's HTML of this part of the styled document
-    bool blank = false; // Text: nothing but white space (kept only for joining)
+    // Quote: quoted text a style draws in a box of its own (MarkdownConfig::quoteBox).
+    enum class Kind { Text, Table, Quote } kind = Kind::Text;
+    QString html; // Text, Quote: Qt's HTML of this part of the styled document
+    bool blank = false; // Text, Quote: nothing but white space (kept only for joining)
     TableSection table;
 };
 

@@ -80,14 +80,17 @@ QVariantList MarkdownModel::sectionsOf(const QString &text, MarkdownStyle style)
     }
     QVariantList out;
     for (const MarkdownSection &section : joinSections(parts)) {
-        if (section.kind == MarkdownSection::Kind::Text) {
+        if (section.kind != MarkdownSection::Kind::Table) {
             // Without the fragment markers of Qt's export: read back, a marker makes the first
             // block merge into the view's empty first block, so a text that opens with a list
             // lost its bullets and its first item its style.
             QString html = section.html;
             html.remove(QLatin1StringView("<!--StartFragment-->"));
             html.remove(QLatin1StringView("<!--EndFragment-->"));
-            out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("text")},
+            if (section.kind == MarkdownSection::Kind::Quote && section.blank)
+                continue;
+            out.append(QVariantMap{{QStringLiteral("kind"), section.kind == MarkdownSection::Kind::Quote
+                                                               ? QStringLiteral("quote") : QStringLiteral("text")},
                                    {QStringLiteral("html"), html}});
             continue;
         }

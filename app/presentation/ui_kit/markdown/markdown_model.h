@@ -4,7 +4,7 @@
 // its object registry, handed to the views like the theme.
 //
 // QML:
-//   sections(text, inter) -> [ {kind: "text", html},
+//   sections(text, inter) -> [ {kind: "text", html}, {kind: "quote", html} (a boxed quote),
 //                              {kind: "table", rows: [[cell text]], headerRows, columnWidths,
 //                               cellFont, headerFont, color, ruleColor} ]
 //   fitColumns(columnWidths, availableWidth) -> {columns: [width], boxWidth}

@@ -51,6 +51,8 @@ MarkdownConfig insightMarkdownConfig()
     };
     config.strongColor = ui_kit::palette::textPrimary;
     config.lineHeight = 1.5;
+    config.headingLineHeight = 1.35;
+    config.quoteBox = true;
     return config;
 }
 

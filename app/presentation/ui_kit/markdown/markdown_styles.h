@@ -40,6 +40,10 @@ struct MarkdownConfig {
     bool linksActive = false; // a tap on a link goes to the chat link launcher
     std::optional<QRgb> strongColor; // strong text in body blocks, when it differs from the body's
     qreal lineHeight = 0;            // a multiple of the font's line; 0 keeps the font's own
+    qreal headingLineHeight = 0;     // the headings' own multiple; 0 takes lineHeight
+    // Block quotes in a box of their own (a section of kind Quote: a #FBF9F9 fill with a 3-px
+    // #EEEDED bar at the left, padded 16 by 8) in place of the importer's indent.
+    bool quoteBox = false;
 };
 
 // getAppMarkdownConfig: the older style.

@@ -104,6 +104,7 @@ Column {
                 markdown: expandable.markdown
                 inter: true
                 styleName: "insight"
+                selectable: false
                 text: expandable.section.isList ? "" : (expandable.section.markdown || "—")
             }
         }

@@ -291,6 +291,31 @@ private slots:
         QVERIFY(!model.showCancel());
     }
 
+    // Each opening loads afresh: when that load fails the panel shows its empty view, not the
+    // conversations of an earlier opening.
+    void failedLoadOnReopeningShowsTheEmptyView()
+    {
+        int loads = 0;
+        ChatHistoryService service;
+        service.chats = [&loads](std::optional<ChatType>, std::optional<QString>) -> QCoro::Task<std::optional<ChatsListResponse>> {
+            if (++loads == 1)
+                co_return ChatsListResponse{{chat("recent", "2026-03-10T08:00:00Z")}};
+            co_return std::nullopt;
+        };
+        ChatSearchModel model(service, nullptr, [] { return QDate(2026, 3, 10); }, {});
+        model.open(ChatType::mirel, std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return !model.isLoading(); }));
+        QCOMPARE(model.recent().size(), 1);
+        QVERIFY(!model.showEmpty());
+
+        model.open(ChatType::mirel, std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return !model.isLoading(); }));
+        QCOMPARE(loads, 2);
+        QVERIFY(model.recent().isEmpty());
+        QVERIFY(model.rows().isEmpty());
+        QVERIFY(model.showEmpty());
+    }
+
     // Scrolled down the history, one conversation deleted: the list stays where it was and the
     // rows above the deleted one are the same items.
     void deletionKeepsThePlace()

@@ -127,6 +127,9 @@ void ChatSearchModel::open(std::optional<ChatType> chatType, std::optional<QStri
     m_type = chatType;
     m_context = std::move(contextId);
     m_loading = true;
+    // Each opening loads the conversations afresh: a failed load shows the empty view rather
+    // than the list of an earlier opening.
+    m_recent.clear();
     // Each opening starts with an empty search; an answer still on its way is dropped.
     m_text.clear();
     m_searching = false;

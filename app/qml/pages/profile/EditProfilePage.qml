@@ -68,7 +68,7 @@ Rectangle {
             text: "Change Profile"
             fontSize: 15
             color: Colors.accent
-            MouseArea { anchors.fill: parent; onClicked: sourceSheet.visible = true }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: sourceSheet.visible = true }
         }
         InterText { text: "Name"; fontSize: 14; color: Colors.textSecondary }
         AccountTextField {
@@ -120,7 +120,7 @@ Rectangle {
             fontSize: 16
             color: Colors.textPrimary
         }
-        MouseArea { id: rowTap; anchors.fill: parent; onClicked: sourceRow.tapped() }
+        MouseArea { id: rowTap; anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: sourceRow.tapped() }
     }
 
     // The source sheet: "Gallery", and "Camera" where a camera can be used.

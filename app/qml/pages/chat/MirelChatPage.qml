@@ -167,7 +167,7 @@ Rectangle {
                             width: list.width - 32
                             height: followText.implicitHeight + 24
                             radius: 12
-                            border.width: 0.5
+                            border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                             border.color: Colors.chatBorderStrong
                             color: Colors.chatSurface
                             opacity: root.vm && root.vm.busy ? 0.5 : 1
@@ -214,7 +214,9 @@ Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: inputBox.top }
             visible: root.vm && root.vm.promptsStripShown
             property real value: root.vm && root.vm.showPrompts ? 1 : 0
-            Behavior on value { NumberAnimation { duration: 350; easing.type: Easing.InOutCubic } }
+            Behavior on value {
+                NumberAnimation { duration: 350; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            }
             height: visible ? chips.implicitHeight * value : 0
             clip: true
             opacity: value
@@ -224,11 +226,20 @@ Rectangle {
                 prompts: root.vm ? root.vm.prompts.prompts : []
                 disabled: root.vm ? root.vm.busy : false
                 onChosen: function (message) { root.vm.choosePrompt(message) }
-                transform: Rotation {
-                    origin.x: chips.width / 2
-                    origin.y: chips.height
-                    axis { x: 1; y: 0; z: 0 }
-                    angle: (1 - strip.value) * -1.2 * 180 / Math.PI
+                // Tipped back about its bottom edge, seen with a perspective of 1/1000: a turn of
+                // (1 - value) x -1.2 rad about the horizontal axis through the bottom centre.
+                transform: Matrix4x4 {
+                    matrix: {
+                        const a = (1 - strip.value) * -1.2
+                        const c = Math.cos(a), s = Math.sin(a), p = 0.001
+                        const ox = chips.width / 2, oy = chips.height
+                        const turn = Qt.matrix4x4(1, 0, 0, 0,
+                                                  0, c, -s, 0,
+                                                  0, s, c, 0,
+                                                  0, p * s, p * c, 1)
+                        return Qt.matrix4x4(1, 0, 0, ox, 0, 1, 0, oy, 0, 0, 1, 0, 0, 0, 0, 1)
+                            .times(turn).times(Qt.matrix4x4(1, 0, 0, -ox, 0, 1, 0, -oy, 0, 0, 1, 0, 0, 0, 0, 1))
+                    }
                 }
             }
         }

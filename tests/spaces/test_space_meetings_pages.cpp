@@ -427,6 +427,8 @@ private slots:
         // Its pull spinner turns in the app's progress colour.
         QCOMPARE(kit.find("refreshSpinner")->property("palette").value<QObject *>()->property("dark").value<QColor>(),
                  QColor(0xFF15272D));
+        // It rests 40 below the list's top.
+        QCOMPARE(kit.find("refreshSpinner")->y(), 40.0);
 
         // A drag of the list reports its offset to the host.
         QSignalSpy scrolled(kit.find("spaceMeetingsTab"), SIGNAL(userScrolled(double)));

@@ -104,6 +104,8 @@ Item {
             anchors { top: header.bottom; topMargin: 16; left: parent.left; right: parent.right; bottom: parent.bottom }
             horizontalPadding: 0
             bottomGap: 16
+            // The refresh spinner rests 40 below the list's top.
+            spinnerTop: 40
             spinnerColor: Colors.textPrimary
             refreshAction: function () { root.model.refresh() }
 

@@ -389,6 +389,13 @@ private slots:
         QVERIFY2(page, qPrintable(kit.warnings()));
         kit.view()->grabWindow();
         QVERIFY(test::findItem(page, "transcriptLoading")->isVisible());
+        // The skeletons' bars: #EEEDED at half opacity (the pulse only dims it), rounded 6.
+        QQuickItem *bar = test::findItem(page, "transcriptSkeletonBar");
+        QCOMPARE(bar->property("color").value<QColor>(), QColor(0xEE, 0xED, 0xED));
+        QCOMPARE(bar->property("radius").toReal(), 6.0);
+        QVERIFY(bar->opacity() > 0 && bar->opacity() <= 0.5);
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+            kit.view()->grabWindow().save(dir + QStringLiteral("/transcript-loading.png"));
         QVERIFY(!test::findItem(page, "transcriptDelete")->isVisible());
         QVERIFY(!test::findItem(page, "transcriptChat")->isVisible());
         QCOMPARE(test::findItem(page, "transcriptTitle")->property("textFormat").toInt(), int(Qt::PlainText));

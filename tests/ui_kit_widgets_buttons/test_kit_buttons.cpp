@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QQuickView>
 #include <QtTest>
+#include <algorithm>
 
 using namespace mirel;
 using test::KitEngine;
@@ -326,7 +327,8 @@ void TestKitButtons::captureOptionCard()
         QCOMPARE(back.value("color").toString(), background);
         QQuickItem *backItem = child(card, "captureOptionCardBackground");
         QCOMPARE(backItem->property("radius").toReal(), 16.0);
-        QCOMPARE(borderWidth(backItem), border);
+        // The outline's points, never thinner than one device pixel.
+        QCOMPARE(borderWidth(backItem), border > 0 ? std::max(border, 1.0 / e->view()->devicePixelRatio()) : 0.0);
         if (border > 0)
             QCOMPARE(borderColor(backItem), colors.value("borderColor").toString());
 

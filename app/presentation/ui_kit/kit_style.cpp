@@ -10,6 +10,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 
 namespace mirel::ui_kit {
@@ -252,6 +253,13 @@ void KitStyle::setLineHeight(QObject *textDocument, double factor) const
         if (now.lineHeightType() != QTextBlockFormat::ProportionalHeight || now.lineHeight() != format.lineHeight())
             QTextCursor(block).mergeBlockFormat(format);
     }
+}
+
+double KitStyle::hairline(double points, double devicePixelRatio) const
+{
+    if (!(points > 0))
+        return 0;
+    return devicePixelRatio > 0 ? std::max(points, 1.0 / devicePixelRatio) : std::max(points, 1.0);
 }
 
 } // namespace mirel

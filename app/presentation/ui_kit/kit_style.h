@@ -76,6 +76,11 @@ public:
     // A TextEdit's line height (it has none of its own): every block of its `textDocument` set to
     // `factor` times the font's line (1.5 for half again). Call it again when the text changes.
     Q_INVOKABLE void setLineHeight(QObject *textDocument, double factor) const;
+    // The thickness of a thin rule or outline drawn `points` thick: never less than one device
+    // pixel at `devicePixelRatio` (a thinner line at a fractional place is dropped by the OpenGL
+    // renderer, so it came and went as the view moved); 0 stays 0. In QML:
+    // `height: KitStyle.hairline(0.5, Screen.devicePixelRatio)`.
+    Q_INVOKABLE double hairline(double points, double devicePixelRatio) const;
 };
 
 } // namespace mirel

@@ -99,7 +99,7 @@ AbstractButton {
         objectName: "captureOptionCardBackground"
         radius: 16
         color: card.style.backgroundColor
-        border.width: card.style.borderWidth
+        border.width: KitStyle.hairline(card.style.borderWidth, Screen.devicePixelRatio)
         border.color: card.style.borderColor
     }
 }

@@ -68,7 +68,7 @@ Popup {
     background: Rectangle {
         radius: 16
         color: Colors.surface
-        border.width: 0.5
+        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
         border.color: Colors.border
     }
 

@@ -33,7 +33,7 @@ Switch {
             y: 2
             x: control.checked ? parent.width - width - 2 : 2
             color: Colors.surface
-            border.width: 0.5
+            border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
             border.color: Colors.hairline
             Behavior on x { NumberAnimation { duration: 120 } }
         }

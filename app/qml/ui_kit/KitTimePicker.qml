@@ -58,7 +58,7 @@ Popup {
     background: Rectangle {
         radius: 16
         color: Colors.surface
-        border.width: 0.5
+        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
         border.color: Colors.border
     }
 
@@ -127,7 +127,7 @@ Popup {
                 height: 40
                 radius: 8
                 color: Colors.background
-                border.width: 0.5
+                border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                 border.color: Colors.border
             }
             Row {

@@ -97,7 +97,7 @@ Item {
                     height: chipRow.implicitHeight + 12
                     radius: 32
                     color: Colors.surface
-                    border.width: 0.5
+                    border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                     border.color: Colors.dangerBorder
                     Row {
                         id: chipRow

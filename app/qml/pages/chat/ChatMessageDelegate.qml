@@ -68,7 +68,7 @@ Item {
             width: parent.width - 32
             // Half a point, but never less than one device pixel: a thinner line at a fractional
             // place is dropped by the renderer, so the divider came and went between answers.
-            height: Math.max(0.5, 1 / Screen.devicePixelRatio)
+            height: KitStyle.hairline(0.5, Screen.devicePixelRatio)
             color: Colors.chatBorder
         }
         Item { width: 1; height: !root.isUser && root.isRenderComplete ? 16 : 0 }

@@ -20,7 +20,7 @@ InsightCard {
                 // A divider 1 high with a 0.5 line (at least one device pixel), inset 16.
                 Item {
                     visible: index > 0; x: 16; width: column.width - 32; height: 1
-                    Rectangle { objectName: "sectionDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: Math.max(0.5, 1 / Screen.devicePixelRatio); color: Colors.border }
+                    Rectangle { objectName: "sectionDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: KitStyle.hairline(0.5, Screen.devicePixelRatio); color: Colors.border }
                 }
                 InsightExpandableSection {
                     objectName: "expandableSection_" + index

@@ -60,7 +60,7 @@ Item {
         font: TextStyles.font("Inter", 14, 400)
         color: Colors.textPrimary
         padding: 12
-        background: Rectangle { radius: 8; color: Colors.background; border.width: 0.5; border.color: Colors.insightBorder }
+        background: Rectangle { radius: 8; color: Colors.background; border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio); border.color: Colors.insightBorder }
     }
     // The editors' "Save" is 50 high, rounded 25; the rename's and the note's are 48.
     component DarkButton: Rectangle {
@@ -73,8 +73,8 @@ Item {
         radius: 24
         color: active ? Colors.textPrimary : Colors.textHint
         InterText { anchors.centerIn: parent; visible: !parent.busy; text: parent.label; fontSize: 16; fontWeight: 500; color: Colors.textOnColor }
-        KitSpinner { anchors.centerIn: parent; width: parent.spinnerSize; height: parent.spinnerSize; visible: parent.busy }
-        MouseArea { anchors.fill: parent; enabled: parent.active && !parent.busy; onClicked: parent.clicked() }
+        KitSpinner { objectName: "darkButtonSpinner"; anchors.centerIn: parent; width: parent.spinnerSize; height: parent.spinnerSize; visible: parent.busy }
+        MouseArea { objectName: "darkButtonArea"; anchors.fill: parent; enabled: parent.active && !parent.busy; onClicked: parent.clicked() }
     }
 
     // The evidence dialog's card carries the card shadow.
@@ -254,7 +254,7 @@ Item {
                     }
                 }
                 Item { visible: sheetLayer.sheet === "participants"; width: 1; height: 12 }
-                Rectangle { objectName: "participantsRule"; visible: sheetLayer.sheet === "participants"; width: content.width; height: 0.5; color: Colors.lightRule }
+                Rectangle { objectName: "participantsRule"; visible: sheetLayer.sheet === "participants"; width: content.width; height: KitStyle.hairline(0.5, Screen.devicePixelRatio); color: Colors.lightRule }
                 Item { visible: sheetLayer.sheet === "participants"; width: 1; height: 12 }
                 ListView {
                     objectName: "participantsList"
@@ -368,7 +368,9 @@ Item {
                     DarkButton {
                         objectName: "narrativeSave"
                         width: parent.width; height: 50; radius: 25
-                        label: "Save"; onClicked: sheetLayer.vm.saveNarrative(narrativeField.text)
+                        label: "Save"
+                        busy: !!sheetLayer.vm && sheetLayer.vm.editSaving
+                        onClicked: sheetLayer.vm.saveNarrative(narrativeField.text)
                     }
                 }
 
@@ -421,6 +423,7 @@ Item {
                         objectName: "listEditorSave"
                         width: parent.width; height: 50; radius: 25
                         label: "Save"
+                        busy: !!sheetLayer.vm && sheetLayer.vm.editSaving
                         onClicked: sheetLayer.vm.saveListSection(sheetLayer.sheetData.sectionIndex, listEditor.entries)
                     }
                 }

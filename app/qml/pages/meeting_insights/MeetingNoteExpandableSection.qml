@@ -62,7 +62,7 @@ InsightCard {
                         // A divider 1 high with a 0.5 line.
                         Item {
                             visible: index > 0; width: body.width; height: 1
-                            Rectangle { objectName: "noteDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 0.5; color: Colors.border }
+                            Rectangle { objectName: "noteDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: KitStyle.hairline(0.5, Screen.devicePixelRatio); color: Colors.border }
                         }
                         Item { visible: index > 0; width: 1; height: 8 }
                         Item {

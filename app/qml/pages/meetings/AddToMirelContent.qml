@@ -34,7 +34,7 @@ Flickable {
         background: Rectangle {
             radius: 12
             color: Colors.background
-            border.width: 0.5
+            border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
             border.color: Colors.border
         }
         contentItem: Row {
@@ -122,7 +122,7 @@ Flickable {
                         height: linkRow.implicitHeight + 24
                         radius: 8
                         color: Colors.background
-                        border.width: 0.5
+                        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                         border.color: Colors.border
                         Row {
                             id: linkRow

@@ -107,7 +107,7 @@ Item {
                             radius: 20
                             color: Colors.background
                             border.color: Colors.border
-                            border.width: 0.5
+                            border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                             InterText {
                                 id: chipText
                                 x: 10

@@ -24,7 +24,7 @@ Item {
         anchors.fill: parent
         color: Colors.surface
         radius: 12
-        border.width: 0.5
+        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
         border.color: Colors.inputBorder
     }
     Column {

@@ -73,7 +73,7 @@ Rectangle {
                         }
                         Rectangle {
                             width: parent.width - 92; height: 48; radius: 8
-                            color: Colors.surface; border.width: 0.5; border.color: Colors.border
+                            color: Colors.surface; border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio); border.color: Colors.border
                             TextField {
                                 objectName: "speakerField" + index
                                 anchors.fill: parent

@@ -202,7 +202,7 @@ Item {
                     background: Rectangle {
                         radius: 14
                         color: "transparent"
-                        border.width: 0.5
+                        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                         border.color: notes.activeFocus ? Colors.inputBorder : Colors.border
                     }
                     // The hint wraps over the field's lines (the control's own placeholder elides).

@@ -44,7 +44,7 @@ Flickable {
             height: toggleRow.implicitHeight + 32
             radius: 12
             color: "transparent"
-            border.width: 0.5
+            border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
             border.color: Colors.border
             Row {
                 id: toggleRow

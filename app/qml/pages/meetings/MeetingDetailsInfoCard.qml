@@ -29,7 +29,7 @@ Item {
         anchors.fill: parent
         color: Colors.surface
         radius: 12
-        border.width: 0.5
+        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
         border.color: Colors.inputBorder
     }
 
@@ -39,7 +39,7 @@ Item {
         Rectangle {
             y: 12
             width: parent.width
-            height: 0.5
+            height: KitStyle.hairline(0.5, Screen.devicePixelRatio)
             color: Colors.border
         }
     }

@@ -81,7 +81,7 @@ Rectangle {
         }
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 0.5
+            height: KitStyle.hairline(0.5, Screen.devicePixelRatio)
             color: Colors.border
         }
     }

@@ -20,7 +20,7 @@ Item {
         height: 40
         radius: 40
         color: root.isDelete ? Colors.danger : Colors.brand
-        border.width: 0.5
+        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
         border.color: root.isDelete ? Colors.dangerBorder : Colors.brand
 
         SvgIcon {

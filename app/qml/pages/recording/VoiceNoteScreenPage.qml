@@ -138,7 +138,7 @@ Rectangle {
         implicitHeight: 36
         radius: 40
         color: Colors.surface
-        border.width: 0.5
+        border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
         border.color: Colors.border
         RowLayout {
             anchors { fill: parent; leftMargin: 12; rightMargin: 12 }

@@ -38,6 +38,12 @@ Rectangle {
         color: "#FFE8E8EC"
         opacity: pulse.value
     }
+    // A bar of the transcript skeletons: #EEEDED at half opacity, rounded 6.
+    component SkeletonBar: Rectangle {
+        radius: 6
+        color: Colors.border
+        opacity: 0.5 * pulse.value
+    }
 
     Rectangle {
         id: appBar
@@ -91,13 +97,13 @@ Rectangle {
             delegate: Column {
                 id: skeleton
                 width: root.width - 32
-                Bone { width: 70; height: 12 }
+                SkeletonBar { objectName: "transcriptSkeletonBar"; width: 70; height: 12 }
                 Item { width: 1; height: 10 }
-                Bone { width: skeleton.width; height: 14 }
+                SkeletonBar { width: skeleton.width; height: 14 }
                 Item { width: 1; height: 6 }
-                Bone { width: skeleton.width * 0.9; height: 14 }
+                SkeletonBar { width: skeleton.width * 0.9; height: 14 }
                 Item { width: 1; height: 6 }
-                Bone { width: skeleton.width * 0.75; height: 14 }
+                SkeletonBar { width: skeleton.width * 0.75; height: 14 }
             }
         }
     }

@@ -169,7 +169,7 @@ Rectangle {
                 height: 46 + 16
                 color: Colors.surface
                 border.color: Colors.surface
-                border.width: 0.5
+                border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                 radius: 40
 
                 readonly property TabController tabs: root.viewModel ? root.viewModel.tabs : null

@@ -1004,12 +1004,90 @@ private slots:
         QCOMPARE(f.page->sheet(), QString());
         QVariantList rows{QVariantMap{{"text", " Finish the press kit "}, {"owner", "Sam"}, {"due", ""}},
                           QVariantMap{{"text", "   "}, {"owner", "Dana"}, {"due", ""}}};
+        f.page->openListEditor(0);
         f.page->saveListSection(0, rows);
         QTRY_VERIFY(f.said.contains("Insights updated"));
         const auto patches = f.rig.service.requestsTo("PATCH", "/insights/demo-meeting-1/edit");
         QCOMPARE(patches.size(), 1);
         QCOMPARE(QString::fromUtf8(patches[0].body),
                  QString(R"({"insights":[{"id":"action_items","content":[{"text":"Finish the press kit","attributes":{"owner":"Sam"}}]}]})"));
+    }
+
+    // An editor's Save, clicked twice while the service holds the edit: while the edit is handed
+    // over the button shows its white spinner and takes no click, the editor closes, one edit
+    // goes out (a later save of a closed editor sends nothing), and its answer becomes the toast.
+    void editorSaveOnceWithSpinner_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("narrative") << "narrative" << "narrativeSave";
+        QTest::newRow("list section") << "listEditor" << "listEditorSave";
+    }
+    void editorSaveOnceWithSpinner()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, save);
+        KitEngine kit(QStringLiteral("insightsEditorSave"), QSize(480, 900));
+        PageFixture f;
+        const QString editPath = QStringLiteral("/insights/demo-meeting-1/edit");
+        auto gate = std::make_shared<fake::AnswerGate>();
+        Answer held = Answer::json("{}");
+        held.gate = gate;
+        f.rig.service.on("PATCH", editPath, held);
+        QQuickItem *view = openView(kit, *f.page, 900);
+        QVERIFY2(view, qPrintable(kit.warnings()));
+        QTRY_COMPARE(f.page->contentName(), QString("insights"));
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+        if (editor == u"narrative") {
+            f.page->openNarrativeEditor();
+            QTRY_VERIFY(findItem(view, "narrativeField"));
+            findItem(view, "narrativeField")->setProperty("text", QStringLiteral("A shorter story."));
+        } else {
+            f.page->openListEditor(0);
+        }
+        QCOMPARE(f.page->sheet(), editor);
+        QQuickItem *button = findItem(view, save);
+        QVERIFY(button);
+        kit.view()->grabWindow();
+        const QPoint at = centreOf(button);
+        QQuickItem *spinner = button->findChild<QQuickItem *>("darkButtonSpinner");
+        QQuickItem *area = button->findChild<QQuickItem *>("darkButtonArea");
+        QVERIFY(spinner && area);
+        // (A mouse area's own `enabled`, not the item's.)
+        QVERIFY(!spinner->isVisible() && area->property("enabled").toBool());
+
+        struct Seen { bool spinner; bool clickable; QColor colour; qreal size; };
+        QList<Seen> whileSaving;
+        QObject::connect(f.page.get(), &MeetingInsightsPageModel::sheetChanged, button, [&] {
+            if (!f.page->editSaving())
+                return;
+            whileSaving << Seen{spinner->isVisible(), area->property("enabled").toBool(), spinner->property("color").value<QColor>(),
+                                spinner->width()};
+            const QImage image = kit.view()->grabWindow();
+            if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty())
+                image.save(dir + "/insights_" + editor + "_saving.png");
+        });
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(kit.view(), Qt::LeftButton, {}, at);
+        QCOMPARE(whileSaving.size(), 1);
+        QVERIFY(whileSaving[0].spinner);
+        QVERIFY(!whileSaving[0].clickable);
+        QCOMPARE(whileSaving[0].colour, QColor(Qt::white));
+        QCOMPARE(whileSaving[0].size, 20.0);
+        QCOMPARE(f.page->sheet(), QString());
+        QVERIFY(!f.page->editSaving());
+
+        QTRY_COMPARE(f.rig.service.requestsTo("PATCH", editPath).size(), 1);
+        f.page->saveNarrative(QStringLiteral("Another story."));
+        f.page->saveListSection(0, {});
+        QTest::qWait(100);
+        QCOMPARE(f.rig.service.requestsTo("PATCH", editPath).size(), 1);
+        QVERIFY(!f.said.contains("Insights updated"));
+        gate->open();
+        QTRY_VERIFY(f.said.contains("Insights updated"));
+        QCOMPARE(f.rig.service.requestsTo("PATCH", editPath).size(), 1);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
     // A list section edited by clicks: the edited entries show once the page has fetched the

@@ -575,6 +575,7 @@ void MeetingInsightsPageModel::setSheet(const QString &sheet, QVariantMap data)
     m_sheetData = std::move(data);
     if (sheet != QLatin1String("rename"))
         m_renameSaving = false;
+    m_editSaving = false;
     emit sheetChanged();
 }
 
@@ -695,11 +696,18 @@ void MeetingInsightsPageModel::openNarrativeEditor()
 
 void MeetingInsightsPageModel::saveNarrative(const QString &text)
 {
+    // Only the open editor saves, and once: a second click on its Save sends nothing.
+    if (m_sheet != QLatin1String("narrative") || m_editSaving)
+        return;
     const FormattedNewInsightsResponse *insights = loaded();
     if (insights)
-        if (std::optional<InsightsEdit> edit = insight_editors::narrativeEdit(*insights, text))
+        if (std::optional<InsightsEdit> edit = insight_editors::narrativeEdit(*insights, text)) {
+            m_editSaving = true;
+            emit sheetChanged();
             m_controller->insightsBloc().add(MeetingInsightsEditRequested{m_meetingId, *edit});
-    closeSheet();
+        }
+    if (m_sheet == QLatin1String("narrative"))
+        closeSheet();
 }
 
 void MeetingInsightsPageModel::openListEditor(int sectionIndex)
@@ -719,6 +727,10 @@ void MeetingInsightsPageModel::openListEditor(int sectionIndex)
 
 void MeetingInsightsPageModel::saveListSection(int sectionIndex, const QVariantList &entries)
 {
+    if (m_sheet != QLatin1String("listEditor") || m_editSaving)
+        return;
+    m_editSaving = true;
+    emit sheetChanged();
     const FormattedNewInsightsResponse *insights = loaded();
     if (insights) {
         const QList<InsightListSection> sections = insights->listSections();
@@ -738,7 +750,8 @@ void MeetingInsightsPageModel::saveListSection(int sectionIndex, const QVariantL
                 m_meetingId, insight_editors::listSectionEdit(*insights, sections[sectionIndex], list)});
         }
     }
-    closeSheet();
+    if (m_sheet == QLatin1String("listEditor"))
+        closeSheet();
 }
 
 void MeetingInsightsPageModel::frame() { spawn(frameTask(), {}); }

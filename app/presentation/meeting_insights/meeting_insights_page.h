@@ -149,6 +149,7 @@ class MeetingInsightsPageModel : public QObject {
     Q_PROPERTY(QVariantMap sheetData READ sheetData NOTIFY sheetChanged)
     Q_PROPERTY(QObject *noteDialog READ noteDialog NOTIFY sheetChanged)
     Q_PROPERTY(bool renameSaving READ renameSaving NOTIFY sheetChanged)
+    Q_PROPERTY(bool editSaving READ editSaving NOTIFY sheetChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(QObject *markdown READ markdown CONSTANT)
     Q_PROPERTY(QObject *chatFab READ chatFabObject CONSTANT)
@@ -181,6 +182,9 @@ public:
     QObject *noteDialog() const { return m_noteDialog.get(); }
     MeetingNoteDialog *noteDialogModel() const { return m_noteDialog.get(); }
     bool renameSaving() const { return m_renameSaving; }
+    // An insight editor (narrative or list section) is handing its edit over: its Save shows a
+    // spinner and takes no second click until the editor closes.
+    bool editSaving() const { return m_editSaving; }
     bool refreshing() const { return m_refreshing; }
     QObject *markdown() const;
 
@@ -262,6 +266,7 @@ private:
     std::unique_ptr<MeetingNoteDialog> m_noteDialog;
     AnimatedChatFabState *m_chatFab = nullptr;
     bool m_renameSaving = false;
+    bool m_editSaving = false;
     bool m_refreshing = false;
     std::shared_ptr<void> m_owned;
 };

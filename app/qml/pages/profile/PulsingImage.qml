@@ -1,7 +1,7 @@
 import QtQuick
 
-// Scales its content up and down for as long as `running`: 600 ms each way on the ease-in-out
-// curve (0.42, 0, 0.58, 1), between `minScale` and `maxScale`.
+// Scales its content up and down for as long as `running` and shown in a shown window: 600 ms each
+// way on the ease-in-out curve (0.42, 0, 0.58, 1), between `minScale` and `maxScale`.
 Item {
     id: root
     default property alias content: holder.data
@@ -20,7 +20,7 @@ Item {
         scale: root.minScale
 
         SequentialAnimation on scale {
-            running: root.running
+            running: root.running && root.visible && root.Window.window !== null && root.Window.window.visible
             loops: Animation.Infinite
             NumberAnimation {
                 from: root.minScale; to: root.maxScale; duration: 600

@@ -3,7 +3,7 @@ import Mirel
 import "../../ui_kit"
 
 // The calendar page's loading placeholder: one header bar and two tile shapes (corners 12, each
-// with an icon square), pulsing while shown.
+// with an icon square), pulsing while shown in a shown window.
 Column {
     id: root
     objectName: "syncCalendarShimmer"
@@ -15,7 +15,7 @@ Column {
         property real value: 1
     }
     SequentialAnimation {
-        running: root.visible
+        running: root.visible && root.Window.window !== null && root.Window.window.visible
         loops: Animation.Infinite
         NumberAnimation { target: pulse; property: "value"; from: 1; to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
         NumberAnimation { target: pulse; property: "value"; from: 0.45; to: 1; duration: 700; easing.type: Easing.InOutQuad }

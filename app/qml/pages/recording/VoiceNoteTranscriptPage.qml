@@ -26,7 +26,9 @@ Rectangle {
         property real value: 1
     }
     SequentialAnimation {
-        running: root.visible && (root.showsLoading || (root.vm && root.vm.banner === "placeholder"))
+        // Pulses only while shown in a shown window.
+        running: root.visible && root.Window.window !== null && root.Window.window.visible
+                 && (root.showsLoading || (root.vm && root.vm.banner === "placeholder"))
         loops: Animation.Infinite
         NumberAnimation { target: pulse; property: "value"; from: 1; to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
         NumberAnimation { target: pulse; property: "value"; from: 0.45; to: 1; duration: 700; easing.type: Easing.InOutQuad }
@@ -197,7 +199,7 @@ Rectangle {
                 height: segments.implicitHeight + 32
                 radius: 16
                 color: Colors.surface
-                border.width: 0.5
+                border.width: KitStyle.hairline(0.5, Screen.devicePixelRatio)
                 border.color: Colors.border
                 Column {
                     id: segments

@@ -6,7 +6,8 @@ Item {
     id: root
     property real size: 40
     property color color: Colors.inkBlack
-    property bool running: visible
+    // Turns only while shown in a shown window.
+    property bool running: visible && Window.window !== null && Window.window.visible
     property int lit: 0
 
     implicitWidth: size

@@ -25,7 +25,8 @@ Rectangle {
         property real value: 1
     }
     SequentialAnimation {
-        running: shimmer.running && shimmer.visible
+        // Pulses only while shown in a shown window.
+        running: shimmer.running && shimmer.visible && shimmer.Window.window !== null && shimmer.Window.window.visible
         loops: Animation.Infinite
         NumberAnimation { target: pulse; property: "value"; from: 1; to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
         NumberAnimation { target: pulse; property: "value"; from: 0.45; to: 1; duration: 700; easing.type: Easing.InOutQuad }

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QtTest>
+#include <algorithm>
 
 using namespace mirel;
 using namespace mirel::test;
@@ -521,14 +522,14 @@ private slots:
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(evidenceClose));
         QTRY_COMPARE(f.page->sheet(), QString());
 
-        // Participants: no handle, the title and its close icon, a 0.5 rule 12 below it and 12
-        // above the names; padded 16 at the top and 24 at the bottom.
+        // Participants: no handle, the title and its close icon, a 0.5 rule (at least a device
+        // pixel) 12 below it and 12 above the names; padded 16 at the top and 24 at the bottom.
         f.page->openParticipants();
         QTRY_COMPARE(f.page->sheet(), QString("participants"));
         shot("participants");
         QVERIFY(!handle->isVisible());
         QQuickItem *rule = findItem(view, "participantsRule");
-        QCOMPARE(rule->height(), 0.5);
+        QCOMPARE(rule->height(), std::max(0.5, 1.0 / kit.view()->devicePixelRatio()));
         QCOMPARE(rule->property("color").value<QColor>(), QColor(0xE5, 0xE7, 0xEB));
         QQuickItem *names = findItem(view, "participantsList");
         QCOMPARE(sceneRect(names).top() - sceneRect(rule).bottom(), 12.0);

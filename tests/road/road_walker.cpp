@@ -458,12 +458,15 @@ void scrollables(QQuickItem *item, QList<QQuickItem *> &out)
         scrollables(child, out);
 }
 
-// The scroll positions of `flickable`, a screen apart, at most `pages` past the first.
+// The scroll positions of `flickable`, a screen apart, at most `pages` past the first; the first
+// too when the list is not at its top (an earlier look left it scrolled).
 QList<qreal> stops(QQuickItem *flickable, int pages)
 {
     const qreal origin = flickable->property("originY").toReal();
     const qreal end = origin + flickable->property("contentHeight").toReal() - flickable->height();
     QList<qreal> out;
+    if (qAbs(flickable->property("contentY").toReal() - origin) > 1)
+        out << origin;
     for (int page = 1; page <= pages; ++page) {
         const qreal y = std::min(origin + page * flickable->height() * 0.8, end);
         if (!out.isEmpty() && y <= out.last())

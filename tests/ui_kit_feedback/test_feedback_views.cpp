@@ -451,6 +451,46 @@ private slots:
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 
+    // A spinner given no colour turns in the app's progress colour; one given a colour keeps it,
+    // and the blocking loading layer keeps its own translucent black.
+    void spinnerColours_data()
+    {
+        QTest::addColumn<QByteArray>("component");
+        QTest::addColumn<QString>("item");      // the spinner ("" for the root)
+        QTest::addColumn<bool>("palette");      // its colour is the palette's dark role
+        QTest::addColumn<QColor>("expected");
+        const QColor progress(0xFF15272D);
+        QTest::newRow("circular progress") << QByteArray("CircularProgress {}") << "" << false << progress;
+        QTest::newRow("circular progress, coloured")
+            << QByteArray("CircularProgress { color: Colors.accent }") << "" << false << QColor(0xFF5B86F0);
+        QTest::newRow("loading layer") << QByteArray("LoadingLayer { width: 200; height: 200 }") << "loadingIndicator"
+                                       << false << QColor::fromRgba(0x73000000);
+        QTest::newRow("page pull") << QByteArray("PageScrollLayout { width: 200; height: 200; refreshAction: () => {} }")
+                                   << "refreshSpinner" << true << progress;
+        QTest::newRow("page pull, coloured")
+            << QByteArray("PageScrollLayout { width: 200; height: 200; spinnerColor: '#535353'; refreshAction: () => {} }")
+            << "refreshSpinner" << true << QColor(0xFF535353);
+        QTest::newRow("round picture") << QByteArray("CircularCachedImage { size: 40 }") << "circularImageSpinner" << false
+                                       << progress;
+    }
+    void spinnerColours()
+    {
+        QFETCH(QByteArray, component);
+        QFETCH(QString, item);
+        QFETCH(bool, palette);
+        QFETCH(QColor, expected);
+        KitEngine kit(QStringLiteral("spinnerColours"));
+        QQuickItem *root = kit.create(component);
+        QVERIFY2(root, qPrintable(kit.warnings()));
+        QQuickItem *spinner = item.isEmpty() ? root : root->findChild<QQuickItem *>(item);
+        QVERIFY(spinner);
+        const QColor colour = palette
+            ? spinner->property("palette").value<QObject *>()->property("dark").value<QColor>()
+            : spinner->property("color").value<QColor>();
+        QCOMPARE(colour, expected);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
     void offlinePlaceholder()
     {
         KitEngine kit(QStringLiteral("offline"));

@@ -46,7 +46,9 @@ namespace mirel::ui_kit {
     X(muted, 0xFF9E9E9E)                                                                           \
     /* The translucent scrim behind pickers, dialogs, sheets and busy layers. */                   \
     X(scrim, 0x66000000)                                                                           \
-    /* A busy spinner's stroke over a page. */                                                     \
+    /* The app's progress-indicator colour: a spinner given no colour of its own turns in it. */ \
+    X(progressIndicator, 0xFF15272D)                                                               \
+    /* The blocking loading layer's spinner stroke over a page. */                                 \
     X(spinner, 0x73000000)                                                                         \
     /* The pull-to-refresh spinner of the meeting lists. */                                        \
     X(refreshSpinner, 0xFF535353)                                                                  \

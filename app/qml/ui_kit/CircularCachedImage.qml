@@ -2,9 +2,9 @@ import QtQuick
 import Mirel
 
 // CircularCachedImage: a round picture from the network through the engine's image cache, `size`
-// wide and high; a spinner while it loads, `fallback` centred when it cannot be shown (an empty
-// address included). `localFile`, a picture on this machine the user chose, wins over the
-// address; `cover` fills the circle with the picture whatever its size.
+// wide and high; a spinner in the app's progress colour while it loads, `fallback` centred when
+// it cannot be shown (an empty address included). `localFile`, a picture on this machine the user
+// chose, wins over the address; `cover` fills the circle with the picture whatever its size.
 Item {
     id: root
     property string imageUrl
@@ -30,7 +30,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(root.size, 36)
         height: width
-        color: Colors.brand
+        color: Colors.progressIndicator
         visible: picture.status === CircularImage.Loading
     }
     Loader {

@@ -3,10 +3,11 @@ import Mirel
 import QtQuick.Shapes
 
 // An indeterminate circular progress indicator: an arc of `strokeWidth` in `color` that grows,
-// shrinks and turns, inside a square of the item's size. Runs while shown in a shown window.
+// shrinks and turns, inside a square of the item's size, in the app's progress colour unless
+// `color` is given. Runs while shown in a shown window.
 Item {
     id: root
-    property color color: Colors.spinner
+    property color color: Colors.progressIndicator
     property real strokeWidth: 4
     property bool running: visible && Window.window !== null && Window.window.visible
 

@@ -8,7 +8,7 @@ import Mirel
 // returns settles; at once when it returns anything else). The mouse wheel pulls as well: turning
 // it up while the list is at its top starts the same refresh once the turns pass the threshold.
 // `background` and `horizontalPadding` default to nothing. The spinner rests `spinnerTop` below the
-// top, in the style's colour unless `spinnerColor` is given.
+// top, in the app's progress colour unless `spinnerColor` is given.
 Rectangle {
     id: root
     default property alias content: column.data
@@ -17,7 +17,7 @@ Rectangle {
     property real horizontalPadding: 0
     property real bottomGap: 24
     property real spinnerTop: 8
-    property color spinnerColor: "transparent"
+    property color spinnerColor: Colors.progressIndicator
     property alias refreshThreshold: pullState.threshold
     readonly property alias refreshing: pullState.refreshing
     readonly property alias flickable: flick
@@ -87,7 +87,7 @@ Rectangle {
         y: root.spinnerTop
         width: 32
         height: 32
-        Component.onCompleted: if (root.spinnerColor.a > 0) palette.dark = Qt.binding(() => root.spinnerColor)
+        palette.dark: root.spinnerColor
         visible: pullState.refreshing || pullState.progress > 0
         opacity: pullState.refreshing ? 1 : pullState.progress
         running: pullState.refreshing

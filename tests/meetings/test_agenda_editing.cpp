@@ -10,6 +10,8 @@
 #include "recording/recording_rig.h"
 #include "support/kit_harness.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
@@ -448,6 +450,56 @@ private slots:
         const Json sent = Json::parse(r.rig.service.requestsTo("POST", kPath + "/generate-agenda").first().body.toStdString());
         QCOMPARE(QString::fromStdString(sent.value("agenda", std::string())), QStringLiteral("Weekly sync of the team"));
         QTRY_VERIFY(OverlayHost::of(kit.engine()).entries().isEmpty());
+        QCOMPARE(kit.warnings(), QString());
+    }
+
+    // The live calendar's segments are the kit's segmented bar: 40 high, full width less 20 a
+    // side, 10 under the app bar, the brand pill under the wave; "Tracker" reads white and
+    // medium where the pill covers it. The pill dragged onto "Tracker" and let go selects it
+    // and springs to it.
+    void liveCalendarSegmentsAreTheKitsBar()
+    {
+        AgendaRig r;
+        LiveScreenModel::Deps deps;
+        EventBus bus;
+        deps.bus = &bus;
+        deps.api = r.api();
+        deps.meetings = &r.meetings;
+        deps.agenda = r.ports();
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        test::KitEngine kit(QStringLiteral("liveSegments"), QSize(480, 700));
+        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                      "LiveCalendarPage { width: 480; height: 700 }",
+                                      {{"viewModel", QVariant::fromValue<QObject *>(&model)}});
+        QVERIFY2(page, qPrintable(kit.warnings()));
+        kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        kit.view()->grabWindow(); // laid out
+        QQuickItem *bar = kit.find("liveCalendarTabs");
+        QVERIFY(bar);
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QCOMPARE(barRect.height(), 40.0);
+        QCOMPARE(barRect.left(), 20.0);
+        QCOMPARE(barRect.width(), 440.0);
+        QQuickItem *pill = kit.find("segmentPill");
+        QCOMPARE(pill->property("color").value<QColor>(), QColor("#6F5BF0"));
+        QCOMPARE(pill->x(), 0.0);
+        QVERIFY(kit.find("segmentIcon_0")->isVisible());
+        QCOMPARE(kit.find("segmentWhiteLabel_1")->property("font").value<QFont>().weight(), QFont::Medium);
+        QCOMPARE(kit.find("segmentLabel_1")->property("text").toString(), QStringLiteral("Tracker"));
+        QCOMPARE(page->property("tabIndex").toInt(), 0);
+
+        const QPoint from = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2)).toPoint();
+        QTest::mousePress(kit.view(), Qt::LeftButton, {}, from);
+        // A segment's width of pointer travel moves the pill half a bar: 400 pt take it past the
+        // middle of "Tracker".
+        for (int dx = 40; dx <= 400; dx += 40)
+            QTest::mouseMove(kit.view(), from + QPoint(dx, 0), 10);
+        QCOMPARE(bar->property("currentIndex").toInt(), 1);
+        QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, from + QPoint(400, 0), 10);
+        QTRY_COMPARE(page->property("tabIndex").toInt(), 1);
+        QTRY_VERIFY(kit.find("liveAgendaTab")->isVisible());
+        QTRY_COMPARE(pill->x(), 220.0);
         QCOMPARE(kit.warnings(), QString());
     }
 

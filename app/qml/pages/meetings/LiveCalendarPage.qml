@@ -62,51 +62,21 @@ Rectangle {
         }
     }
 
-    // The two-segment control: 40 high, outlined, a #6F5BF0 indicator moving in 500 ms.
-    Rectangle {
+    // The kit's segmented bar over the two tabs (the live transcript, an icon segment, and
+    // "Tracker"), 20 in from the sides and 10 below the app bar.
+    TabController {
+        id: tabController
+        objectName: "liveCalendarTabController"
+        length: 2
+        onIndexChanged: root.tabIndex = index
+        Component.onCompleted: index = root.tabIndex
+    }
+    SegmentedTabControl {
         id: tabs
         objectName: "liveCalendarTabs"
         anchors { top: appBar.bottom; topMargin: 10; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-        height: 40
-        radius: 20
-        color: "transparent"
-        border.width: 1
-        border.color: Colors.border
-        Rectangle {
-            objectName: "liveCalendarIndicator"
-            width: parent.width / 2
-            height: parent.height
-            radius: 20
-            color: Colors.brand
-            x: root.tabIndex * parent.width / 2
-            Behavior on x { NumberAnimation { duration: 500; easing.type: Easing.InOutCubic } }
-        }
-        Item {
-            objectName: "liveCalendarWaveTab"
-            width: parent.width / 2
-            height: parent.height
-            SvgIcon {
-                anchors.centerIn: parent
-                name: "assets/images/ic_wave.webp"
-                size: 20
-                color: root.tabIndex === 0 ? Colors.textOnColor : Colors.textSecondary
-            }
-            TapHandler { onTapped: root.tabIndex = 0 }
-        }
-        Item {
-            objectName: "liveCalendarTrackerTab"
-            x: parent.width / 2
-            width: parent.width / 2
-            height: parent.height
-            InterText {
-                anchors.centerIn: parent
-                text: "Tracker"
-                fontSize: 14
-                wrapMode: Text.NoWrap
-                color: root.tabIndex === 1 ? Colors.textOnColor : Colors.textSecondary
-            }
-            TapHandler { onTapped: root.tabIndex = 1 }
-        }
+        controller: tabController
+        tabs: [{ label: "", flex: 1, iconAsset: "assets/images/ic_wave.webp" }, { label: "Tracker", flex: 1 }]
     }
 
     Item {

@@ -732,12 +732,13 @@ private slots:
 
     // A week without evidence: the focus card follows the summary line with no gap, and the
     // topics arrive with their escapes undone (the service sends "\\n" for a line break), so
-    // they render as a list rather than one line with backslashes in it.
+    // they render as a list rather than one line with backslashes in it, and a quote among them
+    // has its bar.
     void momentumWithoutEvidenceAndEscapedTopics()
     {
         Rig r;
         r.api.service.on("GET", "/insights/momentum-details",
-                         Answer::json(R"({"momentum_bar":{"percentage":-40,"status":"dropping"},"week_start":"2025-03-03","week_end":"2025-03-09","key_topics_discussed":"- Pricing\\n- Hiring"})"));
+                         Answer::json(R"({"momentum_bar":{"percentage":-40,"status":"dropping"},"week_start":"2025-03-03","week_end":"2025-03-09","key_topics_discussed":"- Pricing\\n- Hiring\\n\\n> Keep the launch date"})"));
         TodayDetailsPage::Ports ports;
         markdown::MarkdownModel markdown([](const QString &) {});
         ports.markdown = &markdown;
@@ -754,7 +755,7 @@ private slots:
         QCOMPARE(gapBetween(kit.find("momentumSummary"), kit.find("momentumCard")), 0.0);
         QVERIFY(!kit.find("momentumDivider")->isVisible());
         QVERIFY(!kit.find("momentumFocusTitle")->isVisible());
-        QCOMPARE(momentumPage.details()->property("content").toMap()["topics"].toString(), QStringLiteral("- Pricing\n- Hiring"));
+        QCOMPARE(momentumPage.details()->property("content").toMap()["topics"].toString(), QStringLiteral("- Pricing\n- Hiring\n\n> Keep the launch date"));
         QString shown;
         const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
             if (item->objectName() == "markdownText") {
@@ -768,6 +769,14 @@ private slots:
         };
         collect(kit.find("momentumTopics"));
         QVERIFY2(!shown.contains('\\') && shown.contains("Pricing") && shown.contains("Hiring"), qPrintable(shown));
+        // The quote is set off by a 3-pt bar at its left, on the card's own white.
+        QQuickItem *quote = findItem(kit.find("momentumTopics"), "markdownQuote");
+        QVERIFY(quote && quote->isVisible());
+        QCOMPARE(findItem(quote, "markdownQuoteBar")->width(), 3.0);
+        QCOMPARE(quote->property("color").value<QColor>().alpha(), 0);
+        QCOMPARE(findItem(quote, "markdownQuoteText")->property("text").toString().contains("Keep the launch date"), true);
+        if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+            kit.view()->grabWindow().save(grab + "/today_momentum_quote.png");
         QCOMPARE(kit.warnings(), QString());
     }
 

@@ -11,8 +11,11 @@ Column {
     required property QtObject markdown // the engine's MarkdownModel
     property string text
     property bool inter: false
-    // A named style in place of the two house ones: "insight" (the insights' extra sections).
+    // A named style in place of the two house ones: "insight" (the insights' extra sections),
+    // "momentum" (the week's key topics).
     property string styleName: ""
+    // The fill behind a boxed quote (the styles that box their quotes).
+    property color quoteFill: Colors.background
     // Whether the text can be selected with the mouse.
     property bool selectable: true
 
@@ -45,12 +48,12 @@ Column {
             // Qt's own export of the styled document; never the caller's text as markup.
             textFormat: TextEdit.RichText
             text: parent ? parent.section.html : ""
-            onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight")
+            onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight" || root.styleName === "momentum")
         }
     }
 
-    // A quote of a style that boxes them: a #FBF9F9 fill with a 3-px #EEEDED bar at the left and
-    // the quoted text padded 16 by 8.
+    // A quote of a style that boxes them: a 3-px #EEEDED bar at the left of the quoted text, padded
+    // 16 by 8, over `quoteFill`.
     Component {
         id: quoteSection
 
@@ -59,7 +62,7 @@ Column {
             readonly property var section: parent ? parent.section : null
             width: parent ? parent.width : 0
             height: quoteText.implicitHeight + 16
-            color: Colors.background
+            color: root.quoteFill
             Rectangle { objectName: "markdownQuoteBar"; width: 3; height: parent.height; color: Colors.border }
             TextEdit {
                 id: quoteText
@@ -72,7 +75,7 @@ Column {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.RichText
                 text: parent.section ? parent.section.html : ""
-                onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight")
+                onLinkActivated: (link) => root.markdown.activateLink(link, root.inter || root.styleName === "insight" || root.styleName === "momentum")
             }
         }
     }

@@ -49,6 +49,8 @@ QVariantList MarkdownModel::sectionsInStyle(const QString &text, const QString &
 {
     if (styleName == QLatin1String("insight"))
         return sectionsOf(text, MarkdownStyle::Insight);
+    if (styleName == QLatin1String("momentum"))
+        return sectionsOf(text, MarkdownStyle::Momentum);
     return sectionsOf(text, styleName == QLatin1String("inter") ? MarkdownStyle::Inter : MarkdownStyle::App);
 }
 
@@ -67,7 +69,9 @@ QVariantList MarkdownModel::sectionsOf(const QString &text, MarkdownStyle style)
         const QString piece = text.sliced(from, cut - from);
         from = cut;
         const QChar styleKey = style == MarkdownStyle::Inter ? QLatin1Char('i')
-                               : style == MarkdownStyle::Insight ? QLatin1Char('n') : QLatin1Char('a');
+                               : style == MarkdownStyle::Insight  ? QLatin1Char('n')
+                               : style == MarkdownStyle::Momentum ? QLatin1Char('m')
+                                                                  : QLatin1Char('a');
         const QString key = styleKey + piece;
         if (const Parts::Part *cached = m_parts->cache.object(key)) {
             parts.append(cached->sections);

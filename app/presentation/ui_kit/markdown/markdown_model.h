@@ -44,7 +44,8 @@ public:
     static MarkdownModel &of(engine::Engine &engine);
 
     Q_INVOKABLE QVariantList sections(const QString &text, bool inter) const;
-    // The same in a style named "app", "inter" or "insight" (the insights' extra sections).
+    // The same in a style named "app", "inter", "insight" (the insights' extra sections) or
+    // "momentum" (the week's key topics).
     Q_INVOKABLE QVariantList sectionsInStyle(const QString &text, const QString &style) const;
     Q_INVOKABLE QVariantMap fitColumns(const QVariantList &columnWidths, qreal availableWidth) const;
     Q_INVOKABLE void activateLink(const QString &link, bool inter) const;

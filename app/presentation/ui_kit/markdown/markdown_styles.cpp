@@ -56,11 +56,19 @@ MarkdownConfig insightMarkdownConfig()
     return config;
 }
 
+MarkdownConfig momentumMarkdownConfig()
+{
+    MarkdownConfig config = interMarkdownConfig();
+    config.quoteBox = true;
+    return config;
+}
+
 MarkdownConfig markdownConfig(MarkdownStyle style)
 {
     switch (style) {
     case MarkdownStyle::Inter: return interMarkdownConfig();
     case MarkdownStyle::Insight: return insightMarkdownConfig();
+    case MarkdownStyle::Momentum: return momentumMarkdownConfig();
     case MarkdownStyle::App: break;
     }
     return appMarkdownConfig();

@@ -13,7 +13,8 @@
 namespace mirel::markdown {
 
 // Insight: the extra sections of the meeting insights (grey 14 pt body, dark strong text).
-enum class MarkdownStyle { App, Inter, Insight };
+// Momentum: the week's key topics, the Inter style with each quote set off by a bar at its left.
+enum class MarkdownStyle { App, Inter, Insight, Momentum };
 
 namespace tokens {
 inline constexpr QRgb textPrimary = ui_kit::palette::textPrimary;
@@ -51,6 +52,7 @@ MarkdownConfig appMarkdownConfig();
 // getInterMarkdownConfig: the Inter style.
 MarkdownConfig interMarkdownConfig();
 MarkdownConfig insightMarkdownConfig();
+MarkdownConfig momentumMarkdownConfig();
 MarkdownConfig markdownConfig(MarkdownStyle style);
 
 // The kit's family names over the one installed family: "Inter" and "Mont" are Inter at the

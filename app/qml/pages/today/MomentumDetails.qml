@@ -128,7 +128,8 @@ Rectangle {
                             visible: (root.c.topics || "") !== ""
                             width: parent.width
                             markdown: root.markdown
-                            inter: true
+                            styleName: "momentum"
+                            quoteFill: "transparent"
                             text: root.c.topics || ""
                         }
                     }

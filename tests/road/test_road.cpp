@@ -25,6 +25,7 @@
 #include "presentation/navigation/app_router.h"
 #include "presentation/ui_kit/base_state.h"
 #include "presentation/ui_kit/overlay_host.h"
+#include "road/object_census.h"
 #include "road/road_walker.h"
 #include "support/fake_feedback.h"
 #include "support/fake_status_item.h"
@@ -37,10 +38,13 @@
 #include "tools/fake_service/log_storage_routes.h"
 #include "tools/fake_service/upload_socket.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QAbstractAnimation>
 #include <QClipboard>
+#include <QDir>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -1493,6 +1497,9 @@ private slots:
     {
         QElapsedTimer clock;
         clock.start();
+        const int passes = qEnvironmentVariableIntValue("MIREL_ROAD_PASSES");
+        if (passes >= 2)
+            road::ObjectCensus::install();
         Walker w(m_service);
         QVERIFY(w.start());
         QVERIFY2(w.app->warnings().isEmpty(), qPrintable(w.app->warnings().join(QLatin1Char('\n'))));
@@ -1504,13 +1511,13 @@ private slots:
         // A day in the tray: MIREL_ROAD_PASSES=N walks N times in the same app and prints its
         // resident memory after each pass, as it is and once the allocator has handed its free
         // pages back (what the app still holds).
-        const int passes = qEnvironmentVariableIntValue("MIREL_ROAD_PASSES");
         if (passes < 2)
             return;
         // A later pass finds the app as the earlier ones left it (a chat holds its answers), so
         // a step that finds its control gone is printed, not failed: the first pass is the test.
         QList<Resident> after{resident(w)};
         printPass(1, after.first(), after.first(), w);
+        const QHash<QString, int> firstCensus = road::ObjectCensus::byClass();
         // One app from here on, as in a day of use: a failing step is tried again in it.
         w.restartOnFault = false;
         for (int pass = 2; pass <= passes; ++pass) {
@@ -1519,6 +1526,7 @@ private slots:
             w.run();
             after << resident(w);
             printPass(pass, after.last(), after[0], w);
+            printCensus(pass, firstCensus, road::ObjectCensus::byClass());
             for (const QString &line : w.failures)
                 std::printf("road: pass %d: %s\n", pass, qPrintable(line));
         }
@@ -1569,6 +1577,39 @@ private:
         r.anonymous = residentMiB(QByteArrayLiteral("RssAnon:"));
         r.threads = int(statusValue(QByteArrayLiteral("Threads:")));
         return r;
+    }
+    // The classes with more live objects than after the first pass, most first.
+    static void printCensus(int pass, const QHash<QString, int> &first, const QHash<QString, int> &now)
+    {
+        QList<QPair<int, QString>> grown;
+        int total = 0;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const int more = it.value() - first.value(it.key());
+            total += more;
+            if (more > 0)
+                grown.append({more, it.key()});
+        }
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (!now.contains(it.key()))
+                total -= it.value();
+        std::sort(grown.begin(), grown.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList top;
+        for (qsizetype i = 0; i < std::min<qsizetype>(grown.size(), 12); ++i)
+            top << QStringLiteral("%1 +%2").arg(grown[i].second).arg(grown[i].first);
+        // The process's threads by name ("comm"), to tell a thread left running per walk.
+        QMap<QString, int> threadNames;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly))
+                ++threadNames[QString::fromUtf8(comm.readAll().trimmed())];
+        }
+        QStringList threads;
+        for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
+            threads << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        std::printf("road: pass %d: live objects %+d since pass 1; grown: %s; threads: %s\n", pass, total,
+                    qPrintable(top.join(QStringLiteral(", "))), qPrintable(threads.join(QStringLiteral(", "))));
+        std::fflush(stdout);
     }
     static void printPass(int pass, const Resident &now, const Resident &first, const Walker &w)
     {

@@ -679,6 +679,24 @@ private slots:
         QCOMPARE(first.blockFormat().lineHeight(), 150.0);
         QCOMPARE(first.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
 
+        // The page's model tells the view of a change (a pull to refresh starting, an answer
+        // arriving): the open section, the open text block and the open list stay open (the
+        // cards are kept, not made anew).
+        QQuickItem *text0 = findItem(view, "insightText_0");
+        QVERIFY(text0);
+        text0->setProperty("expanded", true);
+        QQuickItem *list0 = findItem(view, "insightList_0");
+        list0->setProperty("expanded", true);
+        emit f.page->changed();
+        kit.view()->grabWindow();
+        QCOMPARE(findItem(view, "expandableSection_0"), section);
+        QVERIFY(section->property("expanded").toBool());
+        QVERIFY(body->isVisible());
+        QCOMPARE(findItem(view, "insightText_0"), text0);
+        QVERIFY(text0->property("expanded").toBool());
+        QCOMPARE(findItem(view, "insightList_0"), list0);
+        QVERIFY(list0->property("expanded").toBool());
+
         kit.view()->grabWindow();
         QTest::mouseClick(kit.view(), Qt::LeftButton, {}, centreOf(header));
         QTRY_VERIFY(!body->isVisible());
@@ -1116,6 +1134,12 @@ private slots:
         };
         const QStringList sections{"Action items", "Risks", "Decisions"};
         QCOMPARE(listTitles(view), sections);
+        // What the reader opened stays open across the reload with the edited answer: a text
+        // block, a list, an item's evidence and an extra section.
+        findItem(view, "insightText_0")->setProperty("expanded", true);
+        findItem(view, "insightList_1")->setProperty("expanded", true);
+        findItem(findItem(view, "insightList_2"), "insightListItem_0")->setProperty("evidenceOpen", true);
+        findItem(view, "expandableSection_0")->setProperty("expanded", true);
 
         click(findItem(findItem(view, "insightList_0"), "insightListEdit"));
         QTRY_COMPARE(f.page->sheet(), QString("listEditor"));
@@ -1137,6 +1161,11 @@ private slots:
         kit.view()->grabWindow();
         QCOMPARE(listTitles(view), sections);
         QVERIFY(findItem(view, "expandableSection_0"));
+        QVERIFY(findItem(view, "insightText_0")->property("expanded").toBool());
+        QVERIFY(findItem(view, "insightList_1")->property("expanded").toBool());
+        QVERIFY(findItem(findItem(view, "insightList_2"), "insightListItem_0")->property("evidenceOpen").toBool());
+        QVERIFY(findItem(view, "expandableSection_0")->property("expanded").toBool());
+        QVERIFY(!findItem(view, "insightList_0")->property("expanded").toBool());
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
 
         // Opened again (the shown page stays): the same sections, with the edit.

@@ -6,6 +6,8 @@ InsightCard {
     id: group
     property var sections: []
     property QtObject markdown
+    // The open sections, by id: a new answer makes them anew, and they open as they were.
+    property var openSections: ({})
     visible: sections.length > 0
     implicitHeight: visible ? column.implicitHeight : 0
     Column {
@@ -23,7 +25,10 @@ InsightCard {
                     Rectangle { objectName: "sectionDivider"; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: KitStyle.hairline(0.5, Screen.devicePixelRatio); color: Colors.border }
                 }
                 InsightExpandableSection {
+                    readonly property string sectionKey: modelData.id || String(index)
                     objectName: "expandableSection_" + index
+                    expanded: !!group.openSections[sectionKey]
+                    onExpandedChanged: group.openSections[sectionKey] = expanded
                     width: column.width
                     section: modelData
                     markdown: group.markdown

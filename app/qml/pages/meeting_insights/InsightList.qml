@@ -10,6 +10,8 @@ InsightCard {
     property var section: ({})
     property bool editable: false
     property bool expanded: false
+    // The items whose evidence is open, by index; kept by the page across new answers.
+    property var openEvidence: ({})
     signal editRequested()
 
     readonly property var items: section.items || []
@@ -65,6 +67,8 @@ InsightCard {
                 width: column.width
                 item: modelData
                 icon: card.section.icon || ""
+                evidenceOpen: !!card.openEvidence[index]
+                onEvidenceOpenChanged: card.openEvidence[index] = evidenceOpen
             }
         }
         InsightShowMoreToggle {

@@ -18,6 +18,14 @@ Rectangle {
     property QtObject theme
     property QtObject viewModel
     readonly property string content: viewModel ? viewModel.content : "shimmer"
+    // What the reader opened, by card ("text:<id>", "list:<id>") and each list's open evidence
+    // ("evidence:<id>"): a new answer makes the cards anew, and they open as they were.
+    property var openCards: ({})
+    function openEvidenceOf(key) {
+        if (!openCards[key])
+            openCards[key] = ({})
+        return openCards[key]
+    }
     color: Colors.background
 
     // Scrolls to the first list section of a type (the metric pills).
@@ -240,7 +248,10 @@ Rectangle {
                             required property var modelData
                             width: insights.width
                             InsightText {
+                                readonly property string cardKey: "text:" + (modelData.id || modelData.index)
                                 objectName: "insightText_" + modelData.index
+                                expanded: !!root.openCards[cardKey]
+                                onExpandedChanged: root.openCards[cardKey] = expanded
                                 width: insights.width
                                 section: modelData
                                 markdown: root.viewModel ? root.viewModel.markdown : null
@@ -256,7 +267,11 @@ Rectangle {
                             required property var modelData
                             width: insights.width
                             InsightList {
+                                readonly property string cardKey: "list:" + (modelData.id || modelData.index)
                                 objectName: "insightList_" + modelData.index
+                                expanded: !!root.openCards[cardKey]
+                                onExpandedChanged: root.openCards[cardKey] = expanded
+                                openEvidence: root.openEvidenceOf("evidence:" + (modelData.id || modelData.index))
                                 width: insights.width
                                 section: modelData
                                 editable: !!modelData.editable

@@ -17,6 +17,8 @@
 #include <QTextLayout>
 #include <QTextBlock>
 #include <QtTest>
+#include <cmath>
+#include <optional>
 
 using namespace mirel;
 using namespace mirel::markdown;
@@ -82,7 +84,7 @@ struct ViewFixture {
     std::shared_ptr<test::FakeUrlFacility> urls = std::make_shared<test::FakeUrlFacility>();
     std::unique_ptr<QQuickView> view;
 
-    bool show(const QString &text, bool inter, int width)
+    bool show(const QString &text, bool inter, int width, const QString &styleName = {})
     {
         engine.objects().put(std::make_unique<engine::PlatformFacilities>(
             engine::PlatformFacilities{{}, {}, {}, urls}));
@@ -90,7 +92,8 @@ struct ViewFixture {
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{QStringLiteral("markdown"), QVariant::fromValue<QObject *>(&MarkdownModel::of(engine))},
                                     {QStringLiteral("text"), text},
-                                    {QStringLiteral("inter"), inter}});
+                                    {QStringLiteral("inter"), inter},
+                                    {QStringLiteral("styleName"), styleName}});
         view->setSource(kViewUrl);
         view->resize(width, 600);
         view->show();
@@ -341,6 +344,69 @@ private slots:
         const QFont expected = ui_kit::kitFont(QStringLiteral("Inter"), pixelSize, markdown.startsWith('#') ? 700 : 400);
         QCOMPARE(qRound(block.layout()->lineAt(0).ascent()), qRound(QFontMetricsF(expected).ascent()));
         QVERIFY(f.engine.qmlWarnings().isEmpty());
+    }
+
+    // Letter spacing reaches the view: the drawn heading's runs carry it and its line is wider by
+    // it, while headings of the other levels and styles, and body text, draw without it.
+    void headingLetterSpacingInTheView_data()
+    {
+        QTest::addColumn<QString>("styleName");
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<qreal>("spacing");
+        const QString body = QStringLiteral("\n\nThe body under it.");
+        QTest::newRow("insight heading 3") << "insight" << "### Risks and blockers" + body << "Risks and blockers" << 14 << 600 << 0.6;
+        QTest::newRow("insight heading 3 with a link") << "insight" << "### See [the plan](https://example.org)" + body
+                                                       << "See the plan" << 14 << 600 << 0.6;
+        QTest::newRow("insight heading 3 among others") << "insight" << "# Top\n\nText\n\n### Risks and blockers\n\nMore"
+                                                        << "Risks and blockers" << 14 << 600 << 0.6;
+        QTest::newRow("insight heading 1") << "insight" << "# Risks and blockers" + body << "Risks and blockers" << 16 << 600 << 0.0;
+        QTest::newRow("insight heading 2") << "insight" << "## Risks and blockers" + body << "Risks and blockers" << 14 << 600 << 0.0;
+        QTest::newRow("insight body") << "insight" << "### Head" + body << "The body under it." << 14 << 400 << 0.0;
+        QTest::newRow("insight text that reads like the marker")
+            << "insight" << "<p style=\"-qt-user-state:60;\">x</p> -qt-user-state:60;"
+            << "<p style=\"-qt-user-state:60;\">x</p> -qt-user-state:60;" << 14 << 400 << 0.0;
+        QTest::newRow("inter heading 3") << "inter" << "### Risks and blockers" + body << "Risks and blockers" << 16 << 700 << 0.0;
+        QTest::newRow("app heading 3") << "app" << "### Risks and blockers" + body << "Risks and blockers" << 15 << 700 << 0.0;
+        QTest::newRow("momentum heading 3") << "momentum" << "### Risks and blockers" + body << "Risks and blockers" << 16 << 700 << 0.0;
+    }
+    void headingLetterSpacingInTheView()
+    {
+        QFETCH(QString, styleName);
+        QFETCH(QString, markdown);
+        QFETCH(QString, line);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(qreal, spacing);
+        ViewFixture f;
+        QVERIFY(f.show(markdown, false, 600, styleName));
+        std::optional<QTextBlock> found;
+        for (QQuickItem *text : f.items(QStringLiteral("markdownText"))) {
+            auto *handle = text->property("textDocument").value<QQuickTextDocument *>();
+            QVERIFY(handle && handle->textDocument());
+            handle->textDocument()->documentLayout(); // laid out
+            for (QTextBlock block = handle->textDocument()->begin(); block.isValid(); block = block.next()) {
+                if (block.text() == line)
+                    found = block;
+            }
+        }
+        QVERIFY2(found && found->layout() && found->layout()->lineCount() == 1, qPrintable(line));
+        for (auto it = found->begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QCOMPARE(format.intProperty(QTextFormat::FontPixelSize), pixelSize);
+            QCOMPARE(format.fontWeight(), weight);
+            QVERIFY2(std::abs(format.font().letterSpacing() - spacing) < 0.01,
+                     qPrintable(QStringLiteral("%1 spacing %2").arg(it.fragment().text()).arg(format.font().letterSpacing())));
+            QCOMPARE(format.font().letterSpacingType(), spacing > 0 ? QFont::AbsoluteSpacing : format.font().letterSpacingType());
+        }
+        // The drawn line: as wide as the unspaced text plus the spacing after each character.
+        const QFont plain = ui_kit::kitFont(QStringLiteral("Inter"), pixelSize, weight);
+        const qreal unspaced = QFontMetricsF(plain).horizontalAdvance(line);
+        QVERIFY2(std::abs(found->layout()->lineAt(0).naturalTextWidth() - (unspaced + spacing * line.size())) < 1.5,
+                 qPrintable(QStringLiteral("%1 drawn %2, unspaced %3").arg(line).arg(found->layout()->lineAt(0).naturalTextWidth()).arg(unspaced)));
+        QVERIFY2(f.engine.qmlWarnings().isEmpty(), qPrintable(f.engine.qmlWarnings().value(0).toString()));
     }
 
     void rawHtmlShowsAsTextInTheView()

@@ -1,6 +1,7 @@
 #include "presentation/ui_kit/markdown/markdown_document.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -50,6 +51,10 @@ QTextCharFormat styledFormat(QTextCharFormat format, const ElementStyle &block, 
     if (config.strongColor && !isLink && (headingLevel == 0 || headingLevel > 3) && weight >= QFont::Bold)
         format.setForeground(QColor::fromRgba(*config.strongColor));
     format.setFontUnderline(isLink ? element.underline : format.fontUnderline());
+    if (block.letterSpacing > 0) { // a link in a spaced heading keeps the heading's spacing
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(block.letterSpacing);
+    }
     return format;
 }
 
@@ -78,6 +83,8 @@ void replaceImages(QTextDocument &document)
         }
     }
 }
+
+constexpr int kSpacingUnits = 100; // a block's user state: letter spacing in hundredths of a pixel
 
 bool isQuote(const QTextBlock &block) { return block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) > 0; }
 
@@ -127,6 +134,10 @@ void applyStyles(QTextDocument &document, const MarkdownConfig &config)
             QTextBlockFormat plain = cursor.blockFormat();
             plain.setHeadingLevel(0);
             cursor.setBlockFormat(plain);
+            // Qt's HTML export drops letter spacing; the block's user state carries it (in
+            // hundredths of a pixel) to the export, where withLetterSpacing writes it back.
+            if (style.letterSpacing > 0)
+                block.setUserState(qRound(style.letterSpacing * kSpacingUnits));
         }
     }
 }
@@ -235,6 +246,27 @@ bool startsTextOrHeading(QStringView line)
         && !line.sliced(level + 1).trimmed().isEmpty() && !line.sliced(level + 1).trimmed().startsWith(u'#');
 }
 
+// The export of a block's user state, in the style attribute of the block's opening tag, becomes
+// the letter spacing it stands for: the view's rich text reader honours "letter-spacing" on a
+// block and its runs inherit it. Text content cannot look like an opening tag ("<" is escaped).
+QString withLetterSpacing(QString html)
+{
+    if (!html.contains(QLatin1StringView("-qt-user-state:")))
+        return html;
+    static const QRegularExpression state(QStringLiteral(R"((<[a-z0-9]+ style="[^"<>]*)-qt-user-state:(\d+);)"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = state.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(html).sliced(from, match.capturedStart() - from);
+        out += match.captured(1);
+        out += QStringLiteral("letter-spacing:%1px;").arg(match.captured(2).toInt() / qreal(kSpacingUnits));
+        from = match.capturedEnd();
+    }
+    out += QStringView(html).sliced(from);
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> buildStyledDocument(const QString &text, MarkdownStyle style)
@@ -269,7 +301,7 @@ QList<MarkdownSection> splitSections(const QTextDocument &document, MarkdownStyl
         if (!blank || keepBlank) {
             MarkdownSection section;
             section.kind = quote ? MarkdownSection::Kind::Quote : MarkdownSection::Kind::Text;
-            section.html = QTextDocumentFragment(cursor).toHtml();
+            section.html = withLetterSpacing(QTextDocumentFragment(cursor).toHtml());
             section.blank = blank;
             sections.append(std::move(section));
         }

@@ -49,6 +49,7 @@ MarkdownConfig insightMarkdownConfig()
         .link = {QStringLiteral("Inter"), 14, std::nullopt, ui_kit::palette::accent, true},
         .linksActive = true,
     };
+    config.heading3.letterSpacing = 0.6;
     config.strongColor = ui_kit::palette::textPrimary;
     config.lineHeight = 1.5;
     config.headingLineHeight = 1.35;

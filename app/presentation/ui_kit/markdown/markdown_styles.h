@@ -30,6 +30,7 @@ struct ElementStyle {
     std::optional<int> weight;
     QRgb color = tokens::textPrimary;
     bool underline = false;
+    qreal letterSpacing = 0; // extra pixels after each character (headings only)
 };
 
 struct MarkdownConfig {

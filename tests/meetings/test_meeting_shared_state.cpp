@@ -4,15 +4,20 @@
 // a section becomes.
 #include "../api/api_rig.h"
 
+#include "data/controllers/recording_slots.h"
 #include "data/events/app_events.h"
 #include "data/events/event_bus.h"
 #include "data/network/dio_api_client.h"
 #include "data/repositories/meetings_repository.h"
 #include "data/services/meetings_manager.h"
+#include "data/services/recording/connectivity_monitor.h"
 #include "engine/facilities/window_facility.h"
 #include "ground/utils/uri_components.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meeting_shared_state.h"
+#include "presentation/meetings/more_meetings_view_model.h"
+#include "presentation/ui_kit/feedback/activity_indicator.h"
+#include "presentation/navigation/app_router.h"
 #include "presentation/navigation/global_members.h"
 #include "support/fake_url_facility.h"
 #include "support/kit_harness.h"
@@ -449,6 +454,88 @@ private slots:
         QCOMPARE(meeting->spaces.value_or(QList<SpacesRef>()).size(), added ? 1 : 0);
         if (shared)
             QCOMPARE(rig.api.service.requestsTo("GET", "/spaces/").size(), 1);
+    }
+
+    // On the full meetings page the add runs under the page's own overlay (tinted, the brand's
+    // dots turning), never under the window's blocking layer; the overlay goes
+    // when the answer comes, added or refused, and the dots stop with it.
+    void addToSpaceOnTheMeetingsPageUsesItsOwnOverlay_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("added") << 200 << QByteArray(R"({"success":true,"message":"Meeting added to space"})")
+                               << "toast Meeting added to space";
+        QTest::newRow("refused") << 409 << QByteArray(R"({"detail":"Meeting already in space"})")
+                                 << "toast Meeting already in space";
+    }
+    void addToSpaceOnTheMeetingsPageUsesItsOwnOverlay()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, toast);
+        Rig rig(MeetingListFlavour::sharedState);
+        const QString meetingId = firstRecentId(rig);
+        const QString spaceId = QStringLiteral("demo-space-1");
+        const QString path = "/spaces/" + spaceId + "/meetings/" + meetingId;
+        auto gate = std::make_shared<fake::AnswerGate>();
+        fake::Answer held = fake::Answer::withBody(status, body);
+        held.gate = gate;
+        rig.api.service.on("POST", path, held);
+        rig.actions->dialogs().pickSpace = [&rig, spaceId] {
+            SpacePtr chosen;
+            for (const SpacePtr &s : rig.manager().loadedSpaces)
+                if (s->id == spaceId)
+                    chosen = s;
+            return ready(chosen);
+        };
+
+        // The page's view model, not started (no loads), and its screen in the rig's window.
+        EventBus bus;
+        RecordingSlots recordingSlots;
+        ConnectivityMonitor monitor{[]() -> QCoro::Task<bool> { co_return true; }};
+        ManualAppLifecycleSource lifecycle;
+        MoreMeetingsViewModel page(MoreMeetingsDeps{rig.api.api(), rig.manager(), bus, rig.api.clock, recordingSlots,
+                                                    monitor, lifecycle, {}},
+                                   MoreMeetingsPorts{});
+        // What every other list uses: the window's blocking layer.
+        rig.actions->dialogs().loadingOverlay =
+            MeetingListDialogs::of(rig.kit.engine(), AppRouter::of(rig.kit.engine())).loadingOverlay;
+        page.useOwnLoadingOverlay(*rig.actions);
+        QQuickItem *screen = rig.kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                            "MoreMeetingsScreen { width: 480; height: 900 }",
+                                            {{"viewModel", QVariant::fromValue<QObject *>(&page)}});
+        QVERIFY2(screen, qPrintable(rig.kit.warnings()));
+        rig.kit.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.kit.view()));
+        QQuickItem *overlay = rig.kit.find("moreMeetingsLoadingOverlay");
+        QQuickItem *dots = rig.kit.find("moreMeetingsLoadingDots");
+        QVERIFY(overlay && dots);
+        QVERIFY(!overlay->isVisible());
+        QCOMPARE(dots->property("running").toBool(), false);
+        QSignalSpy backs(&page, &MoreMeetingsViewModel::loadingOverlayChanged);
+
+        rig.actions->addToSpace(meetingOf(meetingId));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.api.service.requestsTo("POST", path).size(), 1, 5000);
+        QVERIFY(page.loadingOverlay());
+        QTRY_VERIFY(overlay->isVisible());
+        QCOMPARE(ActivityIndicator::of(rig.kit.engine()).level(), 0);
+        QCOMPARE(overlay->property("color").value<QColor>(), QColor("#77D0D2D8"));
+        QCOMPARE(dots->property("size").toReal(), 50.0);
+        QCOMPARE(dots->property("color").value<QColor>(), QColor("#6F5BF0"));
+        QVERIFY(dots->property("running").toBool());
+        // The page's background shows through the tint.
+        QCOMPARE_NE(rig.kit.view()->grabWindow().pixelColor(240, 600), QColor("#FBF9F9"));
+        QVERIFY(!rig.log.contains(toast));
+
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(toast), 5000);
+        QVERIFY(!page.loadingOverlay());
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(dots->property("running").toBool(), false);
+        QCOMPARE(ActivityIndicator::of(rig.kit.engine()).level(), 0);
+        QCOMPARE(backs.size(), 2);
+        QVERIFY2(rig.kit.warnings().isEmpty(), qPrintable(rig.kit.warnings()));
     }
 
     // The card's spinner runs while the bot settings load and stops when they answer, also when

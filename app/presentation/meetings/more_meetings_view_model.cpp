@@ -591,6 +591,7 @@ MoreMeetingsViewModel *MoreMeetingsViewModel::create(engine::Engine &engine, App
     MeetingSharedStatePorts sharedPorts;
     sharedPorts.list = std::move(listPorts);
     model->m_shared = std::make_unique<MeetingSharedState>(engine, *model->m_repository, std::move(sharedPorts));
+    model->useOwnLoadingOverlay(model->m_shared->actions());
     const QPointer<MeetingSharedState> shared(model->m_shared.get());
     const QPointer<AppRouter> routerRef(&router);
     const ErrorSink sink = uncaughtErrorSink(engine);
@@ -626,6 +627,23 @@ MoreMeetingsViewModel *MoreMeetingsViewModel::create(engine::Engine &engine, App
     };
     model->start();
     return model;
+}
+
+void MoreMeetingsViewModel::setLoadingOverlay(bool shown)
+{
+    const bool was = loadingOverlay();
+    m_overlayLevel = shown ? m_overlayLevel + 1 : std::max(0, m_overlayLevel - 1);
+    if (loadingOverlay() != was)
+        emit loadingOverlayChanged();
+}
+
+void MoreMeetingsViewModel::useOwnLoadingOverlay(MeetingListActions &actions)
+{
+    const QPointer<MoreMeetingsViewModel> self(this);
+    actions.dialogs().loadingOverlay = [self](bool shown) {
+        if (self)
+            self->setLoadingOverlay(shown);
+    };
 }
 
 void MoreMeetingsViewModel::run(QCoro::Task<> task) { spawn(std::move(task), m_deps.uncaught); }

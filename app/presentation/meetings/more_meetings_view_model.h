@@ -47,6 +47,7 @@ class ClockTimer;
 class ConnectivityMonitor;
 class HomeDataSyncService;
 class MeetingsManager;
+class MeetingListActions;
 class MeetingsRepository;
 class MeetingSharedState;
 class RecorderControllerView;
@@ -180,6 +181,8 @@ class MoreMeetingsViewModel : public BaseState {
     // The chosen day at local midnight, or null; the days with meetings likewise (for the calendar).
     Q_PROPERTY(QVariant selectedDay READ selectedDayValue NOTIFY changed)
     Q_PROPERTY(QVariantList meetingDates READ meetingDateList NOTIFY changed)
+    // The page's own blocking layer (a card action's request runs, e.g. adding to a space).
+    Q_PROPERTY(bool loadingOverlay READ loadingOverlay NOTIFY loadingOverlayChanged)
 public:
     MoreMeetingsViewModel(MoreMeetingsDeps deps, MoreMeetingsPorts ports, QObject *parent = nullptr);
     ~MoreMeetingsViewModel() override;
@@ -202,6 +205,11 @@ public:
     int selectedCount() const { return int(m_state.selectedIds.size()); }
     QVariant selectedDayValue() const;
     QVariantList meetingDateList() const;
+    bool loadingOverlay() const { return m_overlayLevel > 0; }
+    // Each show needs its hide: the layer stays while any request that showed it runs.
+    void setLoadingOverlay(bool shown);
+    // The card actions' loading overlay becomes this page's layer instead of the window's.
+    void useOwnLoadingOverlay(MeetingListActions &actions);
     bool hasRecorderListener() const { return m_recorderListener.has_value(); }
     // Something the page started has not finished: a load, a month, a page, a search.
     bool isBusy() const;
@@ -239,6 +247,7 @@ public:
 
 signals:
     void changed();
+    void loadingOverlayChanged();
 
 private:
     struct Cache {
@@ -281,6 +290,7 @@ private:
     QSet<QString> m_loadedMonths, m_loadingMonths;
     quint64 m_load = 0;         // the latest load of the lists
     int m_visibleRefreshes = 0; // refreshes running that show the refreshing state
+    int m_overlayLevel = 0;     // shows of the loading overlay not yet hidden
     quint64 m_recordingTry = 0; // the latest recorder search
     std::unique_ptr<ClockTimer> m_searchTimer;
     std::unique_ptr<ClockTimer> m_connectivityTimer;

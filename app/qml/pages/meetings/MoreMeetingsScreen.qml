@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Mirel
 import "../../ui_kit"
+import "../spaces" as Spaces
 
 // The full meetings page ("/meetings"): the loading line, a white header (back, title, the
 // search row with its calendar) and the list. MoreMeetingsViewModel composes the rows; each
@@ -340,5 +341,30 @@ Rectangle {
     MeetingSelectionFab {
         anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 }
         count: root.viewModel ? root.viewModel.selectedCount : 0
+    }
+
+    // The page's loading overlay: over everything of the page, taking every click, scroll and
+    // hover while a card action's request runs; the dots turn only while it is shown.
+    Rectangle {
+        id: overlay
+        objectName: "moreMeetingsLoadingOverlay"
+        anchors.fill: parent
+        z: 10
+        visible: root.viewModel ? root.viewModel.loadingOverlay : false
+        color: Qt.rgba(Colors.inputBorder.r, Colors.inputBorder.g, Colors.inputBorder.b, 0x77 / 255)
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: (wheel) => { wheel.accepted = true }
+        }
+        Spaces.HexagonDotsLoader {
+            objectName: "moreMeetingsLoadingDots"
+            anchors.centerIn: parent
+            size: 50
+            color: Colors.brand
+        }
     }
 }

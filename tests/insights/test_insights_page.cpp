@@ -678,6 +678,11 @@ private slots:
         QCOMPARE(run.foreground().color(), QColor(0x66, 0x68, 0x70));
         QCOMPARE(first.blockFormat().lineHeight(), 150.0);
         QCOMPARE(first.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        if (const QString dir = qEnvironmentVariable("MIREL_GRAB_DIR"); !dir.isEmpty()) {
+            QTRY_COMPARE(chevron->rotation(), 180.0);
+            scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+            kit.view()->grabWindow().save(dir + "/insights_extra_open.png");
+        }
 
         // The page's model tells the view of a change (a pull to refresh starting, an answer
         // arriving): the open section, the open text block and the open list stay open (the

@@ -54,7 +54,10 @@ OJson DemoInsights::classicBody(const OJson &meeting) const
                                 entry("Send the deck to Kim", {{"owner", "Dana"}})})),
          listItem("risks", "Risks", OJson::array({entry("The press kit could slip past Friday")})),
          listItem("decisions", "Decisions", OJson::array({entry("Launch on the planned date")})),
-         markdown("talking_points", "Talking points", "Ask **Kim** about the beta feedback.")});
+         markdown("talking_points", "Talking points",
+                  "Ask **Kim** about the beta feedback.\\n\\n# Open questions\\n\\nWho signs off the launch?"
+                  "\\n\\n## Beta\\n\\nThe testers' sign-up flow.\\n\\n### Risks and blockers\\n\\n"
+                  "- The press kit could slip past Friday")});
     return withEdits(QString::fromStdString(idOf(meeting)), std::move(body), false);
 }
 

@@ -424,11 +424,29 @@ private slots:
         QCOMPARE(kit.find("spaceMeetingSwipe0")->width(), 420.0);
         QCOMPARE(kit.find("spaceMeetingsCount")->mapToScene(QPointF(0, 0)).x(), 0.0);
         grab(kit, "space_meetings_tab.png");
-        // Its pull spinner turns in the app's progress colour.
-        QCOMPARE(kit.find("refreshSpinner")->property("palette").value<QObject *>()->property("dark").value<QColor>(),
-                 QColor(0xFF15272D));
+        // Its pull ring (stroke 2.5) is in the app's progress colour.
+        QCOMPARE(kit.find("refreshSpinner")->property("color").value<QColor>(), QColor(0xFF15272D));
+        QCOMPARE(kit.find("refreshSpinner")->property("strokeWidth").toReal(), 2.5);
         // It rests 40 below the list's top.
         QCOMPARE(kit.find("refreshSpinner")->y(), 40.0);
+        // Pulled down by the mouse, the ring shows how far, standing still; let go short of the
+        // threshold it goes.
+        {
+            QQuickItem *ring = kit.find("refreshSpinner");
+            QVERIFY(!ring->isVisible());
+            const QPoint from = centreOf(kit.find("spaceMeetingCard0"));
+            QTest::mousePress(kit.view(), Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 8; ++i)
+                QTest::mouseMove(kit.view(), from + QPoint(0, 16 * i), 16);
+            QTRY_VERIFY(ring->isVisible());
+            const qreal sweep = ring->property("pullSweep").toReal();
+            QVERIFY2(sweep > 0 && sweep < 270, qPrintable(QString::number(sweep)));
+            QVERIFY(!ring->property("spinning").toBool());
+            grab(kit, "space_meetings_tab_pulled.png");
+            QTest::mouseRelease(kit.view(), Qt::LeftButton, {}, from + QPoint(0, 128), 16);
+            QTRY_VERIFY(!ring->isVisible());
+            QTRY_COMPARE(qobject_cast<QQuickItem *>(kit.find("pageScrollFlickable"))->property("moving").toBool(), false);
+        }
 
         // A drag of the list reports its offset to the host.
         QSignalSpy scrolled(kit.find("spaceMeetingsTab"), SIGNAL(userScrolled(double)));

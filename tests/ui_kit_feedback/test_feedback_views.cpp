@@ -11,6 +11,7 @@
 #include "presentation/ui_kit/feedback/snack_bar_messenger.h"
 #include "presentation/ui_kit/overlay_host.h"
 #include "presentation/ui_kit/overlays/overlays.h"
+#include "presentation/ui_kit/pull_refresh.h"
 #include "support/fake_feedback.h"
 #include "support/kit_harness.h"
 #include "support/manual_clock.h"
@@ -488,6 +489,143 @@ private slots:
             ? spinner->property("palette").value<QObject *>()->property("dark").value<QColor>()
             : spinner->property("color").value<QColor>();
         QCOMPARE(colour, expected);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The pull ring: hidden and still at rest; while pulled it fades in and its arc grows with the
+    // pull, without turning; while the refresh runs it turns (only while its window is shown);
+    // once done it is gone again. Its arc is drawn at the stroke it is given.
+    void refreshRingFollowsThePull_data()
+    {
+        QTest::addColumn<qreal>("pulled");   // pt past the top (threshold 80); -1: released past it
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<qreal>("sweep");    // the arc's head while pulled (-1: not checked)
+        QTest::addColumn<bool>("spinning");
+        QTest::newRow("at rest") << qreal(0) << true << false << qreal(0) << qreal(-1) << false;
+        QTest::newRow("a quarter pulled") << qreal(20) << true << true << qreal(0.25) << qreal(67.5) << false;
+        QTest::newRow("half pulled") << qreal(40) << true << true << qreal(0.5) << qreal(135) << false;
+        QTest::newRow("pulled to the threshold") << qreal(80) << true << true << qreal(1) << qreal(270) << false;
+        QTest::newRow("pulled past it") << qreal(200) << true << true << qreal(1) << qreal(270) << false;
+        QTest::newRow("refreshing") << qreal(-1) << true << true << qreal(1) << qreal(-1) << true;
+        QTest::newRow("refreshing, window hidden") << qreal(-1) << false << true << qreal(1) << qreal(-1) << false;
+    }
+    void refreshRingFollowsThePull()
+    {
+        QFETCH(qreal, pulled);
+        QFETCH(bool, windowShown);
+        QFETCH(bool, visible);
+        QFETCH(qreal, opacity);
+        QFETCH(qreal, sweep);
+        QFETCH(bool, spinning);
+        KitEngine kit(QStringLiteral("refreshRing"));
+        QQuickItem *root = kit.create("Item { width: 200; height: 200\n"
+                                      "  property PullToRefresh pull: PullToRefresh {}\n"
+                                      "  RefreshRing { objectName: 'ring'; pull: parent.pull; width: 32; height: 32;"
+                                      " strokeWidth: 2.5; color: '#535353' } }");
+        QVERIFY2(root, qPrintable(kit.warnings()));
+        if (windowShown)
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+        else
+            kit.view()->hide();
+        auto *pull = qobject_cast<PullToRefresh *>(root->property("pull").value<QObject *>());
+        QVERIFY(pull);
+        QQuickItem *ring = root->findChild<QQuickItem *>(QStringLiteral("ring"));
+        QVERIFY(ring);
+        if (pulled < 0) {
+            pull->pull(pull->threshold() + 10);
+            QVERIFY(pull->release());
+        } else {
+            pull->pull(pulled);
+        }
+        QCOMPARE(ring->isVisible(), visible);
+        QCOMPARE(ring->opacity(), opacity);
+        QCOMPARE(ring->property("spinning").toBool(), spinning);
+        QQuickItem *arc = ring->findChild<QQuickItem *>(QStringLiteral("refreshRingArc"));
+        QCOMPARE(arc != nullptr, visible); // nothing is kept (or turns) at rest
+        if (arc) {
+            QCOMPARE(arc->property("strokeWidth").toReal(), 2.5);
+            QCOMPARE(arc->property("color").value<QColor>(), QColor(0xFF535353));
+            if (sweep >= 0) {
+                QCOMPARE(arc->property("head").toReal(), sweep);
+                QCOMPARE(arc->property("tail").toReal(), 0.0);
+                QTest::qWait(100); // a pulled ring stands still
+                QCOMPARE(arc->property("head").toReal(), sweep);
+            }
+            if (spinning) { // the arc grows and turns on its own
+                const qreal head = arc->property("head").toReal();
+                QTRY_VERIFY(!qFuzzyCompare(arc->property("head").toReal(), head));
+            }
+        }
+        // Done: the ring goes, with nothing left turning; the next pull starts from nothing.
+        pull->release();
+        pull->finish();
+        QVERIFY(!ring->isVisible());
+        QVERIFY(!ring->property("spinning").toBool());
+        QTRY_VERIFY(!ring->findChild<QQuickItem *>(QStringLiteral("refreshRingArc")));
+        pull->pull(40);
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->findChild<QQuickItem *>(QStringLiteral("refreshRingArc"))->property("head").toReal(), 135.0);
+        QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
+    }
+
+    // The pages whose lists pull to refresh with a ring: each ring's stroke, colour, size and
+    // resting place, and that it follows the page's own pull.
+    void pageRefreshRings_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("ring");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<qreal>("top");
+        QTest::newRow("meetings tab")
+            << QByteArray("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                          "MeetingsListBody { width: 400; height: 600; refreshAction: function() {} }")
+            << "meetingsRefreshSpinner" << QColor(0xFF535353) << qreal(32) << qreal(40);
+        QTest::newRow("spaces")
+            << QByteArray("import \"qrc:/Mirel/qml/pages/spaces\"\nSpacesPage { width: 400; height: 600 }")
+            << "spacesRefreshIndicator" << QColor(0xFF15272D) << qreal(24) << qreal(40 - 12);
+        QTest::newRow("space meetings tab")
+            << QByteArray("import \"qrc:/Mirel/qml/pages/spaces\"\nSpaceMeetingsTab { width: 400; height: 600\n"
+                          "  model: QtObject { property string view: 'loading'; property string countText: ''\n"
+                          "    function refresh() {} } }")
+            << "refreshSpinner" << QColor(0xFF15272D) << qreal(32) << qreal(40);
+    }
+    void pageRefreshRings()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, ring);
+        QFETCH(QColor, colour);
+        QFETCH(qreal, size);
+        QFETCH(qreal, top);
+        KitEngine kit(QStringLiteral("pageRefreshRings"));
+        QQuickItem *root = kit.create(page);
+        QVERIFY2(root, qPrintable(kit.warnings()));
+        QQuickItem *item = root->findChild<QQuickItem *>(ring);
+        QVERIFY(item);
+        QCOMPARE(item->property("strokeWidth").toReal(), 2.5);
+        QCOMPARE(item->property("color").value<QColor>(), colour);
+        QCOMPARE(item->width(), size);
+        QCOMPARE(item->height(), size);
+        QCOMPARE(item->y(), top);
+        auto *pull = qobject_cast<PullToRefresh *>(item->property("pull").value<QObject *>());
+        QVERIFY(pull); // bound to the page's own pull
+        pull->pull(pull->threshold() / 2);
+        QCOMPARE(item->property("pullSweep").toReal(), 135.0);
+        const QString grabDir = qEnvironmentVariable("MIREL_GRAB_DIR");
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        if (!grabDir.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
+            kit.view()->grabWindow().save(grabDir + "/ring_" + name + "_pulled.png");
+        }
+        pull->pull(pull->threshold());
+        QVERIFY(pull->release());
+        if (!grabDir.isEmpty()) {
+            QTest::qWait(300);
+            kit.view()->grabWindow().save(grabDir + "/ring_" + name + "_refreshing.png");
+        }
+        pull->finish();
         QVERIFY2(kit.warnings().isEmpty(), qPrintable(kit.warnings()));
     }
 

@@ -8,7 +8,9 @@ import Mirel
 // returns settles; at once when it returns anything else). The mouse wheel pulls as well: turning
 // it up while the list is at its top starts the same refresh once the turns pass the threshold.
 // `background` and `horizontalPadding` default to nothing. The spinner rests `spinnerTop` below the
-// top, in the app's progress colour unless `spinnerColor` is given.
+// top, in the app's progress colour unless `spinnerColor` is given. With `spinnerStroke` (a width
+// above 0) the spinner is the kit's refresh ring of that stroke, whose arc follows the pull and
+// turns while the refresh runs; without it, the busy dots that show while the refresh runs.
 Rectangle {
     id: root
     default property alias content: column.data
@@ -18,6 +20,7 @@ Rectangle {
     property real bottomGap: 24
     property real spinnerTop: 8
     property color spinnerColor: Colors.progressIndicator
+    property real spinnerStroke: 0
     property alias refreshThreshold: pullState.threshold
     readonly property alias refreshing: pullState.refreshing
     readonly property alias flickable: flick
@@ -50,7 +53,7 @@ Rectangle {
         boundsBehavior: root.refreshAction ? Flickable.DragOverBounds : Flickable.StopAtBounds
         contentWidth: width
         contentHeight: column.height + root.bottomGap
-        topMargin: pullState.refreshing ? root.spinnerTop + spinner.height + 8 : 0
+        topMargin: pullState.refreshing ? root.spinnerTop + 32 + 8 : 0
 
         onVerticalOvershootChanged: if (dragging && root.refreshAction) pullState.pull(-verticalOvershoot)
         onDraggingChanged: if (!dragging && root.refreshAction) pullState.release()
@@ -81,15 +84,25 @@ Rectangle {
     }
 
     BusyIndicator {
-        id: spinner
-        objectName: "refreshSpinner"
+        objectName: root.spinnerStroke > 0 ? "" : "refreshSpinner"
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.spinnerTop
         width: 32
         height: 32
         palette.dark: root.spinnerColor
-        visible: pullState.refreshing || pullState.progress > 0
+        visible: root.spinnerStroke <= 0 && (pullState.refreshing || pullState.progress > 0)
         opacity: pullState.refreshing ? 1 : pullState.progress
-        running: pullState.refreshing
+        running: visible && pullState.refreshing
+    }
+
+    RefreshRing {
+        objectName: root.spinnerStroke > 0 ? "refreshSpinner" : ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: root.spinnerTop
+        width: 32
+        height: 32
+        pull: root.spinnerStroke > 0 ? pullState : null
+        color: root.spinnerColor
+        strokeWidth: root.spinnerStroke
     }
 }

@@ -79,19 +79,18 @@ ListView {
         onTriggered: pullState.wheelIdle()
     }
 
-    BusyIndicator {
+    // The ring follows the pull, then turns 40 below the list's top while the refresh runs.
+    RefreshRing {
         objectName: "meetingsRefreshSpinner"
         parent: list
         z: 2
         anchors.horizontalCenter: parent.horizontalCenter
-        // Rests 40 below the list's top while the refresh runs.
         y: 40
-        palette.dark: Colors.refreshSpinner
         width: 32
         height: 32
-        visible: pullState.refreshing || pullState.progress > 0
-        opacity: pullState.refreshing ? 1 : pullState.progress
-        running: pullState.refreshing
+        pull: pullState
+        color: Colors.refreshSpinner
+        strokeWidth: 2.5
     }
 
     delegate: Item {

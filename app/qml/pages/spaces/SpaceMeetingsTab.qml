@@ -107,6 +107,7 @@ Item {
             // The refresh spinner rests 40 below the list's top.
             spinnerTop: 40
             spinnerColor: Colors.textPrimary
+            spinnerStroke: 2.5
             refreshAction: function () { root.model.refresh() }
 
             Connections {

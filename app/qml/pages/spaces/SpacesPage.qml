@@ -128,7 +128,7 @@ Rectangle {
         }
 
         // Pull to refresh: let go past 40 above the top, or turn the wheel up past it while the
-        // list shows its top. The spinner follows the pull (it fades in and its arc grows), then
+        // list shows its top. The ring follows the pull (it fades in and its arc grows), then
         // turns until the next list or error; offline the pull ends at once with the snack bar.
         PullToRefresh {
             id: pullState
@@ -140,12 +140,10 @@ Rectangle {
             function onRefreshingChanged() { if (!root.viewModel.refreshing) pullState.finish() }
         }
 
-        CircularProgress {
-            id: refreshIndicator
+        RefreshRing {
             objectName: "spacesRefreshIndicator"
-            visible: root.body === "list" && (pullState.refreshing || pullState.progress > 0)
-            opacity: pullState.refreshing ? 1 : pullState.progress
-            running: pullState.refreshing
+            visible: root.body === "list" && (refreshing || pulled > 0)
+            pull: pullState
             anchors.horizontalCenter: parent.horizontalCenter
             y: 40 - height / 2
             width: 24
@@ -154,9 +152,6 @@ Rectangle {
             color: Colors.textPrimary // the app's progress colour
             z: 1
         }
-        // While pulled the arc grows with the pull; once refreshing it turns on its own.
-        Binding { target: refreshIndicator; property: "head"; value: 270 * pullState.progress; when: !pullState.refreshing; restoreMode: Binding.RestoreNone }
-        Binding { target: refreshIndicator; property: "tail"; value: 0; when: !pullState.refreshing; restoreMode: Binding.RestoreNone }
 
         ListView {
             id: list

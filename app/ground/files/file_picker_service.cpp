@@ -165,23 +165,27 @@ QCoro::Task<std::optional<QString>> QmlFilePanel::openOne(FileTypeGroup group, Q
     if (!window)
         if (auto *item = qobject_cast<QQuickItem *>(root))
             window = item->window();
-    QQmlComponent component(m_engine.qmlEngine(), QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/OpenFilePanel.qml")));
-    QVariantMap initial{{QStringLiteral("nameFilters"), QStringList{group.nameFilter()}},
-                        {QStringLiteral("title"), QStringLiteral("Open")}};
+    const QStringList nameFilters{group.nameFilter()};
+    if (!m_panel) {
+        QQmlComponent component(m_engine.qmlEngine(), QUrl(QStringLiteral("qrc:/Mirel/qml/ui_kit/OpenFilePanel.qml")));
+        QVariantMap initial{{QStringLiteral("nameFilters"), nameFilters}, {QStringLiteral("title"), QStringLiteral("Open")}};
+        if (window)
+            initial.insert(QStringLiteral("parentWindow"), QVariant::fromValue(window));
+        m_panel = component.createWithInitialProperties(initial);
+        if (!m_panel)
+            throw std::runtime_error(component.errorString().toStdString());
+        m_panel->setParent(root);
+    } else {
+        m_panel->setProperty("nameFilters", nameFilters);
+    }
     if (!folder.isEmpty())
-        initial.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder));
-    if (window)
-        initial.insert(QStringLiteral("parentWindow"), QVariant::fromValue(window));
-    QPointer<QObject> panel = component.createWithInitialProperties(initial);
-    if (!panel)
-        throw std::runtime_error(component.errorString().toStdString());
-    panel->setParent(root);
-    auto *answer = new PanelAnswer(panel.data());
-    QObject::connect(panel.data(), SIGNAL(done(QString)), answer, SLOT(take(QString)));
+        m_panel->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+    QPointer<QObject> panel = m_panel;
+    // This request's answer only: the receiver goes when the request ends.
+    auto answer = std::make_unique<PanelAnswer>();
+    QObject::connect(panel.data(), SIGNAL(done(QString)), answer.get(), SLOT(take(QString)));
     QMetaObject::invokeMethod(panel.data(), "open");
-    const std::optional<QString> fileUrl = co_await qCoro(answer, &PanelAnswer::answered);
-    if (panel)
-        panel->deleteLater();
+    const std::optional<QString> fileUrl = co_await qCoro(answer.get(), &PanelAnswer::answered);
     if (!fileUrl || fileUrl->isEmpty())
         co_return std::nullopt;
     const QString path = QUrl(*fileUrl).toLocalFile();

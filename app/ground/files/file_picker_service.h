@@ -12,6 +12,7 @@
 // last file picked.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -96,6 +97,9 @@ public:
 
 private:
     engine::Engine &m_engine;
+    // Made on the first request and opened again for the later ones: a FileDialog made per
+    // request left its folder model's thread behind each time.
+    QPointer<QObject> m_panel;
 };
 
 } // namespace mirel

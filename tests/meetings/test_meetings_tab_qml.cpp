@@ -156,6 +156,7 @@ private slots:
     void widePageSortChipAndTap();
     void recordingCardOnlyWhileRecording();
     void widePageRecordingCard();
+    void pullShowsTheRingThenTurnsUntilLoaded();
     void failedFirstLoadShowsTheErrorAndPagesNothing_data();
     void failedFirstLoadShowsTheErrorAndPagesNothing();
 };
@@ -562,6 +563,56 @@ void MeetingsTabQmlTest::failedFirstLoadShowsTheErrorAndPagesNothing()
     const auto pages = rig.service.requestsTo("/meetings/recent");
     QVERIFY(!pages.isEmpty());
     QVERIFY(pages.first().query.queryItems().contains({"page", "1"}));
+    QCOMPARE(rig.kit.warnings(), QString());
+}
+
+// Pulled down with the mouse, the list's ring (stroke 2.5, #535353) shows how far, standing
+// still; let go past the threshold it turns 40 below the list's top while the reload runs and
+// goes when the list is loaded.
+void MeetingsTabQmlTest::pullShowsTheRingThenTurnsUntilLoaded()
+{
+    TabRig rig;
+    QVERIFY(rig.waitFor([&] { return rig.state().status == MeetingsStatus::loaded; }));
+    rig.settle();
+    auto gate = std::make_shared<fake::AnswerGate>();
+    fake::Answer held = fake::Answer::json(recentPage(1, 1, 1, 20));
+    held.gate = gate;
+    rig.service.clearAnswers("GET", "/meetings/recent");
+    rig.service.on("GET", "/meetings/recent", held);
+    QQuickItem *ring = findItem(rig.page, QStringLiteral("meetingsRefreshSpinner"));
+    QVERIFY(ring);
+    QVERIFY(!ring->isVisible());
+    QCOMPARE(ring->property("strokeWidth").toReal(), 2.5);
+    QCOMPARE(ring->property("color").value<QColor>(), QColor(0xFF535353));
+
+    QQuickView *view = rig.kit.view();
+    const QPoint from = rig.list()->mapToScene(QPointF(rig.list()->width() / 2, 120)).toPoint();
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(view, from + QPoint(0, 20 * i), 16);
+    QTRY_VERIFY(ring->isVisible());
+    const qreal partly = ring->property("pullSweep").toReal();
+    QVERIFY2(partly > 0 && partly < 270, qPrintable(QString::number(partly)));
+    QVERIFY(!ring->property("spinning").toBool());
+    if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+        view->grabWindow().save(grab + "/meetings_tab_pulled.png");
+    for (int i = 7; i <= 13; ++i)
+        QTest::mouseMove(view, from + QPoint(0, 20 * i), 16);
+    QCOMPARE(ring->property("pullSweep").toReal(), 270.0);
+    const qsizetype asked = rig.service.requestsTo("/meetings/recent").size();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(0, 260), 16);
+    QVERIFY(rig.list()->property("refreshing").toBool());
+    QVERIFY(rig.waitFor([&] { return rig.service.requestsTo("/meetings/recent").size() > asked; }));
+    QTRY_VERIFY(ring->property("spinning").toBool());
+    QTRY_COMPARE(rig.list()->property("moving").toBool(), false);
+    QCOMPARE(ring->mapToItem(rig.list(), QPointF(0, 0)).y(), 40.0);
+    rig.settle();
+    if (const QString grab = qEnvironmentVariable("MIREL_GRAB_DIR"); !grab.isEmpty())
+        view->grabWindow().save(grab + "/meetings_tab_refreshing.png");
+
+    gate->open();
+    QVERIFY(rig.waitFor([&] { return !ring->isVisible(); }));
+    QVERIFY(!ring->property("spinning").toBool());
     QCOMPARE(rig.kit.warnings(), QString());
 }
 

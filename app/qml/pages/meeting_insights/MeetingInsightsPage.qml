@@ -132,9 +132,13 @@ Rectangle {
             onMovementEnded: if (chatFab.fab) chatFab.fab.onUserScroll(contentY)
             ScrollBar.vertical: ScrollBar {}
 
-            KitSpinner {
+            // The pull's ring (stroke 2), turning while the page reloads.
+            CircularProgress {
                 objectName: "insightsRefreshing"
                 color: Colors.textPrimary
+                strokeWidth: 2
+                width: 20
+                height: 20
                 visible: !!root.viewModel && root.viewModel.refreshing
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 40

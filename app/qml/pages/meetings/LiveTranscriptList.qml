@@ -16,6 +16,20 @@ ListView {
     boundsBehavior: Flickable.DragOverBounds
     onDragEnded: if (contentY < originY - 40 && tab) tab.loadPrevious()
 
+    // The pull's ring (stroke 2.5), 40 below the top while earlier lines load.
+    CircularProgress {
+        objectName: "liveTranscriptLoadingPrevious"
+        parent: list
+        color: Colors.textPrimary
+        strokeWidth: 2.5
+        width: 24
+        height: 24
+        z: 2
+        x: (list.width - width) / 2
+        y: 40
+        visible: !!list.tab && list.tab.loadingPrevious
+    }
+
     NumberAnimation {
         id: toEnd
         target: list; property: "contentY"; duration: 300

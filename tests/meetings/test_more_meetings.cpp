@@ -186,6 +186,18 @@ QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name)
     return out;
 }
 
+// The page offscreen over the rig's loaded view model, shown; null when it could not be made.
+QQuickItem *showPage(KitEngine &kit, Rig &rig)
+{
+    QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
+                                  "MoreMeetingsScreen { width: 480; height: 900 }",
+                                  {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+    if (!page)
+        return nullptr;
+    kit.view()->show();
+    return QTest::qWaitForWindowExposed(kit.view()) ? page : nullptr;
+}
+
 } // namespace
 
 class MoreMeetingsTest : public QObject {
@@ -918,12 +930,8 @@ private slots:
         Rig rig;
         rig.startLoaded();
         KitEngine kit(QStringLiteral("morePage"));
-        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
-                                      "MoreMeetingsScreen { width: 480; height: 900 }",
-                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QQuickItem *page = showPage(kit, rig);
         QVERIFY2(page, qPrintable(kit.warnings()));
-        kit.view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         kit.view()->grabWindow();
 
         QQuickItem *fab = kit.find("meetingSelectionFab");
@@ -956,12 +964,8 @@ private slots:
         Rig rig;
         rig.startLoaded();
         KitEngine kit(QStringLiteral("moreLine"));
-        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
-                                      "MoreMeetingsScreen { width: 480; height: 900 }",
-                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QQuickItem *page = showPage(kit, rig);
         QVERIFY2(page, qPrintable(kit.warnings()));
-        kit.view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         QQuickItem *line = kit.find("moreMeetingsLoaderLine");
         QQuickItem *header = kit.find("moreMeetingsHeader");
         QVERIFY(line && header);
@@ -988,12 +992,8 @@ private slots:
         Rig rig;
         rig.startLoaded();
         KitEngine kit(QStringLiteral("morePull"));
-        QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
-                                      "MoreMeetingsScreen { width: 480; height: 900 }",
-                                      {{"viewModel", QVariant::fromValue<QObject *>(rig.vm.get())}});
+        QQuickItem *page = showPage(kit, rig);
         QVERIFY2(page, qPrintable(kit.warnings()));
-        kit.view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(kit.view()));
         kit.view()->grabWindow();
         QQuickItem *spinner = kit.find("moreMeetingsRefreshSpinner");
         QVERIFY(spinner);

@@ -229,6 +229,8 @@ MeetingInsightsPageModel::MeetingInsightsPageModel(QString meetingId, MeetingIns
     m_chatFab->setSubject(title(), m_meetingId);
     // The button's subject follows the page's title (a rename, the record arriving).
     connect(this, &MeetingInsightsPageModel::changed, m_chatFab, [this] { m_chatFab->setSubject(title(), m_meetingId); });
+    connect(this, &MeetingInsightsPageModel::changed, &m_menuModel, [this] { m_menuModel.setRows(menuRows()); });
+    m_menuModel.setRows(menuRows());
     refresh();
 }
 

@@ -16,6 +16,7 @@
 #include "ground/records/agenda.h"
 #include "presentation/meeting_insights/insight_player.h"
 #include "presentation/meeting_insights/meeting_insights_screen.h"
+#include "presentation/ui_kit/row_list_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -144,7 +145,8 @@ class MeetingInsightsPageModel : public QObject {
     Q_PROPERTY(QVariantList ancillarySections READ ancillarySections NOTIFY changed)
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(QStringList menuEntries READ menuEntries NOTIFY changed)
-    Q_PROPERTY(QVariantList menuRows READ menuRows NOTIFY changed)
+    // The menu sheet's rows ({label, icon, tinted} or {divider}), changed row by row.
+    Q_PROPERTY(QObject *menuModel READ menuModel CONSTANT)
     Q_PROPERTY(QString sheet READ sheet NOTIFY sheetChanged)
     Q_PROPERTY(QVariantMap sheetData READ sheetData NOTIFY sheetChanged)
     Q_PROPERTY(QObject *noteDialog READ noteDialog NOTIFY sheetChanged)
@@ -160,6 +162,7 @@ public:
     static MeetingInsightsPageModel *create(engine::Engine &engine, AppRouter &router, const QString &meetingId);
 
     MeetingInsightsScreenController &controller() { return *m_controller; }
+    QObject *menuModel() { return &m_menuModel; }
 
     QString contentName() const;
     QString title() const { return m_controller->meetingName(); }
@@ -257,6 +260,7 @@ private:
     MeetingInsightsPageDeps m_deps;
     std::shared_ptr<MeetingInsightsPagePorts> m_ports;
     std::unique_ptr<MeetingInsightsScreenController> m_controller;
+    RowListModel m_menuModel{[](const QVariantMap &row) { return row.value(QStringLiteral("label")).toString(); }};
     std::unique_ptr<markdown::MarkdownModel> m_markdown;
     std::unique_ptr<AudioPlayerBackend> m_playerBackend;
     std::unique_ptr<InsightPlayerController> m_player;

@@ -83,9 +83,8 @@ private:
 class PastInsights : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // One row per insight: {key, title, body, expanded}; the view shows entryModel, the same
-    // rows changed row by row, so opening an entry keeps the list where it is.
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    // One row per insight: {key, title, body, expanded}, changed row by row, so opening an entry
+    // keeps the list where it is (entries() gives the same rows to C++).
     Q_PROPERTY(QObject *entryModel READ entryModel CONSTANT)
     // The centred text while loading or without insights; empty while entries show.
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)

@@ -131,7 +131,7 @@ Item {
 
                 // Menu: each entry with its 24 pt icon; dividers where the model puts them.
                 Repeater {
-                    model: sheetLayer.sheet === "menu" && sheetLayer.vm ? sheetLayer.vm.menuRows : []
+                    model: sheetLayer.sheet === "menu" && sheetLayer.vm ? sheetLayer.vm.menuModel : null
                     delegate: Item {
                         required property var modelData
                         objectName: modelData.divider ? "menuDivider" : "menuEntry_" + modelData.label

@@ -2,6 +2,7 @@
 
 #include "host/audio_capture_service.h"
 #include "host/main_flutter_window.h"
+#include "host/memory_trim.h"
 #include "host/meeting_detected_panel.h"
 #include "host/meeting_process_monitor.h"
 #include "host/recording_pill_controller.h"
@@ -30,6 +31,7 @@ HostShell::~HostShell()
     // Owners hold channels on the main engine: release them first, newest first.
     while (!m_owners.empty())
         m_owners.pop_back();
+    m_memoryTrim.reset();
     delete m_mainWindow.data();
     m_mainEngine.reset();
 }
@@ -69,6 +71,7 @@ void HostShell::start()
     connect(m_mainWindow.data(), &QQuickWindow::frameSwapped, this, &HostShell::startHeldPanels,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     m_panelStartLimit = m_context.clock->schedule(kPanelStartLimit, false, [this] { startHeldPanels(); });
+    m_memoryTrim = std::make_unique<MemoryTrim>(m_mainWindow.data(), *m_context.clock, [this] { return engines(); });
     m_mainWindow->show();
 }
 

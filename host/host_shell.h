@@ -21,6 +21,8 @@ class LinkFacility;
 
 namespace mirel::host {
 
+class MemoryTrim;
+
 class HostShell : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,9 @@ public:
     // The reopen path: show, raise and activate the main window.
     void reopen();
 
+    // What gives memory back while the main window is hidden (null before start()).
+    MemoryTrim *memoryTrim() const { return m_memoryTrim.get(); }
+
 signals:
     // The user chose Quit in the tray's menu.
     void quitRequested();
@@ -63,6 +68,7 @@ private:
     HostContext m_context;
     QList<QPointer<engine::Engine>> m_heldPanels;
     std::unique_ptr<ClockTimer> m_panelStartLimit;
+    std::unique_ptr<MemoryTrim> m_memoryTrim;
     std::unique_ptr<engine::Engine> m_mainEngine;
     QPointer<MainFlutterWindow> m_mainWindow;
     std::vector<std::unique_ptr<QObject>> m_owners; // destroyed before the main engine

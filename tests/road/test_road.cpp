@@ -18,6 +18,7 @@
 #include "engine/facilities/link_facility.h"
 #include "engine/facilities/window_facility.h"
 #include "host/host_shell.h"
+#include "host/memory_trim.h"
 #include "host/panels.h"
 #include "host/tray_popover_controller.h"
 #include "main.h"
@@ -61,6 +62,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 
 using namespace mirel;
@@ -596,17 +598,27 @@ public:
         return QStringLiteral("the press goes to ") + road::typeName(taker) + (name.isEmpty() ? QString() : QStringLiteral(" in ") + name);
     }
 
-    // Clicks the dashboard's bar item `name` (its own tab switch); answers whether it answered.
-    bool tapBar(const QString &name)
+    // Clicks the dashboard's bar item `name` (its own tab switch). Empty when the tab answered,
+    // else why not. A toast the tab itself raised may lie over the bar for a moment.
+    QString tapBar(const QString &name)
     {
         QQuickItem *item = road::findNamed(app->dashboardPage(), QStringLiteral("barItem_") + name);
         if (!item)
-            return false;
-        const QList<Control> controls = road::controlsUnder(item);
-        if (controls.isEmpty() || controls.first().covered)
-            return false;
+            return QStringLiteral("no bar item");
+        QList<Control> controls;
+        const bool free = QTest::qWaitFor([&] {
+            controls = road::controlsUnder(item);
+            if (!controls.isEmpty() && controls.first().covered)
+                clearToasts();
+            return !controls.isEmpty() && !controls.first().covered;
+        }, 2000);
+        if (!free)
+            return controls.isEmpty() ? QStringLiteral("nothing to press") : QStringLiteral("covered: ") + coveredBy(controls.first());
         road::perform(controls.first());
-        return QTest::qWaitFor([this, name] { return app->dashboard()->highlightedItem() == name; }, 2000);
+        // A loaded machine may take a few seconds; a tab that never switches is still caught.
+        if (!QTest::qWaitFor([this, name] { return app->dashboard()->highlightedItem() == name; }, 5000))
+            return QStringLiteral("still on '") + app->dashboard()->highlightedItem() + QLatin1Char('\'');
+        return {};
     }
 
     // The dashboard is back and a tab switch answers. Empty when it holds, else the fault.
@@ -624,10 +636,10 @@ public:
                 other = item;
                 break;
             }
-        if (!tapBar(other))
-            return QStringLiteral("the tab switch to '") + other + QStringLiteral("' does not answer");
-        if (!tapBar(current))
-            return QStringLiteral("the tab switch back to '") + current + QStringLiteral("' does not answer");
+        if (const QString why = tapBar(other); !why.isEmpty())
+            return QStringLiteral("the tab switch to '") + other + QStringLiteral("' does not answer (") + why + QLatin1Char(')');
+        if (const QString why = tapBar(current); !why.isEmpty())
+            return QStringLiteral("the tab switch back to '") + current + QStringLiteral("' does not answer (") + why + QLatin1Char(')');
         return {};
     }
 
@@ -1069,7 +1081,7 @@ public:
         if (changed.isEmpty() && e.path.isEmpty() && atRest()) {
             const QString current = app->dashboard()->highlightedItem();
             for (const QString &item : app->dashboard()->barItems())
-                if (item != current && item != QLatin1String("record") && tapBar(item)) {
+                if (item != current && item != QLatin1String("record") && tapBar(item).isEmpty()) {
                     settle();
                     if (std::optional<Control> again = findControl(e.control.signature); again && !again->covered) {
                         road::hover(*again);
@@ -1407,7 +1419,7 @@ public:
     {
         // The long lists of each tab first.
         for (const QString &item : app->dashboard()->barItems()) {
-            if (item == QLatin1String("record") || !tapBar(item))
+            if (item == QLatin1String("record") || !tapBar(item).isEmpty())
                 continue;
             quiet();
             settle();
@@ -1508,15 +1520,17 @@ private slots:
         w.print(clock.elapsed());
         QVERIFY2(w.failures.isEmpty(), qPrintable(w.failures.join(QLatin1Char('\n'))));
 
-        // A day in the tray: MIREL_ROAD_PASSES=N walks N times in the same app and prints its
-        // resident memory after each pass, as it is and once the allocator has handed its free
-        // pages back (what the app still holds).
+        // A day in the tray: MIREL_ROAD_PASSES=N walks N times in the same app and, after each
+        // pass, puts its window away as a user does between uses and prints its resident memory
+        // once the app has given back what it could, as it is and once the allocator has handed
+        // any free pages left back (what the app still holds).
         if (passes < 2)
             return;
         // A later pass finds the app as the earlier ones left it (a chat holds its answers), so
         // a step that finds its control gone is printed, not failed: the first pass is the test.
         QList<Resident> after{resident(w)};
         printPass(1, after.first(), after.first(), w);
+        stopHereIfAsked(1);
         const QHash<QString, int> firstCensus = road::ObjectCensus::byClass();
         // One app from here on, as in a day of use: a failing step is tried again in it.
         w.restartOnFault = false;
@@ -1529,10 +1543,28 @@ private slots:
             printCensus(pass, firstCensus, road::ObjectCensus::byClass());
             for (const QString &line : w.failures)
                 std::printf("road: pass %d: %s\n", pass, qPrintable(line));
+            stopHereIfAsked(pass);
         }
     }
 
 private:
+    // For a heap profiler: MIREL_ROAD_STOP_AFTER=N ends the process right after pass N's reading,
+    // running no destructor, so what the profiler reports as never freed is what the app held
+    // then. MIREL_ROAD_MAPS_DIR gets the process's memory map after each pass (maps-N.txt).
+    static void stopHereIfAsked(int pass)
+    {
+        const QString dir = qEnvironmentVariable("MIREL_ROAD_MAPS_DIR");
+        if (!dir.isEmpty()) {
+            QFile maps(QStringLiteral("/proc/self/smaps"));
+            QFile copy(dir + QStringLiteral("/maps-%1.txt").arg(pass));
+            if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                copy.write(maps.readAll());
+        }
+        if (qEnvironmentVariableIntValue("MIREL_ROAD_STOP_AFTER") == pass) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    }
     struct Resident {
         double asIs = 0;    // MiB
         double trimmed = 0; // MiB, after malloc_trim
@@ -1555,17 +1587,17 @@ private:
                 return line.mid(field.size()).trimmed().split(' ').value(0).toDouble();
         return 0;
     }
-    // After the replies in flight have landed and the deferred deletions have run.
+    // As between two uses in a day: the replies in flight have landed, the user has put the
+    // window away and the app has given back what it could once it stayed hidden.
     Resident resident(Walker &w)
     {
         m_service.forgetRecords();
         w.quiet(1000);
-        // What the script engines no longer reach, as their own collector would free it later.
-        if (w.app)
-            for (engine::Engine *engine : w.app->shell->engines())
-                if (engine->qmlEngine())
-                    engine->qmlEngine()->collectGarbage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        host::MemoryTrim *trim = w.app->shell->memoryTrim();
+        const int trimsBefore = trim->trims();
+        w.app->window()->hide();
+        if (!QTest::qWaitFor([&] { return trim->trims() > trimsBefore; }, host::MemoryTrim::kDelay.count() + 3000))
+            std::printf("road: the app gave nothing back while hidden\n");
         QTest::qWait(500);
         Resident r;
         r.asIs = residentMiB();
@@ -1576,6 +1608,9 @@ private:
         r.heap = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
         r.anonymous = residentMiB(QByteArrayLiteral("RssAnon:"));
         r.threads = int(statusValue(QByteArrayLiteral("Threads:")));
+        // Back for the next walk.
+        w.app->shell->reopen();
+        (void)QTest::qWaitFor([&w] { return w.app->window()->isExposed(); }, 3000);
         return r;
     }
     // The classes with more live objects than after the first pass, most first.

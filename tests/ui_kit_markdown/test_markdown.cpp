@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <QtTest>
 #include <cmath>
+#include <cstdio>
+#include <malloc.h>
 #include <optional>
 
 using namespace mirel;
@@ -540,6 +542,34 @@ private slots:
             for (bool inter : {true, false})
                 QCOMPARE(warm.sections(text, inter), cold.sections(text, inter));
         }
+    }
+
+    void typedOutAnswersKeepTheCacheSmall()
+    {
+        // A day of chat: answers typed out a few characters at a time, as the typewriter shows
+        // them. Each step styles the unfinished last part anew, and every such part is kept; the
+        // parts' HTML is many times their text, so the cache is bounded by what it holds.
+        const QString paragraph = QStringLiteral(
+            "The **team** agreed to ship the *beta* on Friday, with [notes](https://example.org) "
+            "for each open item and `owners` named in the tracker.\n\n");
+        QString answer;
+        for (int i = 0; i < 12; ++i)
+            answer += QStringLiteral("## Topic %1\n\n").arg(i) + paragraph + QStringLiteral("- one\n- two\n\n");
+        const auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        MarkdownModel model([](const QString &) {});
+        const qint64 before = heap();
+        for (int n = 0; n < 24; ++n) {
+            const QString text = QStringLiteral("Answer %1\n\n").arg(n) + answer;
+            for (qsizetype shown = 0; shown < text.size(); shown += 7)
+                model.sections(text.first(shown), true);
+            model.sections(text, true);
+        }
+        const qint64 held = heap() - before;
+        std::printf("markdown: %d KiB held after 24 answers typed out\n", int(held / 1024));
+        QVERIFY2(held < 2 * 1024 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(held / 1024)));
     }
 
     void eachEngineHasItsOwnModel()

@@ -1,0 +1,57 @@
+#include "host/memory_trim.h"
+
+#include "engine/engine.h"
+
+#include <QQmlEngine>
+#include <malloc.h>
+
+namespace mirel::host {
+
+MemoryTrim::MemoryTrim(QWindow *window, Clock &clock, std::function<QList<engine::Engine *>()> engines,
+                       QObject *parent)
+    : QObject(parent), m_window(window), m_clock(clock), m_engines(std::move(engines))
+{
+    if (m_window)
+        connect(m_window.data(), &QWindow::visibleChanged, this, &MemoryTrim::windowVisibilityChanged);
+}
+
+MemoryTrim::~MemoryTrim() = default;
+
+void MemoryTrim::windowVisibilityChanged(bool visible)
+{
+    if (visible) {
+        m_pending.reset();
+        return;
+    }
+    m_pending = m_clock.schedule(kDelay, false, [this] {
+        m_pending.reset();
+        if (m_window && !m_window->isVisible())
+            trim();
+    });
+}
+
+void MemoryTrim::trim()
+{
+    ++m_trims;
+    const QList<engine::Engine *> engines = m_engines ? m_engines() : QList<engine::Engine *>{};
+    QList<QPointer<QQmlEngine>> qmlEngines;
+    for (engine::Engine *engine : engines)
+        // Only an engine that has made its QML engine (a panel never shown has none).
+        if (engine && engine->hasQmlEngine())
+            qmlEngines.append(engine->qmlEngine());
+    // Garbage first: the objects it held are deleted on the next turn of the event loop, and
+    // only then do their types fall out of use.
+    for (QQmlEngine *qml : qmlEngines)
+        qml->collectGarbage();
+    QMetaObject::invokeMethod(
+        this,
+        [qmlEngines] {
+            for (QQmlEngine *qml : qmlEngines)
+                if (qml)
+                    qml->trimComponentCache();
+            malloc_trim(0);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace mirel::host

@@ -1,0 +1,129 @@
+// What the app gives back once its window is put away: when it runs, and that the engines' types
+// no longer in use are really let go.
+#include "host/memory_trim.h"
+
+#include "engine/engine.h"
+#include "support/manual_clock.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+
+using namespace mirel;
+using namespace std::chrono_literals;
+
+namespace {
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+} // namespace
+
+class TestMemoryTrim : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Types come from the files as they are now, not from compiled copies on disk.
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
+    }
+
+    void runsOnceTheWindowStaysHidden_data()
+    {
+        // Steps: "h" hide, "s" show, a number: seconds passing. The trims counted after them.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("trims");
+        QTest::newRow("shown all along") << QStringList{"60"} << 0;
+        QTest::newRow("hidden for the delay") << QStringList{"h", "5"} << 1;
+        QTest::newRow("hidden, shown again before the delay") << QStringList{"h", "4", "s", "60"} << 0;
+        QTest::newRow("once per hiding") << QStringList{"h", "600"} << 1;
+        QTest::newRow("hidden twice") << QStringList{"h", "6", "s", "1", "h", "6"} << 2;
+        QTest::newRow("shown and hidden within the delay") << QStringList{"h", "3", "s", "h", "3", "s", "h", "4"} << 0;
+    }
+
+    void runsOnceTheWindowStaysHidden()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, trims);
+        test::ManualClock clock;
+        QWindow window;
+        window.resize(100, 100);
+        window.show();
+        host::MemoryTrim trim(&window, clock, [] { return QList<engine::Engine *>{}; });
+        for (const QString &step : steps) {
+            if (step == QLatin1String("h"))
+                window.hide();
+            else if (step == QLatin1String("s"))
+                window.show();
+            else
+                clock.advance(std::chrono::seconds(step.toInt()));
+        }
+        QCOMPARE(trim.trims(), trims);
+    }
+
+    void typesNoLongerInUseAreLetGo()
+    {
+        // Pages made of many types, opened and closed: their types stay in the engine's cache
+        // until it is trimmed. A type read again after the trim is read from its file anew.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray page = "import QtQuick\nItem {\n";
+        for (int i = 0; i < 120; ++i) {
+            QByteArray type = "import QtQuick\nRectangle {\n";
+            for (int p = 0; p < 30; ++p)
+                type += "    property int p" + QByteArray::number(p) + ": " + QByteArray::number(i * p) + "\n"
+                        "    function f" + QByteArray::number(p) + "(x) { return x * " + QByteArray::number(p) + " + p" + QByteArray::number(p) + " }\n";
+            type += "}\n";
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("Part%1.qml").arg(i)), type));
+            page += "    Part" + QByteArray::number(i) + " {}\n";
+        }
+        page += "}\n";
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("Page.qml")), page));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("Label.qml")), "import QtQuick\nItem { property string said: \"before\" }\n"));
+
+        engine::EntryTable entries;
+        engine::Engine engine(QStringLiteral("main"), QStringLiteral("none"), entries);
+        test::ManualClock clock;
+        QWindow window;
+        window.resize(100, 100);
+        window.show();
+        host::MemoryTrim trim(&window, clock, [&engine] { return QList<engine::Engine *>{&engine}; });
+
+        const auto openAndClose = [&](const QString &file) {
+            QQmlComponent component(engine.qmlEngine(), QUrl::fromLocalFile(dir.filePath(file)));
+            std::unique_ptr<QObject> object(component.create());
+            return object ? object->property("said").toString() + QLatin1Char('.') : component.errorString();
+        };
+        QCOMPARE(openAndClose(QStringLiteral("Label.qml")), QStringLiteral("before."));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("Label.qml")), "import QtQuick\nItem { property string said: \"after\" }\n"));
+        // Cached: the type as first read.
+        QCOMPARE(openAndClose(QStringLiteral("Label.qml")), QStringLiteral("before."));
+        openAndClose(QStringLiteral("Page.qml"));
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+
+        window.hide();
+        clock.advance(host::MemoryTrim::kDelay);
+        QCOMPARE(trim.trims(), 1);
+        QTRY_COMPARE(openAndClose(QStringLiteral("Label.qml")), QStringLiteral("after."));
+        const qint64 freed = before - heapInUse();
+        std::printf("memory trim: %lld KiB of 120 closed types given back\n", freed / 1024);
+        QVERIFY2(freed > 512 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(freed / 1024)));
+    }
+};
+
+QTEST_MAIN(TestMemoryTrim)
+#include "test_memory_trim.moc"

@@ -895,11 +895,16 @@ public:
         QString fault = replayOnce(path, target);
         if (!fault.startsWith(QLatin1String("cannot reach ")) && fault != QLatin1String("not shown once reached again"))
             return fault;
+        // What the hops opened (a card's menu) lies over the tab: closed first, so that the tab's
+        // own controls (a day filter's chip) can be found.
+        bool stuck = false;
+        leave([this] { return atRest(); }, stuck);
+        if (stuck)
+            recover();
         const QStringList put = putBack();
         if (put.isEmpty())
             return fault;
         trace(QStringLiteral("  put back: ") + put.join(QStringLiteral(", ")));
-        bool stuck = false;
         leave([this] { return atRest(); }, stuck);
         if (stuck)
             recover();
@@ -1529,9 +1534,15 @@ private slots:
         // A later pass finds the app as the earlier ones left it (a chat holds its answers), so
         // a step that finds its control gone is printed, not failed: the first pass is the test.
         QList<Resident> after{resident(w)};
-        printPass(1, after.first(), after.first(), w);
+        printPass(1, after.first(), after.first(), 1, w);
         stopHereIfAsked(1);
-        const QHash<QString, int> firstCensus = road::ObjectCensus::byClass();
+        // A step of the first pass that failed ran again in an app started afresh (the demo's
+        // meetings move with the clock), so that app walked only part of the way: its first
+        // whole walk is the second, and growth is counted from there.
+        const bool firstWalkCut = w.restarts > 0;
+        if (firstWalkCut)
+            std::printf("road: the app was started again during pass 1: growth is counted from pass 2, its first whole walk\n");
+        QHash<QString, int> firstCensus = road::ObjectCensus::byClass();
         // One app from here on, as in a day of use: a failing step is tried again in it.
         w.restartOnFault = false;
         for (int pass = 2; pass <= passes; ++pass) {
@@ -1539,8 +1550,11 @@ private slots:
             w.failures.clear();
             w.run();
             after << resident(w);
-            printPass(pass, after.last(), after[0], w);
-            printCensus(pass, firstCensus, road::ObjectCensus::byClass());
+            const int base = firstWalkCut && pass > 2 ? 2 : 1;
+            printPass(pass, after.last(), after[base - 1], base, w);
+            printCensus(pass, base, firstCensus, road::ObjectCensus::byClass());
+            if (firstWalkCut && pass == 2)
+                firstCensus = road::ObjectCensus::byClass();
             for (const QString &line : w.failures)
                 std::printf("road: pass %d: %s\n", pass, qPrintable(line));
             stopHereIfAsked(pass);
@@ -1614,7 +1628,7 @@ private:
         return r;
     }
     // The classes with more live objects than after the first pass, most first.
-    static void printCensus(int pass, const QHash<QString, int> &first, const QHash<QString, int> &now)
+    static void printCensus(int pass, int firstPass, const QHash<QString, int> &first, const QHash<QString, int> &now)
     {
         QList<QPair<int, QString>> grown;
         int total = 0;
@@ -1642,16 +1656,16 @@ private:
         QStringList threads;
         for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
             threads << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
-        std::printf("road: pass %d: live objects %+d since pass 1; grown: %s; threads: %s\n", pass, total,
+        std::printf("road: pass %d: live objects %+d since pass %d; grown: %s; threads: %s\n", pass, total, firstPass,
                     qPrintable(top.join(QStringLiteral(", "))), qPrintable(threads.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
-    static void printPass(int pass, const Resident &now, const Resident &first, const Walker &w)
+    static void printPass(int pass, const Resident &now, const Resident &first, int firstPass, const Walker &w)
     {
-        std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass 1), "
+        std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass %d), "
                     "%.1f MiB of it allocated (%+.1f), %.1f MiB anonymous (%+.1f), %d threads; "
                     "%d failed, the app started again %d times\n",
-                    pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, now.heap, now.heap - first.heap,
+                    pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, firstPass, now.heap, now.heap - first.heap,
                     now.anonymous, now.anonymous - first.anonymous, now.threads, int(w.failures.size()), w.restarts);
         std::fflush(stdout);
     }

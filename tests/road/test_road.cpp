@@ -716,14 +716,17 @@ public:
                     || after.windowShown != before.windowShown;
             }, 1500);
             if (!moved) {
+                // Where the key went, in the fault itself: a run without the trace says it too.
+                QString keys;
                 if (used == QLatin1String("Escape")) {
                     QQuickItem *focus = app->window()->activeFocusItem();
-                    trace(QStringLiteral("  Escape went to ") + (focus ? road::typeName(focus) + QLatin1Char(' ') + focus->objectName() : QStringLiteral("no item"))
-                          + QStringLiteral(", window active: ") + (app->window()->isActive() ? QStringLiteral("yes") : QStringLiteral("no")));
+                    keys = QStringLiteral("; Escape went to ") + (focus ? road::typeName(focus) + QLatin1Char(' ') + focus->objectName() : QStringLiteral("no item"))
+                         + QStringLiteral(", window active: ") + (app->window()->isActive() ? QStringLiteral("yes") : QStringLiteral("no"));
+                    trace(QStringLiteral(" ") + keys.mid(1));
                 }
                 fault = true;
                 return QStringLiteral("no way back from ") + top + QStringLiteral(": ") + used + QStringLiteral(" changes nothing")
-                     + (means.isEmpty() ? QString() : QStringLiteral(" (after ") + means.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                     + (means.isEmpty() ? QString() : QStringLiteral(" (after ") + means.join(QStringLiteral(", ")) + QLatin1Char(')')) + keys;
             }
             means << used;
         }

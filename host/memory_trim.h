@@ -9,6 +9,7 @@
 
 #include "engine/clock.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWindow>

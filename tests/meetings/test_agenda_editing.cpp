@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
+#include <optional>
 
 using namespace mirel;
 
@@ -88,6 +89,17 @@ struct AgendaRig {
         });
     }
     ApiContext api() { return ApiContext{rig.rest.get(), nullptr, &rig.clock, rig.context.uncaught}; }
+    // The live calendar screen's dependencies over this rig: its agenda ports unless given.
+    LiveScreenModel::Deps calendarDeps(std::optional<AgendaPorts> agenda = std::nullopt)
+    {
+        LiveScreenModel::Deps deps;
+        deps.bus = &bus;
+        deps.api = api();
+        deps.meetings = &meetings;
+        deps.agenda = agenda ? std::move(*agenda) : ports();
+        return deps;
+    }
+    EventBus bus;
     AgendaPorts ports()
     {
         AgendaPorts p;
@@ -417,14 +429,9 @@ private slots:
         r.rig.service.on("POST", kPath + "/generate-agenda",
                          fake::Answer::json(R"({"agenda":[{"title":"Kick-off","time":5}]})"));
         test::KitEngine kit(QStringLiteral("agendaAiTyping"), QSize(480, 900));
-        LiveScreenModel::Deps deps;
-        EventBus bus;
-        deps.bus = &bus;
-        deps.api = r.api();
-        deps.meetings = &r.meetings;
-        deps.agenda = appAgendaPorts(kit.engine());
-        deps.agenda.storeAgenda = [](std::optional<QString>, QList<Agenda>) {};
-        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        AgendaPorts agenda = appAgendaPorts(kit.engine());
+        agenda.storeAgenda = [](std::optional<QString>, QList<Agenda>) {};
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, r.calendarDeps(std::move(agenda)));
         QTRY_VERIFY(!model.agendaTab()->loading());
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
                                       "LiveCalendarPage { anchors.fill: parent; tabIndex: 1 }",
@@ -460,13 +467,7 @@ private slots:
     void liveCalendarSegmentsAreTheKitsBar()
     {
         AgendaRig r;
-        LiveScreenModel::Deps deps;
-        EventBus bus;
-        deps.bus = &bus;
-        deps.api = r.api();
-        deps.meetings = &r.meetings;
-        deps.agenda = r.ports();
-        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, r.calendarDeps());
         test::KitEngine kit(QStringLiteral("liveSegments"), QSize(480, 700));
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
                                       "LiveCalendarPage { width: 480; height: 700 }",
@@ -511,13 +512,7 @@ private slots:
         r.stored.clear();
         for (int i = 0; i < 20; ++i)
             r.stored << item(QStringLiteral("Item %1").arg(i), 5, QStringLiteral("Why %1").arg(i), QStringLiteral("zed"));
-        LiveScreenModel::Deps deps;
-        EventBus bus;
-        deps.bus = &bus;
-        deps.api = r.api();
-        deps.meetings = &r.meetings;
-        deps.agenda = r.ports();
-        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, r.calendarDeps());
         QTRY_VERIFY(!model.agendaTab()->loading());
         test::KitEngine kit(QStringLiteral("agendaPlace"), QSize(480, 700));
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"
@@ -564,13 +559,7 @@ private slots:
         AgendaRig r(owner);
         r.stored = emptyAgenda ? QList<Agenda>{}
                                : QList<Agenda>{item("Intro", 5, {}, "zed"), item("Plan", 20, "Agree the plan")};
-        LiveScreenModel::Deps deps;
-        EventBus bus;
-        deps.bus = &bus;
-        deps.api = r.api();
-        deps.meetings = &r.meetings;
-        deps.agenda = r.ports();
-        LiveScreenModel model(LiveScreenModel::Kind::calendar, std::move(deps));
+        LiveScreenModel model(LiveScreenModel::Kind::calendar, r.calendarDeps());
         QTRY_VERIFY(!model.agendaTab()->loading());
         test::KitEngine kit(QStringLiteral("agendaTab"));
         QQuickItem *page = kit.create("import \"qrc:/Mirel/qml/pages/meetings\"\n"

@@ -166,8 +166,8 @@ int runHost(int argc, char **argv)
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt Multimedia loads one backend per process. FFmpeg plays the recordings over HTTP (with
-    // ranges) and records AAC in M4A with no further plugin packages; GStreamer would need
-    // several. The user's own QT_MEDIA_BACKEND wins.
+    // ranges) with no further plugin packages; GStreamer would need several. The user's own
+    // QT_MEDIA_BACKEND wins.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 

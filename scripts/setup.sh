@@ -22,6 +22,8 @@ PACKAGES=(
   qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme
   # Qt Multimedia's FFmpeg backend (chosen at start-up) ships in libqt6multimedia6.
   libqt6multimedia6
+  # The voice sample's AAC writer (codecs/): FFmpeg's encoder and m4a muxer.
+  libavcodec-dev libavformat-dev libavutil-dev
   # Live captions: gRPC C++ and protobuf (Qt 6.4 has no gRPC module).
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
 )

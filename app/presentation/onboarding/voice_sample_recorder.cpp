@@ -2,22 +2,18 @@
 
 #include "engine/async.h"
 #include "engine/clock.h"
+#include "engine/facilities/recorder_facility.h"
+#include "presentation/onboarding/aac_file_writer.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
-#include <QUrl>
 #include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcVoiceSample, "mirel.voice.sample")
 
@@ -25,104 +21,119 @@ namespace mirel {
 
 namespace {
 
-constexpr int kSampleRate = 44100;
-constexpr int kChannels = 2;
-constexpr int kBitRate = 128000;
-// How long the media backend may take to begin or to finish writing.
+constexpr AacFileWriter::Format kFormat{44100, 2, 128000};
+// How long the microphone may take to deliver its first audio, or the last of it once stopped.
 constexpr int kHandshakeMs = 5000;
 
-class QtVoiceSampleRecorder final : public VoiceSampleRecorder {
+class MicrophoneVoiceSampleRecorder final : public VoiceSampleRecorder {
 public:
-    QtVoiceSampleRecorder()
+    explicit MicrophoneVoiceSampleRecorder(std::shared_ptr<engine::RecorderFacility> microphone)
+        : m_microphone(std::move(microphone))
     {
-        m_session.setAudioInput(&m_input);
-        m_session.setRecorder(&m_recorder);
-        QMediaFormat format(QMediaFormat::Mpeg4Audio);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-        m_recorder.setMediaFormat(format);
-        m_recorder.setAudioSampleRate(kSampleRate);
-        m_recorder.setAudioChannelCount(kChannels);
-        m_recorder.setAudioBitRate(kBitRate);
-        m_recorder.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-        m_recorder.setQuality(QMediaRecorder::HighQuality);
-        QObject::connect(&m_recorder, &QMediaRecorder::errorOccurred, &m_context,
-                         [this](QMediaRecorder::Error, const QString &text) { m_error = text; });
     }
-    ~QtVoiceSampleRecorder() override
+    ~MicrophoneVoiceSampleRecorder() override
     {
-        m_context.disconnect();
-        QObject::disconnect(&m_recorder, nullptr, &m_context, nullptr);
-        m_recorder.stop();
+        // The stream first: no packet reaches a writer that is gone.
+        m_stream.reset();
+        m_writer.reset();
     }
 
     QCoro::Task<> start(QString filePath) override
     {
+        m_stream.reset();
+        m_writer.reset();
         m_error.clear();
-        // Without an input device Qt 6.4's FFmpeg backend crashes inside record(): refuse first.
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
-            throw std::runtime_error("no audio input device");
-        m_input.setDevice(device);
-        m_recorder.setOutputLocation(QUrl::fromLocalFile(filePath));
-        m_recorder.record();
-        co_await waitFor(QMediaRecorder::RecordingState);
-        if (!m_error.isEmpty() || m_recorder.recorderState() != QMediaRecorder::RecordingState)
+        m_drained = false;
+        m_path = filePath;
+        if (!m_microphone)
+            throw std::runtime_error("no microphone");
+        engine::CaptureConfig config;
+        config.sampleRate = kFormat.sampleRate;
+        config.channels = kFormat.channels;
+        try {
+            m_stream = m_microphone->open(config);
+        } catch (const engine::RecorderError &e) {
+            throw std::runtime_error("the recording did not start: " + e.message().toStdString());
+        }
+        try {
+            m_writer = AacFileWriter::make();
+        } catch (const std::exception &e) {
+            m_stream.reset();
+            throw std::runtime_error(std::string("the recording did not start: ") + e.what());
+        }
+        if (!m_writer->open(filePath, kFormat)) {
+            const QString why = m_writer->error();
+            m_stream.reset();
+            m_writer.reset();
+            throw std::runtime_error("the recording did not start: " + why.toStdString());
+        }
+        // Packets come as events on this thread: none is handed over before these connections.
+        engine::RecorderStream *stream = m_stream.get();
+        QObject::connect(stream, &engine::RecorderStream::packet, &m_context, [this](const QByteArray &pcm) {
+            if (m_writer && m_error.isEmpty() && !m_writer->write(pcm)) {
+                m_error = m_writer->error();
+                if (m_stream)
+                    m_stream->stop();
+            }
+        });
+        QObject::connect(stream, &engine::RecorderStream::failed, &m_context, [this](const QString &error) {
+            if (m_error.isEmpty())
+                m_error = error;
+        });
+        QObject::connect(stream, &engine::RecorderStream::drained, &m_context, [this] { m_drained = true; });
+        // The sample's time counts from the first audio written.
+        auto alive = lifeGuard(&m_context);
+        const QDeadlineTimer deadline(kHandshakeMs);
+        while (alive && m_writer && m_writer->framesWritten() == 0 && m_error.isEmpty() && !deadline.hasExpired())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!alive)
+            throw std::runtime_error("the recorder was closed");
+        if (!m_error.isEmpty() || !m_writer || m_writer->framesWritten() == 0)
             throw std::runtime_error("the recording did not start: "
-                                     + (m_error.isEmpty() ? std::string("no answer from the media backend")
+                                     + (m_error.isEmpty() ? std::string("no audio from the microphone")
                                                           : m_error.toStdString()));
-        // The backend reports recording before the sound server delivers anything: the sample's
-        // time counts from the first audio written.
-        co_await waitForAudio();
     }
 
     QCoro::Task<std::optional<QString>> stop() override
     {
-        m_recorder.stop();
-        co_await waitFor(QMediaRecorder::StoppedState);
-        const QString written = m_recorder.actualLocation().toLocalFile();
-        if (!m_error.isEmpty())
-            qCWarning(lcVoiceSample).noquote() << "recording ended with an error:" << m_error;
-        if (written.isEmpty() || QFileInfo(written).size() <= 0)
+        if (!m_stream || !m_writer)
             co_return std::nullopt;
-        co_return written;
+        // What the microphone captured up to now still comes; then the file is closed.
+        if (m_stream->drainAndStop()) {
+            auto alive = lifeGuard(&m_context);
+            const QDeadlineTimer deadline(kHandshakeMs);
+            while (alive && !m_drained && m_error.isEmpty() && !deadline.hasExpired())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            if (!alive)
+                co_return std::nullopt;
+        }
+        m_stream.reset();
+        const bool written = m_writer->finish() && m_writer->framesWritten() > 0;
+        if (!written || !m_error.isEmpty())
+            qCWarning(lcVoiceSample).noquote()
+                << "recording ended with an error:" << (m_error.isEmpty() ? m_writer->error() : m_error);
+        m_writer.reset();
+        if (!written || QFileInfo(m_path).size() <= 0)
+            co_return std::nullopt;
+        co_return m_path;
     }
 
 private:
-    // Waits until the recorder reaches `wanted`, reports an error, or the handshake time is up.
-    // The recorder is a member: the guard stops the wait when this object goes meanwhile.
-    QCoro::Task<> waitFor(QMediaRecorder::RecorderState wanted)
-    {
-        auto alive = lifeGuard(&m_context);
-        const QDeadlineTimer deadline(kHandshakeMs);
-        // Looked at now and then: errors come without a state change, and the backend's signals
-        // come from its own threads.
-        while (alive && m_recorder.recorderState() != wanted && m_error.isEmpty() && !deadline.hasExpired())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        if (!alive)
-            throw std::runtime_error("the recorder was closed");
-    }
-
-    // Waits until the recorder has written some audio, or the handshake time is up.
-    QCoro::Task<> waitForAudio()
-    {
-        auto alive = lifeGuard(&m_context);
-        const QDeadlineTimer deadline(kHandshakeMs);
-        while (alive && m_recorder.duration() <= 0 && m_error.isEmpty() && !deadline.hasExpired())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        if (!alive)
-            throw std::runtime_error("the recorder was closed");
-    }
-
     QObject m_context;
-    QAudioInput m_input;
-    QMediaRecorder m_recorder;
-    QMediaCaptureSession m_session; // goes first, letting go of the input and the recorder
+    std::shared_ptr<engine::RecorderFacility> m_microphone;
+    std::unique_ptr<engine::RecorderStream> m_stream;
+    std::unique_ptr<AacFileWriter> m_writer;
+    QString m_path;
     QString m_error;
+    bool m_drained = false;
 };
 
 } // namespace
 
-std::unique_ptr<VoiceSampleRecorder> makeQtVoiceSampleRecorder() { return std::make_unique<QtVoiceSampleRecorder>(); }
+std::unique_ptr<VoiceSampleRecorder> makeMicrophoneVoiceSampleRecorder(std::shared_ptr<engine::RecorderFacility> microphone)
+{
+    return std::make_unique<MicrophoneVoiceSampleRecorder>(std::move(microphone));
+}
 
 VoiceSampleFiles::VoiceSampleFiles() : m_dir(QDir::tempPath() + QStringLiteral("/mirel-voice-XXXXXX"))
 {

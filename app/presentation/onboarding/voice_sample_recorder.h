@@ -1,10 +1,10 @@
 #pragma once
 // Recording of the voice sample the voice setup sends for checking, and where the samples live.
 //
-// VoiceSampleRecorder is what a recording page records with: makeQtVoiceSampleRecorder() gives
-// the QtMultimedia one (the default audio input, AAC-LC in an m4a container, 44.1 kHz, 2 channels,
-// 128 kbit/s; the media backend of the process is chosen at start-up); tests give one that writes
-// a fixture.
+// VoiceSampleRecorder is what a recording page records with: makeMicrophoneVoiceSampleRecorder()
+// records a microphone of the recorder facility (the app's: the sound server's default capture
+// source) at 44.1 kHz in 2 channels into AAC-LC at 128 kbit/s in an m4a container, written as the
+// audio comes (AacFileWriter); tests give one that writes a fixture.
 //
 // VoiceSampleFiles is a page's private directory (0700, under the system's temporary folder)
 // holding its samples, named "audio_<ms since the epoch>.m4a"; the directory and whatever is left
@@ -18,6 +18,9 @@
 
 namespace mirel {
 
+namespace engine {
+class RecorderFacility;
+}
 class Clock;
 
 class VoiceSampleRecorder {
@@ -30,7 +33,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> stop() = 0;
 };
 
-std::unique_ptr<VoiceSampleRecorder> makeQtVoiceSampleRecorder();
+std::unique_ptr<VoiceSampleRecorder> makeMicrophoneVoiceSampleRecorder(std::shared_ptr<engine::RecorderFacility> microphone);
 
 class VoiceSampleFiles {
 public:

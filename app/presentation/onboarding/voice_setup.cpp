@@ -4,6 +4,7 @@
 #include "data/datasource/remote/api_support.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/facilities/recorder_facility.h"
 #include "ground/records/profile_models.h"
 #include "ground/uncaught_errors.h"
 #include "presentation/onboarding/onboarding_option_data.h"
@@ -96,7 +97,7 @@ VoiceSetupServices VoiceSetupServices::of(engine::Engine &engine)
     s.sendAnswers = [api, &data](std::function<void()> done) {
         updateUserPreference(api, [done](RecordOrFailure<Json>) { done(); }, data.selectedOptions);
     };
-    s.makeRecorder = [] { return makeQtVoiceSampleRecorder(); };
+    s.makeRecorder = [] { return makeMicrophoneVoiceSampleRecorder(engine::makePulseRecorderFacility()); };
     s.clock = &engine::clockOf(engine);
     s.errors = uncaughtErrorSink(engine);
     return s;

@@ -5,17 +5,14 @@
 #include "engine/async.h"
 #include "engine/clock.h"
 #include "data/datasource/remote/speech_stream.h"
+#include "ground/files/own_library.h"
 #include "ground/utils/network_log.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QLibrary>
 #include <QLoggingCategory>
 
-#include <dlfcn.h>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcRealtimeClient, "mirel.captions", QtDebugMsg)
@@ -87,25 +84,12 @@ LiveCaptionsEndpoints LiveCaptionsEndpoints::fromEnvironment()
 
 namespace {
 
-// The gRPC library's entry point, from `file`, or else from libMirelSpeechStream beside the
-// library this code is in (the build tree's app folder, or the installed library folder). Loading
-// it again only finds it loaded; it is never unloaded (gRPC keeps threads of its own). Throws
-// std::runtime_error when it cannot be loaded.
+// The gRPC library's entry point, from `file`, or else from libMirelSpeechStream beside libApp (it
+// keeps threads of its own, so it stays loaded).
 speech::OpenStreamFunction openStreamFunction(const QString &file)
 {
-    QString path = file;
-    if (path.isEmpty()) {
-        Dl_info self{};
-        if (dladdr(reinterpret_cast<const void *>(&openStreamFunction), &self) == 0 || !self.dli_fname)
-            throw std::runtime_error("cannot locate the app library to find the speech library");
-        path = QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(
-            QLatin1String(speech::kLibraryFileName));
-    }
-    QLibrary library(path);
-    auto open = reinterpret_cast<speech::OpenStreamFunction>(library.resolve(speech::kOpenStreamSymbol));
-    if (!open)
-        throw std::runtime_error("cannot load the speech library: " + library.errorString().toStdString());
-    return open;
+    return reinterpret_cast<speech::OpenStreamFunction>(
+        resolveOwnLibrary(speech::kLibraryFileName, speech::kOpenStreamSymbol, "the speech library", file));
 }
 
 } // namespace

@@ -205,8 +205,10 @@ bool FfmpegAacFileWriter::write(QByteArrayView pcm)
 
 bool FfmpegAacFileWriter::finish()
 {
-    if (!m_state || !m_state->headerWritten) {
-        if (m_state && !m_state->failed)
+    if (!m_state)
+        m_state = std::make_unique<State>();
+    if (!m_state->headerWritten) {
+        if (!m_state->failed)
             m_state->fail(QStringLiteral("the file is not open"));
         return false;
     }

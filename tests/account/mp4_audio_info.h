@@ -19,6 +19,9 @@ struct Mp4AudioInfo {
     int sampleRate = 0;
     int objectType = 0;       // 0x40: MPEG-4 audio
     int audioObjectType = 0;  // 2: AAC low complexity
+    // From the decoder's own configuration (the sample entry's fields may hold fixed values).
+    int configSampleRate = 0;
+    int configChannels = 0;
     double durationSeconds = 0;
     bool hasMediaData = false; // an "mdat" box with bytes in it
 };
@@ -73,8 +76,22 @@ inline void readEsds(const QByteArray &b, qsizetype at, qsizetype end, Mp4AudioI
             at += 13;
             continue;
         }
-        if (tag == 0x05 && length > 0) { // decoder specific information: five bits of type
-            info.audioObjectType = quint8(b[at]) >> 3;
+        if (tag == 0x05 && length > 0) { // decoder specific information
+            // Five bits of type, four of the rate's index (15: 24 bits of rate follow), four of
+            // the channel configuration.
+            quint64 bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = bits << 8 | (i < length && at + i < b.size() ? quint8(b[at + i]) : 0);
+            auto take = [&bits, used = 0](int n) mutable {
+                used += n;
+                return int((bits >> (64 - used)) & ((1u << n) - 1));
+            };
+            info.audioObjectType = take(5);
+            static constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                             22050, 16000, 12000, 11025, 8000, 7350};
+            const int rateIndex = take(4);
+            info.configSampleRate = rateIndex == 15 ? take(24) : rateIndex < 13 ? kRates[rateIndex] : 0;
+            info.configChannels = take(4);
             return;
         }
         at += length;

@@ -74,6 +74,8 @@ private slots:
         QCOMPARE(info.audioObjectType, 2);
         QCOMPARE(info.sampleRate, 44100);
         QCOMPARE(info.channels, 2);
+        QCOMPARE(info.configSampleRate, 44100);
+        QCOMPARE(info.configChannels, 2);
         QVERIFY(info.hasMediaData);
         QVERIFY2(info.durationSeconds > 9.0 && info.durationSeconds < 11.5, qPrintable(QString::number(info.durationSeconds)));
         pulse.stop();

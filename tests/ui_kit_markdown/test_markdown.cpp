@@ -547,8 +547,9 @@ private slots:
     void typedOutAnswersKeepTheCacheSmall()
     {
         // A day of chat: answers typed out a few characters at a time, as the typewriter shows
-        // them. Each step styles the unfinished last part anew, and every such part is kept; the
-        // parts' HTML is many times their text, so the cache is bounded by what it holds.
+        // them. Each step styles the unfinished last part anew; a part the text has grown past
+        // will not be asked for again and is let go, so the cache holds finished parts (it held
+        // every step's part up to its bound: 827 KiB here).
         const QString paragraph = QStringLiteral(
             "The **team** agreed to ship the *beta* on Friday, with [notes](https://example.org) "
             "for each open item and `owners` named in the tracker.\n\n");
@@ -569,7 +570,7 @@ private slots:
         }
         const qint64 held = heap() - before;
         std::printf("markdown: %d KiB held after 24 answers typed out\n", int(held / 1024));
-        QVERIFY2(held < 2 * 1024 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(held / 1024)));
+        QVERIFY2(held < 400 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(held / 1024)));
     }
 
     void eachEngineHasItsOwnModel()

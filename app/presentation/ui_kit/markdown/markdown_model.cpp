@@ -24,6 +24,9 @@ struct MarkdownModel::Parts {
     };
     // The cost of a part is the length of its text.
     QCache<QString, Part> cache{kCachedPartChars};
+    // The key of the last part styled last time. When the next text holds a longer part that
+    // begins with it, that text was still being typed out: the shorter part will not come again.
+    QString tail;
 };
 
 MarkdownModel::MarkdownModel(LinkLauncher launcher, QObject *parent)
@@ -65,6 +68,8 @@ QVariantList MarkdownModel::sectionsOf(const QString &text, MarkdownStyle style)
     QList<qsizetype> cuts = markdownBreaks(text);
     cuts.append(text.size());
     qsizetype from = 0;
+    bool tailGrew = false;
+    QString key;
     for (qsizetype cut : cuts) {
         const QString piece = text.sliced(from, cut - from);
         from = cut;
@@ -72,7 +77,8 @@ QVariantList MarkdownModel::sectionsOf(const QString &text, MarkdownStyle style)
                                : style == MarkdownStyle::Insight  ? QLatin1Char('n')
                                : style == MarkdownStyle::Momentum ? QLatin1Char('m')
                                                                   : QLatin1Char('a');
-        const QString key = styleKey + piece;
+        key = styleKey + piece;
+        tailGrew = tailGrew || (key.size() > m_parts->tail.size() && key.startsWith(m_parts->tail));
         if (const Parts::Part *cached = m_parts->cache.object(key)) {
             parts.append(cached->sections);
             continue;
@@ -82,6 +88,9 @@ QVariantList MarkdownModel::sectionsOf(const QString &text, MarkdownStyle style)
         parts.append(part->sections);
         m_parts->cache.insert(key, part.release(), std::max<qsizetype>(piece.size(), 1));
     }
+    if (tailGrew && !m_parts->tail.isEmpty())
+        m_parts->cache.remove(m_parts->tail);
+    m_parts->tail = key;
     QVariantList out;
     for (const MarkdownSection &section : joinSections(parts)) {
         if (section.kind != MarkdownSection::Kind::Table) {

@@ -16,7 +16,8 @@
 //
 // The text is styled in parts (markdownBreaks) and the sections of each part are kept in a cache
 // bounded by the length of the parts' text, so an answer typed out restyles only its unfinished
-// last part at each step; the sections are those of the whole text styled at once.
+// last part at each step (a last part the next text has grown past is dropped: it will not come
+// again); the sections are those of the whole text styled at once.
 
 #include <QObject>
 #include <QVariantList>

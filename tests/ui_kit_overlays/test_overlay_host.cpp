@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QQuickView>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private slots:
     void drawnAndAnsweredOnce_data();
     void drawnAndAnsweredOnce();
     void escapeSkipsPassiveEntries();
+    void keysComeBackOnceTheEntryLeaves_data();
+    void keysComeBackOnceTheEntryLeaves();
     void enginesApart();
     void sheetDragRule_data();
     void sheetDragRule();
@@ -138,6 +141,48 @@ void TestOverlayHost::escapeSkipsPassiveEntries()
     QTRY_VERIFY(below->isFinished() || !host.entries().contains(below));
     QVERIFY(host.entries().contains(toast));
     QVERIFY(!host.escape()); // nothing modal left
+}
+
+void TestOverlayHost::keysComeBackOnceTheEntryLeaves_data()
+{
+    QTest::addColumn<bool>("activeWhenItCame");
+    QTest::newRow("window active") << true;
+    // A click that brings the window back can open a sheet before the window is active again.
+    QTest::newRow("another window active when it came") << false;
+}
+
+void TestOverlayHost::keysComeBackOnceTheEntryLeaves()
+{
+    QFETCH(bool, activeWhenItCame);
+    KitEngine kit(QStringLiteral("overlays"));
+    QQuickItem *keys = kit.create("Item { objectName: \"keysHere\"; width: 100; height: 100 }");
+    QVERIFY2(keys, qPrintable(kit.warnings()));
+    kit.view()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+    keys->forceActiveFocus();
+    QCOMPARE(kit.view()->activeFocusItem(), keys);
+
+    QWindow other;
+    other.resize(50, 50);
+    if (!activeWhenItCame) {
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!kit.view()->isActive());
+    }
+    auto &host = OverlayHost::of(kit.engine());
+    OverlayEntry *entry = host.insert(QStringLiteral("dialog"), testFrame(m_dir), {{"name", "dialog"}}, OverlayOptions{});
+    QTRY_VERIFY(frameNamed(kit, "dialog"));
+    // The entry's control takes the keys, as a click on its button does.
+    if (!activeWhenItCame) {
+        kit.view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(kit.view()));
+    }
+    frameNamed(kit, "dialog")->forceActiveFocus();
+    QCOMPARE(kit.view()->activeFocusItem(), frameNamed(kit, "dialog"));
+    entry->close(1);
+    QTRY_VERIFY(!frameNamed(kit, "dialog"));
+    QCOMPARE(kit.view()->activeFocusItem(), keys);
 }
 
 void TestOverlayHost::enginesApart()

@@ -5,6 +5,7 @@
 #include "presentation/ui_kit/overlays/overlays.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace mirel {
 
@@ -21,6 +22,21 @@ QRectF KitOverlays::popupMenuPlacement(const QVariantMap &position, qreal overla
                             position.value(QStringLiteral("right")).toReal(),
                             position.value(QStringLiteral("bottom")).toReal()};
     return mirel::popupMenuPlacement(rect, QSizeF(overlayWidth, overlayHeight), QSizeF(menuWidth, menuHeight));
+}
+
+QQuickItem *KitOverlays::keyItem(QQuickItem *item) const
+{
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return nullptr;
+    if (QQuickItem *active = window->activeFocusItem(); active && active != window->contentItem())
+        return active;
+    // An inactive window has no item with the keys, but its focus scopes still name the item
+    // each gives them to.
+    QQuickItem *at = window->contentItem();
+    while (at && at->isFocusScope() && at->scopedFocusItem())
+        at = at->scopedFocusItem();
+    return at != window->contentItem() ? at : nullptr;
 }
 
 } // namespace mirel

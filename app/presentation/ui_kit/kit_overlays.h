@@ -8,8 +8,12 @@
 //   KitOverlays.popupMenuPlacement(position, overlayWidth, overlayHeight, menuWidth, menuHeight)
 //                                                      position: {left, top, right, bottom};
 //                                                      answers the menu's rect
+//   KitOverlays.keyItem(item)                          the item of item's window that has the keys,
+//                                                      or, while the window is not active, the one
+//                                                      that gets them once it is; null when none
 
 #include <QObject>
+#include <QQuickItem>
 #include <QRectF>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +29,7 @@ public:
     Q_INVOKABLE bool openAIProviderPolicy(QObject *context, const QString &provider) const;
     Q_INVOKABLE QRectF popupMenuPlacement(const QVariantMap &position, qreal overlayWidth, qreal overlayHeight,
                                           qreal menuWidth, qreal menuHeight) const;
+    Q_INVOKABLE QQuickItem *keyItem(QQuickItem *item) const;
 };
 
 } // namespace mirel

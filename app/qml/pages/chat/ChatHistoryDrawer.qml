@@ -21,10 +21,11 @@ Item {
     property Item focusBefore: null
     onOpenChanged: {
         if (open) {
-            focusBefore = Window.activeFocusItem
+            focusBefore = KitOverlays.keyItem(drawer)
             drawer.forceActiveFocus()
         } else {
-            if (drawer.activeFocus && focusBefore)
+            // The window need not be active: then the drawer is where its keys go once it is.
+            if (focusBefore && (drawer.activeFocus || KitOverlays.keyItem(drawer) === drawer))
                 focusBefore.forceActiveFocus()
             focusBefore = null
         }

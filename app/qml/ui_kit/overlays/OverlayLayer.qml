@@ -16,7 +16,8 @@ Item {
     property var slots: [] // oldest first
     property int stacked: 0
     // What had the keys before the first modal entry came (a control clicked in an entry takes
-    // them); it gets them back once the last modal entry left.
+    // them); it gets them back once the last modal entry left. An entry can come while the window
+    // is not active (a click that brings it back): then it is the item the keys go to once it is.
     property Item focusBefore: null
 
     Component {
@@ -33,7 +34,7 @@ Item {
     }
     function add(entry) {
         if (entry.modal && modalCount() === 0)
-            layer.focusBefore = Window.activeFocusItem
+            layer.focusBefore = KitOverlays.keyItem(layer)
         const slot = slotComponent.createObject(layer, { entry: entry, z: ++layer.stacked })
         slot.setSource(entry.frame, { entry: entry })
         layer.slots.push(slot)

@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <qcoro/qcorotimer.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -82,11 +83,7 @@ public:
         });
         QObject::connect(stream, &engine::RecorderStream::drained, &m_context, [this] { m_drained = true; });
         // The sample's time counts from the first audio written.
-        auto alive = lifeGuard(&m_context);
-        const QDeadlineTimer deadline(kHandshakeMs);
-        while (alive && m_writer && m_writer->framesWritten() == 0 && m_error.isEmpty() && !deadline.hasExpired())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        if (!alive)
+        if (!co_await waitUntil([this] { return !m_writer || m_writer->framesWritten() > 0; }))
             throw std::runtime_error("the recorder was closed");
         if (!m_error.isEmpty() || !m_writer || m_writer->framesWritten() == 0)
             throw std::runtime_error("the recording did not start: "
@@ -99,14 +96,8 @@ public:
         if (!m_stream || !m_writer)
             co_return std::nullopt;
         // What the microphone captured up to now still comes; then the file is closed.
-        if (m_stream->drainAndStop()) {
-            auto alive = lifeGuard(&m_context);
-            const QDeadlineTimer deadline(kHandshakeMs);
-            while (alive && !m_drained && m_error.isEmpty() && !deadline.hasExpired())
-                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-            if (!alive)
-                co_return std::nullopt;
-        }
+        if (m_stream->drainAndStop() && !co_await waitUntil([this] { return m_drained; }))
+            co_return std::nullopt;
         m_stream.reset();
         const bool written = m_writer->finish() && m_writer->framesWritten() > 0;
         if (!written || !m_error.isEmpty())
@@ -119,6 +110,20 @@ public:
     }
 
 private:
+    // Waits until `done()`, an error, or the handshake time is up. False when this recorder was
+    // destroyed meanwhile: then nothing of it may be touched.
+    QCoro::Task<bool> waitUntil(std::function<bool()> done)
+    {
+        auto alive = lifeGuard(&m_context);
+        const QDeadlineTimer deadline(kHandshakeMs);
+        while (!done() && m_error.isEmpty() && !deadline.hasExpired()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            if (!alive)
+                co_return false;
+        }
+        co_return true;
+    }
+
     QObject m_context;
     std::shared_ptr<engine::RecorderFacility> m_microphone;
     std::unique_ptr<engine::RecorderStream> m_stream;

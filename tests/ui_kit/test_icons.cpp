@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
+#include <malloc.h>
 
 using namespace mirel;
 
@@ -52,6 +53,8 @@ private slots:
     void sizes_data();
     void sizes();
     void providerPerEngine();
+    void renderedIconsHoldOnlyTheirPixels_data();
+    void renderedIconsHoldOnlyTheirPixels();
     void svgIconInView_data();
     void svgIconInView();
 };
@@ -291,6 +294,41 @@ void TestIcons::svgIconInView()
             matching += QColor(frame.pixel(x, y)) == QColor(seen.rgb());
     QVERIFY2(matching > 10, qPrintable(QString::number(matching)));
     QVERIFY2(engine.qmlWarnings().isEmpty(), qPrintable(engine.qmlWarnings().value(0).toString()));
+}
+
+// A view keeps every icon it shows for as long as the icon is shown (and Qt's image cache a while
+// longer): an icon must hold its pixels and not what drew them.
+void TestIcons::renderedIconsHoldOnlyTheirPixels_data()
+{
+    QTest::addColumn<QColor>("tint");
+    QTest::newRow("as drawn") << QColor();
+    QTest::newRow("tinted") << QColor(QStringLiteral("#FF3B30"));
+}
+
+void TestIcons::renderedIconsHoldOnlyTheirPixels()
+{
+    QFETCH(QColor, tint);
+    const QStringList names = iconNames();
+    QVERIFY(names.size() >= 20);
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    // A first drawing of each loads what later drawings share (the SVG module, Qt's caches).
+    for (const QString &name : names)
+        (void)renderIcon(name, {24, 24}, tint);
+    QList<QImage> kept;
+    const qint64 before = inUse();
+    qint64 pixels = 0;
+    for (const QString &name : names) {
+        kept << renderIcon(name, {24, 24}, tint);
+        pixels += kept.last().sizeInBytes();
+    }
+    const qint64 held = inUse() - before;
+    // Each image's pixels and its header, and the list; far less than a drawing engine per icon.
+    QVERIFY2(held < pixels + 512 * names.size(),
+             qPrintable(QStringLiteral("%1 icons hold %2 bytes, %3 of them pixels")
+                            .arg(names.size()).arg(held).arg(pixels)));
 }
 
 QTEST_MAIN(TestIcons)

@@ -171,7 +171,9 @@ QImage renderIcon(QStringView asset, QSize size, const QColor &tint)
         painter.fillRect(image.rect(), tint);
     }
     painter.end();
-    return image;
+    // An image keeps the engine that painted it (some 9 KiB) for as long as it lives, and a
+    // view keeps its icons while they show: only the pixels go on.
+    return image.copy();
 }
 
 QUrl iconProviderUrl(QStringView asset, const QColor &tint)

@@ -1,6 +1,7 @@
 // The kit's icons: the glyph table and the asset names screens write resolve to built-in SVGs
-// that draw; tints recolour every drawn pixel and nothing else; the provider refuses names that
-// try to leave the icon folder; SvgIcon shows icons in a real view without a QML warning.
+// that draw; tints recolour every drawn pixel and nothing else; a drawn icon holds its pixels and
+// not what drew them; the provider refuses names that try to leave the icon folder; SvgIcon shows
+// icons in a real view without a QML warning.
 #include "engine/engine.h"
 #include "presentation/ui_kit/icons.h"
 

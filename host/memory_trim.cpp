@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <malloc.h>
 
 namespace mirel::host {
@@ -45,10 +46,14 @@ void MemoryTrim::trim()
         qml->collectGarbage();
     QMetaObject::invokeMethod(
         this,
-        [qmlEngines] {
+        [qmlEngines, window = QPointer<QQuickWindow>(qobject_cast<QQuickWindow *>(m_window.data()))] {
             for (QQmlEngine *qml : qmlEngines)
                 if (qml)
                     qml->trimComponentCache();
+            // The images of closed pages, which Qt Quick keeps (up to 2 MiB) in case they show
+            // again; the images of what the window still holds stay.
+            if (window)
+                window->releaseResources();
             malloc_trim(0);
         },
         Qt::QueuedConnection);

@@ -4,8 +4,9 @@
 // and leaves the script heap and the allocator holding more than the pages that are still open
 // need. While the main window stays hidden for kDelay, each engine's script garbage is collected
 // and its cache of compiled types drops what no live object uses (Qt's own trim, which otherwise
-// runs only once the cache has doubled), and the allocator returns its free pages. Once per
-// hiding; showing the window before the delay cancels it.
+// runs only once the cache has doubled), the images of closed pages that Qt Quick keeps in case
+// they show again are dropped, and the allocator returns its free pages. Once per hiding; showing
+// the window before the delay cancels it.
 
 #include "engine/clock.h"
 

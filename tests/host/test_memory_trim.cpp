@@ -1,13 +1,16 @@
 // What the app gives back once its window is put away: when it runs, and that the engines' types
-// no longer in use are really let go.
+// and the images of closed pages, no longer in use, are really let go.
 #include "host/memory_trim.h"
 
 #include "engine/engine.h"
 #include "support/manual_clock.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -24,6 +27,22 @@ qint64 heapInUse()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
+
+// Draws a plain square for any id and counts what it was asked for.
+class CountingImages : public QQuickImageProvider {
+public:
+    CountingImages() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &id, QSize *size, const QSize &) override
+    {
+        asked << id;
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::darkCyan);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+    QStringList asked;
+};
 
 bool writeFile(const QString &path, const QByteArray &text)
 {
@@ -122,6 +141,43 @@ private slots:
         const qint64 freed = before - heapInUse();
         std::printf("memory trim: %lld KiB of 120 closed types given back\n", freed / 1024);
         QVERIFY2(freed > 512 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(freed / 1024)));
+    }
+
+    void imagesOfClosedPagesAreLetGo()
+    {
+        // Qt Quick keeps the images of closed pages in case they show again. Once the window is
+        // put away they are let go (asked for anew when they show again); what the window still
+        // shows keeps its image.
+        engine::EntryTable entries;
+        engine::Engine engine(QStringLiteral("main"), QStringLiteral("none"), entries);
+        auto *images = new CountingImages; // the QML engine owns it
+        engine.qmlEngine()->addImageProvider(QStringLiteral("counted"), images);
+        test::ManualClock clock;
+        QQuickWindow window;
+        window.resize(100, 100);
+        window.show();
+        host::MemoryTrim trim(&window, clock, [&engine] { return QList<engine::Engine *>{&engine}; });
+
+        const auto image = [&](const char *id) {
+            QQmlComponent component(engine.qmlEngine());
+            component.setData(QByteArray("import QtQuick\nImage { source: \"image://counted/") + id + "\" }\n", QUrl());
+            std::unique_ptr<QObject> item(component.create());
+            if (!item || item->property("status").toInt() != 1 /* Image.Ready */)
+                qWarning() << "image not ready:" << component.errorString();
+            return item;
+        };
+        const std::unique_ptr<QObject> shown = image("shown");
+        image("closed");
+        image("closed");
+        QCOMPARE(images->asked, (QStringList{"shown", "closed"})); // kept while the window shows
+
+        window.hide();
+        clock.advance(host::MemoryTrim::kDelay);
+        QCOMPARE(trim.trims(), 1);
+        QTest::qWait(0); // the second half of a trim runs on the next turn of the event loop
+        image("closed");
+        image("shown");
+        QCOMPARE(images->asked, (QStringList{"shown", "closed", "closed"}));
     }
 };
 

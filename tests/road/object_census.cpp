@@ -1,9 +1,12 @@
 #include "road/object_census.h"
 
 #include <QMetaObject>
+#include <QQuickItem>
+#include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 // QtCore's hook table (exported; its layout is part of Qt's binary interface for tools).
 extern "C++" Q_DECL_IMPORT quintptr qtHookData[];
@@ -19,11 +22,13 @@ std::mutex &censusMutex()
     static std::mutex m;
     return m;
 }
-std::unordered_set<QObject *> &live()
+// Each live object with the walk it was made in.
+std::unordered_map<QObject *, int> &live()
 {
-    static std::unordered_set<QObject *> s;
+    static std::unordered_map<QObject *, int> s;
     return s;
 }
+int g_walk = 0;
 ObjectCallback g_nextAdd = nullptr;
 ObjectCallback g_nextRemove = nullptr;
 bool g_installed = false;
@@ -32,7 +37,7 @@ void added(QObject *object)
 {
     {
         std::lock_guard lock(censusMutex());
-        live().insert(object);
+        live()[object] = g_walk;
     }
     if (g_nextAdd)
         g_nextAdd(object);
@@ -67,8 +72,51 @@ QHash<QString, int> ObjectCensus::byClass()
 {
     QHash<QString, int> counts;
     std::lock_guard lock(censusMutex());
-    for (QObject *object : live())
+    for (const auto &[object, walk] : live())
         ++counts[QString::fromLatin1(object->metaObject()->className())];
+    return counts;
+}
+
+void ObjectCensus::nextWalk()
+{
+    std::lock_guard lock(censusMutex());
+    ++g_walk;
+}
+
+QHash<QString, int> ObjectCensus::madeThisWalk()
+{
+    QHash<QString, int> counts;
+    std::lock_guard lock(censusMutex());
+    for (const auto &[object, walk] : live()) {
+        if (walk != g_walk)
+            continue;
+        ++counts[QString::fromLatin1(object->metaObject()->className())];
+    }
+    return counts;
+}
+
+QHash<QString, int> ObjectCensus::newViewsThisWalk()
+{
+    const auto name = [](const QObject *object) {
+        return object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                              : object->objectName();
+    };
+    QHash<QString, int> counts;
+    std::lock_guard lock(censusMutex());
+    for (const auto &[object, walk] : live()) {
+        if (walk != g_walk || object->thread() != QThread::currentThread())
+            continue;
+        const auto *item = qobject_cast<const QQuickItem *>(object);
+        if (!item || !item->parentItem())
+            continue;
+        const auto parent = live().find(item->parentItem());
+        if (parent != live().end() && parent->second == g_walk)
+            continue;
+        QStringList chain{name(item)};
+        for (const QQuickItem *up = item->parentItem(); up && chain.size() < 6; up = up->parentItem())
+            chain << name(up);
+        ++counts[chain.takeFirst() + QStringLiteral(" in ") + chain.join(QStringLiteral(" < "))];
+    }
     return counts;
 }
 

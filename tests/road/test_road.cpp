@@ -1551,11 +1551,14 @@ private slots:
         for (int pass = 2; pass <= passes; ++pass) {
             w.walked.clear();
             w.failures.clear();
+            road::ObjectCensus::nextWalk();
             w.run();
             after << resident(w);
             const int base = firstWalkCut && pass > 2 ? 2 : 1;
             printPass(pass, after.last(), after[base - 1], base, w);
             printCensus(pass, base, firstCensus, road::ObjectCensus::byClass());
+            printMadeThisWalk(pass, QStringLiteral("objects made in this walk still live"), road::ObjectCensus::madeThisWalk());
+            printMadeThisWalk(pass, QStringLiteral("views this walk placed anew"), road::ObjectCensus::newViewsThisWalk());
             if (firstWalkCut && pass == 2)
                 firstCensus = road::ObjectCensus::byClass();
             for (const QString &line : w.failures)
@@ -1661,6 +1664,24 @@ private:
             threads << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
         std::printf("road: pass %d: live objects %+d since pass %d; grown: %s; threads: %s\n", pass, total, firstPass,
                     qPrintable(top.join(QStringLiteral(", "))), qPrintable(threads.join(QStringLiteral(", "))));
+        std::fflush(stdout);
+    }
+    // What this walk made and still holds once it is over, most first: what a day of use
+    // places anew in the heap each time.
+    static void printMadeThisWalk(int pass, const QString &what, const QHash<QString, int> &made)
+    {
+        QList<QPair<int, QString>> all;
+        int total = 0;
+        for (auto it = made.cbegin(); it != made.cend(); ++it) {
+            all.append({it.value(), it.key()});
+            total += it.value();
+        }
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList top;
+        for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), 24); ++i)
+            top << QStringLiteral("%1: %2").arg(all[i].second).arg(all[i].first);
+        std::printf("road: pass %d: %d %s; most: %s\n", pass, total, qPrintable(what),
+                    qPrintable(top.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
     static void printPass(int pass, const Resident &now, const Resident &first, int firstPass, const Walker &w)

@@ -7,13 +7,13 @@
 // - Samples recorded one after another hold no memory once each is done.
 #include "mp4_audio_info.h"
 #include "engine/facilities/recorder_facility.h"
+#include "support/heap_in_use.h"
 #include "support/pulse_daemon.h"
 #include "voice_rig.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <malloc.h>
 #include <optional>
 #include <qcoro/qcorotimer.h>
 
@@ -110,8 +110,7 @@ private slots:
         };
         auto inUseKiB = [] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const struct mallinfo2 info = mallinfo2();
-            return double(info.uordblks + info.hblkhd) / 1024.0;
+            return double(test::heapInUse()) / 1024.0;
         };
 
         for (int round = 0; round < 2; ++round)

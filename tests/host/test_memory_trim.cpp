@@ -3,6 +3,7 @@
 #include "host/memory_trim.h"
 
 #include "engine/engine.h"
+#include "support/heap_in_use.h"
 #include "support/manual_clock.h"
 
 #include <QDebug>
@@ -22,12 +23,6 @@ using namespace mirel;
 using namespace std::chrono_literals;
 
 namespace {
-qint64 heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-}
-
 // Draws a plain square for any id and counts what it was asked for.
 class CountingImages : public QQuickImageProvider {
 public:
@@ -132,13 +127,13 @@ private slots:
         QCOMPARE(openAndClose(QStringLiteral("Label.qml")), QStringLiteral("before."));
         openAndClose(QStringLiteral("Page.qml"));
         malloc_trim(0);
-        const qint64 before = heapInUse();
+        const qint64 before = test::heapInUse();
 
         window.hide();
         clock.advance(host::MemoryTrim::kDelay);
         QCOMPARE(trim.trims(), 1);
         QTRY_COMPARE(openAndClose(QStringLiteral("Label.qml")), QStringLiteral("after."));
-        const qint64 freed = before - heapInUse();
+        const qint64 freed = before - test::heapInUse();
         std::printf("memory trim: %lld KiB of 120 closed types given back\n", freed / 1024);
         QVERIFY2(freed > 512 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(freed / 1024)));
     }

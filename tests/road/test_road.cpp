@@ -31,6 +31,7 @@
 #include "support/fake_feedback.h"
 #include "support/fake_status_item.h"
 #include "support/fake_url_facility.h"
+#include "support/heap_in_use.h"
 #include "support/recording_notification_facility.h"
 #include "support/signed_in_env.h"
 #include "tools/fake_service/audio_upload_routes.h"
@@ -1623,15 +1624,23 @@ private:
         r.asIs = residentMiB();
         malloc_trim(0);
         r.trimmed = residentMiB();
-        // Small blocks from the arenas and large ones mapped on their own (images, big buffers).
-        const struct mallinfo2 info = mallinfo2();
-        r.heap = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+        r.heap = double(test::heapInUse()) / (1024.0 * 1024.0);
         r.anonymous = residentMiB(QByteArrayLiteral("RssAnon:"));
         r.threads = int(statusValue(QByteArrayLiteral("Threads:")));
         // Back for the next walk.
         w.app->shell->reopen();
         (void)QTest::qWaitFor([&w] { return w.app->window()->isExposed(); }, 3000);
         return r;
+    }
+    // The first `limit` of (count, name) pairs, largest count first, each as `format` fills it
+    // with the name and the count.
+    static QStringList mostFirst(QList<QPair<int, QString>> counts, qsizetype limit, const QString &format)
+    {
+        std::sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList top;
+        for (qsizetype i = 0; i < std::min(counts.size(), limit); ++i)
+            top << format.arg(counts[i].second).arg(counts[i].first);
+        return top;
     }
     // The classes with more live objects than after the first pass, most first.
     static void printCensus(int pass, int firstPass, const QHash<QString, int> &first, const QHash<QString, int> &now)
@@ -1647,10 +1656,7 @@ private:
         for (auto it = first.cbegin(); it != first.cend(); ++it)
             if (!now.contains(it.key()))
                 total -= it.value();
-        std::sort(grown.begin(), grown.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        QStringList top;
-        for (qsizetype i = 0; i < std::min<qsizetype>(grown.size(), 12); ++i)
-            top << QStringLiteral("%1 +%2").arg(grown[i].second).arg(grown[i].first);
+        const QStringList top = mostFirst(grown, 12, QStringLiteral("%1 +%2"));
         // The process's threads by name ("comm"), to tell a thread left running per walk.
         QMap<QString, int> threadNames;
         const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -1676,10 +1682,7 @@ private:
             all.append({it.value(), it.key()});
             total += it.value();
         }
-        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        QStringList top;
-        for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), 24); ++i)
-            top << QStringLiteral("%1: %2").arg(all[i].second).arg(all[i].first);
+        const QStringList top = mostFirst(std::move(all), 24, QStringLiteral("%1: %2"));
         std::printf("road: pass %d: %d %s; most: %s\n", pass, total, qPrintable(what),
                     qPrintable(top.join(QStringLiteral(", "))));
         std::fflush(stdout);

@@ -4,13 +4,13 @@
 // icons in a real view without a QML warning.
 #include "engine/engine.h"
 #include "presentation/ui_kit/icons.h"
+#include "support/heap_in_use.h"
 
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
-#include <malloc.h>
 
 using namespace mirel;
 
@@ -311,21 +311,17 @@ void TestIcons::renderedIconsHoldOnlyTheirPixels()
     QFETCH(QColor, tint);
     const QStringList names = iconNames();
     QVERIFY(names.size() >= 20);
-    const auto inUse = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return qint64(info.uordblks + info.hblkhd);
-    };
     // A first drawing of each loads what later drawings share (the SVG module, Qt's caches).
     for (const QString &name : names)
         (void)renderIcon(name, {24, 24}, tint);
     QList<QImage> kept;
-    const qint64 before = inUse();
+    const qint64 before = test::heapInUse();
     qint64 pixels = 0;
     for (const QString &name : names) {
         kept << renderIcon(name, {24, 24}, tint);
         pixels += kept.last().sizeInBytes();
     }
-    const qint64 held = inUse() - before;
+    const qint64 held = test::heapInUse() - before;
     // Each image's pixels and its header, and the list; far less than a drawing engine per icon.
     QVERIFY2(held < pixels + 512 * names.size(),
              qPrintable(QStringLiteral("%1 icons hold %2 bytes, %3 of them pixels")

@@ -9,6 +9,7 @@
 #include "presentation/ui_kit/markdown/markdown_text.h"
 #include "presentation/ui_kit/kit_fonts.h"
 #include "support/fake_url_facility.h"
+#include "support/heap_in_use.h"
 
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -19,7 +20,6 @@
 #include <QtTest>
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 #include <optional>
 
 using namespace mirel;
@@ -556,19 +556,15 @@ private slots:
         QString answer;
         for (int i = 0; i < 12; ++i)
             answer += QStringLiteral("## Topic %1\n\n").arg(i) + paragraph + QStringLiteral("- one\n- two\n\n");
-        const auto heap = [] {
-            const struct mallinfo2 info = mallinfo2();
-            return qint64(info.uordblks + info.hblkhd);
-        };
         MarkdownModel model([](const QString &) {});
-        const qint64 before = heap();
+        const qint64 before = test::heapInUse();
         for (int n = 0; n < 24; ++n) {
             const QString text = QStringLiteral("Answer %1\n\n").arg(n) + answer;
             for (qsizetype shown = 0; shown < text.size(); shown += 7)
                 model.sections(text.first(shown), true);
             model.sections(text, true);
         }
-        const qint64 held = heap() - before;
+        const qint64 held = test::heapInUse() - before;
         std::printf("markdown: %d KiB held after 24 answers typed out\n", int(held / 1024));
         QVERIFY2(held < 400 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(held / 1024)));
     }

@@ -96,6 +96,7 @@ private slots:
     void rowsFollowTheBloc();
     void destructionEndsTheWiring();
     void cardButtonsRunOnlyOfferedActions();
+    void joinSettingsOutlivesTheListsRedraw();
 };
 
 void MeetingsListBodyControllerTest::busEvents_data()
@@ -388,6 +389,42 @@ void MeetingsListBodyControllerTest::cardButtonsRunOnlyOfferedActions()
     rig.body->cardButton(0, "frame"); // not a card row
     rig.deliver();
     QCOMPARE(framed, QStringList{"u1"});
+    QCOMPARE(joined, QStringList{"u1"});
+}
+
+// The loading flag's redraw rebuilds the list at once (the bloc's new state gives new rows), so
+// the record the tap handed over may be gone from the caller by the time the settings arrive.
+void MeetingsListBodyControllerTest::joinSettingsOutlivesTheListsRedraw()
+{
+    Rig rig;
+    rig.fullLoad();
+    auto held = std::make_shared<CalendarMeetingDo>();
+    held->id = QStringLiteral("u1");
+    const CalendarMeetingPtr record = held;
+    MeetingListPorts ports;
+    int redraws = 0;
+    ports.redraw = [&] {
+        ++redraws;
+        held.reset(); // the list let go of its record
+    };
+    MeetingListActions actions(rig.engine, *rig.repository, ports, MeetingListFlavour::listBody);
+    std::function<void(bool)> settingsRead;
+    QStringList joined;
+    MeetingListDialogs dialogs;
+    dialogs.readBotSettings = [&](std::function<void(bool)> done) { settingsRead = std::move(done); };
+    dialogs.join = [&](CalendarMeetingPtr m) -> QCoro::Task<bool> {
+        joined << (m ? m->id.value_or(QString()) : QStringLiteral("<none>"));
+        co_return false;
+    };
+    actions.setDialogs(dialogs);
+
+    actions.joinSettings(held);
+    QVERIFY(record->isLoading);
+    QVERIFY(settingsRead);
+    settingsRead(true);
+    rig.deliver();
+    QVERIFY(!record->isLoading);
+    QCOMPARE(redraws, 2);
     QCOMPARE(joined, QStringList{"u1"});
 }
 

@@ -230,7 +230,7 @@ void MeetingListActions::attachFile(const CalendarMeetingPtr &meeting)
 
 // ---- join settings ----
 
-void MeetingListActions::joinSettings(const CalendarMeetingPtr &meeting)
+void MeetingListActions::joinSettings(CalendarMeetingPtr meeting)
 {
     if (!meeting || !m_dialogs.readBotSettings)
         return;
@@ -238,7 +238,7 @@ void MeetingListActions::joinSettings(const CalendarMeetingPtr &meeting)
     redraw();
     // The spinner stops when the settings request completes, whatever it answers.
     QPointer<MeetingListActions> self(this);
-    m_dialogs.readBotSettings([self, meeting](bool read) {
+    m_dialogs.readBotSettings([self, meeting = std::move(meeting)](bool read) {
         meeting->isLoading = false;
         if (!self)
             return;

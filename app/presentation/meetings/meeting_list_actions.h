@@ -126,7 +126,9 @@ public:
     // The meeting becomes the current meeting, then the live meeting page opens.
     void viewLiveNotes(const CalendarMeetingPtr &meeting);
     // Sets the meeting's loading flag while the bot settings are read, then the join dialog.
-    void joinSettings(const CalendarMeetingPtr &meeting);
+    // Takes its own hold of the record: the redraw the flag asks for may replace the list the
+    // caller's record came from.
+    void joinSettings(CalendarMeetingPtr meeting);
     void openLink(const CalendarMeetingPtr &meeting);
     void prep(const CalendarMeetingPtr &meeting);
     void attachFile(const CalendarMeetingPtr &meeting);

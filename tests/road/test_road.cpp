@@ -1519,7 +1519,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const int passes = qEnvironmentVariableIntValue("MIREL_ROAD_PASSES");
-        if (passes >= 2)
+        // The census keeps a record of every live object in the heap it measures, placed
+        // between the app's own: only when asked for, so the figures are the app's alone.
+        const bool census = passes >= 2 && qEnvironmentVariableIntValue("MIREL_ROAD_CENSUS") == 1;
+        if (census)
             road::ObjectCensus::install();
         Walker w(m_service);
         QVERIFY(w.start());
@@ -1557,10 +1560,14 @@ private slots:
             after << resident(w);
             const int base = firstWalkCut && pass > 2 ? 2 : 1;
             printPass(pass, after.last(), after[base - 1], base, w);
-            printCensus(pass, base, firstCensus, road::ObjectCensus::byClass());
-            printMadeThisWalk(pass, QStringLiteral("objects made in this walk still live"), road::ObjectCensus::madeThisWalk());
-            printMadeThisWalk(pass, QStringLiteral("views this walk placed anew"), road::ObjectCensus::newViewsThisWalk());
-            if (firstWalkCut && pass == 2)
+            if (census) {
+                printCensus(pass, base, firstCensus, road::ObjectCensus::byClass());
+                printMadeThisWalk(pass, QStringLiteral("objects made in this walk still live"),
+                                  road::ObjectCensus::madeThisWalk());
+                printMadeThisWalk(pass, QStringLiteral("views this walk placed anew"),
+                                  road::ObjectCensus::newViewsThisWalk());
+            }
+            if (census && firstWalkCut && pass == 2)
                 firstCensus = road::ObjectCensus::byClass();
             for (const QString &line : w.failures)
                 std::printf("road: pass %d: %s\n", pass, qPrintable(line));

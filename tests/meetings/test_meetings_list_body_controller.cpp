@@ -1,13 +1,15 @@
 // The meetings list body's wiring against the fake service in virtual time: the event bus
 // (refresh, state changes), the recorder search after a recording starts, its one listener and
 // the online polling until the recording stops, paging near the end and the search text; and the
-// card buttons reaching the card actions only when the card offers them.
+// card buttons reaching the card actions only when the card offers them, and the join settings
+// keeping their meeting through the list's redraw.
 #include "meetings_rig.h"
 #include "presentation/navigation/global_members.h"
 #include "data/events/app_events.h"
 #include "data/services/recording/connectivity_monitor.h"
 #include "engine/engine.h"
 #include "data/controllers/recording_slots.h"
+#include "ground/records/calendar_meeting_do.h"
 #include "presentation/meetings/meeting_list_actions.h"
 #include "presentation/meetings/meetings_bloc.h"
 #include "presentation/meetings/meetings_list_body_controller.h"
@@ -15,6 +17,8 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace mirel;
 using namespace mirel::test;

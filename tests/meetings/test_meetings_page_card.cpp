@@ -501,6 +501,7 @@ private slots:
         QTest::addColumn<QByteArray>("meeting");
         QTest::addColumn<QStringList>("visible");  // object names drawn
         QTest::addColumn<QStringList>("hidden");   // object names not drawn
+        QTest::addColumn<QStringList>("absent");   // object names of the other layouts, not even built
         QTest::addColumn<QStringList>("texts");    // objectName=text
 
         QTest::newRow("live in session")
@@ -509,6 +510,7 @@ private slots:
                           "'meeting_link':'https://zoom.us/j/1','bot_status':'in_session'}")
             << QStringList{"liveBotPill", "viewLiveNotesLink", "platformIcon"}
             << QStringList{"meetingCardMore", "meetingCardTimeRange", "attendPill"}
+            << QStringList{"attendPill", "frameLink", "prepLink", "meetingCardTime", "botNotAdmitted", "meetingCardMetrics"}
             << QStringList{"meetingCardTitle=Weekly sync"};
         QTest::newRow("up next")
             << int(Variant::upNext)
@@ -516,6 +518,7 @@ private slots:
                           "'meeting_link':'https://meet.google.com/abc','bot_scheduled':false}")
             << QStringList{"attendPill", "frameLink", "prepLink", "meetingCardMore", "meetingCardTimeRange"}
             << QStringList{"liveBotPill", "viewLiveNotesLink", "botNotAdmitted"}
+            << QStringList{"liveBotPill", "viewLiveNotesLink", "meetingCardTime", "botNotAdmitted", "meetingCardMetrics"}
             << QStringList{"meetingCardTimeRange=Tomorrow \u00B7 9:00 AM - 9:30 AM", "frameLink=Frame"};
         QTest::newRow("recent, everything")
             << int(Variant::recent)
@@ -526,6 +529,8 @@ private slots:
             << QStringList{"meetingCardMore", "meetingCardAttendees", "botNotAdmitted", "meetingCardSharedBy",
                            "generatingInsightsPill", "meetingCardMetrics", "metricPill_actionItems", "metricPill_decisions"}
             << QStringList{"liveBotPill", "attendPill", "metricPill_risks"}
+            << QStringList{"liveBotPill", "viewLiveNotesLink", "platformIcon", "attendPill", "frameLink", "prepLink",
+                           "meetingCardTimeRange"}
             << QStringList{"meetingCardTitle=<b>Retro</b>", "meetingCardTime=10:00 AM", "meetingCardDuration=45 minutes",
                            "meetingCardAttendees=You + 1 more", "meetingCardSharedBy=Shared by: Dana"};
     }
@@ -535,6 +540,7 @@ private slots:
         QFETCH(QByteArray, meeting);
         QFETCH(QStringList, visible);
         QFETCH(QStringList, hidden);
+        QFETCH(QStringList, absent);
         QFETCH(QStringList, texts);
 
         KitEngine kit(QStringLiteral("card"));
@@ -546,6 +552,9 @@ private slots:
             QVERIFY2(shown(findItem(item, name)), qPrintable(name));
         for (const QString &name : hidden)
             QVERIFY2(!shown(findItem(item, name)), qPrintable(name));
+        // A list holds many cards: each builds only its own layout.
+        for (const QString &name : absent)
+            QVERIFY2(!findItem(item, name), qPrintable(name));
         for (const QString &pair : texts) {
             const QString name = pair.section(QLatin1Char('='), 0, 0);
             QQuickItem *text = findItem(item, name);

@@ -23,6 +23,9 @@ Item {
     readonly property string variant: c.variant !== undefined ? c.variant : "recent"
     readonly property color textPrimary: Colors.textPrimary
     readonly property color textSecondary: Colors.textSecondary
+    readonly property string platformIcon: c.platformIcon !== undefined ? c.platformIcon : ""
+    readonly property real platformIconWidth: c.platformIconWidth !== undefined ? c.platformIconWidth : 14
+    readonly property real platformIconHeight: c.platformIconHeight !== undefined ? c.platformIconHeight : 14
 
     implicitWidth: 360
     implicitHeight: box.height
@@ -140,19 +143,22 @@ Item {
                     color: root.textPrimary
                     text: root.c.title !== undefined ? root.c.title : ""
                 }
-                CardPill {
-                    objectName: "liveBotPill"
-                    visible: root.variant === "live"
+                Loader {
+                    active: root.variant === "live"
+                    visible: active
                     Layout.alignment: Qt.AlignTop
-                    spec: root.c.botPill ? root.c.botPill : ({})
+                    sourceComponent: CardPill {
+                        objectName: "liveBotPill"
+                        spec: root.c.botPill ? root.c.botPill : ({})
+                    }
                 }
                 SvgIcon {
                     objectName: "recentPlatformIcon"
                     visible: root.variant === "recent" && name.length > 0
                     Layout.alignment: Qt.AlignVCenter
-                    name: root.c.platformIcon !== undefined ? root.c.platformIcon : ""
-                    Layout.preferredWidth: root.c.platformIconWidth !== undefined ? root.c.platformIconWidth : 14
-                    Layout.preferredHeight: root.c.platformIconHeight !== undefined ? root.c.platformIconHeight : 14
+                    name: root.variant === "recent" ? root.platformIcon : ""
+                    Layout.preferredWidth: root.platformIconWidth
+                    Layout.preferredHeight: root.platformIconHeight
                 }
                 MoreButton {
                     objectName: "meetingCardMore"
@@ -167,57 +173,92 @@ Item {
                 }
             }
 
-            // Live and up-next: the platform icon and the time range (or the live notes link).
+            // The rest is the layout's own: only the shown layout is built.
+            Loader {
+                objectName: "meetingCardBody"
+                Layout.fillWidth: true
+                sourceComponent: root.variant === "live" ? liveBody
+                               : root.variant === "upNext" ? upNextBody : recentBody
+            }
+        }
+    }
+
+    // Live: the platform icon and the time range, or the live notes link.
+    Component {
+        id: liveBody
+        RowLayout {
+            spacing: 8
+            SvgIcon {
+                objectName: "platformIcon"
+                visible: name.length > 0
+                name: root.platformIcon
+                Layout.preferredWidth: root.platformIconWidth
+                Layout.preferredHeight: root.platformIconHeight
+            }
+            CardLink {
+                objectName: "viewLiveNotesLink"
+                visible: !!root.c.showViewLiveNotes
+                text: "View live notes"
+                onClicked: root.liveNotesClicked()
+            }
+            SmallText {
+                objectName: "meetingCardTimeRange"
+                visible: !root.c.showViewLiveNotes
+                Layout.fillWidth: true
+                text: root.c.timeRange !== undefined ? root.c.timeRange : ""
+            }
+            Item { Layout.fillWidth: true; visible: !!root.c.showViewLiveNotes }
+        }
+    }
+
+    // Up next: the platform icon, the time range and the frame link, then the bot pill and the
+    // prep link.
+    Component {
+        id: upNextBody
+        ColumnLayout {
+            spacing: 8
             RowLayout {
-                visible: root.variant !== "recent"
                 Layout.fillWidth: true
                 spacing: 8
                 SvgIcon {
                     objectName: "platformIcon"
                     visible: name.length > 0
-                    name: root.c.platformIcon !== undefined ? root.c.platformIcon : ""
-                    Layout.preferredWidth: root.c.platformIconWidth !== undefined ? root.c.platformIconWidth : 14
-                    Layout.preferredHeight: root.c.platformIconHeight !== undefined ? root.c.platformIconHeight : 14
-                }
-                CardLink {
-                    objectName: "viewLiveNotesLink"
-                    visible: root.variant === "live" && !!root.c.showViewLiveNotes
-                    text: "View live notes"
-                    onClicked: root.liveNotesClicked()
+                    name: root.platformIcon
+                    Layout.preferredWidth: root.platformIconWidth
+                    Layout.preferredHeight: root.platformIconHeight
                 }
                 SmallText {
                     objectName: "meetingCardTimeRange"
-                    visible: !(root.variant === "live" && !!root.c.showViewLiveNotes)
-                    Layout.fillWidth: root.variant === "live"
                     text: root.c.timeRange !== undefined ? root.c.timeRange : ""
                 }
                 CardLink {
                     objectName: "frameLink"
-                    visible: root.variant === "upNext"
                     text: root.c.frameLabel !== undefined ? root.c.frameLabel : ""
                     onClicked: root.frameClicked()
                 }
-                Item { Layout.fillWidth: true; visible: root.variant === "upNext" }
+                Item { Layout.fillWidth: true }
             }
-
-            // Up next: the bot pill and the prep link.
             CardPill {
                 objectName: "attendPill"
-                visible: root.variant === "upNext"
                 spec: root.c.attendPill ? root.c.attendPill : ({})
                 tappable: true
                 onClicked: root.attendClicked()
             }
             CardLink {
                 objectName: "prepLink"
-                visible: root.variant === "upNext" && !!root.c.showPrep
+                visible: !!root.c.showPrep
                 text: "Prep \u2192"
                 onClicked: root.prepClicked()
             }
+        }
+    }
 
-            // Recent: time and duration, attendees, bot, sharer, insight progress and metrics.
+    // Recent: time and duration, attendees, bot, sharer, insight progress and metrics.
+    Component {
+        id: recentBody
+        ColumnLayout {
+            spacing: 8
             Row {
-                visible: root.variant === "recent"
                 spacing: 8
                 SmallText {
                     objectName: "meetingCardTime"
@@ -230,7 +271,7 @@ Item {
                 }
             }
             Row {
-                visible: root.variant === "recent" && !!root.c.attendeesLine
+                visible: !!root.c.attendeesLine
                 spacing: 6
                 SvgIcon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -245,12 +286,12 @@ Item {
             }
             SmallText {
                 objectName: "botNotAdmitted"
-                visible: root.variant === "recent" && !!root.c.botNotAdmitted
+                visible: !!root.c.botNotAdmitted
                 text: "Bot not admitted"
                 color: Colors.warning
             }
             RowLayout {
-                visible: root.variant === "recent" && !!root.c.hasSharedBy
+                visible: !!root.c.hasSharedBy
                 Layout.fillWidth: true
                 spacing: 6
                 SvgIcon {
@@ -266,12 +307,12 @@ Item {
             }
             CardPill {
                 objectName: "generatingInsightsPill"
-                visible: root.variant === "recent" && !!root.c.generatingInsights
+                visible: !!root.c.generatingInsights
                 spec: ({ text: "Generating insights...", filled: false, dot: "brand" })
             }
             InsightMetricPills {
                 objectName: "meetingCardMetrics"
-                visible: root.variant === "recent" && !!root.c.showMetrics && entries.length > 0
+                visible: !!root.c.showMetrics && entries.length > 0
                 Layout.fillWidth: true
                 actionItems: root.c.actionItems !== undefined ? root.c.actionItems : 0
                 risks: root.c.risks !== undefined ? root.c.risks : 0

@@ -1549,13 +1549,16 @@ private slots:
         const bool firstWalkCut = w.restarts > 0;
         if (firstWalkCut)
             std::printf("road: the app was started again during pass 1: growth is counted from pass 2, its first whole walk\n");
-        QHash<QString, int> firstCensus = road::ObjectCensus::byClass();
+        QHash<QString, int> firstCensus;
+        if (census)
+            firstCensus = road::ObjectCensus::byClass();
         // One app from here on, as in a day of use: a failing step is tried again in it.
         w.restartOnFault = false;
         for (int pass = 2; pass <= passes; ++pass) {
             w.walked.clear();
             w.failures.clear();
-            road::ObjectCensus::nextWalk();
+            if (census)
+                road::ObjectCensus::nextWalk();
             w.run();
             after << resident(w);
             const int base = firstWalkCut && pass > 2 ? 2 : 1;

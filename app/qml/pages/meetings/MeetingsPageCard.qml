@@ -92,6 +92,13 @@ Item {
         }
     }
 
+    // The meeting's platform icon at the size the presenter gives; drawn only when it has one.
+    component PlatformIcon: SvgIcon {
+        visible: name.length > 0
+        Layout.preferredWidth: root.platformIconWidth
+        Layout.preferredHeight: root.platformIconHeight
+    }
+
     component SmallText: InterText {
         fontSize: 14
         wrapMode: Text.NoWrap
@@ -152,13 +159,10 @@ Item {
                         spec: root.c.botPill ? root.c.botPill : ({})
                     }
                 }
-                SvgIcon {
+                PlatformIcon {
                     objectName: "recentPlatformIcon"
-                    visible: root.variant === "recent" && name.length > 0
                     Layout.alignment: Qt.AlignVCenter
                     name: root.variant === "recent" ? root.platformIcon : ""
-                    Layout.preferredWidth: root.platformIconWidth
-                    Layout.preferredHeight: root.platformIconHeight
                 }
                 MoreButton {
                     objectName: "meetingCardMore"
@@ -188,13 +192,7 @@ Item {
         id: liveBody
         RowLayout {
             spacing: 8
-            SvgIcon {
-                objectName: "platformIcon"
-                visible: name.length > 0
-                name: root.platformIcon
-                Layout.preferredWidth: root.platformIconWidth
-                Layout.preferredHeight: root.platformIconHeight
-            }
+            PlatformIcon { objectName: "platformIcon"; name: root.platformIcon }
             CardLink {
                 objectName: "viewLiveNotesLink"
                 visible: !!root.c.showViewLiveNotes
@@ -220,13 +218,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                SvgIcon {
-                    objectName: "platformIcon"
-                    visible: name.length > 0
-                    name: root.platformIcon
-                    Layout.preferredWidth: root.platformIconWidth
-                    Layout.preferredHeight: root.platformIconHeight
-                }
+                PlatformIcon { objectName: "platformIcon"; name: root.platformIcon }
                 SmallText {
                     objectName: "meetingCardTimeRange"
                     text: root.c.timeRange !== undefined ? root.c.timeRange : ""

@@ -1455,6 +1455,20 @@ public:
         sweepErrors(QStringLiteral("after the walk"));
     }
 
+    // A day in the tray: what the walker noted of the walk it made (its lines, the lists it
+    // scrolled, what it skipped) is the test's, not the app's, and goes before the app's memory is
+    // read; kept, it would be counted as the app's growth, each later walk adding its own. The
+    // failures stay to be printed.
+    void forgetWalk()
+    {
+        walk = {};
+        known = {};
+        skipped = {};
+        listsScrolled = {};
+        walked = {};
+        knownSeen = {};
+    }
+
     void print(qint64 ms) const
     {
         std::printf("road: walked %d entry points in %.1f s: %d on the dashboard, %d revealed by them, %d developer links, "
@@ -1622,6 +1636,7 @@ private:
     // window away and the app has given back what it could once it stayed hidden.
     Resident resident(Walker &w)
     {
+        w.forgetWalk();
         m_service.forgetRecords();
         w.quiet(1000);
         host::MemoryTrim *trim = w.app->shell->memoryTrim();

@@ -1569,7 +1569,6 @@ private slots:
         // One app from here on, as in a day of use: a failing step is tried again in it.
         w.restartOnFault = false;
         for (int pass = 2; pass <= passes; ++pass) {
-            w.walked.clear();
             w.failures.clear();
             if (census)
                 road::ObjectCensus::nextWalk();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Qt.labs.qmlmodels
 import Mirel
 import "../../ui_kit"
 
@@ -93,137 +94,163 @@ ListView {
         strokeWidth: 2.5
     }
 
-    delegate: Item {
-        id: row
-        required property int index
-        required property string kind
-        required property string text
-        required property bool liveDot
-        required property bool fullWidth
-        required property int rowHeight
-        required property int shimmerRows
-        required property string variant
-        required property string meetingId
-        required property var card
+    // One delegate per kind of row: a row makes only what it draws (the rows come and go as the
+    // list scrolls, a screenful at once on a jump).
+    delegate: DelegateChooser {
+        role: "kind"
 
-        // Cards of one run are 12 apart.
-        readonly property real gapBelow: kind === "card" && list.controller
-                                         && list.controller.cardFollows(index, list.count) ? 12 : 0
-        width: ListView.view ? ListView.view.width : 0
-        height: loader.item ? loader.item.height + gapBelow : 0
-
-        Loader {
-            id: loader
-            x: row.kind === "spacer" ? 0 : list.horizontalPadding
-            width: row.width - 2 * x
-            sourceComponent: {
-                switch (row.kind) {
-                case "spacer": return spacer
-                case "recordingCard": return list.recordingCard ? recording : spacer
-                case "shimmer": return shimmer
-                case "error": return error
-                case "empty": return empty
-                case "noResults": return noResults
-                case "sectionHeader": return header
-                case "card": return meetingCard
-                case "viewMore": return viewMore
-                case "loadingMore": return loadingMore
-                }
-                return spacer
-            }
-        }
-
-        Component {
-            id: spacer
-            Item { height: row.kind === "spacer" ? row.rowHeight : 0 }
-        }
-        Component {
-            id: recording
-            Loader {
-                objectName: "recordingCardRow"
-                // The page's card brings its own space below it.
-                height: item ? item.implicitHeight : 0
-                sourceComponent: list.recordingCard
-            }
-        }
-        Component {
-            id: shimmer
-            MeetingListShimmerLoading {
-                objectName: "meetingsShimmer"
-                rowCount: row.shimmerRows
-                running: true
-            }
-        }
-        Component {
-            id: error
-            MeetingsErrorState {
-                objectName: "meetingsError"
-                message: row.text
-                onRetry: list.controller.retry()
-            }
-        }
-        Component {
-            id: empty
-            EmptyMeetings { objectName: "meetingsEmpty" }
-        }
-        Component {
-            id: noResults
+        DelegateChoice {
+            roleValue: "spacer"
             Item {
+                required property int rowHeight
+                width: list.width
+                height: rowHeight
+            }
+        }
+        DelegateChoice {
+            roleValue: "recordingCard"
+            Item {
+                width: list.width
+                height: recordingRow.height
+                Loader {
+                    id: recordingRow
+                    objectName: "recordingCardRow"
+                    x: list.horizontalPadding
+                    width: parent.width - 2 * x
+                    // The page's card brings its own space below it.
+                    height: item ? item.implicitHeight : 0
+                    sourceComponent: list.recordingCard
+                }
+            }
+        }
+        DelegateChoice {
+            roleValue: "shimmer"
+            Item {
+                id: shimmerRow
+                required property int shimmerRows
+                width: list.width
+                height: shimmer.height
+                MeetingListShimmerLoading {
+                    id: shimmer
+                    objectName: "meetingsShimmer"
+                    x: list.horizontalPadding
+                    width: parent.width - 2 * x
+                    rowCount: shimmerRow.shimmerRows
+                    running: true
+                }
+            }
+        }
+        DelegateChoice {
+            roleValue: "error"
+            Item {
+                id: errorRow
+                required property string text
+                width: list.width
+                height: errorState.height
+                MeetingsErrorState {
+                    id: errorState
+                    objectName: "meetingsError"
+                    x: list.horizontalPadding
+                    width: parent.width - 2 * x
+                    message: errorRow.text
+                    onRetry: list.controller.retry()
+                }
+            }
+        }
+        DelegateChoice {
+            roleValue: "empty"
+            Item {
+                width: list.width
+                height: emptyState.height
+                EmptyMeetings {
+                    id: emptyState
+                    objectName: "meetingsEmpty"
+                    x: list.horizontalPadding
+                    width: parent.width - 2 * x
+                }
+            }
+        }
+        DelegateChoice {
+            roleValue: "noResults"
+            Item {
+                id: noResultsRow
+                required property string text
+                width: list.width
                 height: noResultsText.implicitHeight + 64
                 Text {
                     id: noResultsText
                     objectName: "meetingsNoResults"
+                    x: list.horizontalPadding
                     y: 32
-                    width: parent.width
+                    width: parent.width - 2 * x
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
-                    text: row.text
+                    text: noResultsRow.text
                     font: TextStyles.font("Inter", 16, 400)
                     color: Colors.textSecondary
                 }
             }
         }
-        Component {
-            id: header
+        DelegateChoice {
+            roleValue: "sectionHeader"
             Item {
+                id: headerRow
                 objectName: "meetingsSectionHeader"
+                required property string text
+                required property bool liveDot
+                required property bool fullWidth
+                width: list.width
                 height: label.implicitHeight + 12
                 LiveDot {
-                    id: dot
-                    visible: row.liveDot
+                    visible: headerRow.liveDot
                     objectName: "liveDot"
+                    x: list.horizontalPadding
                     anchors.verticalCenter: label.verticalCenter
                 }
                 Text {
                     id: label
                     objectName: "meetingsSectionLabel"
-                    x: row.liveDot ? 14 : 0
-                    width: row.fullWidth ? parent.width - x : implicitWidth
+                    x: list.horizontalPadding + (headerRow.liveDot ? 14 : 0)
+                    width: headerRow.fullWidth ? parent.width - list.horizontalPadding - x : implicitWidth
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
-                    text: row.text
+                    text: headerRow.text
                     font: TextStyles.font("Inter", 14, 400)
                     color: Colors.textTertiary
                 }
             }
         }
-        Component {
-            id: meetingCard
-            MeetingsPageCard {
-                objectName: "meetingCard_" + row.meetingId
-                card: row.card
-                onTapped: list.controller.tapCard(row.index)
-                onFrameClicked: list.controller.cardButton(row.index, "frame")
-                onLiveNotesClicked: list.controller.cardButton(row.index, "liveNotes")
-                onAttendClicked: list.controller.cardButton(row.index, "attend")
-                onPrepClicked: list.controller.cardButton(row.index, "prep")
-                onMoreClicked: list.controller.openCardMenu(row.index)
+        DelegateChoice {
+            roleValue: "card"
+            Item {
+                id: cardRow
+                required property int index
+                required property string meetingId
+                required property var card
+                // Cards of one run are 12 apart.
+                readonly property real gapBelow: list.controller && list.controller.cardFollows(index, list.count) ? 12 : 0
+                width: list.width
+                height: meetingCard.height + gapBelow
+                MeetingsPageCard {
+                    id: meetingCard
+                    objectName: "meetingCard_" + cardRow.meetingId
+                    x: list.horizontalPadding
+                    width: parent.width - 2 * x
+                    card: cardRow.card
+                    onTapped: list.controller.tapCard(cardRow.index)
+                    onFrameClicked: list.controller.cardButton(cardRow.index, "frame")
+                    onLiveNotesClicked: list.controller.cardButton(cardRow.index, "liveNotes")
+                    onAttendClicked: list.controller.cardButton(cardRow.index, "attend")
+                    onPrepClicked: list.controller.cardButton(cardRow.index, "prep")
+                    onMoreClicked: list.controller.openCardMenu(cardRow.index)
+                }
             }
         }
-        Component {
-            id: viewMore
+        DelegateChoice {
+            roleValue: "viewMore"
             Item {
+                width: list.width
                 height: 12 + 8 + moreText.implicitHeight + 8
                 Text {
                     id: moreText
@@ -241,9 +268,10 @@ ListView {
                 }
             }
         }
-        Component {
-            id: loadingMore
+        DelegateChoice {
+            roleValue: "loadingMore"
             Item {
+                width: list.width
                 height: 24 + 32
                 CircularProgress {
                     objectName: "meetingsLoadingMore"

@@ -14,6 +14,8 @@ MemoryTrim::MemoryTrim(QWindow *window, Clock &clock, std::function<QList<engine
 {
     if (m_window)
         connect(m_window.data(), &QWindow::visibleChanged, this, &MemoryTrim::windowVisibilityChanged);
+    if (auto *quick = qobject_cast<QQuickWindow *>(window))
+        connect(quick, &QQuickWindow::frameSwapped, this, &MemoryTrim::frameDrawn);
 }
 
 MemoryTrim::~MemoryTrim() = default;
@@ -29,6 +31,35 @@ void MemoryTrim::windowVisibilityChanged(bool visible)
         if (m_window && !m_window->isVisible())
             trim();
     });
+}
+
+void MemoryTrim::frameDrawn()
+{
+    ++m_framesSinceStill;
+    m_lastFrame = m_clock.monotonic();
+    // One check in flight at a time: frames come at the display's rate while a view moves.
+    if (!m_stillCheck)
+        m_stillCheck = m_clock.schedule(kStill, false, [this] { checkStill(); });
+}
+
+void MemoryTrim::checkStill()
+{
+    m_stillCheck.reset();
+    const std::chrono::milliseconds since = m_clock.monotonic() - m_lastFrame;
+    if (since < kStill) {
+        m_stillCheck = m_clock.schedule(kStill - since, false, [this] { checkStill(); });
+        return;
+    }
+    const bool burst = m_framesSinceStill >= kBurstFrames;
+    m_framesSinceStill = 0;
+    if (!burst || !m_engines)
+        return;
+    const QList<engine::Engine *> engines = m_engines();
+    engine::Engine *own = engines.value(0);
+    if (!own || !own->hasQmlEngine())
+        return;
+    ++m_stillCollections;
+    own->qmlEngine()->collectGarbage();
 }
 
 void MemoryTrim::trim()

@@ -8,6 +8,8 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QJSValue>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -86,6 +88,83 @@ private slots:
                 clock.advance(std::chrono::seconds(step.toInt()));
         }
         QCOMPARE(trim.trims(), trims);
+    }
+
+    void collectsOnceABurstOfFramesHoldsStill_data()
+    {
+        // Steps: "fN" N frames drawn at once, a number: milliseconds passing. The collections
+        // of the window's own engine counted after them.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("collections");
+        QTest::newRow("a burst, then still") << QStringList{"f20", "500"} << 1;
+        QTest::newRow("a burst, not yet still") << QStringList{"f20", "499"} << 0;
+        QTest::newRow("a burst going on") << QStringList{"f10", "400", "f10", "400", "f10", "400"} << 0;
+        QTest::newRow("a burst with short pauses, then still") << QStringList{"f10", "400", "f10", "600"} << 1;
+        QTest::newRow("once per stillness") << QStringList{"f30", "5000"} << 1;
+        QTest::newRow("two bursts") << QStringList{"f20", "600", "f25", "600"} << 2;
+        QTest::newRow("a frame now and then (a ticking clock)")
+            << QStringList{"f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000",
+                           "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000",
+                           "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000",
+                           "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000", "f1", "1000",
+                           "f1", "1000"}
+            << 0;
+        QTest::newRow("too few frames") << QStringList{"f19", "600"} << 0;
+    }
+
+    void collectsOnceABurstOfFramesHoldsStill()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, collections);
+        engine::EntryTable entries;
+        engine::Engine own(QStringLiteral("main"), QStringLiteral("none"), entries);
+        engine::Engine other(QStringLiteral("pill"), QStringLiteral("none"), entries);
+        (void)own.qmlEngine(); // an engine that has made its QML engine
+        test::ManualClock clock;
+        QWindow window;
+        host::MemoryTrim trim(&window, clock, [&] { return QList<engine::Engine *>{&own, &other}; });
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1Char('f'))) {
+                for (int i = 0; i < step.mid(1).toInt(); ++i)
+                    trim.frameDrawn();
+            } else {
+                clock.advance(std::chrono::milliseconds(step.toInt()));
+            }
+        }
+        QCOMPARE(trim.stillCollections(), collections);
+        QCOMPARE(trim.trims(), 0);
+    }
+
+    void aBurstsGarbageIsCollectedOnceTheWindowHoldsStill()
+    {
+        // A real window's frames, and garbage of the window's own engine: an object only a
+        // dropped script value held goes once the window has held still after the burst.
+        engine::EntryTable entries;
+        engine::Engine engine(QStringLiteral("main"), QStringLiteral("none"), entries);
+        test::ManualClock clock;
+        QQuickWindow window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        host::MemoryTrim trim(&window, clock, [&engine] { return QList<engine::Engine *>{&engine}; });
+
+        QPointer<QObject> dropped;
+        {
+            QJSValue value = engine.qmlEngine()->newQObject(new QObject);
+            dropped = value.toQObject();
+        }
+        QVERIFY(dropped);
+        int frames = 0;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+        while (frames < host::MemoryTrim::kBurstFrames) {
+            const int before = frames;
+            window.update();
+            QVERIFY(QTest::qWaitFor([&] { return frames > before; }, 2000));
+        }
+        QCOMPARE(trim.stillCollections(), 0);
+        clock.advance(host::MemoryTrim::kStill);
+        QCOMPARE(trim.stillCollections(), 1);
+        QTRY_VERIFY(!dropped);
     }
 
     void typesNoLongerInUseAreLetGo()

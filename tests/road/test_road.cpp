@@ -1615,6 +1615,7 @@ private:
         double heap = 0;    // MiB the allocator has handed out and not had back
         double anonymous = 0; // MiB of the resident figure not backed by a file
         int threads = 0;
+        int stillCollections = 0; // the main engine's, since the app started
     };
     static double residentMiB(const QByteArray &field = QByteArrayLiteral("VmRSS:"))
     {
@@ -1651,6 +1652,7 @@ private:
         r.heap = double(test::heapInUse()) / (1024.0 * 1024.0);
         r.anonymous = residentMiB(QByteArrayLiteral("RssAnon:"));
         r.threads = int(statusValue(QByteArrayLiteral("Threads:")));
+        r.stillCollections = trim->stillCollections();
         // Back for the next walk.
         w.app->shell->reopen();
         (void)QTest::qWaitFor([&w] { return w.app->window()->isExposed(); }, 3000);
@@ -1715,9 +1717,10 @@ private:
     {
         std::printf("road: pass %d: %.1f MiB resident, %.1f MiB after malloc_trim (%+.1f MiB since pass %d), "
                     "%.1f MiB of it allocated (%+.1f), %.1f MiB anonymous (%+.1f), %d threads; "
-                    "%d failed, the app started again %d times\n",
+                    "%d failed, the app started again %d times; %d collections once a burst held still\n",
                     pass, now.asIs, now.trimmed, now.trimmed - first.trimmed, firstPass, now.heap, now.heap - first.heap,
-                    now.anonymous, now.anonymous - first.anonymous, now.threads, int(w.failures.size()), w.restarts);
+                    now.anonymous, now.anonymous - first.anonymous, now.threads, int(w.failures.size()), w.restarts,
+                    now.stillCollections);
         std::fflush(stdout);
     }
 };
